@@ -6,6 +6,7 @@
 // Threads: the stream is fed on the transfer thread and finished on the main thread; its flags are
 // atomic. The registry mutex guards the list and every stream's reference count.
 
+#include "Runtime/Core/Hashing/SHA1.h"
 #include "Runtime/Core/Kernel/BaseTypes.h"
 
 #include <atomic>
@@ -28,6 +29,9 @@ public:
     virtual UInt64 GetExpectedSize() const = 0;
     virtual void SetPriority(int priority) = 0;
     virtual std::string GetErrorText() const = 0;
+    // On the main thread once every byte is in and fed without error: the loader's integration
+    // (mounting, loading). False when it failed; GetErrorText then says why.
+    virtual bool FinishOnMainThread() { return true; }
 
 protected:
     std::string m_CacheLocation;
@@ -107,6 +111,3 @@ private:
     template<typename Visit>
     static void ForEachStream(Visit visit);
 };
-
-// The SHA-1 digest of the bytes as 40 lowercase hexadecimal digits.
-std::string Sha1HexDigest(const void* bytes, size_t length);

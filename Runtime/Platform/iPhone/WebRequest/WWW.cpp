@@ -30,11 +30,56 @@ bool StartsWithArchiveSignature(const UInt8* data, UInt32 size)
 }
 } // namespace WWWDetail
 
+namespace WWWCacheDetail
+{
+std::atomic<CachedBundleProbe> s_Probe{nullptr};
+
+// A cached bundle request served from the bundle cache: no transfer, its stream finishes from the
+// cache entry.
+class CachedBundleWWW : public WWW
+{
+public:
+    CachedBundleWWW(const char* url, const WWWBundleRequest& bundle) : WWW(bundle), m_Url(url)
+    {
+        StreamedBundleDownload* stream = new StreamedBundleDownload(url, bundle.hash, bundle.crc, true);
+        stream->AddRef();
+        AdoptStream(stream);
+        stream->Feed(nullptr, 0, true);
+    }
+    const UInt8* GetData() override { return nullptr; }
+    const UInt8* GetPartialData() override { return nullptr; }
+    UInt32 GetSize() override { return 0; }
+    UInt32 GetPartialSize() override { return 0; }
+    double GetETA() override { return 0.0; }
+    void LockPartialData() override {}
+    void UnlockPartialData() override {}
+    bool Cancel() override { return false; }
+    float GetProgress() override { return 1.0f; }
+    float GetUploadProgress() override { return 1.0f; }
+    const char* GetUrl() override { return m_Url.c_str(); }
+    bool IsDownloadComplete() override { return true; }
+    void BlockUntilDone() override { GetStream()->WaitUntilDone(); }
+    int GetType() override { return 2; }
+    bool IsDownloadingDone() override { return true; }
+
+private:
+    std::string m_Url;
+};
+} // namespace WWWCacheDetail
+
+void SetCachedBundleProbe(CachedBundleProbe probe)
+{
+    WWWCacheDetail::s_Probe = probe;
+}
+
 WWW* WWW::Create(const char* url, const void* postData, SInt32 postLength, const WWWHeaders& headers,
                  const WWWBundleRequest& bundle, UInt32 maxBodySize)
 {
     if (url == nullptr)
         url = "";
+    const CachedBundleProbe probe = WWWCacheDetail::s_Probe.load();
+    if (bundle.assetBundle && bundle.cacheRequest && probe != nullptr && probe(url))
+        return new WWWCacheDetail::CachedBundleWWW(url, bundle);
     WWWHeaders copy = headers;
     if (std::strncmp(url, "http", 4) == 0)
         copy["X-Orvex-Version"] = kWWWEngineVersion;

@@ -35,6 +35,11 @@ struct WWWBundleRequest
     UInt32 crc = 0;
 };
 
+// Whether a cached bundle request for the URL can be served from the bundle cache without any
+// transfer; installed by the bundle loader that keeps such a cache (null: never).
+typedef bool (*CachedBundleProbe)(const char* url);
+void SetCachedBundleProbe(CachedBundleProbe probe);
+
 // The engine version every http(s) request announces in "X-Orvex-Version".
 extern const char* const kWWWEngineVersion;
 
@@ -110,6 +115,9 @@ protected:
     virtual ~WWW();
     WWW(const WWW&) = delete;
     WWW& operator=(const WWW&) = delete;
+
+    // Makes the stream the request's (it holds the reference given).
+    void AdoptStream(StreamedBundleDownload* stream) { m_Stream = stream; }
 
     // On the transfer thread, after each chunk and once at the end: when the caller asked for an
     // asset bundle and the data starts with an archive signature, feeds the new bytes to the

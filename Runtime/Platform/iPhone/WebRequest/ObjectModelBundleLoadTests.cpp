@@ -1,0 +1,243 @@
+#include "Runtime/Platform/iPhone/WebRequest/ObjectModelBundleLoad.h"
+
+#include "Platform/Foundation/ApplicationFolders.h"
+#include "Runtime/Core/Archive/ArchiveStorageWriter.h"
+#include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Modules/StreamedBundlePump.h"
+#include "Runtime/Objects/AssetBundles/AssetBundle.h"
+#include "Runtime/Objects/AssetBundles/AssetBundleCache.h"
+#include "Runtime/Objects/AssetBundles/AssetBundleLoadOperation.h"
+#include "Runtime/Objects/AssetBundles/AssetBundleUnload.h"
+#include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
+#include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
+#include "Runtime/Objects/Testing/SerializedFileTestSupport.h"
+#include "Runtime/Platform/iPhone/WebRequest/WWW.h"
+#include "Tools/TestSupport/LogCapture.h"
+#include "Tools/TestSupport/LoopbackHTTPServer.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace ObjectModelBundleLoadTests
+{
+const ::testing::Environment* const s_Environment = ObjectModelTestEnvironment::AddOnce();
+
+bool WaitFor(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 20000; ++i)
+    {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// A bundle archive of one serialized file holding a test asset (value 5) at local identifier 2,
+// written by the project's own writers into the server's folder; answers its CRC.
+UInt32 WriteBundle(const std::string& folder, const std::string& name, const std::string& node)
+{
+    SerializedTestAsset* asset = SerializedTestAsset::Make(5, "five");
+    SerializedFileWriter fileWriter(node, SerializedFileLayout());
+    fileWriter.AddObject(*asset, 2);
+    const std::string filePath = folder + "/" + node + ".written";
+    EXPECT_TRUE(fileWriter.Write(filePath)) << fileWriter.GetError();
+    DestroySingleObject(asset);
+    std::string file;
+    EXPECT_TRUE(ReadStringFromFile(&file, filePath));
+
+    ArchiveStorageWriter writer;
+    UInt32 crc = 0;
+    const std::string path = LoopbackHTTPServer::Get().RootFolder() + "/" + name;
+    EXPECT_TRUE(writer.Begin(path.c_str(), true, false));
+    EXPECT_TRUE(writer.BeginChunkedBlock(kCompressionLz4, 5, 16384));
+    EXPECT_TRUE(writer.AddData(file.data(), file.size()));
+    EXPECT_TRUE(writer.AddNode(node.c_str(), kArchiveNodeSerializedFile, 0, file.size()));
+    EXPECT_TRUE(writer.Finish(&crc));
+    return crc;
+}
+
+WWWBundleRequest BundleRequest(UInt32 crc = 0, bool cached = false)
+{
+    WWWBundleRequest bundle;
+    bundle.assetBundle = true;
+    bundle.cacheRequest = cached;
+    bundle.crc = crc;
+    return bundle;
+}
+
+class BundleDownloadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        OverrideApplicationFolderPath(ApplicationFolder::kLibrary, m_Folder.Path("Library"));
+        InstallObjectModelBundleLoads();
+    }
+    void TearDown() override
+    {
+        SetAssetBundleStreamLoadFactory(nullptr);
+        SetCachedBundleProbe(nullptr);
+        OverrideApplicationFolderPath(ApplicationFolder::kLibrary, std::string());
+    }
+
+    // Downloads the URL as a bundle and runs the frame that integrates it.
+    WWW* Download(const std::string& path, const WWWBundleRequest& request, bool checks = true)
+    {
+        WWW* www = WWW::Create(LoopbackHTTPServer::Get().URL(path).c_str(), nullptr, -1, WWWHeaders(), request);
+        EXPECT_TRUE(WaitFor([&] { return www->IsDownloadComplete() || www->IsDone(); }));
+        if (StreamedBundleDownload* stream = www->GetStream(); stream != nullptr && !checks)
+            static_cast<ObjectModelBundleLoad*>(stream->GetLoad())->GetOperation().DisableCompatibilityChecks();
+        PumpStreamedBundles();
+        EXPECT_TRUE(WaitFor([&] { return www->IsDone(); }));
+        return www;
+    }
+
+    TestTemporaryFolder m_Folder;
+    ScopedSerializedTestClasses m_Classes;
+    ScopedPersistentManager m_Persistent;
+};
+} // namespace ObjectModelBundleLoadTests
+
+using namespace ObjectModelBundleLoadTests;
+
+TEST_F(BundleDownloadTest, ADownloadedBundleLoadsAndItsAssetsCanBeHad)
+{
+    ASSERT_TRUE(LoopbackHTTPServer::Get().IsRunning());
+    const UInt32 crc = WriteBundle(m_Folder.Path(), "web.bundle", "CAB-web");
+    WWW* www = Download("/file?name=web.bundle&chunk=1000", BundleRequest(crc), false);
+    ASSERT_EQ(nullptr, www->GetError()) << www->GetError();
+    StreamedBundleDownload* stream = www->GetStream();
+    ASSERT_NE(nullptr, stream);
+    AssetBundleLoadFromStreamAsyncOperation& operation =
+        static_cast<ObjectModelBundleLoad*>(stream->GetLoad())->GetOperation();
+    AssetBundle* bundle = static_cast<AssetBundle*>(Object::IDToPointer(operation.GetResultBundle()));
+    ASSERT_NE(nullptr, bundle);
+
+    PPtr<SerializedTestAsset> asset;
+    asset.SetInstanceID(GetPersistentManager()->GetInstanceIDOfFileObject("archive:/CAB-web/CAB-web", 2));
+    ASSERT_NE(nullptr, static_cast<SerializedTestAsset*>(asset));
+    EXPECT_EQ(5, asset->m_Value);
+    EXPECT_EQ("five", asset->m_Text);
+
+    UnloadAssetBundle(bundle, true);
+    www->Release();
+}
+
+TEST_F(BundleDownloadTest, AMisbehavingServerEndsTheLoadWithItsErrorAndCachesNothing)
+{
+    ASSERT_TRUE(LoopbackHTTPServer::Get().IsRunning());
+    const UInt32 crc = WriteBundle(m_Folder.Path(), "bad.bundle", "CAB-bad");
+    const std::string wrongCRC =
+        FormatString("CRC Mismatch. Provided %x, calculated %x from data. Will not load AssetBundle '%s'", crc ^ 7, crc,
+                     LoopbackHTTPServer::Get().URL("/file?name=bad.bundle").c_str());
+    const struct
+    {
+        const char* path;
+        UInt32 crc;
+        const char* expected; // part of the error text
+    } cases[] = {
+        {"/file?name=bad.bundle", crc ^ 7, wrongCRC.c_str()},
+        {"/fault/truncated/file?name=bad.bundle", 0, ""},
+        {"/fault/reset/file?name=bad.bundle", 0, ""},
+        {"/file?name=missing.bundle", 0, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        LogCapture log;
+        WWW* www = Download(c.path, BundleRequest(c.crc, true));
+        ASSERT_NE(nullptr, www->GetError());
+        EXPECT_NE(std::string::npos, std::string(www->GetError()).find(c.expected)) << www->GetError();
+        www->Release();
+        std::set<std::string> entries;
+        GetFolderContentsAtPath(GetCachePath("Shared", false), 0, entries);
+        for (const std::string& entry : entries)
+            EXPECT_FALSE(IsDirectoryCreated(entry)) << entry;
+    }
+    // The player goes on: the next download loads.
+    WWW* www = Download("/file?name=bad.bundle", BundleRequest(crc), false);
+    EXPECT_EQ(nullptr, www->GetError());
+    StreamedBundleDownload* stream = www->GetStream();
+    ASSERT_NE(nullptr, stream);
+    UnloadAssetBundle(static_cast<AssetBundle*>(Object::IDToPointer(
+                          static_cast<ObjectModelBundleLoad*>(stream->GetLoad())->GetOperation().GetResultBundle())),
+                      true);
+    www->Release();
+}
+
+TEST_F(BundleDownloadTest, ASecondRequestForACachedBundleIsServedFromTheCache)
+{
+    ASSERT_TRUE(LoopbackHTTPServer::Get().IsRunning());
+    const UInt32 crc = WriteBundle(m_Folder.Path(), "cached.bundle", "CAB-cached");
+    const std::string path = "/file?name=cached.bundle&chunk=3000";
+    WWW* first = Download(path, BundleRequest(crc, true), false);
+    ASSERT_EQ(nullptr, first->GetError()) << first->GetError();
+    AssetBundleLoadFromStreamAsyncOperation& operation =
+        static_cast<ObjectModelBundleLoad*>(first->GetStream()->GetLoad())->GetOperation();
+    ASSERT_TRUE(operation.IsDataCached());
+    UnloadAssetBundle(static_cast<AssetBundle*>(Object::IDToPointer(operation.GetResultBundle())), true);
+    first->Release();
+
+    // The server no longer has the file: only the cache can serve the second request.
+    ASSERT_TRUE(DeleteFileOrDirectory(LoopbackHTTPServer::Get().RootFolder() + "/cached.bundle"));
+    WWW* second = Download(path, BundleRequest(crc, true), false);
+    ASSERT_EQ(nullptr, second->GetError()) << second->GetError();
+    EXPECT_EQ(2, second->GetType());
+    EXPECT_TRUE(second->IsCached());
+    AssetBundleLoadFromStreamAsyncOperation& cached =
+        static_cast<ObjectModelBundleLoad*>(second->GetStream()->GetLoad())->GetOperation();
+    AssetBundle* bundle = static_cast<AssetBundle*>(Object::IDToPointer(cached.GetResultBundle()));
+    ASSERT_NE(nullptr, bundle);
+    EXPECT_TRUE(bundle->IsDataCached());
+    PPtr<SerializedTestAsset> asset;
+    asset.SetInstanceID(GetPersistentManager()->GetInstanceIDOfFileObject("archive:/CAB-cached/CAB-cached", 2));
+    ASSERT_NE(nullptr, static_cast<SerializedTestAsset*>(asset));
+    EXPECT_EQ(5, asset->m_Value);
+    UnloadAssetBundle(bundle, true);
+    second->Release();
+}
+
+TEST_F(BundleDownloadTest, ACacheCappedUnderTwoBundlesEvictsTheLeastRecentlyUsedOne)
+{
+    ASSERT_TRUE(LoopbackHTTPServer::Get().IsRunning());
+    CachingManager& caching = GetCachingManager();
+    caching.SetCurrentCache("Shared", LLONG_MAX, 0);
+    Cache& cache = caching.GetCurrentCache();
+    cache.WaitForIndex();
+    const UInt32 crcA = WriteBundle(m_Folder.Path(), "a.bundle", "CAB-a");
+    const UInt32 crcB = WriteBundle(m_Folder.Path(), "b.bundle", "CAB-b");
+
+    WWW* first = Download("/file/a.bundle?name=a.bundle", BundleRequest(crcA, true), false);
+    ASSERT_EQ(nullptr, first->GetError()) << first->GetError();
+    AssetBundleLoadFromStreamAsyncOperation& a =
+        static_cast<ObjectModelBundleLoad*>(first->GetStream()->GetLoad())->GetOperation();
+    const std::string entryA = a.GetResultBundle() != 0
+                                   ? static_cast<AssetBundle*>(Object::IDToPointer(a.GetResultBundle()))->GetDataPath()
+                                   : std::string();
+    ASSERT_TRUE(IsDirectoryCreated(entryA));
+    const SInt64 size = SInt64(GetFolderSize(entryA));
+    UnloadAssetBundle(static_cast<AssetBundle*>(Object::IDToPointer(a.GetResultBundle())), true);
+    first->Release();
+
+    // Room for one bundle, not two: the unlocked entry of the first goes to make room.
+    const SInt64 cap = 2 * size - 1;
+    cache.SetMaximumBytes(cap);
+    WWW* second = Download("/file/b.bundle?name=b.bundle", BundleRequest(crcB, true), false);
+    ASSERT_EQ(nullptr, second->GetError()) << second->GetError();
+    EXPECT_FALSE(IsDirectoryCreated(entryA));
+    ASSERT_EQ(1u, cache.GetItems().size());
+    EXPECT_NE(entryA, cache.GetItems()[0].path);
+    EXPECT_LE(cache.GetBytesUsed(), cap);
+    AssetBundleLoadFromStreamAsyncOperation& b =
+        static_cast<ObjectModelBundleLoad*>(second->GetStream()->GetLoad())->GetOperation();
+    UnloadAssetBundle(static_cast<AssetBundle*>(Object::IDToPointer(b.GetResultBundle())), true);
+    second->Release();
+    caching.SetCurrentCache("Shared", LLONG_MAX, 0);
+}
