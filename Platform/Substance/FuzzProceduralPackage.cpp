@@ -30,9 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (LinkerHandleLink(linker, &linked, &linkedSize) == kOk)
     {
         Context* engine = nullptr;
-        ContextCallbacks callbacks = {[](size_t bytes, size_t) { return std::malloc(bytes); }, std::free,
-                                      [](Handle*, UInt32, const OutputTexture& texture, void*) { std::free(texture.pixels); },
-                                      nullptr};
+        ContextCallbacks callbacks = {
+            [](size_t bytes, size_t) { return std::malloc(bytes); }, std::free,
+            [](Handle*, UInt32, const OutputTexture& texture, void*) { std::free(texture.pixels); }, nullptr};
         ContextInit(&engine, callbacks);
         Handle* handle = nullptr;
         if (HandleInit(&handle, engine, linked, linkedSize, nullptr) != kOk)

@@ -29,19 +29,14 @@ UInt32 FloatCount(UInt8 type)
     switch (type)
     {
         case kInputFloat1:
-        case kInputInt1:
-            return 1;
+        case kInputInt1: return 1;
         case kInputFloat2:
-        case kInputInt2:
-            return 2;
+        case kInputInt2: return 2;
         case kInputFloat3:
-        case kInputInt3:
-            return 3;
+        case kInputInt3: return 3;
         case kInputFloat4:
-        case kInputInt4:
-            return 4;
-        default:
-            return 0;
+        case kInputInt4: return 4;
+        default: return 0;
     }
 }
 
@@ -58,8 +53,7 @@ float Lerp(float a, float b, float t)
 }
 
 // The node's parameters with its bound input in place of the floats the input replaces.
-void BoundParams(const Graph& graph, const GraphNode& node, const InputValues& values, float* params,
-                 UInt32 first)
+void BoundParams(const Graph& graph, const GraphNode& node, const InputValues& values, float* params, UInt32 first)
 {
     std::memcpy(params, node.params, sizeof(node.params));
     if (node.boundInput == 0)
@@ -235,7 +229,8 @@ bool ReadGraph(const void* data, size_t size, Graph& graph, std::string& error)
         if (kind > UInt8(NodeKind::kNormal))
             return error = "a node's kind is not known", false;
         node.kind = NodeKind(kind);
-        if ((node.sourceA != kNoSource && node.sourceA >= index) || (node.sourceB != kNoSource && node.sourceB >= index))
+        if ((node.sourceA != kNoSource && node.sourceA >= index) ||
+            (node.sourceB != kNoSource && node.sourceB >= index))
             return error = "a node reads a node that does not come before it", false;
         if (node.boundInput > inputCount)
             return error = "a node is bound to an input that does not exist", false;

@@ -169,7 +169,8 @@ UInt32 LinkerHandleShuffleOutputs(LinkerHandle* handle, UInt32* newUid, UInt32 p
     {
         const ShuffleChannel& channel = desc->channels[slot];
         LinkedChannel& linked = output.channels[slot];
-        if (channel.sourceChannel > 3 || !FindRawOutput(handle->assemblies, channel.sourceUid, linked.assembly, linked.output))
+        if (channel.sourceChannel > 3 ||
+            !FindRawOutput(handle->assemblies, channel.sourceUid, linked.assembly, linked.output))
             return kErrorNotFound;
         linked.channel = channel.sourceChannel;
         linked.floats[0] = channel.floats[0];
@@ -392,15 +393,12 @@ UInt32 FloatsOfType(UInt32 type)
         case procedural::kInputFloat1:
         case procedural::kInputFloat2:
         case procedural::kInputFloat3:
-        case procedural::kInputFloat4:
-            return 1;
+        case procedural::kInputFloat4: return 1;
         case procedural::kInputInt1:
         case procedural::kInputInt2:
         case procedural::kInputInt3:
-        case procedural::kInputInt4:
-            return 2;
-        default:
-            return 0;
+        case procedural::kInputInt4: return 2;
+        default: return 0;
     }
 }
 } // namespace
@@ -429,7 +427,8 @@ UInt32 HandleInit(Handle** handle, Context* context, const void* linked, size_t 
         for (UInt32 i = 0; i < assembly.graph.inputs.size(); ++i)
         {
             for (int k = 0; k < 4; ++k)
-                values[i * 4 + k] = assembly.constant[i] ? float(assembly.constants[i][k]) : assembly.graph.inputs[i].value[k];
+                values[i * 4 + k] =
+                    assembly.constant[i] ? float(assembly.constants[i][k]) : assembly.graph.inputs[i].value[k];
             if (!assembly.constant[i])
                 created->inputs.push_back({a, i});
         }
@@ -473,9 +472,7 @@ UInt32 HandleSetInput(Handle* handle, UInt32 flags, UInt32 index, UInt32 type, c
     float* target = &handle->values[a][i * 4];
     switch (FloatsOfType(type))
     {
-        case 1:
-            std::memcpy(target, value, 4 * sizeof(float));
-            break;
+        case 1: std::memcpy(target, value, 4 * sizeof(float)); break;
         case 2:
         {
             SInt32 ints[4];
@@ -561,7 +558,8 @@ UInt32 HandleCompute(Handle* handle, UInt32 flags)
                 for (int slot = 0; slot < 4; ++slot)
                 {
                     const LinkedChannel& channel = output.channels[slot];
-                    const size_t sx = size_t(x) * sourceWidth[slot] / width, sy = size_t(y) * sourceHeight[slot] / height;
+                    const size_t sx = size_t(x) * sourceWidth[slot] / width,
+                                 sy = size_t(y) * sourceHeight[slot] / height;
                     UInt8 value = sources[slot][(sy * sourceWidth[slot] + sx) * 4 + channel.channel];
                     if (output.floatsUsed)
                     {
@@ -582,8 +580,10 @@ UInt32 HandleCompute(Handle* handle, UInt32 flags)
                 for (UInt32 x = 0; x < w; ++x)
                     for (int k = 0; k < 4; ++k)
                     {
-                        const UInt32 x0 = std::min(x * 2, previousWidth - 1), x1 = std::min(x * 2 + 1, previousWidth - 1);
-                        const UInt32 y0 = std::min(y * 2, previousHeight - 1), y1 = std::min(y * 2 + 1, previousHeight - 1);
+                        const UInt32 x0 = std::min(x * 2, previousWidth - 1),
+                                     x1 = std::min(x * 2 + 1, previousWidth - 1);
+                        const UInt32 y0 = std::min(y * 2, previousHeight - 1),
+                                     y1 = std::min(y * 2 + 1, previousHeight - 1);
                         const UInt32 sum = previous[(size_t(y0) * previousWidth + x0) * 4 + k] +
                                            previous[(size_t(y0) * previousWidth + x1) * 4 + k] +
                                            previous[(size_t(y1) * previousWidth + x0) * 4 + k] +

@@ -114,7 +114,8 @@ TEST_F(KitFixture, CheckerThroughColourMixGivesTheNodeMathsExactly)
         {
             const bool odd = ((x / 32) + (y / 32)) % 2 == 1;
             const float base = odd ? 1.0f : 0.0f;
-            const UInt8 expected[4] = {Expected(base * 0.75f + 0.25f), Expected(base * 0.75f), Expected(base * 0.75f), 255};
+            const UInt8 expected[4] = {Expected(base * 0.75f + 0.25f), Expected(base * 0.75f), Expected(base * 0.75f),
+                                       255};
             ASSERT_EQ(0, std::memcmp(expected, &pixels[(y * 256 + x) * 4], 4)) << x << ", " << y;
         }
 }
@@ -256,14 +257,26 @@ TEST(ProceduralGraph, DamagedPackagesAreRefused)
         {"a billion inputs", withU32(8, 1000000000), "the package holds more inputs, nodes or outputs than allowed"},
         {"counts past the end", withU32(12, 200), "the package's counts do not fit its size"},
         {"truncated", std::vector<UInt8>(good.begin(), good.end() - 1), "the package ends inside an output"},
-        {"trailing bytes", [&] { auto b = good; b.push_back(0); return b; }(), "the package has bytes after its outputs"},
+        {"trailing bytes",
+         [&] {
+             auto b = good;
+             b.push_back(0);
+             return b;
+         }(),
+         "the package has bytes after its outputs"},
         {"long name", withU32(25, 1000), "the package ends inside an input or an input's name is too long"},
         {"forward source", withU32(secondNode + 1, 2), "a node reads a node that does not come before it"},
         {"self source", withU32(secondNode + 1, 1), "a node reads a node that does not come before it"},
         {"bound past inputs", withU32(secondNode + 41, 3), "a node is bound to an input that does not exist"},
         {"zero checker cells", withU32(inputsEnd + 9, 0), "a checker node's cell count is out of range"},
         {"NaN parameter", withU32(secondNode + 9, 0x7FC00000), "a node's parameter is not a finite number"},
-        {"huge output", [&] { auto b = good; b[b.size() - 1] = 12; return b; }(), "an output is larger than allowed"},
+        {"huge output",
+         [&] {
+             auto b = good;
+             b[b.size() - 1] = 12;
+             return b;
+         }(),
+         "an output is larger than allowed"},
         {"output past nodes", withU32(good.size() - 6, 3), "an output reads a node that does not exist"},
     };
     for (const Case& c : cases)
