@@ -55,14 +55,8 @@ void SubstanceLinkedData::Release()
 }
 
 ProceduralMaterialData::ProceduralMaterialData(const ProceduralMaterialData& other)
-    : instanceID(other.instanceID),
-      flags(other.flags),
-      loadingBehavior(other.loadingBehavior),
-      name(other.name),
-      prototypeName(other.prototypeName),
-      package(other.package),
-      linked(other.linked),
-      inputs(other.inputs),
+    : instanceID(other.instanceID), flags(other.flags), loadingBehavior(other.loadingBehavior), name(other.name),
+      prototypeName(other.prototypeName), package(other.package), linked(other.linked), inputs(other.inputs),
       outputs(other.outputs)
 {
     if (linked)

@@ -42,7 +42,7 @@ enum SubstanceInputFlags : UInt32
 struct SubstanceInput
 {
     std::string name;
-    UInt32 uid = 0;        // current
+    UInt32 uid = 0; // current
     UInt32 declaredUid = 0;
     SInt32 internalIndex = -1;
     UInt32 internalType = 0;
@@ -53,11 +53,11 @@ struct SubstanceInput
 
 struct ProceduralOutputDesc
 {
-    UInt32 uid = 0;         // current
+    UInt32 uid = 0; // current
     UInt32 declaredUid = 0;
     UInt32 alphaSourceUid = 0; // current
     UInt32 declaredAlphaSourceUid = 0;
-    UInt32 linkerUid = 0;   // handed to the output shuffle
+    UInt32 linkerUid = 0; // handed to the output shuffle
     SInt32 textureInstanceID = 0;
     SInt32 textureFormat = 4;
     SInt32 usageMode = 0;

@@ -100,7 +100,8 @@ bool SubstanceSystem::StartComputation(ProceduralMaterialData& snapshot)
     return true;
 }
 
-void SubstanceSystem::ApplyInputs(ProceduralMaterialData& snapshot, bool& changed, int pass, std::set<UInt32>& regenerate)
+void SubstanceSystem::ApplyInputs(ProceduralMaterialData& snapshot, bool& changed, int pass,
+                                  std::set<UInt32>& regenerate)
 {
     substance::Handle* handle = snapshot.linked->engineHandle;
     for (SubstanceInput& input : snapshot.inputs)
@@ -116,8 +117,9 @@ void SubstanceSystem::ApplyInputs(ProceduralMaterialData& snapshot, bool& change
             {
                 if (!(input.flags & kSubstanceInputNoHint))
                 {
-                    const UInt32 code = substance::HandleSetInput(handle, substance::kSetInputHintOnly,
-                                                                  UInt32(input.internalIndex), input.internalType, nullptr, 0);
+                    const UInt32 code =
+                        substance::HandleSetInput(handle, substance::kSetInputHintOnly, UInt32(input.internalIndex),
+                                                  input.internalType, nullptr, 0);
                     if (code != 0)
                         ReportError("Failed to apply substance input as hint", snapshot.instanceID, code);
                 }
@@ -132,8 +134,7 @@ void SubstanceSystem::ApplyInputs(ProceduralMaterialData& snapshot, bool& change
             continue;
         }
         // Image inputs take no value here: the graph format reads none.
-        if ((input.flags & (kSubstanceInputMustApply | kSubstanceInputValueChanged)) ||
-            input.internalType == 5)
+        if ((input.flags & (kSubstanceInputMustApply | kSubstanceInputValueChanged)) || input.internalType == 5)
         {
             if (!constant)
             {
@@ -184,10 +185,9 @@ void SubstanceSystem::ApplyOutputs(ProceduralMaterialData& snapshot, bool& chang
         changed = false;
         return;
     }
-    const UInt32 code = substance::HandlePushOutputs(snapshot.linked->engineHandle,
-                                                     pass == 0 ? substance::kPushOutputsToCompute
-                                                               : substance::kPushOutputsHintOnly,
-                                                     push.data(), UInt32(push.size()), 0);
+    const UInt32 code = substance::HandlePushOutputs(
+        snapshot.linked->engineHandle, pass == 0 ? substance::kPushOutputsToCompute : substance::kPushOutputsHintOnly,
+        push.data(), UInt32(push.size()), 0);
     if (code != 0)
         ReportError("Failed to apply substance texture outputs", snapshot.instanceID, code);
 }

@@ -48,17 +48,12 @@ UInt32 KitPixelFormat(SInt32 textureFormat)
 {
     switch (textureFormat)
     {
-        case 10:
-            return 1;
-        case 12:
-            return 17;
+        case 10: return 1;
+        case 12: return 17;
         case 32:
-        case 33:
-            return 7;
-        case 34:
-            return 11;
-        default:
-            return 0;
+        case 33: return 7;
+        case 34: return 11;
+        default: return 0;
     }
 }
 
@@ -110,8 +105,8 @@ UInt32 ShuffleOutputs(substance::LinkerHandle* linker, std::vector<ProceduralOut
             desc.floatsUsed = inverted ? 1 : 0;
         }
         UInt32 newUid = 0;
-        const UInt32 result = substance::LinkerHandleShuffleOutputs(linker, &newUid, KitPixelFormat(output.textureFormat),
-                                                                    UInt32(output.mipmaps), 2, &desc);
+        const UInt32 result = substance::LinkerHandleShuffleOutputs(
+            linker, &newUid, KitPixelFormat(output.textureFormat), UInt32(output.mipmaps), 2, &desc);
         if (result != 0)
             return result;
         output.uid = newUid;
@@ -133,7 +128,8 @@ static bool LearnInputUids(ProceduralMaterialData& snapshot, substance::Context*
     Handle* handle = nullptr;
     bool ok = LinkerContextInit(&context, kLinkerVersion, kEngineIdentifier) == 0 &&
               LinkerHandleInit(&linker, context) == 0 &&
-              LinkerHandlePushAssemblyMemory(linker, snapshot.package->assembly.data(), snapshot.package->assembly.size()) == 0;
+              LinkerHandlePushAssemblyMemory(linker, snapshot.package->assembly.data(),
+                                             snapshot.package->assembly.size()) == 0;
     const void* linked = nullptr;
     size_t size = 0;
     if (ok)
@@ -199,7 +195,8 @@ void SubstanceSystem::PackSubstances(std::vector<ProceduralMaterialData*>& list)
         s_LinkedMaterial = snapshot;
         for (ProceduralOutputDesc& output : snapshot->outputs)
             output.uid = output.declaredUid;
-        if (!snapshot->inputs.empty() && snapshot->inputs[0].declaredUid == 0 && !LearnInputUids(*snapshot, m_EngineContext))
+        if (!snapshot->inputs.empty() && snapshot->inputs[0].declaredUid == 0 &&
+            !LearnInputUids(*snapshot, m_EngineContext))
         {
             ErrorStringInstanceID("Failed to initialize substance linker", snapshot->instanceID);
             snapshot->flags |= kProceduralFailed;
@@ -257,8 +254,9 @@ void SubstanceSystem::PackSubstances(std::vector<ProceduralMaterialData*>& list)
                 const UInt32 r = LinkerHandleSelectOutputs(linker, kLinkerSelectSelect, output.uid);
                 if (r != 0)
                 {
-                    ErrorStringInstanceID(FormatString("Failed to pack substance (Substance_Linker_Select_Select, %d)", int(r)),
-                                          run[i]->instanceID);
+                    ErrorStringInstanceID(
+                        FormatString("Failed to pack substance (Substance_Linker_Select_Select, %d)", int(r)),
+                        run[i]->instanceID);
                     run[i]->flags |= kProceduralFailed;
                     run.erase(run.begin() + i);
                     break;
@@ -300,7 +298,8 @@ void SubstanceSystem::PackSubstances(std::vector<ProceduralMaterialData*>& list)
     bool privateCopy = !single;
     if (single)
     {
-        if (!first.package->HasLinkedData(first.prototypeName) && !first.package->StoreLinkedData(first.prototypeName, linked, size))
+        if (!first.package->HasLinkedData(first.prototypeName) &&
+            !first.package->StoreLinkedData(first.prototypeName, linked, size))
         {
             WarningString(FormatString("Failed to save SBSBIN data for material %s", first.prototypeName.c_str()));
             privateCopy = true;
@@ -313,7 +312,8 @@ void SubstanceSystem::PackSubstances(std::vector<ProceduralMaterialData*>& list)
     }
     if (privateCopy)
     {
-        void* copy = MallocWithLabel(size, 32, kMemSubstance, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+        void* copy =
+            MallocWithLabel(size, 32, kMemSubstance, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
         if (!copy)
         {
             ErrorString("Could not allocate memory for Substance linked data");

@@ -94,16 +94,11 @@ UInt64 SubstanceBudgetForLevel(SInt32 level)
 {
     switch (level)
     {
-        case 0:
-            return UInt64(64) << 20;
-        case 1:
-            return UInt64(128) << 20;
-        case 2:
-            return UInt64(256) << 20;
-        case 3:
-            return 0;
-        default:
-            return 1;
+        case 0: return UInt64(64) << 20;
+        case 1: return UInt64(128) << 20;
+        case 2: return UInt64(256) << 20;
+        case 3: return 0;
+        default: return 1;
     }
 }
 
@@ -115,9 +110,7 @@ void SubstanceProcessorBytes(SInt32 processorMode, int processorCount, UInt8 byt
 }
 
 SubstanceSystem::SubstanceSystem(ISubstanceHost& host, SInt32 processorMode, bool startWorker)
-    : m_Host(host),
-      m_ProcessorMode(processorMode),
-      m_ProcessorCount(int(std::thread::hardware_concurrency())),
+    : m_Host(host), m_ProcessorMode(processorMode), m_ProcessorCount(int(std::thread::hardware_concurrency())),
       m_HasWorker(startWorker)
 {
     substance::ContextCallbacks callbacks = {OnMalloc, OnFree, OnOutputCompleted, this};
@@ -338,31 +331,23 @@ void SubstanceSystem::ProcessCommands(SubstanceCommandQueue& queue)
             case 2:
             {
                 ProceduralMaterial* material = m_Host.FindMaterial(command.arguments.error.instanceID, false);
-                const std::string message = FormatString("%s Material(%s) Error Code (%u)", command.arguments.error.text,
-                                                         material ? material->GetName() : "INVALID",
-                                                         command.arguments.error.code);
+                const std::string message =
+                    FormatString("%s Material(%s) Error Code (%u)", command.arguments.error.text,
+                                 material ? material->GetName() : "INVALID", command.arguments.error.code);
                 if (material)
                     ErrorStringInstanceID(message, material->GetInstanceID());
                 else
                     ErrorString(message);
                 break;
             }
-            case 3:
-                LinkQueued();
-                break;
-            case 5:
-                m_WorkerRunning.store(1);
-                break;
-            case 6:
-                Compute(command.payload.snapshot);
-                break;
+            case 3: LinkQueued(); break;
+            case 5: m_WorkerRunning.store(1); break;
+            case 6: Compute(command.payload.snapshot); break;
             case 7:
                 if (ProceduralMaterial* material = m_Host.FindMaterial(command.payload.instanceID, true))
                     QueueSubstance(*material, 1);
                 break;
-            case 8:
-                m_LinkList.push_back(command.payload.snapshot);
-                break;
+            case 8: m_LinkList.push_back(command.payload.snapshot); break;
             case 9:
             case 11:
             {
@@ -376,9 +361,7 @@ void SubstanceSystem::ProcessCommands(SubstanceCommandQueue& queue)
                 DestroySnapshot(snapshot);
                 break;
             }
-            case 10:
-                substance::HandleRelease(command.payload.handle);
-                break;
+            case 10: substance::HandleRelease(command.payload.handle); break;
             case 12:
             {
                 SubstanceOutputTexture* output = command.arguments.result.output;
@@ -442,7 +425,8 @@ void SubstanceSystem::QueueSubstance(ProceduralMaterial& material, int mode)
         else
         {
             for (size_t i = 0; i < m_QueueA.Count(); ++i)
-                if (m_QueueA.Data()[i].kind == 6 && m_QueueA.Data()[i].payload.snapshot->instanceID == material.GetInstanceID())
+                if (m_QueueA.Data()[i].kind == 6 &&
+                    m_QueueA.Data()[i].payload.snapshot->instanceID == material.GetInstanceID())
                 {
                     material.DecrementOutstandingRequests();
                     return;

@@ -3,6 +3,8 @@
 #include "Platform/Substance/ProceduralGraph.h"
 #include "Runtime/Core/Kernel/Memory/Memory.h"
 
+#include "Tools/TestSupport/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -451,5 +453,21 @@ TEST_F(SubstanceSystemTest, TheWorkerThreadLinksAndComputesWhileTheMainThreadWai
     // Nothing was waiting in the link list when the wait began: the total stays 0 and the
     // progress reads 1.
     EXPECT_EQ(1.0f, progress);
+}
+} // namespace
+
+namespace
+{
+// A size above 32 bits is printed whole.
+TEST(SubstanceSystemMemory, AFailedKitAllocationNamesItsSize)
+{
+    LogCapture log;
+    log.AllowAnyErrors();
+    const size_t size = size_t(1) << 62;
+    EXPECT_EQ(nullptr, SubstanceSystem::OnMalloc(size, 16));
+    bool found = false;
+    for (const LogCapture::Entry& entry : log.Entries())
+        found = found || entry.message == "Could not allocate 4611686018427387904 bytes in OnMalloc (SubstanceSystem)";
+    EXPECT_TRUE(found);
 }
 } // namespace
