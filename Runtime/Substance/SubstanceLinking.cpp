@@ -190,8 +190,15 @@ void SubstanceSystem::PackSubstances(std::vector<ProceduralMaterialData*>& list)
     std::vector<ProceduralMaterialData*> run;
     for (ProceduralMaterialData* snapshot : list)
     {
-        if ((snapshot->flags & kProceduralFailed) || snapshot->loadingBehavior == 3 || !snapshot->package)
+        if ((snapshot->flags & kProceduralFailed) || snapshot->loadingBehavior == 3)
             continue;
+        if (!snapshot->package)
+        {
+            // Nothing to link: left as it is, the material would ask to be linked again forever.
+            ErrorStringInstanceID("Failed to initialize substance linker", snapshot->instanceID);
+            snapshot->flags |= kProceduralFailed;
+            continue;
+        }
         s_LinkedMaterial = snapshot;
         for (ProceduralOutputDesc& output : snapshot->outputs)
             output.uid = output.declaredUid;
@@ -408,4 +415,5 @@ void SubstanceSystem::LinkQueued()
         AppendResult(command);
     }
     m_LinkList.clear();
+    m_LinkListSize.store(0);
 }

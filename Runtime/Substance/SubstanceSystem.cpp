@@ -347,7 +347,10 @@ void SubstanceSystem::ProcessCommands(SubstanceCommandQueue& queue)
                 if (ProceduralMaterial* material = m_Host.FindMaterial(command.payload.instanceID, true))
                     QueueSubstance(*material, 1);
                 break;
-            case 8: m_LinkList.push_back(command.payload.snapshot); break;
+            case 8:
+                m_LinkList.push_back(command.payload.snapshot);
+                m_LinkListSize.store(SInt32(m_LinkList.size()));
+                break;
             case 9:
             case 11:
             {
@@ -461,7 +464,7 @@ bool SubstanceSystem::QueueLink(ProceduralMaterial& material)
 void SubstanceSystem::WaitForAll(SubstanceProgress* progress)
 {
     m_Waiting = true;
-    size_t outstanding = m_LinkList.size();
+    size_t outstanding = size_t(m_LinkListSize.load());
     if (progress)
         progress->total += float(outstanding);
     while (IsProcessing())
@@ -470,10 +473,11 @@ void SubstanceSystem::WaitForAll(SubstanceProgress* progress)
             Update(false);
         if (progress)
         {
-            progress->done = std::min(progress->done + float(outstanding - std::min(outstanding, m_LinkList.size())),
-                                      progress->total);
+            const size_t waiting = size_t(m_LinkListSize.load());
+            progress->done =
+                std::min(progress->done + float(outstanding - std::min(outstanding, waiting)), progress->total);
             *progress->progress = progress->total == 0.0f ? 1.0f : progress->weight * progress->done / progress->total;
-            outstanding = m_LinkList.size();
+            outstanding = waiting;
         }
         Thread::Sleep(0.001);
     }

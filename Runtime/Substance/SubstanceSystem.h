@@ -222,7 +222,9 @@ private:
     std::atomic<SInt32> m_Processing{0};
     std::atomic<SInt32> m_LockWaiter{0};
     std::atomic<SInt32> m_LinkRequests{0};
-    std::vector<ProceduralMaterialData*> m_LinkList;
+    std::vector<ProceduralMaterialData*> m_LinkList; // worker only
+    // The link list's size, for WaitForAll's progress on another thread.
+    std::atomic<SInt32> m_LinkListSize{0};
     ProceduralMaterialData* m_ComputingMaterial = nullptr;
     std::map<SInt32, SubstanceOutputTexture> m_ComputedOutputs;
     std::map<SInt32, std::vector<std::pair<SInt32, SubstanceOutputTexture>>> m_Results;

@@ -34,7 +34,7 @@ namespace
 {
 using namespace procedural;
 
-class FakeTexture : public ProceduralTexture
+class FakeTexture final : public ProceduralTexture
 {
 public:
     void UploadGeneratedData(const SubstanceOutputTexture& output) override
@@ -46,7 +46,7 @@ public:
     int uploads = 0;
 };
 
-class FakeMaterial : public ProceduralMaterial
+class FakeMaterial final : public ProceduralMaterial
 {
 public:
     FakeMaterial(SInt32 instanceID, SubstancePackageData* package, const std::string& prototype)
@@ -83,7 +83,7 @@ public:
     ProceduralMaterialData data;
 };
 
-class FakeHost : public ISubstanceHost
+class FakeHost final : public ISubstanceHost
 {
 public:
     ProceduralMaterial* FindMaterial(SInt32 id, bool) override
@@ -461,6 +461,9 @@ namespace
 // A size above 32 bits is printed whole.
 TEST(SubstanceSystemMemory, AFailedKitAllocationNamesItsSize)
 {
+#if defined(ORVEX_SANITIZER_BUILD)
+    GTEST_SKIP() << "the sanitizer's allocator stops the process on a request it cannot serve";
+#endif
     LogCapture log;
     log.AllowAnyErrors();
     const size_t size = size_t(1) << 62;
@@ -469,5 +472,36 @@ TEST(SubstanceSystemMemory, AFailedKitAllocationNamesItsSize)
     for (const LogCapture::Entry& entry : log.Entries())
         found = found || entry.message == "Could not allocate 4611686018427387904 bytes in OnMalloc (SubstanceSystem)";
     EXPECT_TRUE(found);
+}
+} // namespace
+
+namespace
+{
+// A material whose package cannot be pushed fails alone; the others of the run are linked.
+TEST_F(SubstanceSystemTest, AFailingMaterialLeavesTheRestOfTheRunLinked)
+{
+    SubstancePackageData damaged;
+    damaged.assembly = {'O', 'X', 'P', 'G', 9};
+    FakeMaterial& good = AddMaterial(1, "a");
+    FakeMaterial& bad = AddMaterial(2, "a");
+    bad.data.package = &damaged;
+    FakeMaterial& orphan = AddMaterial(3, "a");
+    orphan.data.package = nullptr;
+    LogCapture log;
+    log.ExpectError("Failed to pack substance (substanceLinkerHandlePushAssemblyMemory)");
+    log.ExpectError("Failed to initialize substance linker");
+    for (FakeMaterial* material : {&good, &bad, &orphan})
+        Request(*material);
+    Pump();
+    EXPECT_NE(nullptr, good.GetLinkedData());
+    EXPECT_EQ(1, Texture(11).uploads);
+    for (FakeMaterial* material : {&bad, &orphan})
+    {
+        EXPECT_TRUE(material->Flags() & kProceduralFailed);
+        EXPECT_EQ(nullptr, material->GetLinkedData());
+        // Later requests return at once.
+        m_System->QueueSubstance(*material, 0);
+        EXPECT_FALSE(m_System->IsProcessing());
+    }
 }
 } // namespace
