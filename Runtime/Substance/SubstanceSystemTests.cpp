@@ -2,6 +2,7 @@
 
 #include "Platform/Substance/ProceduralGraph.h"
 #include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
 
 #include "Tools/TestSupport/LogCapture.h"
 
@@ -81,6 +82,16 @@ public:
     const char* GetName() const override { return "fake"; }
 
     ProceduralMaterialData data;
+};
+
+// The null device with fences that count, and the fences it was asked to wait on.
+class FenceDevice final : public GfxDeviceNull
+{
+public:
+    UInt32 InsertCPUFence() override { return ++inserted; }
+    void WaitOnCPUFence(UInt32 fence) override { waited.push_back(fence); }
+    UInt32 inserted = 0;
+    std::vector<UInt32> waited;
 };
 
 class FakeHost final : public ISubstanceHost
@@ -203,6 +214,8 @@ protected:
         m_System->QueueSubstance(material, 0);
     }
 
+    FenceDevice m_Device;
+    ScopedCurrentGfxDevice m_CurrentDevice{&m_Device};
     FakeHost m_Host;
     SubstancePackageData m_Package;
     std::unique_ptr<SubstanceSystem> m_System;
@@ -332,9 +345,10 @@ TEST_F(SubstanceSystemTest, AMaterialDestroyedBeforeIntegrationHasItsOutputsDisc
     const std::vector<UInt32> kinds = SubstanceSystemAccess::KindsInA(*m_System);
     EXPECT_EQ(1, std::count(kinds.begin(), kinds.end(), 13u));
     EXPECT_EQ(0, Texture(11).uploads);
-    m_System->RunWorkerBatch();
+    EXPECT_EQ(1, m_System->GetFenceCount());
     Pump();
     EXPECT_EQ(0, m_System->GetFenceCount());
+    EXPECT_EQ(std::vector<UInt32>{m_Device.inserted}, m_Device.waited);
 }
 
 TEST_F(SubstanceSystemTest, MaterialsOfOnePackageShareOnePushUnlessTheirPrototypesMatch)
