@@ -65,8 +65,8 @@ bool EncodeProceduralCacheFile(const SubstanceOutputTexture& output, UInt8 chann
     return true;
 }
 
-bool DecodeProceduralCacheFile(const void* data, size_t size, void* (*allocate)(size_t, size_t),
-                               void (*release)(void*), SubstanceOutputTexture& output, std::string& error)
+bool DecodeProceduralCacheFile(const void* data, size_t size, void* (*allocate)(size_t, size_t), void (*release)(void*),
+                               SubstanceOutputTexture& output, std::string& error)
 {
     output = SubstanceOutputTexture();
     BoundedByteReader reader(data, size, ByteOrder::kLittleEndian);

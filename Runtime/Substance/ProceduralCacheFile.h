@@ -34,5 +34,5 @@ bool EncodeProceduralCacheFile(const SubstanceOutputTexture& output, UInt8 chann
                                std::string& error);
 // Reads a file back: the pixels come from allocate (the kit's allocation callback), which the
 // receiver frees. False with a message, and nothing allocated, when the file is damaged.
-bool DecodeProceduralCacheFile(const void* data, size_t size, void* (*allocate)(size_t, size_t),
-                               void (*release)(void*), SubstanceOutputTexture& output, std::string& error);
+bool DecodeProceduralCacheFile(const void* data, size_t size, void* (*allocate)(size_t, size_t), void (*release)(void*),
+                               SubstanceOutputTexture& output, std::string& error);

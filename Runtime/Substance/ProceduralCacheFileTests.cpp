@@ -95,7 +95,8 @@ TEST(ProceduralCacheFile, DamagedFilesAreRefused)
     {
         SubstanceOutputTexture read;
         error.clear();
-        EXPECT_FALSE(DecodeProceduralCacheFile(c.file.data(), c.file.size(), Allocate, std::free, read, error)) << c.what;
+        EXPECT_FALSE(DecodeProceduralCacheFile(c.file.data(), c.file.size(), Allocate, std::free, read, error))
+            << c.what;
         EXPECT_EQ(c.message, error) << c.what;
         EXPECT_EQ(nullptr, read.pixels) << c.what;
     }
