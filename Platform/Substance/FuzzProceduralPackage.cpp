@@ -1,0 +1,51 @@
+// A stored procedural package from outside: read it, and when it reads, link its outputs and
+// evaluate each; its counts and sizes are bounded before anything is reserved for them.
+#include "Platform/Substance/ProceduralGraph.h"
+#include "Platform/Substance/SubstanceKit.h"
+
+#include <cstdlib>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    procedural::Graph graph;
+    std::string error;
+    if (!procedural::ReadGraph(data, size, graph, error))
+        return 0;
+    // What reads must write back to the same bytes.
+    if (procedural::WriteGraph(graph) != std::vector<UInt8>(data, data + size))
+        std::abort();
+
+    using namespace substance;
+    LinkerContext* context = nullptr;
+    LinkerHandle* linker = nullptr;
+    LinkerContextInit(&context, kLinkerVersion, 27);
+    LinkerHandleInit(&linker, context);
+    if (LinkerHandlePushAssemblyMemory(linker, data, size) != kOk)
+        std::abort();
+    for (const procedural::GraphOutput& output : graph.outputs)
+        LinkerHandleSelectOutputs(linker, kLinkerSelectSelect, output.uid);
+    const void* linked = nullptr;
+    size_t linkedSize = 0;
+    if (LinkerHandleLink(linker, &linked, &linkedSize) == kOk)
+    {
+        Context* engine = nullptr;
+        ContextCallbacks callbacks = {
+            [](size_t bytes, size_t) { return std::malloc(bytes); }, std::free,
+            [](Handle*, UInt32, const OutputTexture& texture, void*) { std::free(texture.pixels); }, nullptr};
+        ContextInit(&engine, callbacks);
+        Handle* handle = nullptr;
+        if (HandleInit(&handle, engine, linked, linkedSize, nullptr) != kOk)
+            std::abort();
+        std::vector<UInt32> uids;
+        for (const procedural::GraphOutput& output : graph.outputs)
+            uids.push_back(output.uid);
+        if (HandlePushOutputs(handle, kPushOutputsToCompute, uids.data(), UInt32(uids.size()), 0) == kOk)
+            HandleCompute(handle, 0);
+        HandleRelease(handle);
+        ContextRelease(engine);
+    }
+    LinkerHandleRelease(linker);
+    LinkerContextRelease(context);
+    return 0;
+}

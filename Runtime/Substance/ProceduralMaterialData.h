@@ -1,0 +1,130 @@
+#pragma once
+// The runtime block of a procedural material as the system's worker sees it: a snapshot of the
+// material's inputs and outputs travels in a command, is linked and computed on the worker, and
+// comes back to the material on the main thread. Also the package's shared data and the linked
+// record that materials linked together share.
+
+#include "Runtime/Core/Kernel/BaseTypes.h"
+
+#include <atomic>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace substance
+{
+struct Handle;
+}
+
+// Material flag bits.
+enum ProceduralMaterialFlags : UInt32
+{
+    kProceduralAnimated = 0x4,
+    kProceduralConstSizeAndSeed = 0x20,
+    kProceduralGenerateOnDemand = 0x40,
+    kProceduralSharePackageData = 0x80,
+    kProceduralFailed = 0x800,
+    kProceduralReadable = 0x1000,
+    kProceduralAwaitingFirstIntegration = 0x8000,
+    kProceduralRegenerateAll = 0x80000,
+};
+
+// Input flag bits.
+enum SubstanceInputFlags : UInt32
+{
+    kSubstanceInputNoHint = 1,
+    kSubstanceInputValueChanged = 2,
+    kSubstanceInputHintRequested = 4,
+    kSubstanceInputMustApply = 8,
+};
+
+struct SubstanceInput
+{
+    std::string name;
+    UInt32 uid = 0; // current
+    UInt32 declaredUid = 0;
+    SInt32 internalIndex = -1;
+    UInt32 internalType = 0;
+    UInt32 flags = 0;
+    float value[4] = {0, 0, 0, 0};
+    std::set<UInt32> alteredTexturesUID;
+};
+
+struct ProceduralOutputDesc
+{
+    UInt32 uid = 0; // current
+    UInt32 declaredUid = 0;
+    UInt32 alphaSourceUid = 0; // current
+    UInt32 declaredAlphaSourceUid = 0;
+    UInt32 linkerUid = 0; // handed to the output shuffle
+    SInt32 textureInstanceID = 0;
+    SInt32 textureFormat = 4;
+    SInt32 usageMode = 0;
+    bool hasAlphaSource = false;
+    bool alphaFromGrayscale = false;
+    bool alphaInverted = false;
+    bool present = false; // the texture holds generated pixels
+    SInt32 mipmaps = 1;
+};
+
+// A generated texture on its way to a ProceduralTexture; the pixels are under the memory label
+// Substance.
+struct SubstanceOutputTexture
+{
+    UInt8* pixels = nullptr;
+    size_t size = 0;
+    UInt32 width = 0;
+    UInt32 height = 0;
+    UInt32 pixelFormat = 0;
+    UInt32 mipCount = 0;
+};
+
+// The shared data of a package asset.
+struct SubstancePackageData
+{
+    std::atomic<SInt32> referenceCount{1};
+    std::map<std::string, UInt8*> linkedData;
+    std::vector<UInt8> assembly;
+    // Valid within one link run.
+    bool pushed = false;
+    std::set<std::string> claimed;
+
+    ~SubstancePackageData();
+    bool HasLinkedData(const std::string& prototype) const { return linkedData.count(prototype) != 0; }
+    UInt8* GetLinkedData(const std::string& prototype) const;
+    bool StoreLinkedData(const std::string& prototype, const void* bytes, size_t size);
+};
+
+// Linked bytes and the engine handle made from them, shared by the materials linked together.
+struct SubstanceLinkedData
+{
+    UInt8* linkedData = nullptr;
+    substance::Handle* engineHandle = nullptr;
+    std::atomic<SInt32> referenceCount{1};
+    std::atomic<SInt32> integrationCount{0};
+    bool storedInPackage = false;
+    SInt32 activeBudgetLevel = 0;
+    SInt32 idleBudgetLevel = 4;
+
+    void AddReference() { referenceCount.fetch_add(1); }
+    void Release();
+};
+
+struct ProceduralMaterialData
+{
+    SInt32 instanceID = 0;
+    UInt32 flags = 0;
+    SInt32 loadingBehavior = 1;
+    std::string name;
+    std::string prototypeName;
+    SubstancePackageData* package = nullptr; // not owned
+    SubstanceLinkedData* linked = nullptr;   // one reference
+    std::vector<SubstanceInput> inputs;
+    std::vector<ProceduralOutputDesc> outputs;
+
+    ProceduralMaterialData() = default;
+    ProceduralMaterialData(const ProceduralMaterialData& other);
+    ProceduralMaterialData& operator=(const ProceduralMaterialData& other);
+    ~ProceduralMaterialData();
+};

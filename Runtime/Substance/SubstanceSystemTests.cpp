@@ -1,0 +1,521 @@
+#include "Runtime/Substance/SubstanceSystem.h"
+
+#include "Platform/Substance/ProceduralGraph.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
+
+#include "Tools/TestSupport/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+
+struct SubstanceSystemAccess
+{
+    static void Append(SubstanceSystem& system, UInt32 kind)
+    {
+        SubstanceCommand command;
+        std::memset(&command, 0, sizeof(command));
+        command.kind = kind;
+        system.AppendCommand(system.m_QueueA, command);
+    }
+    static std::vector<UInt32> KindsInA(const SubstanceSystem& system)
+    {
+        std::vector<UInt32> kinds;
+        for (size_t i = 0; i < system.m_QueueA.Count(); ++i)
+            kinds.push_back(system.m_QueueA.Data()[i].kind);
+        return kinds;
+    }
+};
+
+namespace
+{
+using namespace procedural;
+
+class FakeTexture final : public ProceduralTexture
+{
+public:
+    void UploadGeneratedData(const SubstanceOutputTexture& output) override
+    {
+        pixels.assign(output.pixels, output.pixels + output.size);
+        ++uploads;
+    }
+    std::vector<UInt8> pixels;
+    int uploads = 0;
+};
+
+class FakeMaterial final : public ProceduralMaterial
+{
+public:
+    FakeMaterial(SInt32 instanceID, SubstancePackageData* package, const std::string& prototype)
+    {
+        m_InstanceID = instanceID;
+        data.instanceID = instanceID;
+        data.package = package;
+        data.prototypeName = prototype;
+    }
+    ~FakeMaterial()
+    {
+        if (data.linked)
+            data.linked->Release();
+        data.linked = nullptr;
+    }
+    void FillSnapshot(ProceduralMaterialData& snapshot) override
+    {
+        data.flags = m_Flags;
+        snapshot = data;
+    }
+    void ApplyData(const ProceduralMaterialData& snapshot) override
+    {
+        data = snapshot;
+        m_Flags = data.flags;
+        m_Linked = data.linked;
+        for (ProceduralOutputDesc& output : data.outputs)
+            output.present = true;
+    }
+    void UpdateAnimatedTime(float) override {}
+    void CheckNotFrozen(const char*) override {}
+    void FreeInputImages() override {}
+    const char* GetName() const override { return "fake"; }
+
+    ProceduralMaterialData data;
+};
+
+// The null device with fences that count, and the fences it was asked to wait on.
+class FenceDevice final : public GfxDeviceNull
+{
+public:
+    UInt32 InsertCPUFence() override { return ++inserted; }
+    void WaitOnCPUFence(UInt32 fence) override { waited.push_back(fence); }
+    UInt32 inserted = 0;
+    std::vector<UInt32> waited;
+};
+
+class FakeHost final : public ISubstanceHost
+{
+public:
+    ProceduralMaterial* FindMaterial(SInt32 id, bool) override
+    {
+        auto found = materials.find(id);
+        return found == materials.end() ? nullptr : found->second;
+    }
+    ProceduralTexture* FindTexture(SInt32 id, bool) override
+    {
+        auto found = textures.find(id);
+        return found == textures.end() ? nullptr : found->second;
+    }
+    bool IsWorldPlaying() override { return false; }
+    float GetGameTime() override { return 0.0f; }
+
+    std::map<SInt32, ProceduralMaterial*> materials;
+    std::map<SInt32, ProceduralTexture*> textures;
+};
+
+// A checker (8 cells) through a colour mix bound to "mixColour" (output 201) and a uniform bound to
+// "tint" (output 202), and a blend of black toward a colour by "amount", an int2 input (output 203).
+Graph TestGraph()
+{
+    Graph graph;
+    graph.inputs.push_back({101, kInputFloat4, "mixColour", {1.0f, 0.0f, 0.0f, 1.0f}});
+    graph.inputs.push_back({102, kInputFloat4, "tint", {0.0f, 0.0f, 1.0f, 1.0f}});
+    graph.inputs.push_back({103, kInputInt2, "amount", {0, 0, 0, 0}});
+    GraphNode checker;
+    checker.kind = NodeKind::kChecker;
+    checker.params[0] = 8;
+    checker.params[4] = checker.params[5] = checker.params[6] = checker.params[7] = 1.0f;
+    GraphNode mix;
+    mix.kind = NodeKind::kMix;
+    mix.sourceA = 0;
+    mix.params[4] = 0.25f;
+    mix.boundInput = 1;
+    GraphNode tint;
+    tint.kind = NodeKind::kUniform;
+    tint.boundInput = 2;
+    GraphNode colour;
+    colour.kind = NodeKind::kUniform;
+    colour.params[0] = 0.25f;
+    colour.params[3] = 1.0f;
+    GraphNode blend;
+    blend.kind = NodeKind::kBlend;
+    blend.sourceB = 3;
+    blend.boundInput = 3;
+    graph.nodes = {checker, mix, tint, colour, blend};
+    graph.outputs = {{201, 1, 4, 4}, {202, 2, 4, 4}, {203, 4, 2, 2}};
+    return graph;
+}
+
+class SubstanceSystemTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Package.assembly = WriteGraph(TestGraph());
+        m_System = std::make_unique<SubstanceSystem>(m_Host, 0, false);
+    }
+    void TearDown() override
+    {
+        m_System.reset();
+        m_Materials.clear();
+    }
+
+    FakeMaterial& AddMaterial(SInt32 id, const std::string& prototype = "checker", UInt32 flags = 0)
+    {
+        auto material = std::make_unique<FakeMaterial>(id, &m_Package, prototype);
+        material->Flags() = flags | kProceduralRegenerateAll;
+        const Graph graph = TestGraph();
+        for (size_t i = 0; i < graph.inputs.size(); ++i)
+        {
+            SubstanceInput input;
+            input.name = graph.inputs[i].name;
+            input.declaredUid = graph.inputs[i].uid;
+            input.internalType = graph.inputs[i].type;
+            input.flags = kSubstanceInputMustApply;
+            std::memcpy(input.value, graph.inputs[i].value, sizeof(input.value));
+            for (size_t o = 0; o < graph.outputs.size(); ++o)
+                if (OutputDependsOnInput(graph, UInt32(o), UInt32(i)))
+                    input.alteredTexturesUID.insert(graph.outputs[o].uid);
+            material->data.inputs.push_back(input);
+        }
+        for (size_t o = 0; o < graph.outputs.size(); ++o)
+        {
+            ProceduralOutputDesc output;
+            output.declaredUid = graph.outputs[o].uid;
+            output.textureInstanceID = id * 10 + SInt32(o) + 1;
+            output.mipmaps = 1;
+            material->data.outputs.push_back(output);
+            auto texture = std::make_unique<FakeTexture>();
+            m_Host.textures[output.textureInstanceID] = texture.get();
+            m_Textures[output.textureInstanceID] = std::move(texture);
+        }
+        m_Host.materials[id] = material.get();
+        m_Materials.push_back(std::move(material));
+        return *m_Materials.back();
+    }
+
+    FakeTexture& Texture(SInt32 id) { return *m_Textures.at(id); }
+
+    // Runs frames, with the worker's batch after each, until the system is idle.
+    void Pump()
+    {
+        for (int frame = 0; frame < 50 && m_System->IsProcessing(); ++frame)
+        {
+            m_System->Update(false);
+            m_System->RunWorkerBatch();
+        }
+        ASSERT_FALSE(m_System->IsProcessing());
+    }
+
+    void Request(FakeMaterial& material)
+    {
+        material.IncrementOutstandingRequests();
+        m_System->QueueSubstance(material, 0);
+    }
+
+    FenceDevice m_Device;
+    ScopedCurrentGfxDevice m_CurrentDevice{&m_Device};
+    FakeHost m_Host;
+    SubstancePackageData m_Package;
+    std::unique_ptr<SubstanceSystem> m_System;
+    std::vector<std::unique_ptr<FakeMaterial>> m_Materials;
+    std::map<SInt32, std::unique_ptr<FakeTexture>> m_Textures;
+};
+
+substance::HandleStatistics Statistics(FakeMaterial& material)
+{
+    substance::HandleStatistics statistics = {};
+    substance::HandleGetStatistics(material.GetLinkedData()->engineHandle, &statistics);
+    return statistics;
+}
+
+TEST_F(SubstanceSystemTest, LinksComputesAndUploadsTheNodeMaths)
+{
+    EXPECT_EQ(m_System.get(), GetSubstanceSystem());
+    EXPECT_EQ(m_System.get(), GetIProceduralMaterials());
+    FakeMaterial& material = AddMaterial(1);
+    Request(material);
+    Pump();
+    ASSERT_NE(nullptr, material.GetLinkedData());
+    EXPECT_EQ(0, material.GetOutstandingRequests());
+    EXPECT_EQ(0, material.GetLinkedData()->integrationCount.load());
+    EXPECT_FALSE(material.Flags() & kProceduralAwaitingFirstIntegration);
+    // Texel (16, 0) lies in an odd cell (2 cells of 16 x 16 texels... 8 cells of 2 texels here).
+    const FakeTexture& mix = Texture(11);
+    ASSERT_EQ(16u * 16u * 4u, mix.pixels.size());
+    EXPECT_EQ(UInt8(std::lround(0.25f * 255)), mix.pixels[0]);
+    EXPECT_EQ(255, mix.pixels[2 * 4 + 0]);
+    EXPECT_EQ(UInt8(std::lround(0.75f * 255)), mix.pixels[2 * 4 + 1]);
+    EXPECT_EQ(1, Texture(12).uploads);
+    EXPECT_EQ(1, Texture(13).uploads);
+}
+
+TEST_F(SubstanceSystemTest, AnInputChangeRegeneratesOnlyItsOutputsAndReadableRegeneratesAll)
+{
+    FakeMaterial& material = AddMaterial(1);
+    Request(material);
+    Pump();
+
+    // The int2 input (1.7, 2.2) reaches the kit as (1, 2): the blend goes exactly to its colour.
+    material.data.inputs[2].value[0] = 1.7f;
+    material.data.inputs[2].value[1] = 2.2f;
+    material.data.inputs[2].flags |= kSubstanceInputValueChanged;
+    Request(material);
+    Pump();
+    EXPECT_EQ(1, Texture(11).uploads);
+    EXPECT_EQ(1, Texture(12).uploads);
+    EXPECT_EQ(2, Texture(13).uploads);
+    EXPECT_EQ(UInt8(std::lround(0.25f * 255)), Texture(13).pixels[0]);
+
+    material.data.inputs[1].value[1] = 1.0f;
+    material.data.inputs[1].flags |= kSubstanceInputValueChanged;
+    Request(material);
+    Pump();
+    EXPECT_EQ(1, Texture(11).uploads);
+    EXPECT_EQ(2, Texture(12).uploads);
+    EXPECT_EQ(255, Texture(12).pixels[1]);
+
+    // Nothing changed: the kit hears "nothing to compute" and the request still comes down.
+    Request(material);
+    Pump();
+    EXPECT_EQ(UInt32(substance::kControlNothingToCompute), Statistics(material).lastControl);
+    EXPECT_EQ(0, material.GetOutstandingRequests());
+    EXPECT_EQ(2, Texture(12).uploads);
+
+    material.Flags() |= kProceduralReadable;
+    Request(material);
+    Pump();
+    EXPECT_EQ(2, Texture(11).uploads);
+    EXPECT_EQ(3, Texture(12).uploads);
+    EXPECT_EQ(3, Texture(13).uploads);
+    EXPECT_EQ(UInt32(substance::kControlComputationDone), Statistics(material).lastControl);
+}
+
+TEST_F(SubstanceSystemTest, TwoComputeRequestsBeforeTheWorkerTakesTheQueueMakeOneCommand)
+{
+    FakeMaterial& material = AddMaterial(1);
+    Request(material);
+    Pump();
+    const SInt32 pending = m_System->GetPendingCommands();
+    Request(material);
+    Request(material);
+    const std::vector<UInt32> kinds = SubstanceSystemAccess::KindsInA(*m_System);
+    EXPECT_EQ(1, std::count(kinds.begin(), kinds.end(), 6u));
+    EXPECT_EQ(pending + 1, m_System->GetPendingCommands());
+    EXPECT_EQ(1, material.GetOutstandingRequests());
+    Pump();
+    EXPECT_EQ(0, material.GetOutstandingRequests());
+}
+
+TEST_F(SubstanceSystemTest, BatchesOfMoreThan42CommandsFreeTheirBuffer)
+{
+    Pump();
+    for (int count : {42, 43})
+    {
+        // Kind 4 does nothing and kinds above 14 are ignored; each still counts down.
+        for (int i = 0; i < count; ++i)
+            SubstanceSystemAccess::Append(*m_System, i % 2 ? 4u : 15u + UInt32(i));
+        EXPECT_EQ(count, m_System->GetPendingCommands());
+        m_System->Update(false);
+        m_System->RunWorkerBatch();
+        EXPECT_EQ(0, m_System->GetPendingCommands());
+        EXPECT_EQ(0u, m_System->GetQueueB().Count());
+        if (count == 42)
+            EXPECT_EQ(64u, m_System->GetQueueB().Capacity());
+        else
+            EXPECT_EQ(0u, m_System->GetQueueB().Capacity());
+    }
+}
+
+TEST_F(SubstanceSystemTest, AMaterialDestroyedBeforeIntegrationHasItsOutputsDiscarded)
+{
+    FakeMaterial& material = AddMaterial(1);
+    Request(material);
+    // Link, then hand back and compute: the results wait in queue R.
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        m_System->Update(false);
+        m_System->RunWorkerBatch();
+    }
+    EXPECT_EQ(0, m_System->GetOutputsPending());
+    m_Host.materials.erase(1);
+    m_System->Update(false);
+    EXPECT_EQ(0, m_System->GetOutputsPending());
+    const std::vector<UInt32> kinds = SubstanceSystemAccess::KindsInA(*m_System);
+    EXPECT_EQ(1, std::count(kinds.begin(), kinds.end(), 13u));
+    EXPECT_EQ(0, Texture(11).uploads);
+    EXPECT_EQ(1, m_System->GetFenceCount());
+    Pump();
+    EXPECT_EQ(0, m_System->GetFenceCount());
+    EXPECT_EQ(std::vector<UInt32>{m_Device.inserted}, m_Device.waited);
+}
+
+TEST_F(SubstanceSystemTest, MaterialsOfOnePackageShareOnePushUnlessTheirPrototypesMatch)
+{
+    FakeMaterial& first = AddMaterial(1, "a");
+    FakeMaterial& second = AddMaterial(2, "b");
+    FakeMaterial& third = AddMaterial(3, "a");
+    for (FakeMaterial* material : {&first, &second, &third})
+        Request(*material);
+    Pump();
+    ASSERT_NE(nullptr, first.GetLinkedData());
+    EXPECT_EQ(first.GetLinkedData(), second.GetLinkedData());
+    EXPECT_EQ(first.GetLinkedData(), third.GetLinkedData());
+    // "b" reused the assembly "a" pushed: its inputs keep their UIDs. The second "a" pushed it
+    // again, and its inputs were renumbered.
+    EXPECT_EQ(first.data.inputs[0].declaredUid, second.data.inputs[0].uid);
+    EXPECT_NE(third.data.inputs[0].declaredUid, third.data.inputs[0].uid);
+    EXPECT_EQ(1, Texture(31).uploads);
+    EXPECT_EQ(Texture(11).pixels, Texture(31).pixels);
+}
+
+TEST_F(SubstanceSystemTest, AMaterialSharingThroughThePackageReusesItsStoredBytes)
+{
+    FakeMaterial& first = AddMaterial(1, "a", kProceduralSharePackageData);
+    Request(first);
+    Pump();
+    ASSERT_TRUE(m_Package.HasLinkedData("a"));
+    EXPECT_EQ(m_Package.GetLinkedData("a"), first.GetLinkedData()->linkedData);
+    EXPECT_TRUE(first.GetLinkedData()->storedInPackage);
+
+    FakeMaterial& second = AddMaterial(2, "a", kProceduralSharePackageData);
+    Request(second);
+    Pump();
+    EXPECT_NE(first.GetLinkedData(), second.GetLinkedData());
+    EXPECT_EQ(m_Package.GetLinkedData("a"), second.GetLinkedData()->linkedData);
+    EXPECT_EQ(Texture(11).pixels, Texture(21).pixels);
+}
+
+TEST_F(SubstanceSystemTest, UsageFourInARGBTakesItsChannelsInSlotsOneToThreeThenZero)
+{
+    FakeMaterial& material = AddMaterial(1);
+    material.data.outputs[0].usageMode = 4;
+    material.data.outputs[0].textureFormat = 5;
+    Request(material);
+    Pump();
+    // Texel 0 of the mix: (0.25, 0, 0, 1) -> A in slot 0, R, 1 - G, B in slots 1 to 3.
+    const std::vector<UInt8>& pixels = Texture(11).pixels;
+    const UInt8 expected[4] = {255, UInt8(std::lround(0.25f * 255)), 255, 0};
+    EXPECT_EQ(0, std::memcmp(expected, pixels.data(), 4));
+}
+
+TEST(SubstanceBudgets, ProcessorBytesAndLevels)
+{
+    struct
+    {
+        SInt32 mode;
+        int processors;
+        int firstOne; // index of the first byte 1, 32 for none
+    } cases[] = {{1, 4, 1}, {1, 1, 1}, {2, 6, 3}, {2, 1, 1}, {2, 0, 1}, {0, 6, 32}, {3, 8, 32}};
+    for (const auto& c : cases)
+    {
+        UInt8 bytes[32];
+        SubstanceProcessorBytes(c.mode, c.processors, bytes);
+        for (int j = 0; j < 32; ++j)
+            EXPECT_EQ(j >= c.firstOne ? 1 : 9, bytes[j]) << c.mode << " " << c.processors << " " << j;
+    }
+    const UInt64 levels[] = {67108864, 134217728, 268435456, 0, 1, 1};
+    for (SInt32 level = 0; level < 6; ++level)
+        EXPECT_EQ(levels[level], SubstanceBudgetForLevel(level)) << level;
+}
+
+TEST_F(SubstanceSystemTest, TheActiveBudgetGoesToTheComputingHandle)
+{
+    FakeMaterial& material = AddMaterial(1);
+    m_System->SetProcessorCountForTests(6);
+    Request(material);
+    Pump();
+    // A material that does not generate on demand has its budget released after its first
+    // computation: the idle level 4 gives 1 byte.
+    EXPECT_EQ(1u, Statistics(material).resources.memoryBudget);
+    // A computation activates its handle's budget: level 2, then level 4 (1, taken as 64 MiB).
+    for (auto [level, budget] : {std::pair<SInt32, UInt64>{2, UInt64(256) << 20}, {4, UInt64(64) << 20}})
+    {
+        material.GetLinkedData()->activeBudgetLevel = level;
+        material.data.inputs[0].flags |= kSubstanceInputValueChanged;
+        Request(material);
+        Pump();
+        EXPECT_EQ(budget, Statistics(material).resources.memoryBudget) << level;
+    }
+    m_System->QueueSubstance(material, 1);
+    Pump();
+    EXPECT_EQ(1u, Statistics(material).resources.memoryBudget);
+    EXPECT_EQ(9, Statistics(material).resources.processors[0]);
+}
+} // namespace
+
+namespace
+{
+// The same work on the system's own worker thread: WaitForAll pumps the main thread's side.
+TEST_F(SubstanceSystemTest, TheWorkerThreadLinksAndComputesWhileTheMainThreadWaits)
+{
+    m_System.reset();
+    m_System = std::make_unique<SubstanceSystem>(m_Host, 0, true);
+    FakeMaterial& first = AddMaterial(1, "a");
+    FakeMaterial& second = AddMaterial(2, "b");
+    Request(first);
+    Request(second);
+    float progress = 0.0f;
+    SubstanceProgress record = {&progress, 0.5f, 0.0f, 0.0f};
+    m_System->WaitForAll(&record);
+    EXPECT_FALSE(m_System->IsProcessing());
+    EXPECT_EQ(1, Texture(11).uploads);
+    EXPECT_EQ(Texture(11).pixels, Texture(21).pixels);
+    EXPECT_EQ(0, first.GetOutstandingRequests());
+    EXPECT_EQ(0, second.GetOutstandingRequests());
+    // Nothing was waiting in the link list when the wait began: the total stays 0 and the
+    // progress reads 1.
+    EXPECT_EQ(1.0f, progress);
+}
+} // namespace
+
+namespace
+{
+// A size above 32 bits is printed whole.
+TEST(SubstanceSystemMemory, AFailedKitAllocationNamesItsSize)
+{
+#if defined(ORVEX_SANITIZER_BUILD)
+    GTEST_SKIP() << "the sanitizer's allocator stops the process on a request it cannot serve";
+#endif
+    LogCapture log;
+    log.AllowAnyErrors();
+    const size_t size = size_t(1) << 62;
+    EXPECT_EQ(nullptr, SubstanceSystem::OnMalloc(size, 16));
+    bool found = false;
+    for (const LogCapture::Entry& entry : log.Entries())
+        found = found || entry.message == "Could not allocate 4611686018427387904 bytes in OnMalloc (SubstanceSystem)";
+    EXPECT_TRUE(found);
+}
+} // namespace
+
+namespace
+{
+// A material whose package cannot be pushed fails alone; the others of the run are linked.
+TEST_F(SubstanceSystemTest, AFailingMaterialLeavesTheRestOfTheRunLinked)
+{
+    SubstancePackageData damaged;
+    damaged.assembly = {'O', 'X', 'P', 'G', 9};
+    FakeMaterial& good = AddMaterial(1, "a");
+    FakeMaterial& bad = AddMaterial(2, "a");
+    bad.data.package = &damaged;
+    FakeMaterial& orphan = AddMaterial(3, "a");
+    orphan.data.package = nullptr;
+    LogCapture log;
+    log.ExpectError("Failed to pack substance (substanceLinkerHandlePushAssemblyMemory)");
+    log.ExpectError("Failed to initialize substance linker");
+    for (FakeMaterial* material : {&good, &bad, &orphan})
+        Request(*material);
+    Pump();
+    EXPECT_NE(nullptr, good.GetLinkedData());
+    EXPECT_EQ(1, Texture(11).uploads);
+    for (FakeMaterial* material : {&bad, &orphan})
+    {
+        EXPECT_TRUE(material->Flags() & kProceduralFailed);
+        EXPECT_EQ(nullptr, material->GetLinkedData());
+        // Later requests return at once.
+        m_System->QueueSubstance(*material, 0);
+        EXPECT_FALSE(m_System->IsProcessing());
+    }
+}
+} // namespace
