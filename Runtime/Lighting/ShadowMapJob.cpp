@@ -154,8 +154,8 @@ bool ComputeCascade(const DirectionalShadowInputs& inputs, const DirectionalShad
     Vector3f center = eye + right * ((xMin + xMax) * 0.5F) + up * ((yMin + yMax) * 0.5F) + forward * depthCenter;
     const double a = double(Dot(center, right));
     const double b = double(Dot(center, up));
-    center -= right * float(std::fmod(a, double(cascade.texelSizeX))) +
-              up * float(std::fmod(b, double(cascade.texelSizeY)));
+    center -=
+        right * float(std::fmod(a, double(cascade.texelSizeX))) + up * float(std::fmod(b, double(cascade.texelSizeY)));
     eye = center - forward * (halfDepth * 1.1F);
     cascade.lightCameraToWorld.SetPositionAndBasis(eye, right, up, forward);
     cascade.orthographicNear = 0.1F * halfDepth - std::max(0.0F, inputs.shadowNearPlaneOffset);
@@ -229,6 +229,20 @@ void ComputeDirectionalShadowCascades(const DirectionalShadowInputs& inputs, Dir
     }
 }
 
+void CalculateCascadeCasterCullingPlanes(const DirectionalShadowInputs& inputs, const ShadowCascade& cascade, int k,
+                                         int cascadeCount, ShadowCasterCullingPlanes& out)
+{
+    const ShadowCullData& cull = *inputs.cull;
+    Plane frustum[6];
+    std::copy(cull.shadowCullPlanes, cull.shadowCullPlanes + 6, frustum);
+    frustum[4].m_Distance -= cascade.nearDistance - cull.nearClip;
+    frustum[5].m_Distance += cascade.farDistance - cull.shadowDistance;
+    const bool skip[6] = {true, true, true, true, k == 0, k == cascadeCount - 1};
+    CalculateShadowCasterCullingPlanes(
+        inputs.orthographicCamera, frustum, cull.clipToWorld, cull.position, cascade.nearDistance / cull.projectionNear,
+        cascade.farDistance / cull.projectionFar, kLightDirectional, inputs.lightToWorld.GetAxisZ(), out, skip);
+}
+
 void CullShadowCastersPerCascade(const DirectionalShadowInputs& inputs, const DirectionalShadowResult& result,
                                  const AABB* casterBounds, int casterCount, int* masks)
 {
@@ -241,10 +255,8 @@ void CullShadowCastersPerCascade(const DirectionalShadowInputs& inputs, const Di
             masks[i] = 1;
         return;
     }
-    const ShadowCullData& cull = *inputs.cull;
     const Vector3f right = inputs.lightToWorld.GetAxisX();
     const Vector3f up = inputs.lightToWorld.GetAxisY();
-    const Vector3f forward = inputs.lightToWorld.GetAxisZ();
     Vector3f spheres[4];
     ShadowCasterCullingPlanes planes[4];
     for (int k = 0; k < count; ++k)
@@ -256,17 +268,7 @@ void CullShadowCastersPerCascade(const DirectionalShadowInputs& inputs, const Di
             spheres[k] = Vector3f(Dot(right, cascade.splitSphereCenter), Dot(up, cascade.splitSphereCenter),
                                   cascade.splitSphereRadius);
         if (count > 1)
-        {
-            Plane frustum[6];
-            std::copy(cull.shadowCullPlanes, cull.shadowCullPlanes + 6, frustum);
-            frustum[4].m_Distance -= cascade.nearDistance - cull.nearClip;
-            frustum[5].m_Distance += cascade.farDistance - cull.shadowDistance;
-            const bool skip[6] = {true, true, true, true, k == 0, k == count - 1};
-            CalculateShadowCasterCullingPlanes(inputs.orthographicCamera, frustum, cull.clipToWorld, cull.position,
-                                               cascade.nearDistance / cull.projectionNear,
-                                               cascade.farDistance / cull.projectionFar, kLightDirectional, forward,
-                                               planes[k], skip);
-        }
+            CalculateCascadeCasterCullingPlanes(inputs, cascade, k, count, planes[k]);
     }
     for (int i = 0; i < casterCount; ++i)
     {
@@ -285,7 +287,8 @@ void CullShadowCastersPerCascade(const DirectionalShadowInputs& inputs, const Di
                 if (dy * dy + dx * dx > reach * reach)
                     mask &= ~(1 << k);
             }
-            if (count > 1 && (mask & (1 << k)) != 0 && !IntersectAABBPlaneBounds(box, planes[k].planes, planes[k].count))
+            if (count > 1 && (mask & (1 << k)) != 0 &&
+                !IntersectAABBPlaneBounds(box, planes[k].planes, planes[k].count))
                 mask &= ~(1 << k);
         }
         masks[i] = mask;
@@ -329,8 +332,8 @@ void ComputeSpotShadowMatrices(const LightRecord& light, Matrix4x4f& view, Matri
     view = ShadowMapJobDetail::Multiply(flip, light.worldToLocal);
     projection.SetPerspectiveCotan(light.spotCotangent, LocalShadowNearPlane(light.shadowNearPlane, light.range),
                                    light.range);
-    worldToShadow = ShadowMapJobDetail::Multiply(ShadowMapJobDetail::BiasMatrix(),
-                                                 ShadowMapJobDetail::Multiply(projection, view));
+    worldToShadow =
+        ShadowMapJobDetail::Multiply(ShadowMapJobDetail::BiasMatrix(), ShadowMapJobDetail::Multiply(projection, view));
 }
 
 bool ShadowCasterLODFadesMatch(float a, float b)

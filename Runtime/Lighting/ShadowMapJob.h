@@ -16,6 +16,7 @@
 #include "Runtime/Core/Math/Geometry/Plane.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector4.h"
+#include "Runtime/Lighting/ShadowCasterCullingPlanes.h"
 #include "Runtime/Lighting/ShadowMapScheduling.h"
 
 class LightRecord;
@@ -80,6 +81,11 @@ struct DirectionalShadowResult
 
 // Cascades, grid and atlas matrices of a directional light.
 void ComputeDirectionalShadowCascades(const DirectionalShadowInputs& inputs, DirectionalShadowResult& result);
+
+// The planes that bound the casters of cascade k: its near and far caps (the first keeps the
+// camera's near plane, the last the shadow distance) and their silhouette edges.
+void CalculateCascadeCasterCullingPlanes(const DirectionalShadowInputs& inputs, const ShadowCascade& cascade, int k,
+                                         int cascadeCount, ShadowCasterCullingPlanes& out);
 
 // masks[i] bit k: caster i is drawn into cascade k.
 void CullShadowCastersPerCascade(const DirectionalShadowInputs& inputs, const DirectionalShadowResult& result,

@@ -182,7 +182,7 @@ TEST(ShadowMapJob, CasterBatchesJoinOnlyMatchingLODFades)
         bool match;
     };
     const Case cases[] = {
-        {0.5F, 0.53F, true},  {0.5F, 0.57F, false},       {0.0F, 0.0F, true},  {0.0F, 0.01F, false},
+        {0.5F, 0.53F, true},  {0.5F, 0.57F, false},      {0.0F, 0.0F, true},   {0.0F, 0.01F, false},
         {-0.5F, -0.5F, true}, {-0.5F, -0.50001F, false}, {-0.5F, 0.5F, false},
     };
     for (const Case& c : cases)

@@ -1,0 +1,88 @@
+// A scheduled shadow map handed to the device: the job is done before any way out, and the map's
+// filtering follows its format and the light.
+#include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Lighting/ShadowMapRendering.h"
+#include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
+#include "Runtime/TextureAssets/TempBufferPool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace ShadowMapRenderingTests
+{
+const ::testing::Environment* const s_Environment = ObjectModelTestEnvironment::AddOnce();
+
+std::atomic<int> s_CommandCalls{0};
+void CountCommand(GfxDeviceAsyncCommandArg*)
+{
+    ++s_CommandCalls;
+}
+
+// Stands for the shadow-map job: still writing into the header when the main thread arrives.
+struct SlowJob
+{
+    ShadowMapJobHeader* header = nullptr;
+    std::atomic<bool> done{false};
+};
+void WriteLate(void* userData, UInt32)
+{
+    SlowJob& job = *static_cast<SlowJob*>(userData);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    job.header->height = 32;
+    job.done = true;
+}
+
+TEST(ShadowMapRendering, MapThatCannotBeMadeWaitsForTheJobFirst)
+{
+    CreateJobSystem();
+    const bool ownPool = GetTempBufferPool() == nullptr;
+    if (ownPool)
+        CreateTempBufferPool();
+    // A cube of unequal sides: the pool refuses it, so the map fails and the header is dropped.
+    ShadowMapJobHeader* header = ORVEX_NEW(ShadowMapJobHeader, kMemTempJobAlloc)();
+    header->cube = true;
+    header->width = 64;
+    header->height = 16;
+    header->format = 14;
+    SlowJob job;
+    job.header = header;
+    ScheduleJob(header->jobFence, &WriteLate, &job);
+    s_CommandCalls = 0;
+
+    EXPECT_EQ(nullptr, RenderShadowMap(*header, ShadowMapFilterInputs(), &CountCommand));
+    EXPECT_TRUE(job.done);
+    EXPECT_EQ(0, s_CommandCalls.load());
+    EXPECT_EQ(nullptr, header->shadowMap);
+    ThreadSharedObject::Release(header, kMemTempJobAlloc);
+
+    if (ownPool)
+        DestroyTempBufferPool();
+    DestroyJobSystem();
+}
+
+TEST(ShadowMapRendering, FilteringFollowsTheFormatAndTheLight)
+{
+    struct Case
+    {
+        int format;
+        int shadowType;
+        ShadowMapFilterInputs inputs;
+        int mode;
+    };
+    const Case cases[] = {
+        {3, 1, {true, false, false}, 1},  // read through screen-space shadows
+        {3, 1, {false, false, false}, 0}, // hard shadows read directly
+        {3, 2, {false, false, false}, 1}, // soft shadows
+        {3, 2, {true, false, true}, 0},   // the device never filters
+        {3, 1, {false, true, true}, 1},   // the device always filters
+        {1, 2, {true, true, false}, 0},   // a depth map is never filtered
+        {14, 2, {true, true, false}, 0},  // nor a cube's colour map
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.mode, ShadowMapFilterMode(c.format, c.shadowType, c.inputs)) << c.format << " " << c.shadowType;
+}
+} // namespace ShadowMapRenderingTests
