@@ -1,6 +1,7 @@
 // One shadowed light's casters, culled on job workers.
 #include "Runtime/Lighting/LightShadowCasterCulling.h"
 
+#include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Math/Geometry/Intersection.h"
 #include "Runtime/Core/Math/Geometry/Sphere.h"
 #include "Runtime/Lighting/LightCulling.h"
@@ -230,4 +231,39 @@ void ScheduleLightShadowCasterCulling(const CulledLight& light, const ShadowCull
 void SyncLightShadowCasterCulling(LightShadowCasters& casters)
 {
     SyncCullingJobs(casters.fence);
+}
+
+void InvokeShadowCasterCallbacks(const IndexList lists[kRendererListCount],
+                                 const RendererCullData renderers[kRendererListCount], Camera* camera)
+{
+    if (camera == nullptr)
+        return;
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    bool wanted[kRendererTypeCount] = {};
+    bool any = false;
+    for (int type = 0; type < kRendererTypeCount; ++type)
+    {
+        wanted[type] = callbacks.rendererTypeCulled[type].GetCount() > 0;
+        any = any || wanted[type];
+    }
+    if (!any)
+        return;
+    dynamic_array<BaseRenderer*> byType[kRendererTypeCount];
+    for (dynamic_array<BaseRenderer*>& list : byType)
+        list.set_memory_label(kMemDynamicArray);
+    for (int list = 0; list < kRendererListCount; ++list)
+    {
+        for (int i = 0; i < lists[list].size; ++i)
+        {
+            BaseRenderer* renderer = renderers[list].nodes[lists[list].indices[i]].renderer;
+            const int type = renderer != nullptr ? renderer->GetRendererType() : -1;
+            if (type >= 0 && type < kRendererTypeCount && wanted[type])
+                byType[type].push_back(renderer);
+        }
+    }
+    for (int type = 0; type < kRendererTypeCount; ++type)
+    {
+        if (!byType[type].empty())
+            callbacks.rendererTypeCulled[type].Invoke(byType[type].data(), int(byType[type].size()), *camera);
+    }
 }

@@ -18,6 +18,7 @@
 #include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/Rendering/CullResults.h"
 
+class Camera;
 class LightRecord;
 struct CulledLight;
 struct ShadowCullData;
@@ -69,3 +70,8 @@ void ScheduleLightShadowCasterCulling(const CulledLight& light, const ShadowCull
                                       const SceneCullingParameters& camera, const Vector4f* localSphere,
                                       LightShadowCasters& casters);
 void SyncLightShadowCasterCulling(LightShadowCasters& casters);
+
+// The light's visible casters, grouped by renderer type, to each type's culling callbacks with the
+// camera being rendered (nothing without one).
+void InvokeShadowCasterCallbacks(const IndexList lists[kRendererListCount],
+                                 const RendererCullData renderers[kRendererListCount], Camera* camera);

@@ -1,4 +1,5 @@
 // The renderers one shadowed light can cast into a camera's view.
+#include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/LightShadowCasterCulling.h"
@@ -180,5 +181,31 @@ TEST_F(LightShadowCasterCullingTest, LocalLightsKeepOnlyWhatTheyReach)
     AddBox(Vector3f(0, 0, 15.4F));
     AddBox(Vector3f(0, 0, 15.6F));
     EXPECT_EQ((std::vector<int>{0}), Cull(true));
+}
+} // namespace LightShadowCasterCullingTests
+
+namespace LightShadowCasterCullingTests
+{
+TEST_F(LightShadowCasterCullingTest, CastersReachTheirRendererTypesCallbacks)
+{
+    static std::vector<int> s_Counts;
+    s_Counts.clear();
+    auto meshes = [](BaseRenderer* const*, int count, Camera&) { s_Counts.push_back(count); };
+    GetGlobalCallbacks().rendererTypeCulled[kRendererMesh].Register(meshes);
+    Directional(Vector3f(0, -1, 0.3F));
+    AddBox(Vector3f(0, 0, 5));
+    AddBox(Vector3f(1, 0, 5));
+    AddBox(Vector3f(900, 0, 5));
+    boxes.push_back(std::make_unique<TestBoxRenderer>(Vector3f(2, 0, 5), 0, kRendererSprite));
+    boxes.back()->UpdateTransformInfo();
+    EXPECT_EQ(3U, Cull().size());
+    IndexList lists[kRendererListCount];
+    std::vector<int> kept = {0, 1, 3};
+    lists[kDynamicRenderers] = {kept.data(), 3, 3};
+    InvokeShadowCasterCallbacks(lists, parameters.renderers, nullptr);
+    EXPECT_TRUE(s_Counts.empty());
+    InvokeShadowCasterCallbacks(lists, parameters.renderers, camera);
+    GetGlobalCallbacks().rendererTypeCulled[kRendererMesh].Unregister(meshes);
+    EXPECT_EQ((std::vector<int>{2}), s_Counts);
 }
 } // namespace LightShadowCasterCullingTests

@@ -6,6 +6,8 @@
 #include "Runtime/TextureAssets/RenderTexture.h"
 #include "Runtime/TextureAssets/TempBufferPool.h"
 
+#include <algorithm>
+
 ShadowMapJobHeader::~ShadowMapJobHeader()
 {
     // The job reads and writes the header: it must be done before the header goes.
@@ -51,4 +53,27 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, const ShadowMapFilter
     if (device != nullptr && command != nullptr)
         device->ExecuteAsync(command, &header, header.jobFence);
     return map;
+}
+
+ShadowCasterSortKey MakeShadowCasterSortKey(const Matrix4x4f& shadowWorldToClip, const Vector3f& center, int sortGroup,
+                                            UInt32 stateHash, bool twoSided, int drawIndex, int passIndex)
+{
+    const Vector4f clip = shadowWorldToClip.MultiplyPoint4(center);
+    float depth = clip.w != 0.0F ? clip.z / clip.w : 0.0F;
+    depth = std::clamp(depth, 0.0F, 1.0F);
+    ShadowCasterSortKey key;
+    key.depthAndGroup = UInt32(int(depth * 16383.0F)) | (UInt32(sortGroup) << 16);
+    key.stateAndTwoSided = (stateHash & 0x7FFFFFFFU) | (twoSided ? 0x80000000U : 0U);
+    key.drawIndex = drawIndex;
+    key.passIndex = passIndex;
+    return key;
+}
+
+void SortShadowCasterKeys(ShadowCasterSortKey* keys, int count)
+{
+    std::sort(keys, keys + count, [](const ShadowCasterSortKey& a, const ShadowCasterSortKey& b) {
+        if (a.stateAndTwoSided != b.stateAndTwoSided)
+            return a.stateAndTwoSided < b.stateAndTwoSided;
+        return a.depthAndGroup < b.depthAndGroup;
+    });
 }

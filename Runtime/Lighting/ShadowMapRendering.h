@@ -11,6 +11,7 @@
 // Main thread only.
 
 #include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 class RenderTexture;
@@ -51,3 +52,21 @@ int ShadowMapFilterMode(int format, int shadowType, const ShadowMapFilterInputs&
 // that no result of it is still being written when a failure drops the header.
 RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, const ShadowMapFilterInputs& filter,
                                GfxAsyncCommandFunc* command);
+
+// One caster pass to draw into a shadow view: ordered by material state first (fewer state
+// changes, longer batches) and by depth second.
+struct ShadowCasterSortKey
+{
+    // Bits 0-13 the quantised depth, bits 16-31 the caster's sort group.
+    UInt32 depthAndGroup = 0;
+    // Bits 0-30 the material's state hash, bit 31 the caster's two-sided flag.
+    UInt32 stateAndTwoSided = 0;
+    int drawIndex = 0;
+    int passIndex = 0;
+};
+// The key of a caster pass whose bounds are centred at center (depth under the camera's shadow
+// world-to-clip matrix, clamped to 0..1).
+ShadowCasterSortKey MakeShadowCasterSortKey(const Matrix4x4f& shadowWorldToClip, const Vector3f& center, int sortGroup,
+                                            UInt32 stateHash, bool twoSided, int drawIndex, int passIndex);
+// Ascending by the state word, then by the depth word, both unsigned.
+void SortShadowCasterKeys(ShadowCasterSortKey* keys, int count);

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace ShadowMapRenderingTests
 {
@@ -84,5 +85,30 @@ TEST(ShadowMapRendering, FilteringFollowsTheFormatAndTheLight)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.mode, ShadowMapFilterMode(c.format, c.shadowType, c.inputs)) << c.format << " " << c.shadowType;
+}
+} // namespace ShadowMapRenderingTests
+
+namespace ShadowMapRenderingTests
+{
+TEST(ShadowMapRendering, CasterKeysSortByMaterialStateThenDepth)
+{
+    // Depth straight from z: clip z / w = z for an identity matrix.
+    const Matrix4x4f& clip = Matrix4x4f::identity;
+    ShadowCasterSortKey keys[] = {
+        MakeShadowCasterSortKey(clip, Vector3f(0, 0, 0.9F), 0, 7, false, 0, 0),
+        MakeShadowCasterSortKey(clip, Vector3f(0, 0, 0.1F), 0, 7, false, 1, 0),
+        MakeShadowCasterSortKey(clip, Vector3f(0, 0, 0.5F), 0, 3, false, 2, 0),
+        MakeShadowCasterSortKey(clip, Vector3f(0, 0, 0.2F), 0, 3, true, 3, 0),   // two-sided after all one-sided
+        MakeShadowCasterSortKey(clip, Vector3f(0, 0, -4.0F), 2, 7, false, 4, 1), // clamped to 0, group 2
+        MakeShadowCasterSortKey(clip, Vector3f(0, 0, 8.0F), 0, 0xFFFFFFFFU, false, 5, 0),
+    };
+    EXPECT_EQ(16383U, keys[5].depthAndGroup);         // clamped to 1
+    EXPECT_EQ(0x7FFFFFFFU, keys[5].stateAndTwoSided); // the hash's bit 31 is the two-sided flag's
+    EXPECT_EQ(2U << 16, keys[4].depthAndGroup);
+    SortShadowCasterKeys(keys, 6);
+    std::vector<int> order;
+    for (const ShadowCasterSortKey& key : keys)
+        order.push_back(key.drawIndex);
+    EXPECT_EQ((std::vector<int>{2, 1, 0, 4, 5, 3}), order);
 }
 } // namespace ShadowMapRenderingTests
