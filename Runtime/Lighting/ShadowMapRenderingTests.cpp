@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -111,4 +112,58 @@ TEST(ShadowMapRendering, CasterKeysSortByMaterialStateThenDepth)
         order.push_back(key.drawIndex);
     EXPECT_EQ((std::vector<int>{2, 1, 0, 4, 5, 3}), order);
 }
+} // namespace ShadowMapRenderingTests
+
+namespace ShadowMapRenderingTests
+{
+class CasterKeySortTest : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam())
+            CreateJobSystem();
+    }
+    void TearDown() override
+    {
+        if (GetParam())
+            DestroyJobSystem();
+    }
+};
+
+TEST_P(CasterKeySortTest, SortsLikeTheReferenceAtEverySize)
+{
+    // Few states and many equal depths, as real casters have; sizes cover insertion sort, the heap
+    // sort of a spent budget and ranges handed to jobs.
+    for (int count : {0, 1, 17, 31, 32, 100, 700, 20000})
+    {
+        std::vector<ShadowCasterSortKey> keys(static_cast<size_t>(count));
+        UInt32 seed = 12345U + UInt32(count);
+        for (int i = 0; i < count; ++i)
+        {
+            seed = seed * 1664525U + 1013904223U;
+            keys[size_t(i)].stateAndTwoSided = (seed >> 8) % 13U | ((seed & 1U) << 31);
+            keys[size_t(i)].depthAndGroup = (seed >> 16) % 300U;
+            keys[size_t(i)].drawIndex = i;
+        }
+        std::vector<ShadowCasterSortKey> expected = keys;
+        std::sort(expected.begin(), expected.end(), [](const ShadowCasterSortKey& a, const ShadowCasterSortKey& b) {
+            return a.stateAndTwoSided != b.stateAndTwoSided ? a.stateAndTwoSided < b.stateAndTwoSided
+                                                            : a.depthAndGroup < b.depthAndGroup;
+        });
+        SortShadowCasterKeys(keys.data(), count);
+        for (int i = 0; i < count; ++i)
+        {
+            ASSERT_EQ(expected[size_t(i)].stateAndTwoSided, keys[size_t(i)].stateAndTwoSided) << count << " " << i;
+            ASSERT_EQ(expected[size_t(i)].depthAndGroup, keys[size_t(i)].depthAndGroup) << count << " " << i;
+        }
+        // Every draw is still there once.
+        std::vector<bool> seen(size_t(count), false);
+        for (const ShadowCasterSortKey& key : keys)
+            seen[size_t(key.drawIndex)] = true;
+        EXPECT_EQ(size_t(count), size_t(std::count(seen.begin(), seen.end(), true))) << count;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OnTheCallingThreadAndOnWorkers, CasterKeySortTest, ::testing::Bool());
 } // namespace ShadowMapRenderingTests
