@@ -61,7 +61,7 @@ void CleanupLighting(void*)
 RuntimeInitializeAndCleanup s_LightingRegistration(&InitializeLighting, &CleanupLighting);
 } // namespace CameraLightCullingDetail
 
-LightCullResults::LightCullResults() : localLightSpheres(kMemTempJobAlloc) {}
+LightCullResults::LightCullResults() : localLightSpheres(kMemTempJobAlloc), shadowCasters(kMemTempAlloc) {}
 
 const RendererLightEntry* LightCullResults::GetNodeLights(int node, int& count) const
 {
@@ -125,12 +125,32 @@ void CameraLightCulling::CullShadowCasters(Camera& camera, CullResults& results)
     CalculatePerObjectLights(lights.perObjectFence, results.sceneCullParameters.renderingPath,
                              results.visibleNodes.data(), int(results.visibleNodes.size()), lights.culledLights,
                              lights.perObject, probes);
+
+    // The casters of every light that casts shadows into the view.
+    for (size_t i = 0; i < lights.culledLights.lights.size(); ++i)
+    {
+        CulledLight& light = lights.culledLights.lights[i];
+        if (!light.shadowsInView || light.record->shadowType == 0)
+            continue;
+        LightShadowCasters* casters = ORVEX_NEW(LightShadowCasters, kMemTempAlloc)();
+        casters->culledLightIndex = int(i);
+        lights.shadowCasters.push_back(casters);
+        light.shadowSlot = casters;
+        const bool local = light.type != kLightDirectional && light.lightIndex >= 0 &&
+                           size_t(light.lightIndex) < lights.localLightSpheres.size();
+        ScheduleLightShadowCasterCulling(light, lights.shadowData, results.sceneCullParameters,
+                                         local ? &lights.localLightSpheres[size_t(light.lightIndex)] : nullptr,
+                                         *casters);
+    }
 }
 
 void CameraLightCulling::SyncJobs(CullResults& results)
 {
-    if (results.lights != nullptr)
-        SyncCullingJobs(results.lights->perObjectFence);
+    if (results.lights == nullptr)
+        return;
+    SyncCullingJobs(results.lights->perObjectFence);
+    for (LightShadowCasters* casters : results.lights->shadowCasters)
+        SyncLightShadowCasterCulling(*casters);
 }
 
 void CameraLightCulling::Release(CullResults& results)
@@ -138,6 +158,9 @@ void CameraLightCulling::Release(CullResults& results)
     if (results.lights == nullptr)
         return;
     SyncCullingJobs(results.lights->perObjectFence);
+    for (LightShadowCasters* casters : results.lights->shadowCasters)
+        ORVEX_DELETE(casters, kMemTempAlloc);
+    results.lights->shadowCasters.clear_dealloc();
     results.lights->shadowMaps.Clear();
     ORVEX_DELETE(results.lights, kMemTempAlloc);
     results.lights = nullptr;

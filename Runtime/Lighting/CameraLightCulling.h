@@ -8,6 +8,7 @@
 //   if (lights != nullptr && lights->perObject.hasLights[i]) ...
 
 #include "Runtime/Lighting/LightCulling.h"
+#include "Runtime/Lighting/LightShadowCasterCulling.h"
 #include "Runtime/Lighting/PerObjectLights.h"
 #include "Runtime/Lighting/ShadowCullData.h"
 #include "Runtime/Lighting/ShadowMapCache.h"
@@ -26,6 +27,9 @@ struct LightCullResults
     // The shadow maps rendered during the camera's render, handed back to the temporary pool when
     // the results are released.
     ShadowMapCache shadowMaps;
+    // The casters of each light that casts shadows into the view (the light's shadowSlot points at
+    // its record), culled on job workers.
+    dynamic_array<LightShadowCasters*> shadowCasters;
 
     // The renderer lights of visible node i (empty when the lists were not made).
     const RendererLightEntry* GetNodeLights(int node, int& count) const;

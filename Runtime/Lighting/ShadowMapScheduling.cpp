@@ -1,5 +1,6 @@
 #include "Runtime/Lighting/ShadowMapScheduling.h"
 
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
@@ -202,4 +203,40 @@ void SetCascadeCountKeyword(ShaderKeywordSet& keywords, int cascadeCount)
         keywords.Enable(kShadowKeywordSingleCascade);
     else
         keywords.Disable(kShadowKeywordSingleCascade);
+}
+
+namespace ShadowMapSchedulingDetail
+{
+void SetVector(BuiltinShaderParamValues& values, const char* name, const Vector4f& value)
+{
+    int index = 0;
+    if (BuiltinShaderParams::FindVector(name, &index))
+        values.GetVector(index) = value;
+}
+} // namespace ShadowMapSchedulingDetail
+
+void SetCascadedShadowShaderParams(const Matrix4x4f worldToShadow[4], int cascadeCount, const float splitDistances[5],
+                                   const Vector4f splitSpheres[4], BuiltinShaderParamValues& values,
+                                   ShaderKeywordSet& keywords)
+{
+    using ShadowMapSchedulingDetail::SetVector;
+    static const char* const kMatrices[3] = {"_World2Shadow1", "_World2Shadow2", "_World2Shadow3"};
+    for (int k = 1; k < 4; ++k)
+    {
+        int index = 0;
+        if (BuiltinShaderParams::FindMatrix(kMatrices[k - 1], &index))
+            std::copy(worldToShadow[k].GetPtr(), worldToShadow[k].GetPtr() + 16, values.GetMatrix(index));
+    }
+    SetVector(values, "_LightSplitsNear",
+              Vector4f(splitDistances[0], splitDistances[1], splitDistances[2], splitDistances[3]));
+    SetVector(values, "_LightSplitsFar",
+              Vector4f(splitDistances[1], splitDistances[2], splitDistances[3], splitDistances[4]));
+    static const char* const kSpheres[4] = {"orvex_ShadowSplitSpheres0", "orvex_ShadowSplitSpheres1",
+                                            "orvex_ShadowSplitSpheres2", "orvex_ShadowSplitSpheres3"};
+    for (int k = 0; k < 4; ++k)
+        SetVector(values, kSpheres[k], splitSpheres[k]);
+    SetVector(values, "orvex_ShadowSplitSqRadii",
+              Vector4f(splitSpheres[0].w, splitSpheres[1].w, splitSpheres[2].w, splitSpheres[3].w));
+    SetVector(values, "orvex_ShadowCascadeScales", ComputeShadowCascadeScales(worldToShadow));
+    SetCascadeCountKeyword(keywords, cascadeCount);
 }

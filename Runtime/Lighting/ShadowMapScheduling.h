@@ -17,6 +17,7 @@
 
 class LightRecord;
 class ShaderKeywordSet;
+struct BuiltinShaderParamValues;
 
 // The shadow keywords' indices in the pass context's keyword set.
 enum ShadowKeyword
@@ -110,3 +111,10 @@ void SetShadowsOffKeyword(ShaderKeywordSet& keywords);
 Vector4f ComputeShadowCascadeScales(const Matrix4x4f worldToShadow[4]);
 // "SHADOWS_SINGLE_CASCADE" with fewer than two cascades.
 void SetCascadeCountKeyword(ShaderKeywordSet& keywords, int cascadeCount);
+
+// The cascade constants receivers read: "_World2Shadow1" to "_World2Shadow3" (cascade 0's matrix
+// is the render loop's), the split distances as "_LightSplitsNear" / "_LightSplitsFar", the split
+// spheres and their squared radii, the cascade scales, and "SHADOWS_SINGLE_CASCADE".
+void SetCascadedShadowShaderParams(const Matrix4x4f worldToShadow[4], int cascadeCount, const float splitDistances[5],
+                                   const Vector4f splitSpheres[4], BuiltinShaderParamValues& values,
+                                   ShaderKeywordSet& keywords);

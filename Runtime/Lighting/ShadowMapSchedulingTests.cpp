@@ -1,5 +1,6 @@
 // What a light's shadow map is before its casters are drawn: cascades and splits, its size and
 // format, the memory budget, and the keywords and cascade constants receivers read.
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/ShadowMapScheduling.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
@@ -184,5 +185,30 @@ TEST(ShadowMapScheduling, CascadeScales)
     EXPECT_EQ(Vector4f(1.0F, 1.0F, 1.0F, 1.0F), ComputeShadowCascadeScales(matrices));
     matrices[2].SetScale(Vector3f(0.25F, 0.25F, 0.25F));
     EXPECT_NEAR(2.0F, ComputeShadowCascadeScales(matrices).z, 1e-4F);
+
+    // Into the device's built-in constants.
+    BuiltinShaderParamValues values;
+    values.SetDefaults();
+    ShaderKeywordSet keywords;
+    const float splits[5] = {0.3F, 5.0F, 15.0F, 40.0F, 100.0F};
+    const Vector4f spheres[4] = {Vector4f(0, 0, 2, 4), Vector4f(0, 0, 8, 25), Vector4f(0, 0, 20, 100),
+                                 Vector4f(0, 0, 60, 900)};
+    SetCascadedShadowShaderParams(matrices, 4, splits, spheres, values, keywords);
+    const auto vector = [&values](const char* name) {
+        int index = -1;
+        EXPECT_TRUE(BuiltinShaderParams::FindVector(name, &index)) << name;
+        return values.GetVector(index);
+    };
+    EXPECT_EQ(Vector4f(0.3F, 5.0F, 15.0F, 40.0F), vector("_LightSplitsNear"));
+    EXPECT_EQ(Vector4f(5.0F, 15.0F, 40.0F, 100.0F), vector("_LightSplitsFar"));
+    EXPECT_EQ(spheres[2], vector("orvex_ShadowSplitSpheres2"));
+    EXPECT_EQ(Vector4f(4, 25, 100, 900), vector("orvex_ShadowSplitSqRadii"));
+    EXPECT_NEAR(2.0F, vector("orvex_ShadowCascadeScales").z, 1e-4F);
+    int matrix = -1;
+    ASSERT_TRUE(BuiltinShaderParams::FindMatrix("_World2Shadow2", &matrix));
+    EXPECT_EQ(0.25F, values.GetMatrix(matrix)[0]);
+    EXPECT_FALSE(keywords.IsEnabled(kShadowKeywordSingleCascade));
+    SetCascadedShadowShaderParams(matrices, 1, splits, spheres, values, keywords);
+    EXPECT_TRUE(keywords.IsEnabled(kShadowKeywordSingleCascade));
 }
 } // namespace ShadowMapSchedulingTests
