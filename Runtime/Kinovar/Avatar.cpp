@@ -398,8 +398,7 @@ void EvaluateAvatarPivot(const AvatarConstant& constant, const AvatarInput& inpu
     }
     if (!memory.m_FirstEval)
     {
-        const float4 previous =
-            motion.leftFootX.t + (motion.rightFootX.t - motion.leftFootX.t) * memory.m_PivotWeight;
+        const float4 previous = motion.leftFootX.t + (motion.rightFootX.t - motion.leftFootX.t) * memory.m_PivotWeight;
         float4 correction = (memory.m_Pivot - previous) * (input.m_PivotActivity * motion.positionXZWeight);
         correction.y = 0.0F;
         correction.w = 0.0F;
@@ -466,9 +465,9 @@ void EvaluateAvatarFootIK(bool left, const AvatarConstant& constant, const Avata
             }
 
             float allowedAngular = bodyAngularSpeed + footAngularSpeed;
-            allowedAngular = allowedAngular <= 0.17453292F ? 0.0F
-                                                           : (allowedAngular > 1.7453292F ? allowedAngular * 2.0F
-                                                                                          : allowedAngular);
+            allowedAngular = allowedAngular <= 0.17453292F
+                                 ? 0.0F
+                                 : (allowedAngular > 1.7453292F ? allowedAngular * 2.0F : allowedAngular);
             float4 turn = QuatMul(QuatConj(stored.q), goal.m_X.q);
             if (turn.w < 0.0F)
                 turn = -turn;

@@ -73,8 +73,8 @@ ControllerMemory* CreateControllerMemory(const ControllerConstant& constant, mem
     memory->m_LayerCount = constant.m_LayerCount;
     memory->m_FirstEval = 0;
     memory->m_InPlayback = false;
-    memory->m_StateMachineMemory = static_cast<OffsetPtr<StateMachineMemory>*>(AllocateZeroed(
-        constant.m_StateMachineCount * UInt32(sizeof(OffsetPtr<StateMachineMemory>)), 8, allocator));
+    memory->m_StateMachineMemory = static_cast<OffsetPtr<StateMachineMemory>*>(
+        AllocateZeroed(constant.m_StateMachineCount * UInt32(sizeof(OffsetPtr<StateMachineMemory>)), 8, allocator));
     memory->m_LayerWeights =
         static_cast<float*>(AllocateZeroed(constant.m_LayerCount * UInt32(sizeof(float)), 4, allocator));
     ValueArray* values = CreateValueArray(constant.m_Values.Get(), allocator);

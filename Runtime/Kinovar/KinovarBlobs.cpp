@@ -228,7 +228,8 @@ void ControllerMemoryFields(V& v, const ControllerMemory& m)
                         [](auto& inner, const StateMachineMemory& target) { StateMachineMemoryFields(inner, target); });
           });
     Array(v, m.m_LayerCount, m.m_LayerWeights.Get(), 4, [](auto& e, float f) { e.F32(f); });
-    Reference(v, m.m_Values.Get(), record, [](auto& inner, const ValueArray& values) { ValueArrayFields(inner, values); });
+    Reference(v, m.m_Values.Get(), record,
+              [](auto& inner, const ValueArray& values) { ValueArrayFields(inner, values); });
     v.S32(m.m_FirstEval);
     v.Bool(m.m_InPlayback);
 }

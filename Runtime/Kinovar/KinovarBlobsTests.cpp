@@ -190,3 +190,147 @@ TEST(KinovarBlobs, ACopiedBlobWithEightByteOffsetsIsTheRecordItself)
     heap.Deallocate(const_cast<ControllerMemory*>(copy));
 }
 } // namespace KinovarBlobsTests
+
+#include "Runtime/Kinovar/Testing/AvatarConstantFuzzing.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace KinovarBlobsTests
+{
+// The bytes in a 16-aligned block of their own.
+class AlignedBytes
+{
+public:
+    explicit AlignedBytes(const dynamic_array<UInt8>& bytes) : m_Size(bytes.size())
+    {
+        m_Block = CopyBlob(bytes, m_Heap);
+    }
+    ~AlignedBytes() { m_Heap.Deallocate(m_Block); }
+    UInt8* Data() { return static_cast<UInt8*>(m_Block); }
+    size_t Size() const { return m_Size; }
+
+private:
+    memory::KinovarAllocator m_Heap{kMemAnimation};
+    void* m_Block;
+    size_t m_Size;
+};
+
+TEST(AvatarConstantBlobs, AConstantReadBackEvaluatesTheSamePoseOnTheHumanRig)
+{
+    for (SampleAvatar kind : {kSampleHumanoid, kSampleHumanoidWithHands, kSampleGeneric, kSampleDefault})
+    {
+        SCOPED_TRACE(int(kind));
+        SampleAvatarConstant sample(kind);
+        AlignedBytes bytes(sample.Blob());
+        std::string error;
+        const AvatarConstant* read = ReadAvatarConstantBlob(bytes.Data(), bytes.Size(), error);
+        ASSERT_NE(nullptr, read) << error;
+        EXPECT_EQ(IsHumanoid(sample.Get()), IsHumanoid(*read));
+        for (bool xformOutput : {true, false})
+        {
+            AvatarRecords original(sample.Get(), xformOutput);
+            AvatarRecords copy(*read, xformOutput);
+            original.EvaluateFrame();
+            copy.EvaluateFrame();
+            EXPECT_EQ(0, std::memcmp(&original.Memory(), &copy.Memory(), sizeof(AvatarMemory)));
+            const SkeletonPose* a = original.Output().m_XformPose;
+            const SkeletonPose* b = copy.Output().m_XformPose;
+            ASSERT_EQ(a == nullptr, b == nullptr);
+            if (a != nullptr)
+            {
+                ASSERT_EQ(a->m_XformCount, b->m_XformCount);
+                EXPECT_EQ(0,
+                          std::memcmp(a->m_XformArray.Get(), b->m_XformArray.Get(), a->m_XformCount * sizeof(xform)));
+                for (UInt32 i = 0; i < a->m_XformCount; ++i)
+                    ASSERT_TRUE(std::isfinite(a->m_XformArray[i].q.w)) << i;
+                // The muscles moved the left upper leg away from its rest rotation.
+                const float4 rest = sample.Get().m_AvatarSkeletonPose->m_XformArray[2].q;
+                const float4 turned = a->m_XformArray[2].q;
+                EXPECT_LT(std::fabs(math::Dot4(rest, turned)), 0.999F);
+            }
+            const SkeletonMatrixPose* m = original.Output().m_MatrixPose;
+            const SkeletonMatrixPose* n = copy.Output().m_MatrixPose;
+            ASSERT_EQ(m == nullptr, n == nullptr);
+            if (m != nullptr)
+            {
+                ASSERT_EQ(m->m_MatrixCount, n->m_MatrixCount);
+                EXPECT_EQ(0, std::memcmp(m->m_MatrixArray.Get(), n->m_MatrixArray.Get(),
+                                         m->m_MatrixCount * sizeof(float4x4)));
+            }
+        }
+    }
+}
+
+TEST(AvatarConstantBlobs, DamagedBlobsAreRefusedWithTheirReason)
+{
+    struct Case
+    {
+        const char* name;
+        void (*damage)(AvatarConstant& constant, size_t size);
+        const char* error;
+    };
+    const Case cases[] = {
+        {"skeleton offset past the end",
+         [](AvatarConstant& c, size_t size) {
+             std::memcpy(static_cast<void*>(&c.m_AvatarSkeleton), &size, sizeof(size));
+         },
+         "the blob's avatar skeleton lies outside it"},
+        {"node count past the end", [](AvatarConstant& c, size_t) { c.m_AvatarSkeleton->m_NodeCount = 0x7FFFFFFF; },
+         "the blob's avatar skeleton lies outside it"},
+        {"a child before its parent",
+         [](AvatarConstant& c, size_t) { c.m_AvatarSkeleton->m_NodeArray[3].m_ParentIndex = 7; },
+         "a skeleton node of the blob is out of order or names no axes it has"},
+        {"a pose of another count", [](AvatarConstant& c, size_t) { c.m_AvatarSkeletonPose->m_XformCount -= 1; },
+         "a pose of the blob does not match its skeleton"},
+        {"a human without its hips", [](AvatarConstant& c, size_t) { c.m_Human->m_BoneNode[kHips] = -1; },
+         "the blob's human rig names a bone node its skeleton lacks"},
+        {"an index past the avatar skeleton", [](AvatarConstant& c, size_t) { c.m_HumanSkeletonIndexArray[2] = 1000; },
+         "the blob's human index array names a node its skeleton lacks"},
+        {"a root-motion bone past the skeleton", [](AvatarConstant& c, size_t) { c.m_RootMotionBoneIndex = 25; },
+         "the blob's root-motion bone is not a node of its skeleton"},
+    };
+    SampleAvatarConstant sample(kSampleHumanoid);
+    const dynamic_array<UInt8> blob = sample.Blob();
+    for (const Case& c : cases)
+    {
+        AlignedBytes bytes(blob);
+        c.damage(*reinterpret_cast<AvatarConstant*>(bytes.Data()), bytes.Size());
+        std::string error;
+        EXPECT_EQ(nullptr, ReadAvatarConstantBlob(bytes.Data(), bytes.Size(), error)) << c.name;
+        EXPECT_EQ(c.error, error) << c.name;
+    }
+    AlignedBytes bytes(blob);
+    std::string error;
+    EXPECT_EQ(nullptr, ReadAvatarConstantBlob(bytes.Data(), sizeof(AvatarConstant) - 1, error));
+    EXPECT_EQ("the blob is shorter than an avatar constant", error);
+    EXPECT_EQ("the blob is larger than an avatar constant may be",
+              RunAvatarConstantFuzzInput(bytes.Data(), kMaxAvatarBlobBytes + 1));
+}
+
+TEST(AvatarConstantBlobs, EverySeedIsTheWritersAndIsReadWholeAndCut)
+{
+    std::vector<std::filesystem::path> seeds;
+    for (const std::filesystem::directory_entry& entry :
+         std::filesystem::directory_iterator(ORVEX_KINOVAR_AVATAR_SEEDS))
+        seeds.push_back(entry.path());
+    std::sort(seeds.begin(), seeds.end());
+    ASSERT_EQ(4u, seeds.size());
+    const SampleAvatar kinds[] = {kSampleDefault, kSampleGeneric, kSampleHumanoid, kSampleHumanoidWithHands};
+    for (size_t s = 0; s < seeds.size(); ++s)
+    {
+        SCOPED_TRACE(seeds[s].filename().string());
+        std::ifstream in(seeds[s], std::ios::binary);
+        const std::vector<UInt8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        SampleAvatarConstant sample(kinds[s]);
+        const dynamic_array<UInt8> blob = sample.Blob();
+        ASSERT_EQ(blob.size(), bytes.size());
+        EXPECT_EQ(0, std::memcmp(blob.data(), bytes.data(), bytes.size()));
+        EXPECT_EQ("", RunAvatarConstantFuzzInput(bytes.data(), bytes.size()));
+        for (size_t size = 0; size < bytes.size(); size += 97)
+            RunAvatarConstantFuzzInput(bytes.data(), size);
+    }
+}
+} // namespace KinovarBlobsTests
