@@ -412,10 +412,9 @@ public:
         SInt64 offset = 0;
         std::memcpy(&offset, &field, sizeof(offset));
         const SInt64 fieldPosition = SInt64(reinterpret_cast<const UInt8*>(&field) - m_Begin);
-        const SInt64 position = fieldPosition + offset;
-        if (offset < -SInt64(m_Size) || offset > SInt64(m_Size) || position < 0 ||
-            count > (m_Size - size_t(position < SInt64(m_Size) ? position : SInt64(m_Size))) / sizeof(T) ||
-            size_t(position) > m_Size)
+        const bool near = offset >= -SInt64(m_Size) && offset <= SInt64(m_Size);
+        const SInt64 position = near ? fieldPosition + offset : -1;
+        if (position < 0 || size_t(position) > m_Size || count > (m_Size - size_t(position)) / sizeof(T))
         {
             m_Error = std::string("the blob's ") + what + " lies outside it";
             return false;
@@ -497,6 +496,15 @@ bool IsOptionalBone(int bone)
 
 bool CheckHumanRig(BlobChecker& check, const HumanRig& rig)
 {
+    // A flag byte other than 0 or 1 is no bool.
+    const bool* flags[3] = {&rig.m_HasLeftHandRig, &rig.m_HasRightHandRig, &rig.m_HasTranslationDoF};
+    for (const bool* flag : flags)
+    {
+        UInt8 byte;
+        std::memcpy(&byte, flag, 1);
+        if (byte > 1)
+            return check.Fail("a flag of the blob's human rig is neither false nor true");
+    }
     const Skeleton* skeleton = nullptr;
     const SkeletonPose* rest = nullptr;
     const HandRig* leftHand = nullptr;

@@ -310,27 +310,37 @@ TEST(AvatarConstantBlobs, DamagedBlobsAreRefusedWithTheirReason)
               RunAvatarConstantFuzzInput(bytes.Data(), kMaxAvatarBlobBytes + 1));
 }
 
-TEST(AvatarConstantBlobs, EverySeedIsTheWritersAndIsReadWholeAndCut)
+TEST(AvatarConstantBlobs, EverySeedIsReadWholeAndCut)
 {
-    std::vector<std::filesystem::path> seeds;
+    // The writer's seeds, and the fuzz target's findings, which are refused.
+    const std::pair<const char*, SampleAvatar> written[] = {{"default", kSampleDefault},
+                                                            {"generic_root_motion", kSampleGeneric},
+                                                            {"humanoid", kSampleHumanoid},
+                                                            {"humanoid_with_hands", kSampleHumanoidWithHands}};
+    size_t found = 0;
     for (const std::filesystem::directory_entry& entry :
          std::filesystem::directory_iterator(ORVEX_KINOVAR_AVATAR_SEEDS))
-        seeds.push_back(entry.path());
-    std::sort(seeds.begin(), seeds.end());
-    ASSERT_EQ(4u, seeds.size());
-    const SampleAvatar kinds[] = {kSampleDefault, kSampleGeneric, kSampleHumanoid, kSampleHumanoidWithHands};
-    for (size_t s = 0; s < seeds.size(); ++s)
     {
-        SCOPED_TRACE(seeds[s].filename().string());
-        std::ifstream in(seeds[s], std::ios::binary);
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        std::ifstream in(entry.path(), std::ios::binary);
         const std::vector<UInt8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        SampleAvatarConstant sample(kinds[s]);
-        const dynamic_array<UInt8> blob = sample.Blob();
-        ASSERT_EQ(blob.size(), bytes.size());
-        EXPECT_EQ(0, std::memcmp(blob.data(), bytes.data(), bytes.size()));
-        EXPECT_EQ("", RunAvatarConstantFuzzInput(bytes.data(), bytes.size()));
+        const auto seed = std::find_if(std::begin(written), std::end(written),
+                                       [&](const std::pair<const char*, SampleAvatar>& w) { return name == w.first; });
+        if (seed != std::end(written))
+        {
+            ++found;
+            SampleAvatarConstant sample(seed->second);
+            const dynamic_array<UInt8> blob = sample.Blob();
+            ASSERT_EQ(blob.size(), bytes.size());
+            EXPECT_EQ(0, std::memcmp(blob.data(), bytes.data(), bytes.size()));
+            EXPECT_EQ("", RunAvatarConstantFuzzInput(bytes.data(), bytes.size()));
+        }
+        else
+            EXPECT_NE("", RunAvatarConstantFuzzInput(bytes.data(), bytes.size()));
         for (size_t size = 0; size < bytes.size(); size += 97)
             RunAvatarConstantFuzzInput(bytes.data(), size);
     }
+    EXPECT_EQ(4u, found);
 }
 } // namespace KinovarBlobsTests
