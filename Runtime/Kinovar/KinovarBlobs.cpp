@@ -216,6 +216,10 @@ void StateMachineMemoryFields(V& v, const StateMachineMemory& m)
     v.Bool(m.m_InDynamicTransition);
     v.Bool(m.m_ActiveGotoState);
     v.Bool(m.m_FixedTransition);
+    // The in-memory form also carries the promotion of the next state's playables that a finished
+    // transition leaves for the following frame; it lies in the stored form's padding.
+    if (v.PointerSize() == 8)
+        v.Bool(m.m_PromotePending);
 }
 
 template<typename V>

@@ -162,6 +162,7 @@ TEST(KinovarBlobs, ACopiedBlobWithEightByteOffsetsIsTheRecordItself)
 {
     memory::KinovarAllocator heap(kMemAnimation);
     MemoryFixture fixture({3, 0, 2}, 3, 2);
+    fixture.m_Memory.m_StateMachineMemory[1]->m_PromotePending = true;
     dynamic_array<UInt8> blob(kMemDynamicArray);
     BlobWriteTransfer writer(blob, 0, kEightByteTarget);
     WriteControllerMemoryBlob(writer, fixture.m_Memory);
@@ -181,6 +182,7 @@ TEST(KinovarBlobs, ACopiedBlobWithEightByteOffsetsIsTheRecordItself)
         EXPECT_EQ(a.m_MotionSetCount == 0, b.m_MotionSetAutoWeightArray.IsNull());
         EXPECT_EQ(a.m_TransitionIndex, b.m_TransitionIndex);
         EXPECT_TRUE(b.m_InTransition);
+        EXPECT_EQ(i == 1, b.m_PromotePending);
     }
     ASSERT_EQ(3u, copy->m_LayerCount);
     EXPECT_EQ(0.5F, copy->m_LayerWeights[2]);
