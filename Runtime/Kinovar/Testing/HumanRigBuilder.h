@@ -86,6 +86,7 @@ private:
 
     static float4 AxisTo(float4 direction)
     {
+        using namespace math;
         const float length = std::sqrt(math::Dot3(direction, direction));
         const float4 d = direction * (1.0F / length);
         if (d.x < -0.9999F)
