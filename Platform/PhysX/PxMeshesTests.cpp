@@ -1,4 +1,5 @@
 #include "Platform/PhysX/PxExtensions.h"
+#include "Platform/PhysX/Testing/PxTestCallbacks.h"
 
 #include <gtest/gtest.h>
 
@@ -9,29 +10,6 @@
 namespace
 {
 using namespace physx;
-
-class MeshAllocator : public PxAllocatorCallback
-{
-public:
-    void* allocate(std::size_t size, const char*, const char*, int) override
-    {
-        ++live;
-        return std::aligned_alloc(16, (size + 15) / 16 * 16);
-    }
-    void deallocate(void* block) override
-    {
-        --live;
-        std::free(block);
-    }
-    int live = 0;
-};
-
-class MeshErrors : public PxErrorCallback
-{
-public:
-    void reportError(PxErrorCode, const char* message, const char*, int) override { messages.push_back(message); }
-    std::vector<std::string> messages;
-};
 
 class Bytes : public PxOutputStream, public PxInputStream
 {
@@ -77,8 +55,8 @@ protected:
         return bytes;
     }
 
-    MeshAllocator allocator;
-    MeshErrors errors;
+    PxTesting::CountingAllocator allocator;
+    PxTesting::RecordingErrors errors;
     PxFoundation* foundation = nullptr;
 };
 

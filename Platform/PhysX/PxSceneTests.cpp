@@ -1,4 +1,5 @@
 #include "Platform/PhysX/PxExtensions.h"
+#include "Platform/PhysX/Testing/PxTestCallbacks.h"
 
 #include <gtest/gtest.h>
 
@@ -9,34 +10,6 @@
 namespace
 {
 using namespace physx;
-
-class CountingAllocator : public PxAllocatorCallback
-{
-public:
-    void* allocate(std::size_t size, const char*, const char*, int) override
-    {
-        ++live;
-        return std::aligned_alloc(16, (size + 15) / 16 * 16);
-    }
-    void deallocate(void* block) override
-    {
-        --live;
-        std::free(block);
-    }
-    int live = 0;
-};
-
-class RecordingErrors : public PxErrorCallback
-{
-public:
-    void reportError(PxErrorCode code, const char* message, const char*, int) override
-    {
-        codes.push_back(code);
-        messages.push_back(message);
-    }
-    std::vector<PxErrorCode> codes;
-    std::vector<std::string> messages;
-};
 
 PxU16 KeepEveryPair(PxU32, PxFilterData, PxU32, PxFilterData, PxU16&, const void*, PxU32)
 {
@@ -108,8 +81,8 @@ protected:
         return shape;
     }
 
-    CountingAllocator allocator;
-    RecordingErrors errors;
+    PxTesting::CountingAllocator allocator;
+    PxTesting::RecordingErrors errors;
     QueuedDispatcher dispatcher;
     PxFoundation* foundation = nullptr;
     PxPhysics* physics = nullptr;
@@ -269,8 +242,8 @@ TEST_F(PxSceneTest, AStepRunsOnTheDispatcherAndThenLetsTheCompletionTaskGo)
 
 TEST(PxKit, CreationNeedsTheKitsVersionAndOneFoundationAndCanBeMadeToFail)
 {
-    CountingAllocator allocator;
-    RecordingErrors errors;
+    PxTesting::CountingAllocator allocator;
+    PxTesting::RecordingErrors errors;
     EXPECT_EQ(nullptr, PxCreateFoundation(0x03030000, allocator, errors));
     PxSetCreationFailureForTesting(PxCreationFailure::kFoundation);
     EXPECT_EQ(nullptr, PxCreateFoundation(kPxKitVersion, allocator, errors));

@@ -1,6 +1,7 @@
 #include "Platform/PhysX/PxCloth.h"
 #include "Platform/PhysX/PxExtensions.h"
 #include "Platform/PhysX/PxVehicle.h"
+#include "Platform/PhysX/Testing/PxTestCallbacks.h"
 
 #include <gtest/gtest.h>
 
@@ -12,29 +13,6 @@
 namespace
 {
 using namespace physx;
-
-class HeapAllocator : public PxAllocatorCallback
-{
-public:
-    void* allocate(std::size_t size, const char*, const char*, int) override
-    {
-        ++live;
-        return std::aligned_alloc(16, (size + 15) / 16 * 16);
-    }
-    void deallocate(void* block) override
-    {
-        --live;
-        std::free(block);
-    }
-    int live = 0;
-};
-
-class SilentErrors : public PxErrorCallback
-{
-public:
-    void reportError(PxErrorCode code, const char*, const char*, int) override { codes.push_back(code); }
-    std::vector<PxErrorCode> codes;
-};
 
 // Filter data word 0 bit 0 set: the pair is suppressed. Every kept pair reports everything.
 PxU16 ReportEveryPair(PxU32, PxFilterData a, PxU32, PxFilterData b, PxU16& pairFlags, const void*, PxU32)
@@ -152,8 +130,8 @@ protected:
         ASSERT_TRUE(scene->fetchResults(true));
     }
 
-    HeapAllocator allocator;
-    SilentErrors errors;
+    PxTesting::CountingAllocator allocator;
+    PxTesting::RecordingErrors errors;
     RecordingEvents events;
     PxFoundation* foundation = nullptr;
     PxPhysics* physics = nullptr;
