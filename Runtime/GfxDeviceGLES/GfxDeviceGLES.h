@@ -204,6 +204,17 @@ public:
     void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
                                int height) override;
 
+    // Memory barriers between shader writes and later uses: kinds 0-12 (MemoryBarrierKindGLES).
+    // Before a CPU-side access to a resource last written at the generation: the kind's barrier
+    // at once when one is due.
+    void IssueBarrierNow(UInt64 writeGeneration, int kind);
+    // A later use of the kind: the barrier joins the pending ones when the resource is newer.
+    void AddPendingBarrier(UInt64 writeGeneration, int kind);
+    // Issues the pending barriers the issue mask allows.
+    void FlushPendingBarriers();
+    UInt64 GetWriteGeneration() const { return m_WriteGeneration; }
+    GLbitfield GetPendingBarriers() const { return m_PendingBarriers; }
+
 private:
     template<typename Object>
     using StateCache = std::map<std::string, Object, std::less<std::string>,
@@ -223,8 +234,20 @@ private:
     void ApplyBuiltinMatrices(UInt32 changeBits);
     void ApplyBuiltinMatrix(const BuiltinMatrixParamBinding& binding, const Matrix4x4f& matrix);
 
+    // The GL format row of a surface; the back buffer's is the default render-texture format's.
+    int SurfaceFormatRow(const RenderSurfaceBase* surface);
+    bool NeedsResolveCopy(const RenderSurfaceBase* source, const RenderSurfaceBase* destination);
+    // A one-sample copy of a multisampled source bound for reading; null when none is needed.
+    RenderSurfaceGLES* CreateResolvedCopy(RenderSurfaceBase* source, RenderSurfaceBase* destination);
+    void EndCopy(GLuint savedDrawFramebuffer, RenderSurfaceGLES* temporary);
+    void ResolveColorInto(RenderSurfaceBase* destination, RenderSurfaceBase* source);
+
     GLWrapperGLES m_GL;
     DeviceStateGLES m_State;
+    UInt64 m_WriteGeneration = 1;
+    UInt64 m_LastBarrierGeneration[13] = {};
+    GLbitfield m_PendingBarriers = 0;
+    GLbitfield m_BarrierIssueMask = 0x3C2F;
     GLContextTableGLES* m_Contexts;
     int m_ApiLevel;
 

@@ -271,32 +271,6 @@ void GfxDeviceGLES::DiscardContents(RenderSurfaceHandle& surface)
         MarkSurfaceForDiscard(GetFramebufferCache(), static_cast<RenderSurfaceGLES*>(surface.object));
 }
 
-void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination)
-{
-    if (!source.IsValid() || !destination.IsValid() || source.object->colorSurface == 0 ||
-        destination.object->colorSurface == 0)
-    {
-        WarningString("RenderTexture: Resolving non-color surfaces.");
-        return;
-    }
-    const RenderSurfaceGLES* from = static_cast<const RenderSurfaceGLES*>(source.object);
-    const TextureRecordGLES* record = FindTextureGLES(destination.object->textureID);
-    if (record == nullptr || record->texture == 0 || from->renderbuffer == 0)
-    {
-        WarningString("RenderTexture: Resolving NULL buffers.");
-        return;
-    }
-    FramebufferCacheGLES& cache = GetFramebufferCache();
-    cache.PrepareTarget();
-    if (!GetGraphicsCaps().gles.hasFramebufferBlit)
-        return;
-    const int kReadColorAttachment0 = 3;
-    const int kCopyColor = 0;
-    m_GL.BlitFramebuffer(cache.GetColorFramebuffer(source.object), kReadColorAttachment0,
-                         cache.GetColorFramebuffer(destination.object), 0, 0, 0, from->width, from->height, 0, 0,
-                         destination.object->width, destination.object->height, kCopyColor);
-}
-
 bool GfxDeviceGLES::CaptureScreenshot(int x, int y, int width, int height, UInt8* rgba32)
 {
     if (rgba32 == nullptr || width <= 0 || height <= 0)
@@ -307,33 +281,4 @@ bool GfxDeviceGLES::CaptureScreenshot(int x, int y, int width, int height, UInt8
     m_GL.gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
     m_GL.gl.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
     return true;
-}
-
-bool GfxDeviceGLES::ReadbackImage(RasterView& image, int left, int bottom, int width, int height, int destX, int destY)
-{
-    if (image.IsEmpty() || width <= 0 || height <= 0)
-        return false;
-    std::vector<UInt8> pixels(size_t(width) * size_t(height) * 4);
-    if (!CaptureScreenshot(left, bottom, width, height, pixels.data()))
-        return false;
-    const RasterView read(width, height, width * 4, kTexFormatRGBA32, pixels.data());
-    RasterView::BlitAt(image, destX, destY, read);
-    return true;
-}
-
-void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
-                                          int height)
-{
-    (void)depth;
-    if (!color.IsValid() || color.object->backBuffer != 0 || width <= 0 || height <= 0)
-        return;
-    const TextureRecordGLES* record = FindTextureGLES(color.object->textureID);
-    if (record == nullptr || record->texture == 0)
-        return;
-    FramebufferCacheGLES& cache = GetFramebufferCache();
-    cache.PrepareTarget();
-    m_GL.BindFramebuffer(1, cache.GetCurrentFramebuffer());
-    m_State.BindTexture(record->texture, 2, 0, kSamplerNone);
-    m_GL.gl.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, std::min(width, color.object->width),
-                                std::min(height, color.object->height));
 }
