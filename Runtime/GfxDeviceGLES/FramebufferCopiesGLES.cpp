@@ -7,31 +7,18 @@ bool FormatChannelCounts(GLenum baseFormat, ChannelCountsGLES& counts)
 {
     switch (baseFormat)
     {
-    case GL_DEPTH_COMPONENT:
-    case GL_DEPTH_STENCIL:
-        counts = {0, 0};
-        return true;
-    case GL_RED:
-    case GL_RED_INTEGER:
-        counts = {1, 0};
-        return true;
-    case GL_RG:
-    case GL_RG_INTEGER:
-        counts = {2, 0};
-        return true;
-    case GL_ALPHA:
-        counts = {0, 1};
-        return true;
-    case GL_RGB:
-    case GL_RGB_INTEGER:
-        counts = {3, 0};
-        return true;
-    case GL_RGBA:
-    case GL_RGBA_INTEGER:
-        counts = {3, 1};
-        return true;
-    default:
-        return false;
+        case GL_DEPTH_COMPONENT:
+        case GL_DEPTH_STENCIL: counts = {0, 0}; return true;
+        case GL_RED:
+        case GL_RED_INTEGER: counts = {1, 0}; return true;
+        case GL_RG:
+        case GL_RG_INTEGER: counts = {2, 0}; return true;
+        case GL_ALPHA: counts = {0, 1}; return true;
+        case GL_RGB:
+        case GL_RGB_INTEGER: counts = {3, 0}; return true;
+        case GL_RGBA:
+        case GL_RGBA_INTEGER: counts = {3, 1}; return true;
+        default: return false;
     }
 }
 
@@ -41,40 +28,39 @@ bool ReadbackImageLayout(int imageFormat, GLenum readFormat, int& bytesPerPixel,
                                readFormat == GL_UNSIGNED_SHORT_5_6_5;
     switch (imageFormat)
     {
-    case kTexFormatAlpha8:
-        bytesPerPixel = 1;
-        mismatch = readFormat != GL_ALPHA;
-        return true;
-    case kTexFormatRGB24:
-        bytesPerPixel = 3;
-        mismatch = readFormat != GL_RGB;
-        return true;
-    case kTexFormatRGBA32:
-        bytesPerPixel = 4;
-        mismatch = readFormat != GL_RGBA;
-        return true;
-    case kTexFormatARGB32:
-        bytesPerPixel = 4;
-        mismatch = packedOrPlain;
-        return true;
-    case kTexFormatARGBFloat:
-        bytesPerPixel = 16;
-        mismatch = packedOrPlain;
-        return true;
-    case kTexFormatRGB565:
-        bytesPerPixel = 2;
-        mismatch = readFormat != GL_UNSIGNED_SHORT_5_6_5;
-        return true;
-    case kTexFormatRGBAHalf:
-        bytesPerPixel = 8;
-        mismatch = readFormat != GL_RGBA;
-        return true;
-    case kTexFormatRGBAFloat:
-        bytesPerPixel = 16;
-        mismatch = readFormat != GL_RGBA;
-        return true;
-    default:
-        return false;
+        case kTexFormatAlpha8:
+            bytesPerPixel = 1;
+            mismatch = readFormat != GL_ALPHA;
+            return true;
+        case kTexFormatRGB24:
+            bytesPerPixel = 3;
+            mismatch = readFormat != GL_RGB;
+            return true;
+        case kTexFormatRGBA32:
+            bytesPerPixel = 4;
+            mismatch = readFormat != GL_RGBA;
+            return true;
+        case kTexFormatARGB32:
+            bytesPerPixel = 4;
+            mismatch = packedOrPlain;
+            return true;
+        case kTexFormatARGBFloat:
+            bytesPerPixel = 16;
+            mismatch = packedOrPlain;
+            return true;
+        case kTexFormatRGB565:
+            bytesPerPixel = 2;
+            mismatch = readFormat != GL_UNSIGNED_SHORT_5_6_5;
+            return true;
+        case kTexFormatRGBAHalf:
+            bytesPerPixel = 8;
+            mismatch = readFormat != GL_RGBA;
+            return true;
+        case kTexFormatRGBAFloat:
+            bytesPerPixel = 16;
+            mismatch = readFormat != GL_RGBA;
+            return true;
+        default: return false;
     }
 }
 

@@ -25,9 +25,11 @@
 #include "Runtime/GfxDeviceGLES/DeviceStateGLES.h"
 #include "Runtime/GfxDeviceGLES/FramebufferCacheGLES.h"
 #include "Runtime/GfxDeviceGLES/GLWrapperGLES.h"
+#include "Runtime/GfxDeviceGLES/TransformFeedbackSkinningGLES.h"
 #include "Runtime/GfxDeviceGLES/VertexInputGLES.h"
 
 #include <map>
+#include <memory>
 #include <string>
 
 class GLContextTableGLES;
@@ -204,6 +206,15 @@ public:
     void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
                                int height) override;
 
+    // Skinning through transform feedback; pose buffers only where the driver captures vertices.
+    GpuSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
+    void DeleteGPUSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer) override;
+    void UpdateSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer, const Matrix4x4f* boneMatrices, int boneCount) override;
+    void SkinOnGPU(GfxBuffer* sourceVertices, UInt32 sourceStride, GfxBuffer* skinStream, GpuSkinPoseBuffer* poseBuffer,
+                   GfxBuffer* destination, int vertexCount, int bonesPerVertex, UInt32 channelMask,
+                   bool flush) override;
+    TransformFeedbackSkinningGLES& GetTransformFeedbackSkinning();
+
     // Memory barriers between shader writes and later uses: kinds 0-12 (MemoryBarrierKindGLES).
     // Before a CPU-side access to a resource last written at the generation: the kind's barrier
     // at once when one is due.
@@ -244,6 +255,7 @@ private:
 
     GLWrapperGLES m_GL;
     DeviceStateGLES m_State;
+    std::unique_ptr<TransformFeedbackSkinningGLES> m_Skinning;
     UInt64 m_WriteGeneration = 1;
     UInt64 m_LastBarrierGeneration[13] = {};
     GLbitfield m_PendingBarriers = 0;

@@ -85,7 +85,7 @@ int GfxDeviceGLES::SurfaceFormatRow(const RenderSurfaceBase* surface)
 {
     if (surface->backBuffer != 0)
         return m_GL.GetTranslate().RenderTextureFormatRow(GetDefaultRTFormat(),
-                                                         (surface->flags & kSurfaceCreateSRGB) != 0);
+                                                          (surface->flags & kSurfaceCreateSRGB) != 0);
     return static_cast<const RenderSurfaceGLES*>(surface)->formatRow;
 }
 
@@ -242,8 +242,8 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfa
 
     const int sourceRow = SurfaceFormatRow(readSource);
     const RenderSurfaceGLES* readGLES = static_cast<const RenderSurfaceGLES*>(readSource);
-    const bool sourceIsTexture = readSource->backBuffer == 0 && readGLES->renderbuffer == 0 &&
-                                 readSource->textureID != 0;
+    const bool sourceIsTexture =
+        readSource->backBuffer == 0 && readGLES->renderbuffer == 0 && readSource->textureID != 0;
     if (sourceIsTexture && !translate.FormatIsInteger(sourceRow))
     {
         const GLuint destinationFramebuffer = cache.GetColorFramebuffer(destination);
@@ -265,8 +265,8 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfa
         }
         else if (bothInteger && GetGraphicsCaps().gles.hasFramebufferBlit)
         {
-            const GLuint readFramebuffer = temporary != nullptr ? cache.GetColorFramebuffer(temporary)
-                                                                : cache.GetCurrentFramebuffer();
+            const GLuint readFramebuffer =
+                temporary != nullptr ? cache.GetColorFramebuffer(temporary) : cache.GetCurrentFramebuffer();
             m_GL.BlitFramebuffer(readFramebuffer, kReadColorAttachment0, cache.GetColorFramebuffer(destination), 0, x,
                                  y, width, height, 0, 0, width, height, kCopyColor);
         }

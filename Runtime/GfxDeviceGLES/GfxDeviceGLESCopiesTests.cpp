@@ -14,8 +14,7 @@
 namespace GfxDeviceGLESCopiesTestsDetail
 {
 class GfxDeviceGLESCopies : public GfxDeviceGLESTest
-{
-};
+{};
 
 struct ReadCall
 {
@@ -44,10 +43,14 @@ TEST(FramebufferCopiesGLES, ReadbackImagesKnowTheirPixelSizeAndWhenTheDriversFor
         bool mismatch;
     };
     const Case cases[] = {
-        {kTexFormatAlpha8, GL_ALPHA, 1, false},      {kTexFormatRGB24, GL_RGBA, 3, true},
-        {kTexFormatRGBA32, GL_RGBA, 4, false},       {kTexFormatARGB32, GL_RGBA, 4, true},
-        {kTexFormatARGB32, GL_BGRA_EXT, 4, false},   {kTexFormatARGBFloat, GL_RGB, 16, true},
-        {kTexFormatRGB565, GL_UNSIGNED_SHORT_5_6_5, 2, false}, {kTexFormatRGBAHalf, GL_RGBA, 8, false},
+        {kTexFormatAlpha8, GL_ALPHA, 1, false},
+        {kTexFormatRGB24, GL_RGBA, 3, true},
+        {kTexFormatRGBA32, GL_RGBA, 4, false},
+        {kTexFormatARGB32, GL_RGBA, 4, true},
+        {kTexFormatARGB32, GL_BGRA_EXT, 4, false},
+        {kTexFormatARGBFloat, GL_RGB, 16, true},
+        {kTexFormatRGB565, GL_UNSIGNED_SHORT_5_6_5, 2, false},
+        {kTexFormatRGBAHalf, GL_RGBA, 8, false},
         {kTexFormatRGBAFloat, GL_RGBA, 16, false},
     };
     for (const Case& c : cases)
