@@ -113,6 +113,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     if (m_Skinning != nullptr)
         m_Skinning->DestroyPrograms();
     m_Skinning.reset();
+    DestroyComputeResources();
     // Buffers their owners still hold lose their GL storage with the pool, never to a dangling one.
     for (List<GfxBuffer>& list : m_BufferLists)
     {

@@ -15,11 +15,6 @@
 
 namespace
 {
-const int kBarrierKindCount = 13;
-const int kBarrierPixelBuffer = 6;
-const int kBarrierTextureUpdate = 7;
-const int kBarrierFramebuffer = 9;
-const GLbitfield kDrawBarrierMask = 0x3C2F;
 const int kReadColorAttachment0 = 3;
 const int kCopyColor = 0;
 const int kFormatRowRGBA8 = 3;
@@ -76,7 +71,7 @@ void GfxDeviceGLES::FlushPendingBarriers()
         }
     }
     ++m_WriteGeneration;
-    m_BarrierIssueMask = kDrawBarrierMask;
+    m_BarrierIssueMask = kBarrierDrawSet;
 }
 
 // --- Resolves ---------------------------------------------------------------------------------

@@ -46,8 +46,17 @@ void SkipMipLevels(const UInt8*& data, size_t& dataSize, int& width, int& height
 void GfxDeviceGLES::SetTextures(ShaderType stage, int count, const GfxTextureParam* textures)
 {
     (void)stage; // one program holds every stage: units are shared
+    const bool compute = GetGraphicsCaps().hasComputeShaders;
     for (int i = 0; i < count; ++i)
+    {
         BindTextureIDGLES(m_State, textures[i].textureUnit, textures[i].textureID);
+        // Sampling a texture a shader wrote as an image waits for that write.
+        if (compute)
+        {
+            if (const TextureRecordGLES* record = FindTextureGLES(textures[i].textureID))
+                AddPendingBarrier(record->writeGeneration, kBarrierTextureFetch);
+        }
+    }
 }
 
 void GfxDeviceGLES::SetTextureParams(TextureID texture, int dimension, int filter, int wrap, int anisoLevel,
@@ -245,8 +254,13 @@ bool GfxDeviceGLES::CreateColorSurfacePlatform(RenderSurfaceBase* surface, int f
     if (format < 0 || format >= kRenderTextureFormatMapCount)
         format = GetDefaultRTFormat();
     const bool sRGB = (surface->flags & kSurfaceCreateSRGB) != 0;
-    CreateColorSurfaceGLES(m_State, static_cast<RenderSurfaceGLES*>(surface),
-                           m_GL.GetTranslate().RenderTextureFormatRow(format, sRGB));
+    const int row = m_GL.GetTranslate().RenderTextureFormatRow(format, sRGB);
+    CreateColorSurfaceGLES(m_State, static_cast<RenderSurfaceGLES*>(surface), row);
+    if (TextureRecordGLES* record = FindTextureGLES(surface->textureID))
+    {
+        record->renderTextureFormat = format;
+        record->formatRow = row;
+    }
     return true;
 }
 

@@ -155,12 +155,9 @@ int SkinStreamStride(int bonesPerVertex)
 {
     switch (bonesPerVertex)
     {
-    case 2:
-        return 16;
-    case 4:
-        return 32;
-    default:
-        return 4;
+        case 2: return 16;
+        case 4: return 32;
+        default: return 4;
     }
 }
 
@@ -299,15 +296,9 @@ void TransformFeedbackSkinningGLES::UpdatePose(TransformFeedbackSkinPoseBuffer& 
     {
         switch (ChooseTFMethodKind(GetGraphicsCaps(), boneCount))
         {
-        case kTFMethodUniform:
-            pose.method = new UniformTFMethod(m_GL);
-            break;
-        case kTFMethodUniformBuffer:
-            pose.method = new UniformBufferTFMethod(m_GL);
-            break;
-        default:
-            pose.method = new TextureTFMethod(m_GL);
-            break;
+            case kTFMethodUniform: pose.method = new UniformTFMethod(m_GL); break;
+            case kTFMethodUniformBuffer: pose.method = new UniformBufferTFMethod(m_GL); break;
+            default: pose.method = new TextureTFMethod(m_GL); break;
         }
     }
     pose.boneCount = boneCount;
@@ -389,8 +380,8 @@ TransformFeedbackSkinningGLES::FindOrBuildProgram(UInt64 key, int boneCount, int
 }
 
 void TransformFeedbackSkinningGLES::Skin(GfxBuffer* source, UInt32 sourceStride, GfxBuffer* skinStream,
-                                         TransformFeedbackSkinPoseBuffer* pose, GfxBuffer* destination,
-                                         int vertexCount, int bonesPerVertex, UInt32 channelMask, bool flush)
+                                         TransformFeedbackSkinPoseBuffer* pose, GfxBuffer* destination, int vertexCount,
+                                         int bonesPerVertex, UInt32 channelMask, bool flush)
 {
     if (source != nullptr && skinStream != nullptr && pose != nullptr && pose->method != nullptr &&
         destination != nullptr && vertexCount > 0)

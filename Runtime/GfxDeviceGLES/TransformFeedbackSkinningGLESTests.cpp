@@ -68,9 +68,9 @@ SkinMesh MakeMesh(int vertexCount, int bonesPerVertex, int boneCount)
         const float f = float(v);
         const float n[3] = {std::sin(f), std::cos(f), 0.5F};
         const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        const float values[10] = {0.1F * f, 1.0F - 0.05F * f, 0.02F * f * f / 10.0F,
-                                  n[0] / length, n[1] / length, n[2] / length,
-                                  n[1] / length, -n[0] / length, 0.0F, v % 2 == 0 ? 1.0F : -1.0F};
+        const float values[10] = {
+            0.1F * f,      1.0F - 0.05F * f, 0.02F * f * f / 10.0F, n[0] / length, n[1] / length,
+            n[2] / length, n[1] / length,    -n[0] / length,        0.0F,          v % 2 == 0 ? 1.0F : -1.0F};
         mesh.vertices.insert(mesh.vertices.end(), values, values + 10);
         if (bonesPerVertex == 4)
         {
@@ -125,7 +125,7 @@ TEST(TransformFeedbackSkinningGLESMethods, TheBoneCountChoosesHowTheMatricesReac
         int kind;
     };
     const Case cases[] = {
-        {16, true, kTFMethodUniform},  {80, true, kTFMethodUniform},          {88, true, kTFMethodUniformBuffer},
+        {16, true, kTFMethodUniform},        {80, true, kTFMethodUniform},  {88, true, kTFMethodUniformBuffer},
         {336, true, kTFMethodUniformBuffer}, {344, true, kTFMethodTexture}, {88, false, kTFMethodTexture},
     };
     for (const Case& c : cases)
@@ -164,9 +164,12 @@ TEST_F(TransformFeedbackSkinning, TheSkinnedBufferEqualsTheCPUKernelsForEveryMet
     };
     const UInt32 kAll = kSkinChannelPosition | kSkinChannelNormal | kSkinChannelTangent;
     const Case cases[] = {
-        {kTFMethodUniform, 4, kAll},         {kTFMethodUniform, 2, kSkinChannelPosition | kSkinChannelNormal},
-        {kTFMethodUniform, 1, kSkinChannelPosition}, {kTFMethodUniformBuffer, 4, kAll},
-        {kTFMethodTexture, 2, kAll},         {kTFMethodTexture, 1, kAll},
+        {kTFMethodUniform, 4, kAll},
+        {kTFMethodUniform, 2, kSkinChannelPosition | kSkinChannelNormal},
+        {kTFMethodUniform, 1, kSkinChannelPosition},
+        {kTFMethodUniformBuffer, 4, kAll},
+        {kTFMethodTexture, 2, kAll},
+        {kTFMethodTexture, 1, kAll},
     };
     const int kVertices = 37;
     const int kMatrices = 13;
@@ -221,8 +224,8 @@ TEST_F(TransformFeedbackSkinning, TheSkinnedBufferEqualsTheCPUKernelsForEveryMet
             const float* want = &expected[size_t(v) * size_t(outFloats)];
             const float* got = &actual[size_t(v) * size_t(outFloats)];
             for (int i = 0; i < 3; ++i)
-                ASSERT_NEAR(want[i], got[i], 1e-4F) << "method " << c.method << " bones " << c.bonesPerVertex
-                                                    << " vertex " << v << " position " << i;
+                ASSERT_NEAR(want[i], got[i], 1e-4F)
+                    << "method " << c.method << " bones " << c.bonesPerVertex << " vertex " << v << " position " << i;
             // The program normalises directions; the kernels leave their length.
             for (int part = 0; part < (normals ? 1 : 0) + (tangents ? 1 : 0); ++part)
             {
