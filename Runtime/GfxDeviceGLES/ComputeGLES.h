@@ -5,6 +5,9 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDeviceGLES/GLIncludesGLES.h"
 
+#include <utility>
+#include <vector>
+
 class DataBufferGLES;
 
 // Barrier kinds, by their GL bit (GLTranslateGLES::MemoryBarrierBit).
@@ -71,4 +74,47 @@ struct ComputeUniformParamGLES
     int arraySize;
     int rows;
     int columns;
+};
+
+// --- What a compute kernel's parameters are, as GfxDevice::ResolveComputeProgramResources
+// reports them (its constant-buffer, uniform and resource arguments point at these) -----------------
+
+// A uniform: type 0 float, 1 int, 2 unsigned int; location, or offset inside a block.
+struct ComputeUniformGLES
+{
+    int nameID;
+    int type;
+    int location;
+    int arraySize;
+    int rows;
+    int columns;
+};
+
+struct ComputeConstantBufferGLES
+{
+    int nameID;
+    int size;
+    std::vector<ComputeUniformGLES> members;
+};
+
+// Entries of five words: {name, -1, binding point or unit, ...}; storage-buffer entries keep their
+// binding point in the low 16 bits of the third word and their name in the second in update mode.
+struct ComputeResourceEntryGLES
+{
+    int words[5];
+};
+
+struct ComputeKernelResourcesGLES
+{
+    enum Mode
+    {
+        kBuild = 0,
+        kUpdate = 1
+    };
+    int mode = kBuild;
+    std::vector<ComputeResourceEntryGLES> constantBufferBindings;
+    std::vector<ComputeResourceEntryGLES> storageBuffers;
+    std::vector<std::pair<int, int>> storageBufferKinds; // {kind, binding point}, one per storage buffer
+    std::vector<ComputeResourceEntryGLES> textures;      // {name, -1, unit, sampler unit, sampler kind}
+    std::vector<ComputeResourceEntryGLES> images;        // {name, -1, image unit}
 };

@@ -226,6 +226,10 @@ public:
     bool HasActiveRandomWriteTargets() override { return m_RandomWriteHighest != -1; }
     ComputeProgramHandle CreateComputeProgram(const UInt8* code, size_t codeSize) override;
     void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    // constantBuffers: std::vector<ComputeConstantBufferGLES>; uniforms: std::vector<ComputeUniformGLES>;
+    // resources: ComputeKernelResourcesGLES, whose mode says whether the lists are built or updated.
+    void ResolveComputeProgramResources(ComputeProgramHandle program, int kernelIndex, void* constantBuffers,
+                                        void* uniforms, void* resources) override;
     void CreateComputeConstantBuffers(int count, const UInt32* sizes, ComputeBufferID* outBuffers) override;
     void DestroyComputeConstantBuffers(int count, const ComputeBufferID* buffers) override;
     void CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, UInt32 flags) override;

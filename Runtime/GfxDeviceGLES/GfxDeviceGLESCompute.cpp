@@ -134,11 +134,11 @@ void GfxDeviceGLES::SetComputeUniformParam(ComputeProgramHandle program, const C
         {
             switch (p.rows)
             {
-            case 1: gl.glProgramUniform1fv(glProgram, location, count, f); break;
-            case 2: gl.glProgramUniform2fv(glProgram, location, count, f); break;
-            case 3: gl.glProgramUniform3fv(glProgram, location, count, f); break;
-            case 4: gl.glProgramUniform4fv(glProgram, location, count, f); break;
-            default: break;
+                case 1: gl.glProgramUniform1fv(glProgram, location, count, f); break;
+                case 2: gl.glProgramUniform2fv(glProgram, location, count, f); break;
+                case 3: gl.glProgramUniform3fv(glProgram, location, count, f); break;
+                case 4: gl.glProgramUniform4fv(glProgram, location, count, f); break;
+                default: break;
             }
             return;
         }
@@ -157,22 +157,22 @@ void GfxDeviceGLES::SetComputeUniformParam(ComputeProgramHandle program, const C
         const GLint* v = static_cast<const GLint*>(data);
         switch (p.rows)
         {
-        case 1: gl.glProgramUniform1iv(glProgram, location, count, v); break;
-        case 2: gl.glProgramUniform2iv(glProgram, location, count, v); break;
-        case 3: gl.glProgramUniform3iv(glProgram, location, count, v); break;
-        case 4: gl.glProgramUniform4iv(glProgram, location, count, v); break;
-        default: break;
+            case 1: gl.glProgramUniform1iv(glProgram, location, count, v); break;
+            case 2: gl.glProgramUniform2iv(glProgram, location, count, v); break;
+            case 3: gl.glProgramUniform3iv(glProgram, location, count, v); break;
+            case 4: gl.glProgramUniform4iv(glProgram, location, count, v); break;
+            default: break;
         }
         return;
     }
     const GLuint* u = static_cast<const GLuint*>(data);
     switch (p.rows)
     {
-    case 1: gl.glProgramUniform1uiv(glProgram, location, count, u); break;
-    case 2: gl.glProgramUniform2uiv(glProgram, location, count, u); break;
-    case 3: gl.glProgramUniform3uiv(glProgram, location, count, u); break;
-    case 4: gl.glProgramUniform4uiv(glProgram, location, count, u); break;
-    default: break;
+        case 1: gl.glProgramUniform1uiv(glProgram, location, count, u); break;
+        case 2: gl.glProgramUniform2uiv(glProgram, location, count, u); break;
+        case 3: gl.glProgramUniform3uiv(glProgram, location, count, u); break;
+        case 4: gl.glProgramUniform4uiv(glProgram, location, count, u); break;
+        default: break;
     }
 }
 
@@ -333,14 +333,13 @@ void GfxDeviceGLES::BindComputeBuffer(ComputeBufferID id, int bindPoint, int cou
         record->writeGeneration = m_WriteGeneration + 1;
         record->data->MarkModified();
     }
-    if (counterBinding < 0 || counterOffset < 0 || record->counter == nullptr ||
-        counterOffset / 4 >= kAtomicSlotCount)
+    if (counterBinding < 0 || counterOffset < 0 || record->counter == nullptr || counterOffset / 4 >= kAtomicSlotCount)
         return;
     record->counterBinding = counterBinding;
     record->counterOffset = counterOffset;
     if (m_AtomicCounterBuffer == nullptr)
-        m_AtomicCounterBuffer = DataBufferPoolGLES::Get().Acquire(kAtomicSlotCount * 4, kDataBufferTransformFeedback,
-                                                                  true);
+        m_AtomicCounterBuffer =
+            DataBufferPoolGLES::Get().Acquire(kAtomicSlotCount * 4, kDataBufferTransformFeedback, true);
     const int slot = counterOffset / 4;
     ComputeBufferGLES* occupant = m_AtomicSlots[slot];
     if (occupant != nullptr && occupant != record)
@@ -515,4 +514,187 @@ void GfxDeviceGLES::DestroyComputeResources()
         m_AtomicCounterBuffer->Release();
     m_AtomicCounterBuffer = nullptr;
     std::fill(std::begin(m_AtomicSlots), std::end(m_AtomicSlots), nullptr);
+}
+
+// --- Reflection of a kernel's parameters -----------------------------------------------------------
+
+namespace
+{
+ComputeUniformGLES UniformFromValue(const ValueParameter& value)
+{
+    return ComputeUniformGLES{value.nameID,    value.dataType,  value.index,
+                              value.arraySize, int(value.rows), int(value.columns)};
+}
+
+ComputeResourceEntryGLES Entry(int nameID, int word2, int word3 = 0, int word4 = 0)
+{
+    return ComputeResourceEntryGLES{{nameID, -1, word2, word3, word4}};
+}
+
+bool IsImageType(GLenum type)
+{
+    switch (type)
+    {
+        case GL_IMAGE_2D:
+        case GL_IMAGE_3D:
+        case GL_IMAGE_CUBE:
+        case GL_IMAGE_2D_ARRAY:
+        case GL_INT_IMAGE_2D:
+        case GL_INT_IMAGE_3D:
+        case GL_INT_IMAGE_CUBE:
+        case GL_INT_IMAGE_2D_ARRAY:
+        case GL_UNSIGNED_INT_IMAGE_2D:
+        case GL_UNSIGNED_INT_IMAGE_3D:
+        case GL_UNSIGNED_INT_IMAGE_CUBE:
+        case GL_UNSIGNED_INT_IMAGE_2D_ARRAY: return true;
+        default: return false;
+    }
+}
+
+// The image uniforms of the program with the units the shader gave them.
+std::vector<std::pair<int, int>> ReflectImages(GLWrapperGLES& gl, GLuint program)
+{
+    std::vector<std::pair<int, int>> images;
+    GLint count = 0;
+    gl.gl.glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    char name[256];
+    for (GLint i = 0; i < count; ++i)
+    {
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        name[0] = '\0';
+        gl.gl.glGetActiveUniform(program, GLuint(i), sizeof(name), &length, &size, &type, name);
+        if (!IsImageType(type))
+            continue;
+        const GLint location = gl.gl.glGetUniformLocation(program, name);
+        GLint unit = -1;
+        if (location >= 0)
+            gl.gl.glGetUniformiv(program, location, &unit);
+        images.push_back({AssignShaderPropertyNameID(name), unit});
+    }
+    return images;
+}
+} // namespace
+
+void GfxDeviceGLES::ResolveComputeProgramResources(ComputeProgramHandle program, int kernelIndex, void* constantBuffers,
+                                                   void* uniforms, void* resources)
+{
+    (void)kernelIndex;
+    if (!program.IsValid() || constantBuffers == nullptr || uniforms == nullptr || resources == nullptr)
+        return;
+    std::vector<ComputeConstantBufferGLES>& buffers =
+        *static_cast<std::vector<ComputeConstantBufferGLES>*>(constantBuffers);
+    std::vector<ComputeUniformGLES>& uniformList = *static_cast<std::vector<ComputeUniformGLES>*>(uniforms);
+    ComputeKernelResourcesGLES& kernel = *static_cast<ComputeKernelResourcesGLES*>(resources);
+    const bool build = kernel.mode == ComputeKernelResourcesGLES::kBuild;
+    if (build)
+    {
+        kernel.storageBuffers.clear();
+        kernel.storageBufferKinds.clear();
+        kernel.textures.clear();
+        kernel.images.clear();
+    }
+    kernel.constantBufferBindings.clear();
+
+    const GLuint glProgram = static_cast<const ComputeProgramGLES*>(program.object)->program;
+    m_State.BindProgram(glProgram, false, 0);
+    GpuProgramParameters reflected;
+    ReflectGLSLUniforms(m_GL, glProgram, reflected, nullptr);
+
+    for (const ValueParameter& value : reflected.GetValueParams())
+        uniformList.push_back(UniformFromValue(value));
+
+    GLuint blockIndex = 0;
+    for (const ConstantBufferParameters& block : reflected.GetConstantBuffers())
+    {
+        // The reflection bound each block at the binding point of its index.
+        GLint binding = block.bindPoint;
+        m_GL.gl.glGetActiveUniformBlockiv(glProgram, blockIndex++, GL_UNIFORM_BLOCK_BINDING, &binding);
+        auto found = std::find_if(buffers.begin(), buffers.end(),
+                                  [&](const ComputeConstantBufferGLES& b) { return b.nameID == block.nameID; });
+        if (found == buffers.end())
+        {
+            buffers.push_back(ComputeConstantBufferGLES{block.nameID, block.size, {}});
+            found = buffers.end() - 1;
+        }
+        if (found->members.empty())
+        {
+            for (const ValueParameter& member : block.values)
+                found->members.push_back(UniformFromValue(member));
+        }
+        kernel.constantBufferBindings.push_back(Entry(block.nameID, binding));
+    }
+
+    for (const TextureParameter& texture : reflected.GetTextureParams())
+    {
+        const int samplerUnit = texture.samplerUnit;
+        const int samplerKind = samplerUnit < 0 ? -1 : texture.dimension;
+        if (build)
+        {
+            kernel.textures.push_back(Entry(texture.nameID, texture.textureUnit, samplerUnit, samplerKind));
+            continue;
+        }
+        auto update = [&](std::vector<ComputeResourceEntryGLES>& list) {
+            for (ComputeResourceEntryGLES& entry : list)
+            {
+                if (entry.words[0] != texture.nameID)
+                    continue;
+                entry.words[2] = texture.textureUnit;
+                entry.words[3] = samplerUnit < 0 ? -1 : samplerUnit;
+                entry.words[4] = samplerKind;
+                return true;
+            }
+            return false;
+        };
+        if (!update(kernel.textures))
+            update(kernel.images);
+    }
+
+    const dynamic_array<BufferParameter>& storage = reflected.GetBufferParams();
+    if (build)
+    {
+        for (const BufferParameter& block : storage)
+        {
+            if (block.nameID == -1)
+                continue; // a binding point no block uses
+            kernel.storageBuffers.push_back(Entry(block.nameID, block.bindPoint));
+            kernel.storageBufferKinds.push_back({4, 0});
+        }
+    }
+    else
+    {
+        for (size_t i = kernel.storageBuffers.size(); i-- > 0;)
+        {
+            ComputeResourceEntryGLES& entry = kernel.storageBuffers[i];
+            const auto found = std::find_if(storage.begin(), storage.end(), [&](const BufferParameter& b) {
+                return b.nameID != -1 && b.nameID == entry.words[1];
+            });
+            if (found == storage.end())
+            {
+                // The compiler dropped a buffer the kernel never touches.
+                kernel.storageBuffers.erase(kernel.storageBuffers.begin() + ptrdiff_t(i));
+                if (i < kernel.storageBufferKinds.size())
+                    kernel.storageBufferKinds.erase(kernel.storageBufferKinds.begin() + ptrdiff_t(i));
+                continue;
+            }
+            entry.words[2] = int((UInt32(entry.words[2]) & 0xFFFF0000U) | (UInt32(found->bindPoint) & 0xFFFFU));
+            if (i < kernel.storageBufferKinds.size())
+                kernel.storageBufferKinds[i].second = found->bindPoint;
+        }
+    }
+
+    for (const std::pair<int, int>& image : ReflectImages(m_GL, glProgram))
+    {
+        if (build)
+        {
+            kernel.images.push_back(Entry(image.first, image.second));
+            continue;
+        }
+        for (ComputeResourceEntryGLES& entry : kernel.images)
+        {
+            if (entry.words[0] == image.first)
+                entry.words[2] = image.second;
+        }
+    }
 }

@@ -104,8 +104,8 @@ TEST_F(GfxDeviceGLESCompute, WithoutComputeShadersNothingIsCreated)
 {
     GfxDeviceGLES& device = MakeGLESDevice(3); // OpenGL ES 3.0
     ASSERT_FALSE(GetGraphicsCaps().hasComputeShaders);
-    const ComputeProgramHandle program = device.CreateComputeProgram(
-        reinterpret_cast<const UInt8*>(kFillBufferProgram), std::strlen(kFillBufferProgram));
+    const ComputeProgramHandle program = device.CreateComputeProgram(reinterpret_cast<const UInt8*>(kFillBufferProgram),
+                                                                     std::strlen(kFillBufferProgram));
     EXPECT_FALSE(program.IsValid());
     const ComputeBufferID id = device.CreateComputeBufferID();
     device.CreateComputeBuffer(id, 4, 16, 0);
@@ -244,4 +244,89 @@ TEST_F(GfxDeviceGLESCompute, APatternAComputeProgramWritesIntoARandomWriteTextur
     }
     device.DestroyComputeProgram(pattern);
     device.DestroyRenderSurface(image);
+}
+
+namespace GfxDeviceGLESComputeTestsDetail
+{
+// One of each kind of parameter.
+const char* const kOneOfEachProgram =
+    "#version 310 es\n"
+    "layout(local_size_x = 1) in;\n"
+    "uniform float gain;\n"
+    "layout(std140, binding = 3) uniform Settings { vec4 tint; float scale; };\n"
+    "uniform highp sampler2D source;\n"
+    "layout(std430, binding = 2) buffer Results { vec4 results[]; };\n"
+    "layout(rgba8, binding = 5) writeonly uniform highp image2D target;\n"
+    "void main() { vec4 v = texture(source, vec2(0.5)) * gain * scale + tint; results[0] = v;\n"
+    " imageStore(target, ivec2(0), v); }\n";
+} // namespace GfxDeviceGLESComputeTestsDetail
+
+TEST_F(GfxDeviceGLESCompute, AKernelsParametersAreReportedWithTheirBindingsAndSizes)
+{
+    GfxDeviceGLES& device = MakeComputeDevice();
+    ComputeProgramHandle program = Program(device, kOneOfEachProgram);
+    std::vector<ComputeConstantBufferGLES> buffers;
+    std::vector<ComputeUniformGLES> uniforms;
+    ComputeKernelResourcesGLES kernel;
+    device.ResolveComputeProgramResources(program, 0, &buffers, &uniforms, &kernel);
+
+    ASSERT_EQ(1U, uniforms.size());
+    EXPECT_EQ(AssignShaderPropertyNameID("gain"), uniforms[0].nameID);
+    EXPECT_EQ(0, uniforms[0].type);
+    EXPECT_EQ(1, uniforms[0].arraySize);
+    ASSERT_EQ(1U, buffers.size());
+    EXPECT_EQ(AssignShaderPropertyNameID("Settings"), buffers[0].nameID);
+    EXPECT_EQ(32, buffers[0].size);
+    ASSERT_EQ(2U, buffers[0].members.size());
+    for (const ComputeUniformGLES& member : buffers[0].members)
+    {
+        if (member.nameID == AssignShaderPropertyNameID("scale"))
+            EXPECT_EQ(16, member.location); // its offset in the block
+        else
+            EXPECT_EQ(0, member.location);
+    }
+    // Blocks are bound at the binding point of their index when programs are reflected.
+    ASSERT_EQ(1U, kernel.constantBufferBindings.size());
+    EXPECT_EQ(0, kernel.constantBufferBindings[0].words[2]);
+    ASSERT_EQ(1U, kernel.textures.size());
+    EXPECT_EQ(AssignShaderPropertyNameID("source"), kernel.textures[0].words[0]);
+    EXPECT_EQ(-1, kernel.textures[0].words[3]);
+    ASSERT_EQ(1U, kernel.storageBuffers.size());
+    EXPECT_EQ(AssignShaderPropertyNameID("Results"), kernel.storageBuffers[0].words[0]);
+    EXPECT_EQ(2, kernel.storageBuffers[0].words[2]);
+    EXPECT_EQ(std::make_pair(4, 0), kernel.storageBufferKinds[0]);
+    ASSERT_EQ(1U, kernel.images.size());
+    EXPECT_EQ(AssignShaderPropertyNameID("target"), kernel.images[0].words[0]);
+    EXPECT_EQ(5, kernel.images[0].words[2]);
+
+    // A second kernel finds the block described and adds only its own binding.
+    std::vector<ComputeUniformGLES> second;
+    ComputeKernelResourcesGLES other;
+    device.ResolveComputeProgramResources(program, 1, &buffers, &second, &other);
+    EXPECT_EQ(1U, buffers.size());
+    EXPECT_EQ(2U, buffers[0].members.size());
+    EXPECT_EQ(1U, other.constantBufferBindings.size());
+
+    // Updating: a storage buffer the program lacks goes with its companion, the rest keep order and
+    // take GL's binding points; a texture without a sampler ends with sampler unit and kind -1.
+    ComputeKernelResourcesGLES update;
+    update.mode = ComputeKernelResourcesGLES::kUpdate;
+    const int results = AssignShaderPropertyNameID("Results");
+    const int dropped = AssignShaderPropertyNameID("NeverTouched");
+    update.storageBuffers = {{{0, dropped, 0x00070001, 0, 0}}, {{0, results, 0x00090004, 0, 0}}};
+    update.storageBufferKinds = {{4, 1}, {4, 4}};
+    update.textures = {{{AssignShaderPropertyNameID("source"), -1, 9, 9, 9}}};
+    update.images = {{{AssignShaderPropertyNameID("target"), -1, 0, 0, 0}}};
+    std::vector<ComputeUniformGLES> third;
+    device.ResolveComputeProgramResources(program, 0, &buffers, &third, &update);
+    ASSERT_EQ(1U, update.storageBuffers.size());
+    EXPECT_EQ(results, update.storageBuffers[0].words[1]);
+    EXPECT_EQ(0x00090002, update.storageBuffers[0].words[2]);
+    ASSERT_EQ(1U, update.storageBufferKinds.size());
+    EXPECT_EQ(2, update.storageBufferKinds[0].second);
+    EXPECT_EQ(0, update.textures[0].words[2]);
+    EXPECT_EQ(-1, update.textures[0].words[3]);
+    EXPECT_EQ(-1, update.textures[0].words[4]);
+    EXPECT_EQ(5, update.images[0].words[2]);
+    device.DestroyComputeProgram(program);
 }
