@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -245,4 +246,107 @@ TEST_F(TransformFeedbackSkinning, TheSkinnedBufferEqualsTheCPUKernelsForEveryMet
         device.DeleteBuffer(stream);
         device.DeleteBuffer(skinned);
     }
+}
+
+namespace TransformFeedbackSkinningGLESTestsDetail
+{
+// Colours each fragment by its normalised normal.
+const char* const kNormalProgram = "#version 300 es\n"
+                                   "#ifdef VERTEX\n"
+                                   "in vec4 in_POSITION0;\nin vec3 in_NORMAL0;\nuniform mat4 glstate_matrix_mvp;\n"
+                                   "out vec3 n;\n"
+                                   "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; n = in_NORMAL0; }\n"
+                                   "#endif\n"
+                                   "#ifdef FRAGMENT\n"
+                                   "precision highp float;\nin vec3 n;\nout vec4 o;\n"
+                                   "void main() { o = vec4(normalize(n) * 0.5 + 0.5, 1.0); }\n"
+                                   "#endif\n";
+} // namespace TransformFeedbackSkinningGLESTestsDetail
+
+TEST_F(TransformFeedbackSkinning, ASixtyBoneMeshSkinnedOnTheGPUDrawsAsTheCPUSkinnedOneInThreePoses)
+{
+    GfxDeviceGLES& device = MakeGLESDevice();
+    const int kSize = 96;
+    ColoredQuadsScene scene(device, kSize, kNormalProgram);
+    const int kGrid = 24;
+    const int kBones = 60;
+    // A grid over [-0.6, 0.6] with tilted normals; each vertex follows the four bones nearest along x.
+    std::vector<float> source;
+    std::vector<BoneWeights4> influences;
+    for (int j = 0; j < kGrid; ++j)
+    {
+        for (int i = 0; i < kGrid; ++i)
+        {
+            const float x = -0.6F + 1.2F * float(i) / float(kGrid - 1);
+            const float y = -0.6F + 1.2F * float(j) / float(kGrid - 1);
+            const float values[10] = {x, y, 0.0F, 0.3F * x, 0.2F * y, 1.0F, 1.0F, 0.0F, 0.0F, 1.0F};
+            source.insert(source.end(), values, values + 10);
+            const int bone = std::min(kBones - 4, (i * kBones) / kGrid);
+            influences.push_back(BoneWeights4{{0.5F, 0.25F, 0.15F, 0.1F}, {bone, bone + 1, bone + 2, bone + 3}});
+        }
+    }
+    std::vector<UInt16> indices;
+    for (int j = 0; j + 1 < kGrid; ++j)
+    {
+        for (int i = 0; i + 1 < kGrid; ++i)
+        {
+            const UInt16 a = UInt16(j * kGrid + i);
+            const UInt16 quad[6] = {a, UInt16(a + 1),         UInt16(a + kGrid + 1),
+                                    a, UInt16(a + kGrid + 1), UInt16(a + kGrid)};
+            indices.insert(indices.end(), quad, quad + 6);
+        }
+    }
+    GfxBuffer* vertices = device.CreateVertexBuffer();
+    GfxBuffer* stream = device.CreateVertexBuffer();
+    GfxBuffer* gpuSkinned = device.CreateVertexBuffer();
+    GfxBuffer* cpuSkinned = device.CreateVertexBuffer();
+    GfxBuffer* indexBuffer = device.CreateIndexBuffer();
+    device.UpdateBuffer(vertices, 0, 0, source.size() * 4, source.data(), 0);
+    device.UpdateBuffer(stream, 0, 0, influences.size() * sizeof(BoneWeights4), influences.data(), 0);
+    device.UpdateBuffer(gpuSkinned, 1, 0, source.size() * 4, nullptr, 0);
+    device.UpdateBuffer(indexBuffer, 0, 0, indices.size() * 2, indices.data(), 0);
+    VertexChannelsLayout layout = {};
+    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+    layout.channels[kShaderChannelNormal] = ChannelInfo{0, 12, kChannelFormatFloat, 3};
+    layout.channels[kShaderChannelTangent] = ChannelInfo{0, 24, kChannelFormatFloat, 4};
+    VertexDeclaration* declaration = device.GetVertexDeclaration(layout);
+    GpuSkinPoseBuffer* pose = device.CreateGPUSkinPoseBuffer();
+    const UInt32 kAll = kSkinChannelPosition | kSkinChannelNormal | kSkinChannelTangent;
+
+    auto draw = [&](GfxBuffer* buffer) {
+        scene.Bind();
+        const float s = float(kSize) / 2.0F;
+        const float world[16] = {s, 0, 0, 0, 0, s, 0, 0, 0, 0, 1, 0, s, s, 0, 1};
+        scene.SetMatrices(world);
+        const VertexStreamSource streams = {buffer, 40};
+        const DrawBuffersRange range = {kPrimitiveTriangles, 0, UInt32(indices.size()), 0, 0, UInt32(kGrid * kGrid), 1};
+        device.DrawBuffers(indexBuffer, &streams, 1, &range, 1, declaration, scene.output.m_ChannelBindings);
+        return scene.ReadTarget();
+    };
+    for (int poseIndex = 0; poseIndex < 3; ++poseIndex)
+    {
+        const std::vector<Matrix4x4f> bones = BoneMatrices(kBones, 0.4F * float(poseIndex));
+        std::vector<float> skinned(source.size());
+        ASSERT_TRUE(SkinMeshNEON(4, true, true, bones[0].GetPtr(), reinterpret_cast<const UInt8*>(source.data()), 40,
+                                 size_t(kGrid * kGrid), influences.data(), reinterpret_cast<UInt8*>(skinned.data())));
+        device.UpdateBuffer(cpuSkinned, 1, 0, skinned.size() * 4, skinned.data(), 0);
+        device.UpdateSkinPoseBuffer(pose, bones.data(), kBones);
+        device.SkinOnGPU(vertices, 40, stream, pose, gpuSkinned, kGrid * kGrid, 4, kAll, true);
+
+        const std::vector<UInt8> expected = draw(cpuSkinned);
+        const std::vector<UInt8> actual = draw(gpuSkinned);
+        // The mesh covers a good part of the picture.
+        int covered = 0;
+        for (size_t p = 0; p < expected.size(); p += 4)
+            covered += std::memcmp(&expected[p], ColoredQuadsScene::kClearColor, 4) != 0 ? 1 : 0;
+        EXPECT_GT(covered, kSize * kSize / 8) << "pose " << poseIndex;
+        EXPECT_TRUE(ImagesMatch(actual, expected, kSize, kSize, ImageTolerance{2, 0.002},
+                                "transform-feedback-skinning-pose-" + std::to_string(poseIndex)));
+    }
+    device.DeleteGPUSkinPoseBuffer(pose);
+    device.DeleteBuffer(vertices);
+    device.DeleteBuffer(stream);
+    device.DeleteBuffer(gpuSkinned);
+    device.DeleteBuffer(cpuSkinned);
+    device.DeleteBuffer(indexBuffer);
 }
