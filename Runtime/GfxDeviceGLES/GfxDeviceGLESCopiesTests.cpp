@@ -169,3 +169,46 @@ TEST_F(GfxDeviceGLESCopies, GrabsCopyTheRectangleOfTheCurrentTargetIntoTheTextur
         device.DestroyRenderSurface(grab);
     }
 }
+
+TEST_F(GfxDeviceGLESCopies, AMultisampledTargetIsResolvedStraightWhenWholeAndThroughOneTemporarySurfaceWhenNot)
+{
+    GfxDeviceGLES& device = MakeGLESDevice();
+    if (!GetGraphicsCaps().hasMSAARenderBuffers || GetGraphicsCaps().hasMultisampledRenderToTexture)
+        GTEST_SKIP() << "the driver resolves multisampled targets itself";
+    const int kSize = 16;
+    const TextureID sourceTexture = device.CreateTextureID();
+    RenderSurfaceHandle source =
+        device.CreateRenderColorSurface(sourceTexture, kSize, kSize, 4, 1, 2, device.GetDefaultRTFormat(), 0);
+    ASSERT_EQ(4, source.object->samples);
+    RenderSurfaceBase* color = source.object;
+    struct Case
+    {
+        int size;
+        int temporaryTextures;
+    };
+    const Case cases[] = {{kSize, 0}, {kSize / 2, 1}};
+    for (const Case& c : cases)
+    {
+        const TextureID texture = device.CreateTextureID();
+        RenderSurfaceHandle grab =
+            device.CreateRenderColorSurface(texture, c.size, c.size, 1, 1, 2, device.GetDefaultRTFormat(), 0);
+        SetRenderTargetsFromSurfaces(device, 1, &color, nullptr, 0, -1, 0);
+        device.Clear(kGfxClearColor, ColorRGBA(0.0F, 1.0F, 0.0F, 1.0F), 1.0F, 0);
+        GLCallCounter calls(device.GetGL().gl);
+        device.GrabIntoRenderTexture(grab, RenderSurfaceHandle(), 0, 0, c.size, c.size);
+        EXPECT_EQ(c.temporaryTextures, calls.Created(GLCallCounter::kTexture)) << c.size;
+        EXPECT_EQ(0, calls.LiveObjects(GLCallCounter::kTexture)) << c.size; // the temporary one is gone again
+
+        RenderSurfaceBase* grabbed = grab.object;
+        SetRenderTargetsFromSurfaces(device, 1, &grabbed, nullptr, 0, -1, 0);
+        std::vector<UInt8> pixels(size_t(c.size) * size_t(c.size) * 4);
+        ASSERT_TRUE(device.CaptureScreenshot(0, 0, c.size, c.size, pixels.data()));
+        for (size_t p = 0; p < pixels.size(); p += 4)
+            ASSERT_EQ(255, pixels[p + 1]) << "grab of " << c.size << " pixel " << p / 4;
+        SetRenderTargetsFromSurfaces(device, 1, &color, nullptr, 0, -1, 0);
+        device.DestroyRenderSurface(grab);
+    }
+    UseDefaultBackBuffer();
+    SetRenderTargetsFromSurfaces(device, 0, nullptr, nullptr, 0, -1, 0);
+    device.DestroyRenderSurface(source);
+}

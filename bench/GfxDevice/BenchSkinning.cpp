@@ -44,11 +44,11 @@ const Scene& GetScene()
         for (int v = 0; v < kVertices; ++v)
         {
             const float f = float(v);
-            const float values[10] = {std::sin(f), 0.001F * f, std::cos(f), std::sin(f), 0.0F, std::cos(f),
-                                      std::cos(f), 0.0F, -std::sin(f), 1.0F};
+            const float values[10] = {std::sin(f), 0.001F * f,  std::cos(f), std::sin(f),  0.0F,
+                                      std::cos(f), std::cos(f), 0.0F,        -std::sin(f), 1.0F};
             scene.vertices.insert(scene.vertices.end(), values, values + 10);
-            scene.influences.push_back(BoneWeights4{{0.4F, 0.3F, 0.2F, 0.1F},
-                                                    {v % kBones, (v + 7) % kBones, (v + 13) % kBones, (v + 29) % kBones}});
+            scene.influences.push_back(BoneWeights4{
+                {0.4F, 0.3F, 0.2F, 0.1F}, {v % kBones, (v + 7) % kBones, (v + 13) % kBones, (v + 29) % kBones}});
         }
         for (int m = 0; m < kMeshes; ++m)
         {
