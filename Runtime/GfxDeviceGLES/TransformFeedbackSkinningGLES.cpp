@@ -287,6 +287,8 @@ void TransformFeedbackSkinningGLES::UpdatePose(TransformFeedbackSkinPoseBuffer& 
                                                int matrixCount)
 {
     const int boneCount = SkinBoneCount(std::max(matrixCount, 0));
+    if (boneCount == 0)
+        return; // no matrices: the pose keeps what it had
     if (boneCount != pose.boneCount && pose.method != nullptr && !pose.method->Supports(boneCount))
     {
         delete pose.method;
