@@ -35,7 +35,12 @@ class ShaderSubProgram;
 struct AsyncUploadRequest;
 struct DynamicBatchSource;
 struct GpuProgramOutput;
-struct GpuSkinPoseBuffer;
+// A device's bone matrices of one skinned renderer for skinning on the GPU.
+struct GpuSkinPoseBuffer
+{
+    virtual int GetBoneCount() const = 0;
+    virtual ~GpuSkinPoseBuffer() = default;
+};
 struct ShaderPassPrograms;
 
 // Reference-counted argument of an asynchronous render command (shadow maps, depth and

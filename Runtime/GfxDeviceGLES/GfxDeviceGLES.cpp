@@ -111,6 +111,10 @@ GfxDeviceGLES::~GfxDeviceGLES()
     ReleaseDeviceGeometry();
     m_State.constantBuffers.Clear();
     ReleaseDynamicVBO();
+    if (m_Skinning != nullptr)
+        m_Skinning->DestroyPrograms();
+    m_Skinning.reset();
+    DestroyComputeResources();
     // Buffers their owners still hold lose their GL storage with the pool, never to a dangling one.
     for (List<GfxBuffer>& list : m_BufferLists)
     {
@@ -297,6 +301,8 @@ void GfxDeviceGLES::RecreateAfterContextLoss()
     // The GL objects went with the context: forget them without GL calls.
     if (DataBufferPoolGLES::Exists())
         DataBufferPoolGLES::Get().AbandonAll();
+    if (m_Skinning != nullptr)
+        m_Skinning->ForgetPrograms();
     ReleaseDynamicVBO();
     GetDynamicVBO();
     ReloadDeviceResources(kReloadTextures | kReloadShaders | kReloadRenderTextures);
@@ -413,4 +419,42 @@ void GfxDeviceGLES::RemovePendingMipSurface(RenderSurfaceGLES* surface)
 void GfxDeviceGLES::DeleteSurfaceTexture(TextureID texture)
 {
     DeleteTextureGLES(m_State, texture);
+}
+
+// --- Skinning through transform feedback ------------------------------------------------------
+
+TransformFeedbackSkinningGLES& GfxDeviceGLES::GetTransformFeedbackSkinning()
+{
+    if (m_Skinning == nullptr)
+        m_Skinning = std::make_unique<TransformFeedbackSkinningGLES>(*this, m_GL, m_State, m_ApiLevel);
+    return *m_Skinning;
+}
+
+GpuSkinPoseBuffer* GfxDeviceGLES::CreateGPUSkinPoseBuffer()
+{
+    if (!GetGraphicsCaps().hasTransformFeedback)
+        return nullptr;
+    return new TransformFeedbackSkinPoseBuffer();
+}
+
+void GfxDeviceGLES::DeleteGPUSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer)
+{
+    delete poseBuffer;
+}
+
+void GfxDeviceGLES::UpdateSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer, const Matrix4x4f* boneMatrices, int boneCount)
+{
+    if (poseBuffer == nullptr || (boneMatrices == nullptr && boneCount > 0))
+        return;
+    GetTransformFeedbackSkinning().UpdatePose(*static_cast<TransformFeedbackSkinPoseBuffer*>(poseBuffer), boneMatrices,
+                                              boneCount);
+}
+
+void GfxDeviceGLES::SkinOnGPU(GfxBuffer* sourceVertices, UInt32 sourceStride, GfxBuffer* skinStream,
+                              GpuSkinPoseBuffer* poseBuffer, GfxBuffer* destination, int vertexCount,
+                              int bonesPerVertex, UInt32 channelMask, bool flush)
+{
+    GetTransformFeedbackSkinning().Skin(sourceVertices, sourceStride, skinStream,
+                                        static_cast<TransformFeedbackSkinPoseBuffer*>(poseBuffer), destination,
+                                        vertexCount, bonesPerVertex, channelMask, flush);
 }

@@ -22,12 +22,15 @@
 #include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDeviceGLES/ComputeGLES.h"
 #include "Runtime/GfxDeviceGLES/DeviceStateGLES.h"
 #include "Runtime/GfxDeviceGLES/FramebufferCacheGLES.h"
 #include "Runtime/GfxDeviceGLES/GLWrapperGLES.h"
+#include "Runtime/GfxDeviceGLES/TransformFeedbackSkinningGLES.h"
 #include "Runtime/GfxDeviceGLES/VertexInputGLES.h"
 
 #include <map>
+#include <memory>
 #include <string>
 
 class GLContextTableGLES;
@@ -204,6 +207,60 @@ public:
     void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
                                int height) override;
 
+    // Skinning through transform feedback; pose buffers only where the driver captures vertices.
+    GpuSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
+    void DeleteGPUSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer) override;
+    void UpdateSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer, const Matrix4x4f* boneMatrices, int boneCount) override;
+    void SkinOnGPU(GfxBuffer* sourceVertices, UInt32 sourceStride, GfxBuffer* skinStream, GpuSkinPoseBuffer* poseBuffer,
+                   GfxBuffer* destination, int vertexCount, int bonesPerVertex, UInt32 channelMask,
+                   bool flush) override;
+    TransformFeedbackSkinningGLES& GetTransformFeedbackSkinning();
+
+    // Compute and random-write resources; all of it does nothing without compute shaders.
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override;
+    void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, UInt32 destinationOffset) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasActiveRandomWriteTargets() override { return m_RandomWriteHighest != -1; }
+    ComputeProgramHandle CreateComputeProgram(const UInt8* code, size_t codeSize) override;
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    // constantBuffers: std::vector<ComputeConstantBufferGLES>; uniforms: std::vector<ComputeUniformGLES>;
+    // resources: ComputeKernelResourcesGLES, whose mode says whether the lists are built or updated.
+    void ResolveComputeProgramResources(ComputeProgramHandle program, int kernelIndex, void* constantBuffers,
+                                        void* uniforms, void* resources) override;
+    void CreateComputeConstantBuffers(int count, const UInt32* sizes, ComputeBufferID* outBuffers) override;
+    void DestroyComputeConstantBuffers(int count, const ComputeBufferID* buffers) override;
+    void CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, UInt32 flags) override;
+    void DestroyComputeBuffer(ComputeBufferID buffer) override;
+    // By the uniform's property name, as the program's reflection found it.
+    void SetComputeUniform(ComputeProgramHandle program, int nameID, const void* data, size_t size) override;
+    void SetComputeUniformParam(ComputeProgramHandle program, const ComputeUniformParamGLES& parameter, size_t size,
+                                const void* data);
+    void UpdateComputeConstantBuffers(int count, const ComputeBufferID* buffers, UInt32 dirtyMask, size_t dataSize,
+                                      const UInt8* data, const UInt32* sizes, const UInt32* offsets,
+                                      const int* bindPoints) override;
+    void UpdateComputeResources(int textureCount, const TextureID* textures, const int* textureBindPoints,
+                                const UInt32* samplers, int inputBufferCount, const ComputeBufferID* inputBuffers,
+                                const int* inputBindPoints, int outputBufferCount, const ComputeBufferID* outputBuffers,
+                                const int* outputBindPoints) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, int x, int y, int z) override;
+    void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID argumentsBuffer,
+                                  UInt32 argumentsOffset) override;
+    ComputeBufferGLES* FindComputeBuffer(ComputeBufferID buffer);
+
+    // Memory barriers between shader writes and later uses: kinds 0-12 (MemoryBarrierKindGLES).
+    // Before a CPU-side access to a resource last written at the generation: the kind's barrier
+    // at once when one is due.
+    void IssueBarrierNow(UInt64 writeGeneration, int kind);
+    // A later use of the kind: the barrier joins the pending ones when the resource is newer.
+    void AddPendingBarrier(UInt64 writeGeneration, int kind);
+    // Issues the pending barriers the issue mask allows.
+    void FlushPendingBarriers();
+    UInt64 GetWriteGeneration() const { return m_WriteGeneration; }
+    GLbitfield GetPendingBarriers() const { return m_PendingBarriers; }
+
 private:
     template<typename Object>
     using StateCache = std::map<std::string, Object, std::less<std::string>,
@@ -223,8 +280,34 @@ private:
     void ApplyBuiltinMatrices(UInt32 changeBits);
     void ApplyBuiltinMatrix(const BuiltinMatrixParamBinding& binding, const Matrix4x4f& matrix);
 
+    void BindImageTexture(TextureID texture, int unit);
+    void BindComputeBuffer(ComputeBufferID id, int bindPoint, int counterBinding, int counterOffset, bool resetCounter,
+                           bool markUsed, bool written);
+    void BindRandomWriteTargets();
+    void DestroyComputeResources();
+
+    // The GL format row of a surface; the back buffer's is the default render-texture format's.
+    int SurfaceFormatRow(const RenderSurfaceBase* surface);
+    bool NeedsResolveCopy(const RenderSurfaceBase* source, const RenderSurfaceBase* destination);
+    // A one-sample copy of a multisampled source bound for reading; null when none is needed.
+    RenderSurfaceGLES* CreateResolvedCopy(RenderSurfaceBase* source, RenderSurfaceBase* destination);
+    void EndCopy(GLuint savedDrawFramebuffer, RenderSurfaceGLES* temporary);
+    void ResolveColorInto(RenderSurfaceBase* destination, RenderSurfaceBase* source);
+
     GLWrapperGLES m_GL;
     DeviceStateGLES m_State;
+    std::unique_ptr<TransformFeedbackSkinningGLES> m_Skinning;
+    UInt64 m_WriteGeneration = 1;
+    UInt64 m_LastBarrierGeneration[13] = {};
+    GLbitfield m_PendingBarriers = 0;
+    GLbitfield m_BarrierIssueMask = 0x3C2F;
+    int m_RandomWriteHighest = -1;
+    TextureID m_RandomWriteTextures[8] = {};
+    ComputeBufferID m_RandomWriteBuffers[8] = {};
+    DataBufferGLES* m_AtomicCounterBuffer = nullptr;
+    ComputeBufferGLES* m_AtomicSlots[256] = {};
+    std::map<ComputeBufferID, ComputeBufferGLES*> m_ComputeBuffers;
+    std::map<ComputeBufferID, DataBufferGLES*> m_ComputeConstantBuffers;
     GLContextTableGLES* m_Contexts;
     int m_ApiLevel;
 

@@ -101,6 +101,8 @@ void GfxDeviceGLES::BeforeDrawCall()
     if (m_CurrentProgram != nullptr)
         ApplyBuiltinMatrices(changed);
     m_State.constantBuffers.Update(m_GL);
+    if (GetGraphicsCaps().hasComputeShaders)
+        BindRandomWriteTargets();
 }
 
 void GfxDeviceGLES::ApplyBuiltinMatrices(UInt32 changed)

@@ -46,8 +46,17 @@ void SkipMipLevels(const UInt8*& data, size_t& dataSize, int& width, int& height
 void GfxDeviceGLES::SetTextures(ShaderType stage, int count, const GfxTextureParam* textures)
 {
     (void)stage; // one program holds every stage: units are shared
+    const bool compute = GetGraphicsCaps().hasComputeShaders;
     for (int i = 0; i < count; ++i)
+    {
         BindTextureIDGLES(m_State, textures[i].textureUnit, textures[i].textureID);
+        // Sampling a texture a shader wrote as an image waits for that write.
+        if (compute)
+        {
+            if (const TextureRecordGLES* record = FindTextureGLES(textures[i].textureID))
+                AddPendingBarrier(record->writeGeneration, kBarrierTextureFetch);
+        }
+    }
 }
 
 void GfxDeviceGLES::SetTextureParams(TextureID texture, int dimension, int filter, int wrap, int anisoLevel,
@@ -245,8 +254,13 @@ bool GfxDeviceGLES::CreateColorSurfacePlatform(RenderSurfaceBase* surface, int f
     if (format < 0 || format >= kRenderTextureFormatMapCount)
         format = GetDefaultRTFormat();
     const bool sRGB = (surface->flags & kSurfaceCreateSRGB) != 0;
-    CreateColorSurfaceGLES(m_State, static_cast<RenderSurfaceGLES*>(surface),
-                           m_GL.GetTranslate().RenderTextureFormatRow(format, sRGB));
+    const int row = m_GL.GetTranslate().RenderTextureFormatRow(format, sRGB);
+    CreateColorSurfaceGLES(m_State, static_cast<RenderSurfaceGLES*>(surface), row);
+    if (TextureRecordGLES* record = FindTextureGLES(surface->textureID))
+    {
+        record->renderTextureFormat = format;
+        record->formatRow = row;
+    }
     return true;
 }
 
@@ -271,32 +285,6 @@ void GfxDeviceGLES::DiscardContents(RenderSurfaceHandle& surface)
         MarkSurfaceForDiscard(GetFramebufferCache(), static_cast<RenderSurfaceGLES*>(surface.object));
 }
 
-void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination)
-{
-    if (!source.IsValid() || !destination.IsValid() || source.object->colorSurface == 0 ||
-        destination.object->colorSurface == 0)
-    {
-        WarningString("RenderTexture: Resolving non-color surfaces.");
-        return;
-    }
-    const RenderSurfaceGLES* from = static_cast<const RenderSurfaceGLES*>(source.object);
-    const TextureRecordGLES* record = FindTextureGLES(destination.object->textureID);
-    if (record == nullptr || record->texture == 0 || from->renderbuffer == 0)
-    {
-        WarningString("RenderTexture: Resolving NULL buffers.");
-        return;
-    }
-    FramebufferCacheGLES& cache = GetFramebufferCache();
-    cache.PrepareTarget();
-    if (!GetGraphicsCaps().gles.hasFramebufferBlit)
-        return;
-    const int kReadColorAttachment0 = 3;
-    const int kCopyColor = 0;
-    m_GL.BlitFramebuffer(cache.GetColorFramebuffer(source.object), kReadColorAttachment0,
-                         cache.GetColorFramebuffer(destination.object), 0, 0, 0, from->width, from->height, 0, 0,
-                         destination.object->width, destination.object->height, kCopyColor);
-}
-
 bool GfxDeviceGLES::CaptureScreenshot(int x, int y, int width, int height, UInt8* rgba32)
 {
     if (rgba32 == nullptr || width <= 0 || height <= 0)
@@ -307,33 +295,4 @@ bool GfxDeviceGLES::CaptureScreenshot(int x, int y, int width, int height, UInt8
     m_GL.gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
     m_GL.gl.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
     return true;
-}
-
-bool GfxDeviceGLES::ReadbackImage(RasterView& image, int left, int bottom, int width, int height, int destX, int destY)
-{
-    if (image.IsEmpty() || width <= 0 || height <= 0)
-        return false;
-    std::vector<UInt8> pixels(size_t(width) * size_t(height) * 4);
-    if (!CaptureScreenshot(left, bottom, width, height, pixels.data()))
-        return false;
-    const RasterView read(width, height, width * 4, kTexFormatRGBA32, pixels.data());
-    RasterView::BlitAt(image, destX, destY, read);
-    return true;
-}
-
-void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
-                                          int height)
-{
-    (void)depth;
-    if (!color.IsValid() || color.object->backBuffer != 0 || width <= 0 || height <= 0)
-        return;
-    const TextureRecordGLES* record = FindTextureGLES(color.object->textureID);
-    if (record == nullptr || record->texture == 0)
-        return;
-    FramebufferCacheGLES& cache = GetFramebufferCache();
-    cache.PrepareTarget();
-    m_GL.BindFramebuffer(1, cache.GetCurrentFramebuffer());
-    m_State.BindTexture(record->texture, 2, 0, kSamplerNone);
-    m_GL.gl.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, std::min(width, color.object->width),
-                                std::min(height, color.object->height));
 }

@@ -29,6 +29,9 @@ struct TextureRecordGLES
     int width = 0;
     int height = 0;
     int levels = 0;
+    // A render texture's format and GL format row; -1 for other textures.
+    int renderTextureFormat = -1;
+    int formatRow = -1;
 };
 
 enum
