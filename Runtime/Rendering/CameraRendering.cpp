@@ -9,6 +9,7 @@
 #include "Runtime/Objects/Managers/QualitySettings.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CameraCommandBuffers.h"
 #include "Runtime/Rendering/CameraDepthTextures.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/FlareLayer.h"
@@ -133,6 +134,11 @@ void SetCameraEventRunner(CameraEventRunner runner)
 
 void RunCameraEvent(Camera& camera, int event)
 {
+    if (const CommandBufferList* buffers = GetCameraCommandBuffers(camera, event))
+    {
+        if (HasShaderPassContext())
+            RenderCameraEventCommandBuffers(*buffers, GetShaderPassContext());
+    }
     if (CameraRenderingDetail::s_EventRunner != nullptr)
         CameraRenderingDetail::s_EventRunner(camera, event);
 }
@@ -528,6 +534,8 @@ void ForwardCameraRenderSteps::Render(Camera& camera, CullResults& results, Shad
         }
         RunCameraEvent(camera, kCameraEventAfterEverything);
     }
+    // What the camera's command buffers took from the temporary pool goes back after its render.
+    ReleaseCameraCommandBufferTemporaries(camera);
 }
 
 void InstallForwardCameraRendering()

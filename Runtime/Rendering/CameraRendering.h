@@ -55,8 +55,8 @@ enum CameraEvent
     kCameraEventCount = 23,
 };
 
-// Runs a camera event's command buffers. Command buffers install the runner; without one events do
-// nothing.
+// Runs a camera event's command buffers (CameraCommandBuffers.h), then the installed runner (null:
+// none), which tests use to watch the events.
 typedef void (*CameraEventRunner)(Camera& camera, int event);
 void SetCameraEventRunner(CameraEventRunner runner);
 void RunCameraEvent(Camera& camera, int event);
