@@ -5,9 +5,9 @@
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/ColorUVVertexDraw.h"
 #include "Runtime/Rendering/RenderHelpers.h"
 #include "Runtime/Rendering/RenderManager.h"
-#include "Runtime/ShaderAssets/ScriptMapper.h"
 #include "Runtime/ShaderAssets/Shader.h"
 #include "Runtime/TextureAssets/RenderTexture.h"
 
@@ -21,8 +21,7 @@ Orvex::Material* GetBlitCopyMaterial()
     using namespace ImageFilterBlitDetail;
     if (Orvex::Material* material = dynamic_cast<Orvex::Material*>(Object::IDToPointer(s_CopyMaterial)))
         return material;
-    ScriptMapper* mapper = GetScriptMapperPointer();
-    Shader* shader = mapper != nullptr ? mapper->LookupShaderByName("Hidden/BlitCopy") : nullptr;
+    Shader* shader = FindColorUVShader("Hidden/BlitCopy", "Internal-BlitCopy.shader");
     if (shader == nullptr)
     {
         ErrorString("Unable to use Blit. Shader is not yet initialized!");

@@ -41,7 +41,8 @@ size_t AlignUp(size_t position)
 }
 
 // Reads the stream at a position; the caller has checked that the bytes are there.
-template <typename T> T ReadAt(const UInt8* data, size_t position)
+template<typename T>
+T ReadAt(const UInt8* data, size_t position)
 {
     T value;
     std::memcpy(&value, data + position, sizeof(T));
@@ -121,10 +122,7 @@ struct SavedTargets
         }
         depth = device.GetActiveRenderDepthSurface().object;
     }
-    void Restore() const
-    {
-        RenderTexture::BindSurfaces(count, colors, depth, textures[0], 0, -1, 0);
-    }
+    void Restore() const { RenderTexture::BindSurfaces(count, colors, depth, textures[0], 0, -1, 0); }
 
     int count = 1;
     RenderSurfaceBase* colors[kMaxColorTargets] = {};
@@ -132,7 +130,8 @@ struct SavedTargets
     RenderSurfaceBase* depth = nullptr;
 };
 
-template <typename T> T* Dereference(SInt32 instanceID)
+template<typename T>
+T* Dereference(SInt32 instanceID)
 {
     return instanceID != 0 ? dynamic_cast<T*>(Object::IDToPointer(instanceID)) : nullptr;
 }
@@ -257,9 +256,9 @@ void RenderingCommandBuffer::DrawProcedural(const Matrix4x4f& matrix, SInt32 mat
     WriteSheet(properties);
 }
 
-void RenderingCommandBuffer::DrawProceduralIndirect(const Matrix4x4f& matrix, SInt32 materialID, int pass,
-                                                    int topology, ComputeBufferID argumentsBuffer,
-                                                    int argumentsOffset, const ShaderPropertySheet* properties)
+void RenderingCommandBuffer::DrawProceduralIndirect(const Matrix4x4f& matrix, SInt32 materialID, int pass, int topology,
+                                                    ComputeBufferID argumentsBuffer, int argumentsOffset,
+                                                    const ShaderPropertySheet* properties)
 {
     Align();
     WriteValue(SInt32(kRenderCommandDrawProceduralIndirect));
@@ -325,8 +324,8 @@ void RenderingCommandBuffer::ClearRenderTarget(UInt32 clearFlags, const ColorRGB
 void RenderingCommandBuffer::GetTemporaryRT(int nameID, int width, int height, int depthBufferBits, int filterMode,
                                             int colorFormat, int colorSpaceMode, int antiAliasing)
 {
-    const SInt32 payload[8] = {nameID,     width,          height,         colorFormat, depthBufferBits,
-                               filterMode, colorSpaceMode, antiAliasing};
+    const SInt32 payload[8] = {nameID,          width,      height,         colorFormat,
+                               depthBufferBits, filterMode, colorSpaceMode, antiAliasing};
     AppendCommand(kRenderCommandGetTemporaryRT, payload, sizeof(payload));
 }
 
@@ -579,7 +578,8 @@ void RenderingCommandBuffer::Execute(ShaderPassContext& context)
                 RenderTexture* texture = Dereference<RenderTexture>(target.instanceID);
                 if (!ResolveRenderTarget(target, texture, "SetRenderTarget"))
                     break;
-                RenderTexture::BindTarget(texture, ReadAt<SInt32>(data, payload + 12), ReadAt<SInt32>(data, payload + 16));
+                RenderTexture::BindTarget(texture, ReadAt<SInt32>(data, payload + 12),
+                                          ReadAt<SInt32>(data, payload + 16));
                 targetsChanged = true;
                 break;
             }
@@ -648,13 +648,11 @@ void RenderingCommandBuffer::Execute(ShaderPassContext& context)
                 TempBufferPool* pool = GetTempBufferPool();
                 const SInt32 nameID = ReadAt<SInt32>(data, payload);
                 RenderTexture* texture =
-                    pool != nullptr ? pool->GetTempBuffer(ReadAt<SInt32>(data, payload + 4),
-                                                          ReadAt<SInt32>(data, payload + 8),
-                                                          ReadAt<SInt32>(data, payload + 16),
-                                                          ReadAt<SInt32>(data, payload + 12), 0,
-                                                          ReadAt<SInt32>(data, payload + 24),
-                                                          ReadAt<SInt32>(data, payload + 28))
-                                    : nullptr;
+                    pool != nullptr
+                        ? pool->GetTempBuffer(ReadAt<SInt32>(data, payload + 4), ReadAt<SInt32>(data, payload + 8),
+                                              ReadAt<SInt32>(data, payload + 16), ReadAt<SInt32>(data, payload + 12), 0,
+                                              ReadAt<SInt32>(data, payload + 24), ReadAt<SInt32>(data, payload + 28))
+                        : nullptr;
                 if (texture == nullptr)
                     break;
                 texture->SetFilterMode(ReadAt<SInt32>(data, payload + 20));
@@ -681,10 +679,10 @@ void RenderingCommandBuffer::Execute(ShaderPassContext& context)
                 context.properties.SetFloat(ReadAt<SInt32>(data, payload), ReadAt<float>(data, payload + 4));
                 break;
             case kRenderCommandSetGlobalVector:
-                context.properties.SetVector(ReadAt<SInt32>(data, payload),
-                                             Vector4f(ReadAt<float>(data, payload + 4), ReadAt<float>(data, payload + 8),
-                                                      ReadAt<float>(data, payload + 12),
-                                                      ReadAt<float>(data, payload + 16)));
+                context.properties.SetVector(
+                    ReadAt<SInt32>(data, payload),
+                    Vector4f(ReadAt<float>(data, payload + 4), ReadAt<float>(data, payload + 8),
+                             ReadAt<float>(data, payload + 12), ReadAt<float>(data, payload + 16)));
                 break;
             case kRenderCommandSetGlobalMatrix:
             {

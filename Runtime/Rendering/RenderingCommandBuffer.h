@@ -7,9 +7,9 @@
 //
 //   RenderingCommandBuffer* buffer = new RenderingCommandBuffer("Outline");
 //   buffer->GetTemporaryRT(tempID, -1, -1, 0, kTexFilterBilinear, kRTFormatDefault, 0, 1);
-//   buffer->Blit(RenderTargetIdentifier::Builtin(kBuiltinRenderTargetCurrentActive), RenderTargetIdentifier::Temporary(tempID));
-//   AddCameraCommandBuffer(camera, kCameraEventAfterForwardOpaque, buffer);   // the list holds a reference
-//   buffer->Release();
+//   buffer->Blit(RenderTargetIdentifier::Builtin(kBuiltinRenderTargetCurrentActive),
+//   RenderTargetIdentifier::Temporary(tempID)); AddCameraCommandBuffer(camera, kCameraEventAfterForwardOpaque, buffer);
+//   // the list holds a reference buffer->Release();
 //
 // Main thread only.
 
@@ -116,8 +116,8 @@ public:
     void SetRenderTargets(const RenderTargetIdentifier* colors, int colorCount, const RenderTargetIdentifier& depth,
                           int mipLevel = 0, int cubeFace = -1);
     // Material 0: a plain copy.
-    void Blit(const RenderTargetIdentifier& source, const RenderTargetIdentifier& destination,
-              SInt32 materialID = 0, int pass = -1);
+    void Blit(const RenderTargetIdentifier& source, const RenderTargetIdentifier& destination, SInt32 materialID = 0,
+              int pass = -1);
     void ClearRenderTarget(UInt32 clearFlags, const ColorRGBA& color, float depth, int stencil);
     void GetTemporaryRT(int nameID, int width, int height, int depthBufferBits, int filterMode, int colorFormat,
                         int colorSpaceMode, int antiAliasing);
@@ -147,7 +147,11 @@ protected:
 private:
     void Align();
     void Write(const void* bytes, size_t size);
-    template <typename T> void WriteValue(const T& value) { Write(&value, sizeof(T)); }
+    template<typename T>
+    void WriteValue(const T& value)
+    {
+        Write(&value, sizeof(T));
+    }
     void WriteSheet(const ShaderPropertySheet* properties);
     // The texture a command names, or false after logging why not.
     bool ResolveRenderTarget(const RenderTargetIdentifier& identifier, RenderTexture*& texture, const char* use);
