@@ -18,6 +18,7 @@
 #include "Runtime/Rendering/RenderHelpers.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Rendering/Skybox.h"
 #include "Runtime/ShaderPasses/RenderTargetHelpers.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -240,6 +241,7 @@ void RenderCameraSkybox(Camera& camera)
     if (camera.GetClearFlags() != kCameraClearSkybox)
         return;
     RunCameraEvent(camera, kCameraEventBeforeSkybox);
+    Skybox::Render(GetCameraSkyboxMaterial(camera), camera);
     RunCameraEvent(camera, kCameraEventAfterSkybox);
 }
 
