@@ -143,8 +143,8 @@ protected:
         for (int c = 0; c < 3; ++c)
         {
             if (std::abs(int(pixel[c]) - expected[c]) > 3)
-                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is (" << int(pixel[0])
-                                                     << ", " << int(pixel[1]) << ", " << int(pixel[2]) << ")";
+                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is (" << int(pixel[0]) << ", "
+                                                     << int(pixel[1]) << ", " << int(pixel[2]) << ")";
         }
         return ::testing::AssertionSuccess();
     }
@@ -173,12 +173,10 @@ TEST_F(SkyboxRendering, SixPassesDrawSixFacesEachWithItsOwnPassGolden)
     if (IsSkipped())
         return;
     // +Z red, -Z green, +X blue, -X yellow, +Y magenta, -Y cyan; brighter toward u = 1.
-    UseSky(SkyShader({SkyPass("vec3(1.0, 0.0, 0.0) * (0.4 + 0.6 * uv.x)"),
-                      SkyPass("vec3(0.0, 1.0, 0.0) * (0.4 + 0.6 * uv.x)"),
-                      SkyPass("vec3(0.0, 0.0, 1.0) * (0.4 + 0.6 * uv.x)"),
-                      SkyPass("vec3(1.0, 1.0, 0.0) * (0.4 + 0.6 * uv.x)"),
-                      SkyPass("vec3(1.0, 0.0, 1.0) * (0.4 + 0.6 * uv.x)"),
-                      SkyPass("vec3(0.0, 1.0, 1.0) * (0.4 + 0.6 * uv.x)")}));
+    UseSky(SkyShader(
+        {SkyPass("vec3(1.0, 0.0, 0.0) * (0.4 + 0.6 * uv.x)"), SkyPass("vec3(0.0, 1.0, 0.0) * (0.4 + 0.6 * uv.x)"),
+         SkyPass("vec3(0.0, 0.0, 1.0) * (0.4 + 0.6 * uv.x)"), SkyPass("vec3(1.0, 1.0, 0.0) * (0.4 + 0.6 * uv.x)"),
+         SkyPass("vec3(1.0, 0.0, 1.0) * (0.4 + 0.6 * uv.x)"), SkyPass("vec3(0.0, 1.0, 1.0) * (0.4 + 0.6 * uv.x)")}));
     TestCameras cameras;
     // Looking along +Z the +Z face fills the view: red, half bright in its middle.
     const std::vector<UInt8> ahead = Render(NewCamera(cameras, 0.0F, 0.0F));

@@ -46,7 +46,8 @@ TEST(SkyboxTest, TheProjectionIsMadeInfiniteAndAnOrthographicCameraGetsTheFixedO
         }
         else
         {
-            const Matrix4x4f near = camera.CalculateProjectionForNearFar(n, 200.0F, camera.GetFov(), camera.GetAspect());
+            const Matrix4x4f near =
+                camera.CalculateProjectionForNearFar(n, 200.0F, camera.GetFov(), camera.GetAspect());
             EXPECT_EQ(near.GetPtr()[0], m[0]);
             EXPECT_EQ(near.GetPtr()[5], m[5]);
             EXPECT_EQ(0.0F, m[15]);
