@@ -132,7 +132,8 @@ protected:
     {
         Mesh* left = renderers.NewMesh("Left");
         SetQuad(*left, 0.0F, 0.0F, 0.5F, 1.0F);
-        renderers.Add("Left", left, {NewMaterial("Test/Red", kColorFragment, false, ColorRGBA(1, 0, 0, 1))->GetInstanceID()});
+        renderers.Add("Left", left,
+                      {NewMaterial("Test/Red", kColorFragment, false, ColorRGBA(1, 0, 0, 1))->GetInstanceID()});
         Mesh* corner = renderers.NewMesh("Corner");
         SetQuad(*corner, 0.5F, 0.0F, 0.5F, 0.5F);
         renderers.Add("Corner", corner,
@@ -166,8 +167,8 @@ protected:
         for (int c = 0; c < 3; ++c)
         {
             if (std::abs(int(pixel[c]) - expected[c]) > 3)
-                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is (" << int(pixel[0])
-                                                     << ", " << int(pixel[1]) << ", " << int(pixel[2]) << ")";
+                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is (" << int(pixel[0]) << ", "
+                                                     << int(pixel[1]) << ", " << int(pixel[2]) << ")";
         }
         return ::testing::AssertionSuccess();
     }
