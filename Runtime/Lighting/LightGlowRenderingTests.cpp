@@ -1,6 +1,7 @@
 // Halos and lens flares of lights drawn by a camera through the forward loop and camera rendering
 // on the OpenGL ES device (Mesa, headless), read back from an off-screen target. Skipped, saying
 // why, where no EGL display can be opened.
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Lighting/CameraLightCulling.h"
 #include "Runtime/Lighting/ForwardLoopLighting.h"
 #include "Runtime/Lighting/LightHalosAndFlares.h"
@@ -18,10 +19,15 @@
 #include "Runtime/TextureAssets/Texture2D.h"
 #include "Runtime/Textures/ImagePNG.h"
 #include "Runtime/Textures/RasterImage.h"
+#include "Tools/TestSupport/GoldenImages.h"
+#include "Tools/TestSupport/LogCapture.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -377,4 +383,88 @@ TEST_F(LightGlowRendering, SixtyFiveHalosAreDrawnAsOneStripOfTheirVertices)
         halos.RemoveHalo(handle);
     EXPECT_EQ(without.first + 1, with.first);
     EXPECT_EQ(without.second + 65U * 21U, with.second);
+}
+
+TEST_F(LightGlowRendering, ALightWithAThreeElementFlareAndAHaloGolden)
+{
+    using namespace LightGlowRenderingTests;
+    if (IsSkipped())
+        return;
+    ForwardCameraRenderSteps steps;
+    TestMeshRenderers renderers;
+    TestCameras cameras;
+    Camera& camera = NewCamera(cameras);
+    ClearLogOnceMessages();
+    SetGlobalTextureProperty(FastPropertyName::AssignID("_HaloFalloff"), NewTexture(255, 255, 255, 160),
+                             GetShaderPassContext());
+
+    // Three elements along the line from the light through the screen centre: on the light, at the
+    // centre and beyond it, each of its own colour.
+    FlareAsset flare;
+    const struct
+    {
+        float position, size;
+        ColorRGBA color;
+    } elements[] = {{0.0F, 1.2F, ColorRGBA(1.0F, 0.8F, 0.2F, 1.0F)},
+                    {1.0F, 0.8F, ColorRGBA(0.2F, 1.0F, 0.3F, 1.0F)},
+                    {1.6F, 1.0F, ColorRGBA(0.3F, 0.4F, 1.0F, 1.0F)}};
+    for (const auto& e : elements)
+    {
+        FlareElement element;
+        element.position = e.position;
+        element.size = e.size;
+        element.color = e.color;
+        element.useLightColor = 0;
+        element.fade = 0;
+        flare.elements.push_back(element);
+    }
+    flare.texture = NewTexture(255, 255, 255, 255)->GetInstanceID();
+    const SInt32 flareID = 778;
+    RegisterFlareAsset(flareID, &flare);
+
+    LightOnObject lamp(kLightPoint, Vector3f(0.25F, 0.7F, 0.0F));
+    lamp.light.record->drawHalo = true;
+    lamp.light.record->range = 0.25F;
+    lamp.light.record->color = ColorRGBA(1.0F, 0.6F, 0.3F, 1.0F);
+    lamp.light.record->flareInstanceID = flareID;
+    lamp.light.Update();
+    lamp.light.Register();
+    RefreshLightHalosAndFlares(0);
+    FlareLayer* layer =
+        static_cast<FlareLayer*>(Object::Produce(ClassID(FlareLayer), 0, kMemBaseObject, kCreateObjectDefault));
+    camera.GetGameObject().AddComponentInternal(*layer);
+    layer->UpdateEnabledState(true);
+
+    std::vector<UInt8> pixels = Render(camera);
+    EXPECT_EQ(1, GetFlareManager().GetLastDrawCount());
+    dynamic_array<UInt8> png(kMemTempAlloc);
+    ASSERT_TRUE(EncodeImageToPNG(RasterView(kSize, kSize, kSize * 4, kTexFormatRGBA32, pixels.data()), png));
+    TestTemporaryFolder folder;
+    const std::string picture = folder.Path() + "/flare-and-halo.png";
+    std::ofstream(picture, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    EXPECT_TRUE(MatchesGoldenImage(picture, ORVEX_SOURCE_DIR "/Runtime/Lighting/Golden/flare-and-halo.png",
+                                   {3, 0.002, GetGraphicsCaps().rendererString}));
+
+    // A flare of more elements than one batch holds draws its first 64 and says so once.
+    FlareElement extra;
+    extra.size = 0.1F;
+    extra.useLightColor = 0;
+    extra.fade = 0;
+    while (flare.elements.size() < 65)
+        flare.elements.push_back(extra);
+    {
+        LogCapture log;
+        Render(camera);
+        Render(camera);
+        size_t warnings = 0;
+        for (const LogCapture::Entry& entry : log.Entries())
+            warnings += entry.message == "A flare of 65 elements draws only its first 64." ? 1 : 0;
+        EXPECT_EQ(1u, warnings);
+    }
+    EXPECT_EQ(1, GetFlareManager().GetLastDrawCount());
+    layer->SetEnabled(false);
+    lamp.light.record->drawHalo = false;
+    RefreshLightHalosAndFlares(0);
+    RegisterFlareAsset(flareID, nullptr);
 }

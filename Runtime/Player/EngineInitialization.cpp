@@ -26,6 +26,8 @@
 #include "Runtime/PlayerServices/ObjectDestruction.h"
 #include "Runtime/Rendering/CameraRendering.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
+#include "Runtime/Rendering/ImageFilterBlit.h"
+#include "Runtime/Rendering/Skybox.h"
 #include "Runtime/ShaderAssets/Shader.h"
 #include "Runtime/ShaderPasses/PassApplication.h"
 #include "Runtime/TextureAssets/TempBufferPool.h"
@@ -61,6 +63,8 @@ void CleanupEngineGraphics()
     if (!s_GraphicsInitialized)
         return;
     RemoveForwardCameraRendering();
+    Skybox::ReleaseBuffers();
+    ForgetBlitCopyMaterial();
     GetBuiltinResourceManager().UnloadAllResources();
     s_GraphicsInitialized = false;
 }

@@ -12,6 +12,7 @@
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageRegistry.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
+#include "Runtime/Rendering/CameraCommandBuffers.h"
 #include "Runtime/Rendering/CameraRenderSteps.h"
 #include "Runtime/Rendering/CameraRendering.h"
 #include "Runtime/Rendering/CullResults.h"
@@ -164,6 +165,7 @@ void Camera::PrepareForDestroy()
     if (RenderTexture* target = m_TargetTexture)
         target->Release();
     ClearIntermediateRenderers();
+    RemoveAllCameraCommandBuffers(*this);
     if (LODGroupManager* lod = GetLODGroupManagerPtr())
         lod->RemoveCameraData(this);
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Objects/Managers/QualitySettings.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CameraCommandBuffers.h"
 #include "Runtime/Rendering/CameraDepthTextures.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/FlareLayer.h"
@@ -17,11 +18,13 @@
 #include "Runtime/Rendering/RenderHelpers.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Rendering/Skybox.h"
 #include "Runtime/ShaderPasses/RenderTargetHelpers.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/TextureAssets/Cubemap.h"
 #include "Runtime/TextureAssets/RenderTexture.h"
+#include "Runtime/TextureAssets/TempBufferPool.h"
 
 namespace CameraRenderingDetail
 {
@@ -36,28 +39,55 @@ ForwardCameraRenderSteps* s_Installed = nullptr;
 RenderTexture* s_FilterSource = nullptr;
 
 // A render texture of the camera's pixel size for the filter chain (with a depth buffer when
-// asked), destroyed when the chain is done; null when render textures cannot be made.
+// asked), from the temporary pool (made for the chain where no pool exists); null when render
+// textures cannot be made. Handed back by ReleaseImageEffectTemporary.
 RenderTexture* NewImageEffectTemporary(Camera& camera, bool withDepth)
 {
     const RectInt pixels = camera.GetScreenViewportRectInt();
     if (pixels.width <= 0 || pixels.height <= 0)
         return nullptr;
-    RenderTexture* texture =
-        static_cast<RenderTexture*>(Object::Produce(ClassID(RenderTexture), 0, kMemRenderer, kCreateObjectDefault));
-    texture->InitializeDefaults();
-    texture->SetName("ImageEffects Temp");
-    texture->SetHideFlags(kHideFlagsAll);
-    texture->SetWidth(pixels.width);
-    texture->SetHeight(pixels.height);
-    texture->SetDepthFormat(withDepth ? 2 : 0);
-    texture->PostLoad(kPostLoadCreatedFromCode);
-    if (!texture->Create())
+    RenderTexture* texture = nullptr;
+    if (TempBufferPool* pool = GetTempBufferPool())
     {
-        DestroySingleObject(texture);
-        return nullptr;
+        texture = pool->GetTempBuffer(pixels.width, pixels.height, withDepth ? 2 : 0, kRTFormatDefault, 0,
+                                      kTempBufferSRGBWhenLinear, 1);
+        if (texture == nullptr)
+            return nullptr;
+        if (!texture->Create())
+        {
+            pool->ReleaseTempBuffer(texture);
+            return nullptr;
+        }
     }
+    else
+    {
+        texture =
+            static_cast<RenderTexture*>(Object::Produce(ClassID(RenderTexture), 0, kMemRenderer, kCreateObjectDefault));
+        texture->InitializeDefaults();
+        texture->SetHideFlags(kHideFlagsAll);
+        texture->SetWidth(pixels.width);
+        texture->SetHeight(pixels.height);
+        texture->SetDepthFormat(withDepth ? 2 : 0);
+        texture->PostLoad(kPostLoadCreatedFromCode);
+        if (!texture->Create())
+        {
+            DestroySingleObject(texture);
+            return nullptr;
+        }
+    }
+    texture->SetName("ImageEffects Temp");
     texture->FixTexelSizeSign(1);
     return texture;
+}
+
+void ReleaseImageEffectTemporary(RenderTexture* texture)
+{
+    if (texture == nullptr)
+        return;
+    if (TempBufferPool* pool = GetTempBufferPool())
+        pool->ReleaseTempBuffer(texture);
+    else
+        DestroySingleObject(texture);
 }
 
 // The final filters in turn: each reads what the one before wrote, the last writes into the
@@ -86,7 +116,7 @@ void RunFinalImageFilters(Camera& camera, RenderTexture* source)
     }
     RenderTexture::BindTarget(camera.GetTargetTexture());
     for (RenderTexture* texture : temporaries)
-        DestroySingleObject(texture);
+        ReleaseImageEffectTemporary(texture);
 }
 
 // After a filter chain drew into it: the camera's current target, viewport and matrices again.
@@ -133,6 +163,11 @@ void SetCameraEventRunner(CameraEventRunner runner)
 
 void RunCameraEvent(Camera& camera, int event)
 {
+    if (const CommandBufferList* buffers = GetCameraCommandBuffers(camera, event))
+    {
+        if (HasShaderPassContext())
+            RenderCameraEventCommandBuffers(*buffers, GetShaderPassContext());
+    }
     if (CameraRenderingDetail::s_EventRunner != nullptr)
         CameraRenderingDetail::s_EventRunner(camera, event);
 }
@@ -196,7 +231,7 @@ void RenderAfterOpaqueImageFilters(Camera& camera, ShaderPassContext& context)
         }
         RebindCameraTarget(camera, context);
         for (RenderTexture* texture : temporaries)
-            DestroySingleObject(texture);
+            ReleaseImageEffectTemporary(texture);
     }
     RunCameraEvent(camera, kCameraEventAfterImageEffectsOpaque);
 }
@@ -206,6 +241,7 @@ void RenderCameraSkybox(Camera& camera)
     if (camera.GetClearFlags() != kCameraClearSkybox)
         return;
     RunCameraEvent(camera, kCameraEventBeforeSkybox);
+    Skybox::Render(GetCameraSkyboxMaterial(camera), camera);
     RunCameraEvent(camera, kCameraEventAfterSkybox);
 }
 
@@ -528,6 +564,8 @@ void ForwardCameraRenderSteps::Render(Camera& camera, CullResults& results, Shad
         }
         RunCameraEvent(camera, kCameraEventAfterEverything);
     }
+    // What the camera's command buffers took from the temporary pool goes back after its render.
+    ReleaseCameraCommandBufferTemporaries(camera);
 }
 
 void InstallForwardCameraRendering()

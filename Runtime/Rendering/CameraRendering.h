@@ -55,8 +55,8 @@ enum CameraEvent
     kCameraEventCount = 23,
 };
 
-// Runs a camera event's command buffers. Command buffers install the runner; without one events do
-// nothing.
+// Runs a camera event's command buffers (CameraCommandBuffers.h), then the installed runner (null:
+// none), which tests use to watch the events.
 typedef void (*CameraEventRunner)(Camera& camera, int event);
 void SetCameraEventRunner(CameraEventRunner runner);
 void RunCameraEvent(Camera& camera, int event);
@@ -72,7 +72,7 @@ struct CameraRenderingParams
 // depth and stencil for 3, nothing for 4); colourOnly keeps only the colour. The background goes
 // to the device linearised when the project renders in linear space.
 void ClearCameraTarget(Camera& camera, bool colorOnly);
-// The skybox of a camera that clears to it (no skybox is drawn yet: a seam for the skybox).
+// The skybox of a camera that clears to it, between camera events 14 and 15.
 void RenderCameraSkybox(Camera& camera);
 // The after-opaque stage between the opaque and the transparent objects: camera events 12 and 13
 // around the camera's after-opaque image filters, which read a copy of what the camera drew so far

@@ -1,5 +1,7 @@
 #include "Runtime/Rendering/FlareManager.h"
 
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Math/ColorSpaceConversion.h"
@@ -364,8 +366,14 @@ void FlareManager::RenderFlares()
         if (texture == nullptr)
             continue;
         const int count = int(asset->elements.size());
-        // A flare with more elements than one job writes draws its first ones.
+        // A flare with more elements than one job writes draws its first ones, saying so once.
         const int used = std::min(count, int(kElementsPerVertexJob));
+        if (used < count)
+        {
+            LogOnce(FormatString("A flare of %d elements draws only its first %d.", count, int(kElementsPerVertexJob))
+                        .c_str(),
+                    kScriptingWarning, record.flare);
+        }
         if (used == 0)
             continue;
         const Vector3f p = record.directional ? -worldToCamera.MultiplyVector3(record.position * (2.0F * nearClip))

@@ -182,10 +182,11 @@ TEST(ScriptSetData, ScriptsInAnyOrderBuildAndEveryClassRunsItsMessages)
         fs::copy_file(fs::path(ORVEX_PROJECT_DATA_FOLDER) / "builtin-resources.desc",
                       descriptions / "builtin-resources.desc");
         fs::create_directories(descriptions / "Shaders");
-        for (const char* shader : {"Internal-ErrorShader.shader", "Internal-Flare.shader", "Internal-Halo.shader",
-                                   "Internal-GUITexture.shader", "Internal-GUITextureClip.shader",
-                                   "Internal-GUITextureClipText.shader", "Sprites-Default.shader",
-                                   "Internal-CubeBlend.shader", "Internal-CubeBlur.shader", "Internal-CubeCopy.shader"})
+        for (const char* shader :
+             {"Internal-ErrorShader.shader", "Internal-Flare.shader", "Internal-Halo.shader",
+              "Internal-GUITexture.shader", "Internal-GUITextureClip.shader", "Internal-GUITextureClipText.shader",
+              "Sprites-Default.shader", "Internal-CubeBlend.shader", "Internal-CubeBlur.shader",
+              "Internal-CubeCopy.shader", "Internal-BlitCopy.shader"})
             fs::copy_file(fs::path(ORVEX_PROJECT_DATA_FOLDER) / "Shaders" / shader, descriptions / "Shaders" / shader);
 
         DataDescription description;

@@ -1,0 +1,68 @@
+// Copies _MainTex into the target as it is: the plain copy of image filters, command buffers and
+// blits without a material of their own.
+Shader "Hidden/BlitCopy" {
+Properties {
+    _MainTex ("Texture", 2D) = "white" {}
+}
+SubShader {
+    Lighting Off
+    Cull Off
+    ZTest Always
+    ZWrite Off
+    Pass {
+        Program "vp" {
+            SubProgram "gles3" { "#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in highp vec2 in_TEXCOORD0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp vec4 _MainTex_ST;
+out highp vec2 uv;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    uv = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform lowp sampler2D _MainTex;
+in highp vec2 uv;
+out lowp vec4 fragColor;
+void main()
+{
+    fragColor = texture(_MainTex, uv);
+}
+#endif
+" }
+        }
+        Program "fp" {
+            SubProgram "gles3" { "#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in highp vec2 in_TEXCOORD0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp vec4 _MainTex_ST;
+out highp vec2 uv;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    uv = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform lowp sampler2D _MainTex;
+in highp vec2 uv;
+out lowp vec4 fragColor;
+void main()
+{
+    fragColor = texture(_MainTex, uv);
+}
+#endif
+" }
+        }
+    }
+}
+Fallback Off
+}
