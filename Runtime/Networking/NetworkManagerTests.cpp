@@ -206,4 +206,76 @@ TEST_F(NetworkManagerTest, AnObservedTransformFollowsItsServerOverLoopback)
     EXPECT_TRUE(updateUntil([&] { return follower.GetLocalScale() == Vector3f(2, 2, 2); }));
     client.RemoveView(remoteView->GetState());
 }
+
+TEST_F(NetworkManagerTest, SceneIDsAreNumberedOverAllLoadedViewsAndRepeatsAreFixed)
+{
+    NetworkSession& session = InstallManager().GetSession();
+    EXPECT_EQ(NetworkViewID::Scene(1), session.GetNextSceneViewID());
+    NetworkView& first = NewView("first", 1);
+    first.SetViewID(NetworkViewID::Scene(3));
+    first.PostLoad(kPostLoadCreatedFromCode);
+    NetworkView& allocated = NewView("allocated", 1);
+    allocated.SetViewID(NetworkViewID::Allocated(40));
+    allocated.PostLoad(kPostLoadCreatedFromCode);
+    // A disabled view still counts for the numbering, but not as a repeat.
+    NetworkView& disabled = NewView("disabled", 1);
+    disabled.SetViewID(NetworkViewID::Scene(7));
+    disabled.PostLoad(kPostLoadCreatedFromCode);
+    disabled.SetEnabled(false);
+    EXPECT_EQ(NetworkViewID::Scene(8), session.GetNextSceneViewID());
+
+    NetworkView& fresh = NewView("fresh", 1);
+    struct Case
+    {
+        NetworkViewID candidate;
+        NetworkViewID result;
+    };
+    const Case cases[] = {
+        {NetworkViewID::Scene(5), NetworkViewID::Scene(5)},     {NetworkViewID::Scene(7), NetworkViewID::Scene(7)},
+        {NetworkViewID::Scene(3), NetworkViewID::Scene(8)},     {NetworkViewID::Scene(0), NetworkViewID::Scene(8)},
+        {NetworkViewID::Allocated(9), NetworkViewID::Scene(8)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.candidate.ToString());
+        LogCapture log;
+        EXPECT_EQ(c.result, session.ValidateSceneViewID(fresh.GetState(), c.candidate));
+        std::string lines;
+        for (const LogCapture::Entry& entry : log.Entries())
+            lines += entry.message + "|";
+        const bool fixed = c.result != c.candidate;
+        EXPECT_EQ(fixed ? "Fixing invalid scene view ID " + c.candidate.ToString() + "|" : std::string(), lines);
+    }
+    // A view's own ID is no repeat.
+    EXPECT_EQ(NetworkViewID::Scene(3), session.ValidateSceneViewID(first.GetState(), NetworkViewID::Scene(3)));
+}
+
+TEST_F(NetworkManagerTest, APlayingSceneKeepsRepeatedIDsAndLoadedViewsTakeTheLevelPrefix)
+{
+    NetworkSession& session = InstallManager().GetSession();
+    session.SetLevelPrefix(5);
+    NetworkView& a = NewView("a", 1);
+    a.SetViewID(NetworkViewID::Scene(2));
+    a.PostLoad(kPostLoadFromFile);
+    NetworkView& b = NewView("b", 1);
+    b.SetViewID(NetworkViewID::Scene(2));
+    b.PostLoad(kPostLoadFromFile);
+    EXPECT_EQ(NetworkViewID::Scene(2, 5), a.GetViewID());
+    EXPECT_EQ(NetworkViewID::Scene(2, 5), b.GetViewID());
+    // Lookups answer the first in list order.
+    EXPECT_EQ(&a.GetState(), session.ViewIDToNetworkView(NetworkViewID::Scene(2, 5)));
+
+    // Made from code: no prefix; allocated IDs never take one.
+    NetworkView& made = NewView("made", 1);
+    made.SetViewID(NetworkViewID::Scene(4));
+    made.PostLoad(kPostLoadCreatedFromCode);
+    EXPECT_EQ(NetworkViewID::Scene(4, 0), made.GetViewID());
+    NetworkView& allocated = NewView("allocated", 1);
+    allocated.SetViewID(NetworkViewID::Allocated(11));
+    allocated.PostLoad(kPostLoadFromFile);
+    EXPECT_EQ(NetworkViewID::Allocated(11), allocated.GetViewID());
+
+    session.Disconnect(0, true);
+    EXPECT_EQ(0, session.GetLevelPrefix());
+}
 } // namespace

@@ -229,6 +229,7 @@ void NetworkSession::Disconnect(unsigned int timeoutMilliseconds, bool reset)
     m_Role = kRoleNone;
     m_MessagesEnabled = true;
     m_SendGroups = 0;
+    m_LevelPrefix = 0;
     m_ServerAddress = SystemAddress();
     m_ConnectAddress = SystemAddress();
     m_PlayerID = -1;
@@ -594,6 +595,38 @@ void NetworkSession::AddView(NetworkViewState& view)
 void NetworkSession::RemoveView(NetworkViewState& view)
 {
     m_Views.erase(std::remove(m_Views.begin(), m_Views.end(), &view), m_Views.end());
+}
+
+void NetworkSession::AddToAllViews(NetworkViewState& view)
+{
+    if (std::find(m_AllViews.begin(), m_AllViews.end(), &view) == m_AllViews.end())
+        m_AllViews.push_back(&view);
+}
+
+void NetworkSession::RemoveFromAllViews(NetworkViewState& view)
+{
+    m_AllViews.erase(std::remove(m_AllViews.begin(), m_AllViews.end(), &view), m_AllViews.end());
+}
+
+NetworkViewID NetworkSession::GetNextSceneViewID() const
+{
+    UInt32 highest = 0;
+    for (const NetworkViewState* view : m_AllViews)
+        if (view->viewID.IsScene())
+            highest = std::max(highest, view->viewID.id);
+    return NetworkViewID::Scene(highest + 1);
+}
+
+NetworkViewID NetworkSession::ValidateSceneViewID(const NetworkViewState& view, const NetworkViewID& candidate) const
+{
+    bool valid = candidate.IsScene() && candidate.id != 0;
+    for (const NetworkViewState* other : m_Views)
+        if (valid && other != &view && other->viewID == candidate)
+            valid = false;
+    if (valid)
+        return candidate;
+    LogString(FormatString("Fixing invalid scene view ID %s", candidate.ToString().c_str()));
+    return GetNextSceneViewID();
 }
 
 void NetworkSession::SetViewID(NetworkViewState& view, const NetworkViewID& id)

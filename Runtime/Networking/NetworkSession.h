@@ -131,6 +131,17 @@ public:
     // Sets the ID and derives the owner address from it.
     void SetViewID(NetworkViewState& view, const NetworkViewID& id);
     NetworkViewState* ViewIDToNetworkView(const NetworkViewID& id);
+    // Every loaded view, enabled or not, as scene IDs are numbered over them.
+    void AddToAllViews(NetworkViewState& view);
+    void RemoveFromAllViews(NetworkViewState& view);
+    // One above the highest scene id among all views (1 when there is none), prefix 0.
+    NetworkViewID GetNextSceneViewID() const;
+    // The candidate when it is a scene ID other than 0 that no other enabled view carries; otherwise,
+    // after the log line "Fixing invalid scene view ID %s", the next scene ID.
+    NetworkViewID ValidateSceneViewID(const NetworkViewState& view, const NetworkViewID& candidate) const;
+    // The prefix loaded scenes stamp on their scene IDs; Disconnect sets it back to 0.
+    SInt32 GetLevelPrefix() const { return m_LevelPrefix; }
+    void SetLevelPrefix(SInt32 prefix) { m_LevelPrefix = prefix; }
 
     SInt32 FindPlayerIndex(const RakNet::SystemAddress& address) const;
     PlayerRecord* FindPlayer(const RakNet::SystemAddress& address);
@@ -202,6 +213,8 @@ private:
     RakNet::SystemAddress m_ConnectAddress;
     std::vector<PlayerRecord> m_Players;
     std::vector<NetworkViewState*> m_Views;
+    std::vector<NetworkViewState*> m_AllViews;
+    SInt32 m_LevelPrefix = 0;
     std::vector<bool> m_UsedScopeIndexes;
     ViewIDAllocator m_Allocator;
     UInt32 m_SendGroups = 0;

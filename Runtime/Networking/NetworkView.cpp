@@ -21,6 +21,7 @@ NetworkView::NetworkView(MemoryLabel label) : Behaviour(label)
 NetworkView::~NetworkView()
 {
     RemoveFromManager();
+    RemoveFromAllViews();
 }
 
 void NetworkView::Reset()
@@ -33,12 +34,52 @@ void NetworkView::Reset()
 void NetworkView::PostLoad(int mode)
 {
     Super::PostLoad(mode);
+    NetworkManager* manager = GetNetworkManagerIfExists();
+    if (manager == nullptr)
+        return;
+    manager->GetSession().AddToAllViews(m_State);
+    m_InAllViews = true;
+    if (GetGameObjectPtr() != nullptr && GetGameObject().IsActiveInHierarchy())
+        SetupSceneViewID();
+    // A scene's views carry the prefix of the level that loaded them.
+    if ((mode & 1) != 0 && m_State.viewID.IsScene())
+        m_State.viewID.levelPrefix = static_cast<UInt32>(manager->GetSession().GetLevelPrefix());
 }
 
 void NetworkView::PrepareForDestroy()
 {
     RemoveFromManager();
+    RemoveFromAllViews();
     Super::PrepareForDestroy();
+}
+
+void NetworkView::RemoveFromAllViews()
+{
+    if (!m_InAllViews)
+        return;
+    m_InAllViews = false;
+    if (NetworkManager* manager = GetNetworkManagerIfExists())
+        manager->GetSession().RemoveFromAllViews(m_State);
+}
+
+void NetworkView::SetupSceneViewID()
+{
+    // Scene IDs are fixed while authoring; a playing scene keeps the IDs it was saved with, even
+    // repeated ones.
+    if (IsPlaying())
+        return;
+    NetworkManager* manager = GetNetworkManagerIfExists();
+    if (manager == nullptr)
+        return;
+    NetworkSession& session = manager->GetSession();
+    if (m_State.viewID == NetworkViewID::Unassigned())
+    {
+        if (session.GetDebugLevel() > 0)
+            LogString("Allocating scene view ID to new object");
+        m_State.viewID = session.GetNextSceneViewID();
+    }
+    else
+        m_State.viewID = session.ValidateSceneViewID(m_State, m_State.viewID);
 }
 
 void NetworkView::AddToManager()

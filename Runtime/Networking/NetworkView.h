@@ -3,7 +3,8 @@
 // object's view ID, names the component whose state it synchronises ("m_Observed", the game
 // object's Transform by default) and how that state travels ("m_StateSynchronization": 0 off,
 // 1 reliable and delta-compressed, anything else unreliable and whole). While enabled and active
-// it is one of the network manager's views.
+// it is one of the network manager's views. Once loaded it counts among all the manager's views,
+// over which scene IDs are numbered; a view loaded with a scene takes the manager's level prefix.
 //
 // A Transform's state is its local position (threshold 0.00001), local rotation (0.0001) and local
 // scale (0.00001); any other observed component is refused with an error at each send.
@@ -56,14 +57,20 @@ class NetworkView : public Behaviour, public INetworkObserved
     NetworkViewState& GetState() { return m_State; }
 
     bool SerializeState(StatePacker& packer) override;
+    // Outside play mode an unassigned or repeated scene ID becomes the manager's next scene ID; a
+    // playing scene (the player always) keeps its IDs.
+    void SetupSceneViewID();
 
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);
 
 private:
+    void RemoveFromAllViews();
+
     PPtr<Orvex::Component> m_Observed;
     NetworkViewState m_State;
     bool m_InManager = false;
+    bool m_InAllViews = false;
 };
 
 template<typename TransferFunction>

@@ -286,7 +286,8 @@ ORVEX_NETWORKING_CLASS(OrvexEngine::NetworkMessageInfo, void, "NetworkMessageInf
     c.Method<&NetworkMessageInfo::get_timestamp>("get_timestamp");
     c.Method<&NetworkMessageInfo::get_sender>("get_sender");
     c.Method<&NetworkMessageInfo::get_networkView>("get_networkView");
-    c.Method<&NetworkMessageInfo::NullNetworkView>("NullNetworkView", Kestro::kMethodPrivate | Kestro::kMethodHideBySig);
+    c.Method<&NetworkMessageInfo::NullNetworkView>("NullNetworkView",
+                                                   Kestro::kMethodPrivate | Kestro::kMethodHideBySig);
 }
 
 ORVEX_NETWORKING_CLASS(OrvexEngine::NetworkView, OrvexEngine::Behaviour, "NetworkView")

@@ -257,11 +257,9 @@ TEST(BitStream, AStreamWithoutAPackerRaisesCheckPtrOnEveryCall)
     NetworkViewID view{0, 0, 0};
     Kestro::String* text = nullptr;
     const std::function<void()> calls[] = {
-        [&] { stream->get_isReading(); },       [&] { stream->get_isWriting(); },
-        [&] { stream->Serialize(flag); },       [&] { stream->Serialize(number); },
-        [&] { stream->Serialize(value); },      [&] { stream->Serialize(position); },
-        [&] { stream->Serialize(player); },     [&] { stream->Serialize(view); },
-        [&] { stream->Serialize(text); },
+        [&] { stream->get_isReading(); },   [&] { stream->get_isWriting(); },  [&] { stream->Serialize(flag); },
+        [&] { stream->Serialize(number); }, [&] { stream->Serialize(value); }, [&] { stream->Serialize(position); },
+        [&] { stream->Serialize(player); }, [&] { stream->Serialize(view); },  [&] { stream->Serialize(text); },
     };
     for (const std::function<void()>& call : calls)
         EXPECT_EQ("NullReferenceException: CHECK_PTR", Raised(call));

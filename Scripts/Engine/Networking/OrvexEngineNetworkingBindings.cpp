@@ -54,8 +54,7 @@ ScriptViewID ToScript(const ::NetworkViewID& id)
 // The packer of the call in progress; a stream without one raises.
 StatePacker& GetPacker(BitStream* stream)
 {
-    StatePacker* packer =
-        stream != nullptr ? static_cast<StatePacker*>(stream->m_Ptr.m_Value) : nullptr;
+    StatePacker* packer = stream != nullptr ? static_cast<StatePacker*>(stream->m_Ptr.m_Value) : nullptr;
     if (packer == nullptr)
         RaiseNullReferenceException("CHECK_PTR");
     return *packer;
@@ -154,15 +153,16 @@ bool NetworkViewID_INTERNAL_CALL_Internal_Compare(const ScriptViewID* a, const S
 
 OrvexEngine::NetworkView* NetworkView_INTERNAL_CALL_Find(const ScriptViewID* id)
 {
+    // The session logs the lookup line itself when no view carries the ID.
     NetworkSession* session = GetSession();
-    NetworkViewState* state = session != nullptr ? session->ViewIDToNetworkView(ToEngine(*id)) : nullptr;
-    ::NetworkView* view = state != nullptr ? dynamic_cast<::NetworkView*>(state->observed) : nullptr;
-    if (view == nullptr)
+    if (session == nullptr)
     {
-        LogString("View ID " + ToEngine(*id).ToString() + " not found during lookup. Strange behaviour may occur");
+        ErrorString("View ID " + ToEngine(*id).ToString() + " not found during lookup. Strange behaviour may occur");
         return nullptr;
     }
-    return static_cast<OrvexEngine::NetworkView*>(GetScriptingWrapper(view));
+    NetworkViewState* state = session->ViewIDToNetworkView(ToEngine(*id));
+    ::NetworkView* view = state != nullptr ? dynamic_cast<::NetworkView*>(state->observed) : nullptr;
+    return view != nullptr ? static_cast<OrvexEngine::NetworkView*>(GetScriptingWrapper(view)) : nullptr;
 }
 
 OrvexEngine::NetworkView* NetworkMessageInfo_NullNetworkView()
