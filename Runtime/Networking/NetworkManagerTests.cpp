@@ -1,4 +1,7 @@
 #include "Runtime/Networking/NetworkManager.h"
+
+#include "Runtime/Core/Modules/IAnimationStateNetworkProvider.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/Transform/Transform.h"
@@ -9,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <vector>
 
 namespace
 {
@@ -277,5 +283,71 @@ TEST_F(NetworkManagerTest, APlayingSceneKeepsRepeatedIDsAndLoadedViewsTakeTheLev
 
     session.Disconnect(0, true);
     EXPECT_EQ(0, session.GetLevelPrefix());
+}
+// The animation module's provider as a view sees it: a list of states per component.
+class FakeAnimationProvider : public IAnimationStateNetworkProvider
+{
+public:
+    std::map<Animation*, std::vector<NetworkAnimationState>> states;
+    int GetStateCount(Animation& animation) override { return static_cast<int>(states[&animation].size()); }
+    void GetStates(Animation& animation, NetworkAnimationState* out, int count) override
+    {
+        std::copy_n(states[&animation].begin(), count, out);
+    }
+    bool SetStates(Animation& animation, const NetworkAnimationState* in, int count) override
+    {
+        std::copy_n(in, count, states[&animation].begin());
+        return true;
+    }
+};
+
+TEST_F(NetworkManagerTest, AnObservedAnimationSendsItsStatesThroughTheProvider)
+{
+    InstallManager();
+    FakeAnimationProvider provider;
+    NetworkView& sender = NewView("sender", 1);
+    NetworkView& receiver = NewView("receiver", 1);
+    Animation* animations[2] = {};
+    NetworkView* views[2] = {&sender, &receiver};
+    for (int i = 0; i < 2; ++i)
+    {
+        Object* produced = Object::Produce(ClassID(Animation), 0, kMemBaseObject, kCreateObjectDefault);
+        ASSERT_NE(nullptr, produced);
+        auto* behaviour = static_cast<Behaviour*>(produced);
+        views[i]->GetGameObject().AddComponentInternal(*behaviour);
+        behaviour->InitializeDefaults();
+        animations[i] = reinterpret_cast<Animation*>(behaviour);
+        views[i]->SetObserved(behaviour);
+    }
+    provider.states[animations[0]] = {{true, 1.0F, 0.5F}, {false, 0.25F, 2.0F}};
+    provider.states[animations[1]] = {{false, 0, 0}, {true, 0, 0}};
+
+    // Without a provider the state is empty.
+    IAnimationStateNetworkProvider* const published = GetIAnimationStateNetworkProvider();
+    SetIAnimationStateNetworkProvider(nullptr);
+    {
+        RakNet::BitStream stream;
+        StatePacker packer(stream, false);
+        EXPECT_FALSE(sender.SerializeState(packer));
+        EXPECT_EQ(0u, stream.GetNumberOfBitsUsed());
+    }
+    SetIAnimationStateNetworkProvider(&provider);
+    RakNet::BitStream stream;
+    {
+        StatePacker packer(stream, false);
+        EXPECT_TRUE(sender.SerializeState(packer));
+    }
+    // Per state a bool and two floats.
+    EXPECT_EQ(2u * (1 + 32 + 32), stream.GetNumberOfBitsUsed());
+    StatePacker reader(stream, true);
+    receiver.SerializeState(reader);
+    SetIAnimationStateNetworkProvider(published);
+    EXPECT_TRUE(reader.Ok());
+    const std::vector<NetworkAnimationState>& received = provider.states[animations[1]];
+    EXPECT_TRUE(received[0].enabled);
+    EXPECT_EQ(0.5F, received[0].time);
+    EXPECT_FALSE(received[1].enabled);
+    EXPECT_EQ(0.25F, received[1].weight);
+    EXPECT_EQ(2.0F, received[1].time);
 }
 } // namespace

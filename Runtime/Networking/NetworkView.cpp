@@ -2,6 +2,8 @@
 
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Modules/IAnimationStateNetworkProvider.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Objects/BaseClasses/ClassTypeRecord.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -9,6 +11,7 @@
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 
 #include <cmath>
+#include <vector>
 
 ORVEX_IMPLEMENT_CLASS(NetworkView, NetworkView, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_SERIALIZE(NetworkView)
@@ -127,6 +130,31 @@ Quaternionf NormalizedOrIdentity(const Quaternionf& q)
         return Quaternionf(0, 0, 0, 1);
     return Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
 }
+
+// A legacy Animation's states in the provider's order: enabled, weight and time of each. Reading
+// starts from the states as they are, so a value the stream lacks keeps its current one.
+bool SerializeAnimationState(Behaviour& observed, StatePacker& packer)
+{
+    IAnimationStateNetworkProvider* provider = GetIAnimationStateNetworkProvider();
+    if (provider == nullptr)
+        return false;
+    // Animation derives from Behaviour alone, so the two share their address.
+    Animation& animation = *reinterpret_cast<Animation*>(&observed);
+    const int count = provider->GetStateCount(animation);
+    if (count <= 0)
+        return packer.HasChanged();
+    std::vector<NetworkAnimationState> states(static_cast<size_t>(count));
+    provider->GetStates(animation, states.data(), count);
+    for (NetworkAnimationState& state : states)
+    {
+        packer.SerializeBool(state.enabled);
+        packer.SerializeFloat(state.weight, 0.01F);
+        packer.SerializeFloat(state.time, 0.01F);
+    }
+    if (packer.IsReading())
+        provider->SetStates(animation, states.data(), count);
+    return packer.HasChanged();
+}
 } // namespace
 
 bool NetworkView::SerializeState(StatePacker& packer)
@@ -134,6 +162,8 @@ bool NetworkView::SerializeState(StatePacker& packer)
     Orvex::Component* observed = GetObserved();
     if (observed == nullptr)
         return false;
+    if (IsDerivedFromClassID(observed->GetClassID(), ClassID(Animation)))
+        return SerializeAnimationState(static_cast<Behaviour&>(*observed), packer);
     if (observed->GetClassID() != ClassID(Transform))
     {
         ErrorStringObject(

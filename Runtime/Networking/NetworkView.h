@@ -7,7 +7,9 @@
 // over which scene IDs are numbered; a view loaded with a scene takes the manager's level prefix.
 //
 // A Transform's state is its local position (threshold 0.00001), local rotation (0.0001) and local
-// scale (0.00001); any other observed component is refused with an error at each send.
+// scale (0.00001); a legacy Animation's is enabled, weight (0.01) and time (0.01) of each of its
+// states, through the animation module's network provider (none published: no state). Any other
+// observed component is refused with an error at each send.
 //
 // Main thread only.
 
