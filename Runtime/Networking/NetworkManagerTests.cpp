@@ -328,19 +328,19 @@ TEST_F(NetworkManagerTest, AnObservedAnimationSendsItsStatesThroughTheProvider)
     {
         RakNet::BitStream stream;
         StatePacker packer(stream, false);
-        EXPECT_FALSE(sender.SerializeState(packer));
+        EXPECT_FALSE(sender.SerializeState(packer, NetworkMessageInfoRecord()));
         EXPECT_EQ(0u, stream.GetNumberOfBitsUsed());
     }
     SetIAnimationStateNetworkProvider(&provider);
     RakNet::BitStream stream;
     {
         StatePacker packer(stream, false);
-        EXPECT_TRUE(sender.SerializeState(packer));
+        EXPECT_TRUE(sender.SerializeState(packer, NetworkMessageInfoRecord()));
     }
     // Per state a bool and two floats.
     EXPECT_EQ(2u * (1 + 32 + 32), stream.GetNumberOfBitsUsed());
     StatePacker reader(stream, true);
-    receiver.SerializeState(reader);
+    receiver.SerializeState(reader, NetworkMessageInfoRecord());
     SetIAnimationStateNetworkProvider(published);
     EXPECT_TRUE(reader.Ok());
     const std::vector<NetworkAnimationState>& received = provider.states[animations[1]];

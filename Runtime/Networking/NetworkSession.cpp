@@ -692,13 +692,15 @@ bool NetworkSession::Pack(NetworkViewState& view, BitStream& stream, std::vector
         return false;
     if (view.observed == nullptr)
         return false;
+    NetworkMessageInfoRecord info;
+    info.viewID = view.viewID;
     if (newState != nullptr)
     {
         StatePacker packer(stream, newState, previous, previousSize, false);
-        return view.observed->SerializeState(packer);
+        return view.observed->SerializeState(packer, info);
     }
     StatePacker packer(stream, false);
-    return view.observed->SerializeState(packer);
+    return view.observed->SerializeState(packer, info);
 }
 
 void NetworkSession::SendState(NetworkViewState& view, const SystemAddress& target, bool broadcast)
@@ -794,7 +796,6 @@ void NetworkSession::ReceiveStateUpdate(const SystemAddress& sender)
         if (!m_Work.Read(id))
             return;
     }
-    (void)timestamp;
     NetworkViewID viewID;
     if (!NetworkViewID::Read(viewID, m_Work))
     {
@@ -838,10 +839,14 @@ void NetworkSession::ReceiveStateUpdate(const SystemAddress& sender)
                               viewID.ToString().c_str(), record->playerIndex));
         return;
     }
-    ExecuteStateUpdate(*view, id);
+    NetworkMessageInfoRecord info;
+    info.timestamp = timestamp;
+    info.sender = record->playerIndex;
+    info.viewID = viewID;
+    ExecuteStateUpdate(*view, id, info);
 }
 
-void NetworkSession::ExecuteStateUpdate(NetworkViewState& view, UInt8 messageID)
+void NetworkSession::ExecuteStateUpdate(NetworkViewState& view, UInt8 messageID, const NetworkMessageInfoRecord& info)
 {
     if (messageID == kStateInitial)
     {
@@ -865,13 +870,13 @@ void NetworkSession::ExecuteStateUpdate(NetworkViewState& view, UInt8 messageID)
         const std::vector<UInt8> previous = view.lastReceivedState;
         std::vector<UInt8> newState(previous.size(), 0);
         StatePacker packer(m_Work, &newState, previous.data(), static_cast<int>(previous.size()), true);
-        view.observed->SerializeState(packer);
+        view.observed->SerializeState(packer, info);
         view.lastReceivedState = std::move(newState);
     }
     else
     {
         StatePacker packer(m_Work, true);
-        view.observed->SerializeState(packer);
+        view.observed->SerializeState(packer, info);
     }
     LogFull(FormatString("Received state update for view ID %s\n", view.viewID.ToString().c_str()));
 }

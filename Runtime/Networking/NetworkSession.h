@@ -47,12 +47,21 @@ struct PlayerRecord
     std::string guid;
 };
 
+// What a state call is told about its message: the sender's time in seconds, the sender's player
+// index and the view's ID. A state being written has timestamp -1 and sender -1.
+struct NetworkMessageInfoRecord
+{
+    double timestamp = -1.0;
+    SInt32 sender = -1;
+    NetworkViewID viewID;
+};
+
 // What a network view synchronises: one routine packs and unpacks its values (Serialize is called
 // with a writing or a reading packer) and answers the packer's changed flag.
 class INetworkObserved
 {
 public:
-    virtual bool SerializeState(StatePacker& packer) = 0;
+    virtual bool SerializeState(StatePacker& packer, const NetworkMessageInfoRecord& info) = 0;
 
 protected:
     ~INetworkObserved() = default;
@@ -184,7 +193,7 @@ private:
     void AcceptClient();
     void ReceiveServerInit();
     void ReceiveStateUpdate(const RakNet::SystemAddress& sender);
-    void ExecuteStateUpdate(NetworkViewState& view, UInt8 messageID);
+    void ExecuteStateUpdate(NetworkViewState& view, UInt8 messageID, const NetworkMessageInfoRecord& info);
     void ConnectionEnded(int type);
     void RemovePlayer(const RakNet::SystemAddress& address);
     void ServerDisconnected(int reason);

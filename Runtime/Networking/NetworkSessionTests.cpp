@@ -38,7 +38,7 @@ struct ObservedTransform final : INetworkObserved
     float rotation[4] = {0, 0, 0, 1};
     float scale[3] = {1, 1, 1};
     int packs = 0;
-    bool SerializeState(StatePacker& packer) override
+    bool SerializeState(StatePacker& packer, const NetworkMessageInfoRecord&) override
     {
         ++packs;
         packer.SerializeVector3(position, 0.00001F);
@@ -333,7 +333,7 @@ TEST(NetworkSession, UnreliableModeSendsEveryPassWithoutAnInitialState)
     StatePacker packer(update, false);
     ObservedTransform sent;
     sent.position[2] = 9;
-    sent.SerializeState(packer);
+    sent.SerializeState(packer, NetworkMessageInfoRecord());
     client.ProcessDatagramForTests(update.GetData(), update.GetNumberOfBytesUsed());
     EXPECT_EQ(9, observed.position[2]);
     client.RemoveView(view);
@@ -379,7 +379,7 @@ TEST(NetworkSession, TheServerDropsStateFromAPlayerWhoDoesNotOwnTheView)
     ObservedTransform sent;
     sent.position[0] = 4;
     StatePacker packer(update, false);
-    sent.SerializeState(packer);
+    sent.SerializeState(packer, NetworkMessageInfoRecord());
     log.ExpectError("State update for view ID AllocatedID: 60 from player 1, who does not own it. Packet was ignored.");
     server.ProcessDatagramForTests(update.GetData(), update.GetNumberOfBytesUsed());
     EXPECT_EQ(0, observed.packs);

@@ -16,6 +16,16 @@
 ORVEX_IMPLEMENT_CLASS(NetworkView, NetworkView, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_SERIALIZE(NetworkView)
 
+namespace
+{
+ScriptStateSerializer s_ScriptStateSerializer = nullptr;
+} // namespace
+
+void SetScriptStateSerializer(ScriptStateSerializer serializer)
+{
+    s_ScriptStateSerializer = serializer;
+}
+
 NetworkView::NetworkView(MemoryLabel label) : Behaviour(label)
 {
     m_State.observed = this;
@@ -157,13 +167,16 @@ bool SerializeAnimationState(Behaviour& observed, StatePacker& packer)
 }
 } // namespace
 
-bool NetworkView::SerializeState(StatePacker& packer)
+bool NetworkView::SerializeState(StatePacker& packer, const NetworkMessageInfoRecord& info)
 {
     Orvex::Component* observed = GetObserved();
     if (observed == nullptr)
         return false;
     if (IsDerivedFromClassID(observed->GetClassID(), ClassID(Animation)))
         return SerializeAnimationState(static_cast<Behaviour&>(*observed), packer);
+    if (IsDerivedFromClassID(observed->GetClassID(), ClassID(MonoBehaviour)))
+        return s_ScriptStateSerializer != nullptr &&
+               s_ScriptStateSerializer(static_cast<Behaviour&>(*observed), packer, info);
     if (observed->GetClassID() != ClassID(Transform))
     {
         ErrorStringObject(

@@ -1,8 +1,14 @@
 #include "Scripts/Engine/Networking/Networking.h"
 
+#include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Exception.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
+#include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Networking/StatePacker.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Scripts/Engine/Core/VectorMath.h"
 #include "Scripts/Engine/Networking/OrvexEngineNetworkingBindings.h"
 #include "Tools/TestSupport/LogCapture.h"
@@ -263,5 +269,78 @@ TEST(BitStream, AStreamWithoutAPackerRaisesCheckPtrOnEveryCall)
     };
     for (const std::function<void()>& call : calls)
         EXPECT_EQ("NullReferenceException: CHECK_PTR", Raised(call));
+}
+// A script component whose state is one int and one vector, with what its last call was told.
+struct StateScript : OrvexEngine::MonoBehaviour
+{
+    static inline std::int32_t s_Health = 0;
+    static inline Vector3 s_Position{0, 0, 0};
+    static inline NetworkMessageInfo s_Info{};
+    static inline bool s_Reading = false;
+
+    void OnSerializeNetworkView(BitStream* stream, NetworkMessageInfo info)
+    {
+        s_Reading = stream->get_isReading();
+        s_Info = info;
+        stream->Serialize(s_Health);
+        stream->Serialize(s_Position);
+    }
+};
+} // namespace NetworkingTests
+
+KESTRO_CLASS(NetworkingTests::StateScript, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "NetworkingTests",
+             "StateScript")
+{
+    c.Method<&NetworkingTests::StateScript::OnSerializeNetworkView>("OnSerializeNetworkView");
+}
+
+namespace NetworkingTests
+{
+TEST(ScriptState, AnObservedScriptWritesAndReadsItsStateThroughItsBitStream)
+{
+    MonoTest::ScopedMonoManager mono{"OrvexEngine.dll", MonoTest::kTestImage};
+    Orvex::GameObject* gameObject = NewTestGameObject("scripted", true, false);
+    auto* view =
+        static_cast<::NetworkView*>(Object::Produce(ClassID(NetworkView), 0, kMemBaseObject, kCreateObjectDefault));
+    gameObject->AddComponentInternal(*view);
+    view->InitializeDefaults();
+    auto* script =
+        static_cast<MonoBehaviour*>(Object::Produce(ClassID(MonoBehaviour), 0, kMemBaseObject, kCreateObjectDefault));
+    script->SetScriptClass(Kestro::ClassOf<StateScript*>());
+    gameObject->AddComponentInternal(*script);
+    gameObject->Activate();
+    view->SetObserved(script);
+
+    StateScript::s_Health = 75;
+    StateScript::s_Position = Vector3{1, 2, 3};
+    RakNet::BitStream wire;
+    {
+        StatePacker packer(wire, false);
+        NetworkMessageInfoRecord info;
+        info.viewID = ::NetworkViewID::Scene(4, 1);
+        EXPECT_TRUE(view->SerializeState(packer, info));
+    }
+    EXPECT_FALSE(StateScript::s_Reading);
+    EXPECT_EQ(-1.0, StateScript::s_Info.m_TimeStamp);
+    EXPECT_EQ(-1, StateScript::s_Info.m_Sender.index);
+    EXPECT_EQ("SceneID: 4 Level Prefix: 1", Text(StateScript::s_Info.m_ViewID.ToString()));
+    EXPECT_EQ(32u + 3 * 32u, wire.GetNumberOfBitsUsed());
+
+    StateScript::s_Health = 0;
+    StateScript::s_Position = Vector3{0, 0, 0};
+    RakNet::BitStream incoming(wire.GetData(), (wire.GetNumberOfBitsUsed() + 7) / 8);
+    StatePacker reader(incoming, true);
+    NetworkMessageInfoRecord info;
+    info.timestamp = 12.5;
+    info.sender = 2;
+    info.viewID = ::NetworkViewID::Scene(4, 1);
+    view->SerializeState(reader, info);
+    EXPECT_TRUE(reader.Ok());
+    EXPECT_TRUE(StateScript::s_Reading);
+    EXPECT_EQ(75, StateScript::s_Health);
+    EXPECT_EQ(3.0F, StateScript::s_Position.z);
+    EXPECT_EQ(12.5, StateScript::s_Info.m_TimeStamp);
+    EXPECT_EQ(2, StateScript::s_Info.m_Sender.index);
+    DestroyTestHierarchy(gameObject);
 }
 } // namespace NetworkingTests

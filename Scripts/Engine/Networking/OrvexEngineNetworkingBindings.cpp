@@ -3,14 +3,18 @@
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingBindings.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Networking/Ping.h"
 #include "Runtime/Networking/StatePacker.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
 #include "Scripts/Engine/Networking/Networking.h"
 
 #include <cstring>
@@ -241,6 +245,34 @@ void BitStream_Serialize(BitStream* self, Kestro::String** value)
     if (packer.IsReading())
         *value = Kestro::String::New(text);
 }
+
+// A script component's state: its "OnSerializeNetworkView" with a bit stream bound to the packer for
+// the call, and the message information when the method takes it.
+bool SerializeScriptState(Behaviour& script, StatePacker& packer, const NetworkMessageInfoRecord& info)
+{
+    auto& behaviour = static_cast<MonoBehaviour&>(script);
+    if (behaviour.GetGameObjectPtr() == nullptr || !behaviour.GetGameObject().IsActiveInHierarchy() ||
+        behaviour.GetInstance() == nullptr)
+        return packer.HasChanged();
+    ScriptingMethodPtr method = behaviour.GetMessageMethod(kScriptMessageSerializeNetworkView);
+    if (method == nullptr)
+        return packer.HasChanged();
+    BitStream* stream = NewScriptBitStream(&packer);
+    if (stream == nullptr)
+        return packer.HasChanged();
+    OrvexEngine::NetworkMessageInfo scriptInfo{info.timestamp, NetworkPlayer{info.sender}, ToScript(info.viewID)};
+    ScriptingInvocation invocation(method);
+    invocation.target = behaviour.GetInstance();
+    invocation.contextInstanceID = behaviour.GetInstanceID();
+    invocation.Arguments().AddObject(stream);
+    if (ScriptingMethodGetParamCount(method) == 2)
+        invocation.Arguments().AddStruct(&scriptInfo);
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+    // The stream may outlive the call in a script's hands: it no longer reaches the packer.
+    SetBitStreamPacker(stream, nullptr);
+    return packer.HasChanged();
+}
 } // namespace orvex_engine_networking_bindings
 
 OrvexEngine::BitStream* NewScriptBitStream(StatePacker* packer)
@@ -292,5 +324,6 @@ void RegisterOrvexEngineNetworkingBindings()
     RegisterInternalCall("OrvexEngine.BitStream::INTERNAL_CALL_Serializev", &BitStream_INTERNAL_CALL_Serializev);
     RegisterInternalCall("OrvexEngine.BitStream::INTERNAL_CALL_Serializen", &BitStream_INTERNAL_CALL_Serializen);
     RegisterInternalCall("OrvexEngine.BitStream::Serialize", &BitStream_Serialize);
+    SetScriptStateSerializer(&SerializeScriptState);
 }
 ORVEX_REGISTER_INTERNAL_CALLS(RegisterOrvexEngineNetworkingBindings);
