@@ -40,9 +40,14 @@ void NetworkViewState::SetScope(SInt32 scopeIndex, bool inScope)
 {
     if (scopeIndex < 0)
         return;
-    if (static_cast<size_t>(scopeIndex) >= scope.size())
+    const bool known = static_cast<size_t>(scopeIndex) < scope.size();
+    if (!known)
         scope.resize(static_cast<size_t>(scopeIndex) + 1, false);
     scope[static_cast<size_t>(scopeIndex)] = inScope;
+    if (session != nullptr)
+        session->LogInfo(
+            FormatString(known ? "Scope index %d is now %s scope for %s" : "New scope index %d is now %s scope for %s",
+                         scopeIndex, inScope ? "in" : "out of", viewID.ToString().c_str()));
 }
 
 void NetworkViewState::SetInitialStateSent(SInt32 scopeIndex, bool sent)
@@ -50,7 +55,11 @@ void NetworkViewState::SetInitialStateSent(SInt32 scopeIndex, bool sent)
     if (scopeIndex < 0)
         return;
     if (static_cast<size_t>(scopeIndex) < initialStateSent.size())
+    {
         initialStateSent[static_cast<size_t>(scopeIndex)] = sent;
+        if (session != nullptr)
+            session->LogInfo(FormatString("Initial state being sent to index %d", scopeIndex));
+    }
     else if (sent)
     {
         initialStateSent.resize(static_cast<size_t>(scopeIndex) + 1, false);
@@ -130,6 +139,8 @@ NetworkSession::~NetworkSession()
         m_PingThread.join();
     for (PingTime* record : m_PingQueue)
         record->Release();
+    for (NetworkViewState* view : m_Views)
+        view->session = nullptr;
 }
 
 void NetworkSession::QueuePing(PingTime& record)
@@ -590,11 +601,14 @@ void NetworkSession::AddView(NetworkViewState& view)
 {
     if (std::find(m_Views.begin(), m_Views.end(), &view) == m_Views.end())
         m_Views.push_back(&view);
+    view.session = this;
 }
 
 void NetworkSession::RemoveView(NetworkViewState& view)
 {
     m_Views.erase(std::remove(m_Views.begin(), m_Views.end(), &view), m_Views.end());
+    if (view.session == this)
+        view.session = nullptr;
 }
 
 void NetworkSession::AddToAllViews(NetworkViewState& view)

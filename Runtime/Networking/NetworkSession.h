@@ -68,7 +68,9 @@ protected:
 };
 
 // The session's side of a network view: its ID, owner, group, synchronisation mode, last state, and
-// per player (by scope index) whether it is in scope and got the initial state.
+// per player (by scope index) whether it is in scope and got the initial state. Its scope changes
+// are informational lines of the session it belongs to.
+class NetworkSession;
 struct NetworkViewState
 {
     NetworkViewID viewID;
@@ -84,6 +86,8 @@ struct NetworkViewState
     std::vector<bool> initialStateSent;
     std::vector<bool> scope;
     INetworkObserved* observed = nullptr;
+    // The session the view was added to; none before or after.
+    const NetworkSession* session = nullptr;
 
     bool IsInScope(SInt32 scopeIndex);
     void SetScope(SInt32 scopeIndex, bool inScope);
@@ -158,6 +162,9 @@ public:
     bool IsSendingEnabled(const RakNet::SystemAddress& address, SInt32 group) const;
     SInt32 AllocateScopeIndex();
 
+    // A line when the debug level is 1 or more.
+    void LogInfo(const std::string& text) const;
+
     // Client: asks the server for one more batch of view IDs.
     bool RequestViewIDBatch();
 
@@ -204,7 +211,6 @@ private:
     void SendToScripts(const char* message);
     void SendToScripts(const char* message, int argument);
     bool SendWork(const RakNet::SystemAddress& target, RakNet::PacketReliability reliability);
-    void LogInfo(const std::string& text) const;
     void LogFull(const std::string& text) const;
     void LogError(const std::string& text) const;
     double Now() const;

@@ -524,4 +524,35 @@ TEST(NetworkSession, APlayerWhoseStateCouldNotBeSentGetsAWholeStateAgain)
     EXPECT_EQ(2, observed.packs);
     server.RemoveView(view);
 }
+
+TEST(NetworkSession, ScopeChangesOfAnAddedViewAreInformationalLines)
+{
+    NetworkSession session;
+    // The lines one set of changes gives at the debug level, on a fresh view.
+    auto linesAt = [&](SInt32 level) {
+        session.SetDebugLevel(level);
+        NetworkViewState view;
+        view.viewID = NetworkViewID::Allocated(3);
+        view.SetScope(0, true); // not added yet: silent
+        session.AddView(view);
+        LogCapture log;
+        view.SetScope(0, false);
+        view.SetScope(2, true);
+        view.SetInitialStateSent(1, true); // grows the set: silent
+        view.SetInitialStateSent(1, false);
+        session.RemoveView(view);
+        EXPECT_EQ(nullptr, view.session);
+        std::vector<std::string> lines;
+        for (const LogCapture::Entry& entry : log.Entries())
+            lines.push_back(entry.message);
+        return lines;
+    };
+    EXPECT_TRUE(linesAt(0).empty());
+    const std::vector<std::string> expected = {
+        "Scope index 0 is now out of scope for AllocatedID: 3",
+        "New scope index 2 is now in scope for AllocatedID: 3",
+        "Initial state being sent to index 1",
+    };
+    EXPECT_EQ(expected, linesAt(1));
+}
 } // namespace
