@@ -5,8 +5,10 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
+#include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Networking/StatePacker.h"
+#include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Scripts/Engine/Core/VectorMath.h"
@@ -15,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace NetworkingTests
@@ -342,5 +346,41 @@ TEST(ScriptState, AnObservedScriptWritesAndReadsItsStateThroughItsBitStream)
     EXPECT_EQ(12.5, StateScript::s_Info.m_TimeStamp);
     EXPECT_EQ(2, StateScript::s_Info.m_Sender.index);
     DestroyTestHierarchy(gameObject);
+}
+
+TEST(NetworkPlayer, OnARunningServerPlayersAnswerTheirAddressPortAndGUID)
+{
+    auto* manager =
+        static_cast<NetworkManager*>(Object::Produce(ClassID(NetworkManager), 0, kMemBaseObject, kCreateObjectDefault));
+    manager->InitializeDefaults();
+    SetManagerInTable(NetworkManager::kManagerTableSlot, manager);
+    NetworkSession& server = manager->GetSession();
+    ASSERT_TRUE(server.InitializeServer(4, 0));
+    NetworkSession client;
+    ASSERT_EQ(0, client.Connect("127.0.0.1", server.GetPeer().GetInternalID().port, ""));
+    const RakNet::Time end = RakNet::GetTime() + 10000;
+    while ((server.GetPlayers().empty() || client.GetPlayerID() < 0) && RakNet::GetTime() < end)
+    {
+        server.Update();
+        client.Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(1u, server.GetPlayers().size());
+
+    // The server is player 0 and answers for itself; player 1 is the client.
+    const NetworkPlayer self{0};
+    EXPECT_EQ(server.GetPeer().GetInternalID().port, self.get_port());
+    EXPECT_EQ(server.GetPeer().GetMyGUID().ToString(), Text(self.get_guid()));
+    const NetworkPlayer remote{1};
+    EXPECT_EQ("127.0.0.1", Text(remote.get_ipAddress()));
+    EXPECT_EQ(client.GetPeer().GetInternalID().port, remote.get_port());
+    EXPECT_EQ(client.GetPeer().GetMyGUID().ToString(), Text(remote.get_guid()));
+    EXPECT_TRUE((NetworkViewID{0, 1, 1}).get_isMine()); // scene IDs are the server's
+    EXPECT_EQ(0, (NetworkViewID{0, 1, 1}).get_owner().index);
+
+    client.Disconnect(0, true);
+    server.Disconnect(0, true);
+    SetManagerInTable(NetworkManager::kManagerTableSlot, nullptr);
+    DestroySingleObject(manager);
 }
 } // namespace NetworkingTests
