@@ -38,9 +38,11 @@ struct ObservedTransform final : INetworkObserved
     float rotation[4] = {0, 0, 0, 1};
     float scale[3] = {1, 1, 1};
     int packs = 0;
-    bool SerializeState(StatePacker& packer, const NetworkMessageInfoRecord&) override
+    NetworkMessageInfoRecord lastInfo;
+    bool SerializeState(StatePacker& packer, const NetworkMessageInfoRecord& info) override
     {
         ++packs;
+        lastInfo = info;
         packer.SerializeVector3(position, 0.00001F);
         packer.SerializeQuaternion(rotation, 0.0001F);
         packer.SerializeVector3(scale, 0.00001F);
@@ -296,6 +298,13 @@ TEST(NetworkSession, ReliableDeltaModeSendsTheInitialStateThenOnlyChanges)
     pair.serverObserved.position[0] = 5;
     ASSERT_TRUE(UpdateUntil(pair.net.All(), [&] { return pair.clientView.initialStateReceived; }));
     ASSERT_TRUE(UpdateUntil(pair.net.All(), [&] { return pair.clientObserved.position[0] == 5; }));
+    // The receiver is told the server's send time in seconds, the server as sender and the view;
+    // the writer is told neither time nor sender.
+    EXPECT_GE(pair.clientObserved.lastInfo.timestamp, 0.0);
+    EXPECT_EQ(0, pair.clientObserved.lastInfo.sender);
+    EXPECT_EQ(pair.serverView.viewID, pair.clientObserved.lastInfo.viewID);
+    EXPECT_EQ(-1.0, pair.serverObserved.lastInfo.timestamp);
+    EXPECT_EQ(-1, pair.serverObserved.lastInfo.sender);
     const int received = pair.clientObserved.packs;
     // Unchanged: several passes send nothing.
     const int packs = pair.serverObserved.packs;
