@@ -139,12 +139,13 @@ TEST(ScriptingRuntime, TheClassListRegistersTheBridgesManagers)
     EXPECT_STREQ("RuntimeInitializeOnLoadManager", initializeOnLoad->name);
     // With the bridge and the libraries its tests link (physics, the asset libraries, the animation
     // clips, which bring the meshes), every class of the engine class list is registered but the
-    // text library's, the renderer components', the canvas classes' and the 2D physics classes',
-    // which the bridge's tests do not link.
-#define ORVEX_COUNT_CLASS(id, name, ns, base, library, kind, slot)                        \
-    +(std::strcmp(#library, "Text") != 0 && std::strcmp(#library, "Renderers") != 0 &&    \
-              std::strcmp(#library, "UI") != 0 && std::strcmp(#library, "Physics2D") != 0 \
-          ? 1                                                                             \
+    // text library's, the renderer components', the canvas classes', the 2D physics classes' and
+    // the legacy networking's, which the bridge's tests do not link.
+#define ORVEX_COUNT_CLASS(id, name, ns, base, library, kind, slot)                           \
+    +(std::strcmp(#library, "Text") != 0 && std::strcmp(#library, "Renderers") != 0 &&       \
+              std::strcmp(#library, "UI") != 0 && std::strcmp(#library, "Physics2D") != 0 && \
+              std::strcmp(#library, "Networking") != 0                                       \
+          ? 1                                                                                \
           : 0)
     EXPECT_EQ(size_t(0 ORVEX_ENGINE_CLASSES(ORVEX_COUNT_CLASS)), GetClassRegistry().GetRegisteredClassCount());
 #undef ORVEX_COUNT_CLASS
