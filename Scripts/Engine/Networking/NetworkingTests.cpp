@@ -371,6 +371,8 @@ TEST(NetworkPlayer, OnARunningServerPlayersAnswerTheirAddressPortAndGUID)
     const NetworkPlayer self{0};
     EXPECT_EQ(server.GetPeer().GetInternalID().port, self.get_port());
     EXPECT_EQ(server.GetPeer().GetMyGUID().ToString(), Text(self.get_guid()));
+    // Without an outside service the peer is seen where it is bound.
+    EXPECT_EQ(server.GetPeer().GetInternalID().port, NetworkPlayer::get_externalPort());
     const NetworkPlayer remote{1};
     EXPECT_EQ("127.0.0.1", Text(remote.get_ipAddress()));
     EXPECT_EQ(client.GetPeer().GetInternalID().port, remote.get_port());
