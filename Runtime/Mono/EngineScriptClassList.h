@@ -41,7 +41,7 @@
           OrvexEngine, AssetBundleCreateRequest, OrvexEngine::AsyncOperation)                                               \
     SHELL(assetBundleRequest, "OrvexEngine", "AssetBundleRequest", Required, OrvexEngine, AssetBundleRequest,               \
           OrvexEngine::AsyncOperation)                                                                                      \
-    SHELL(bitStream, "OrvexEngine", "BitStream", Required, OrvexEngine, BitStream, Kestro::Object)                          \
+    CLASS(bitStream, "OrvexEngine", "BitStream", Optional, Networking)                                                      \
     CLASS(component, "OrvexEngine", "Component", Required, Core)                                                            \
     CLASS(coroutine, "OrvexEngine", "Coroutine", Required, Core)                                                            \
     CLASS(playable, "OrvexEngine.Experimental.Director", "Playable", Optional, Animation)                                   \
@@ -57,9 +57,9 @@
     CLASS(iSerializationCallbackReceiver, "OrvexEngine", "ISerializationCallbackReceiver", Required, Core)                  \
     CLASS(keyframe, "OrvexEngine", "Keyframe", Required, Core)                                                              \
     CLASS(monoBehaviour, "OrvexEngine", "MonoBehaviour", Required, Core)                                                    \
-    SHELL(networkMessageInfo, "OrvexEngine", "NetworkMessageInfo", Required, OrvexEngine, NetworkMessageInfo, void)         \
-    SHELL(networkPlayer, "OrvexEngine", "NetworkPlayer", Required, OrvexEngine, NetworkPlayer, void)                        \
-    SHELL(networkViewID, "OrvexEngine", "NetworkViewID", Required, OrvexEngine, NetworkViewID, void)                        \
+    CLASS(networkMessageInfo, "OrvexEngine", "NetworkMessageInfo", Optional, Networking)                                    \
+    CLASS(networkPlayer, "OrvexEngine", "NetworkPlayer", Optional, Networking)                                              \
+    CLASS(networkViewID, "OrvexEngine", "NetworkViewID", Optional, Networking)                                              \
     CLASS(object, "OrvexEngine", "Object", Required, Core)                                                                  \
     CLASS(resourceRequest, "OrvexEngine", "ResourceRequest", Required, Core)                                                \
     SHELL(rpc, "OrvexEngine", "RPC", Required, OrvexEngine, RPC, Kestro::AttributeObject)                                   \

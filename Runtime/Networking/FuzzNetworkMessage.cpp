@@ -17,7 +17,7 @@ struct FuzzObserved final : INetworkObserved
     SInt32 count = 0;
     std::string name;
     NetworkViewID other;
-    bool SerializeState(StatePacker& packer) override
+    bool SerializeState(StatePacker& packer, const NetworkMessageInfoRecord&) override
     {
         packer.SerializeVector3(position, 0.00001F);
         packer.SerializeInt(count);

@@ -1,4 +1,7 @@
 #include "Runtime/Networking/NetworkManager.h"
+
+#include "Runtime/Core/Modules/IAnimationStateNetworkProvider.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/Transform/Transform.h"
@@ -9,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <vector>
 
 namespace
 {
@@ -205,5 +211,143 @@ TEST_F(NetworkManagerTest, AnObservedTransformFollowsItsServerOverLoopback)
     moved.SetLocalScale(Vector3f(2, 2, 2));
     EXPECT_TRUE(updateUntil([&] { return follower.GetLocalScale() == Vector3f(2, 2, 2); }));
     client.RemoveView(remoteView->GetState());
+}
+
+TEST_F(NetworkManagerTest, SceneIDsAreNumberedOverAllLoadedViewsAndRepeatsAreFixed)
+{
+    NetworkSession& session = InstallManager().GetSession();
+    EXPECT_EQ(NetworkViewID::Scene(1), session.GetNextSceneViewID());
+    NetworkView& first = NewView("first", 1);
+    first.SetViewID(NetworkViewID::Scene(3));
+    first.PostLoad(kPostLoadCreatedFromCode);
+    NetworkView& allocated = NewView("allocated", 1);
+    allocated.SetViewID(NetworkViewID::Allocated(40));
+    allocated.PostLoad(kPostLoadCreatedFromCode);
+    // A disabled view still counts for the numbering, but not as a repeat.
+    NetworkView& disabled = NewView("disabled", 1);
+    disabled.SetViewID(NetworkViewID::Scene(7));
+    disabled.PostLoad(kPostLoadCreatedFromCode);
+    disabled.SetEnabled(false);
+    EXPECT_EQ(NetworkViewID::Scene(8), session.GetNextSceneViewID());
+
+    NetworkView& fresh = NewView("fresh", 1);
+    struct Case
+    {
+        NetworkViewID candidate;
+        NetworkViewID result;
+    };
+    const Case cases[] = {
+        {NetworkViewID::Scene(5), NetworkViewID::Scene(5)},     {NetworkViewID::Scene(7), NetworkViewID::Scene(7)},
+        {NetworkViewID::Scene(3), NetworkViewID::Scene(8)},     {NetworkViewID::Scene(0), NetworkViewID::Scene(8)},
+        {NetworkViewID::Allocated(9), NetworkViewID::Scene(8)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.candidate.ToString());
+        LogCapture log;
+        EXPECT_EQ(c.result, session.ValidateSceneViewID(fresh.GetState(), c.candidate));
+        std::string lines;
+        for (const LogCapture::Entry& entry : log.Entries())
+            lines += entry.message + "|";
+        const bool fixed = c.result != c.candidate;
+        EXPECT_EQ(fixed ? "Fixing invalid scene view ID " + c.candidate.ToString() + "|" : std::string(), lines);
+    }
+    // A view's own ID is no repeat.
+    EXPECT_EQ(NetworkViewID::Scene(3), session.ValidateSceneViewID(first.GetState(), NetworkViewID::Scene(3)));
+}
+
+TEST_F(NetworkManagerTest, APlayingSceneKeepsRepeatedIDsAndLoadedViewsTakeTheLevelPrefix)
+{
+    NetworkSession& session = InstallManager().GetSession();
+    session.SetLevelPrefix(5);
+    NetworkView& a = NewView("a", 1);
+    a.SetViewID(NetworkViewID::Scene(2));
+    a.PostLoad(kPostLoadFromFile);
+    NetworkView& b = NewView("b", 1);
+    b.SetViewID(NetworkViewID::Scene(2));
+    b.PostLoad(kPostLoadFromFile);
+    EXPECT_EQ(NetworkViewID::Scene(2, 5), a.GetViewID());
+    EXPECT_EQ(NetworkViewID::Scene(2, 5), b.GetViewID());
+    // Lookups answer the first in list order.
+    EXPECT_EQ(&a.GetState(), session.ViewIDToNetworkView(NetworkViewID::Scene(2, 5)));
+
+    // Made from code: no prefix; allocated IDs never take one.
+    NetworkView& made = NewView("made", 1);
+    made.SetViewID(NetworkViewID::Scene(4));
+    made.PostLoad(kPostLoadCreatedFromCode);
+    EXPECT_EQ(NetworkViewID::Scene(4, 0), made.GetViewID());
+    NetworkView& allocated = NewView("allocated", 1);
+    allocated.SetViewID(NetworkViewID::Allocated(11));
+    allocated.PostLoad(kPostLoadFromFile);
+    EXPECT_EQ(NetworkViewID::Allocated(11), allocated.GetViewID());
+
+    session.Disconnect(0, true);
+    EXPECT_EQ(0, session.GetLevelPrefix());
+}
+// The animation module's provider as a view sees it: a list of states per component.
+class FakeAnimationProvider : public IAnimationStateNetworkProvider
+{
+public:
+    std::map<Animation*, std::vector<NetworkAnimationState>> states;
+    int GetStateCount(Animation& animation) override { return static_cast<int>(states[&animation].size()); }
+    void GetStates(Animation& animation, NetworkAnimationState* out, int count) override
+    {
+        std::copy_n(states[&animation].begin(), count, out);
+    }
+    bool SetStates(Animation& animation, const NetworkAnimationState* in, int count) override
+    {
+        std::copy_n(in, count, states[&animation].begin());
+        return true;
+    }
+};
+
+TEST_F(NetworkManagerTest, AnObservedAnimationSendsItsStatesThroughTheProvider)
+{
+    InstallManager();
+    FakeAnimationProvider provider;
+    NetworkView& sender = NewView("sender", 1);
+    NetworkView& receiver = NewView("receiver", 1);
+    Animation* animations[2] = {};
+    NetworkView* views[2] = {&sender, &receiver};
+    for (int i = 0; i < 2; ++i)
+    {
+        Object* produced = Object::Produce(ClassID(Animation), 0, kMemBaseObject, kCreateObjectDefault);
+        ASSERT_NE(nullptr, produced);
+        auto* behaviour = static_cast<Behaviour*>(produced);
+        views[i]->GetGameObject().AddComponentInternal(*behaviour);
+        behaviour->InitializeDefaults();
+        animations[i] = reinterpret_cast<Animation*>(behaviour);
+        views[i]->SetObserved(behaviour);
+    }
+    provider.states[animations[0]] = {{true, 1.0F, 0.5F}, {false, 0.25F, 2.0F}};
+    provider.states[animations[1]] = {{false, 0, 0}, {true, 0, 0}};
+
+    // Without a provider the state is empty.
+    IAnimationStateNetworkProvider* const published = GetIAnimationStateNetworkProvider();
+    SetIAnimationStateNetworkProvider(nullptr);
+    {
+        RakNet::BitStream stream;
+        StatePacker packer(stream, false);
+        EXPECT_FALSE(sender.SerializeState(packer, NetworkMessageInfoRecord()));
+        EXPECT_EQ(0u, stream.GetNumberOfBitsUsed());
+    }
+    SetIAnimationStateNetworkProvider(&provider);
+    RakNet::BitStream stream;
+    {
+        StatePacker packer(stream, false);
+        EXPECT_TRUE(sender.SerializeState(packer, NetworkMessageInfoRecord()));
+    }
+    // Per state a bool and two floats.
+    EXPECT_EQ(2u * (1 + 32 + 32), stream.GetNumberOfBitsUsed());
+    StatePacker reader(stream, true);
+    receiver.SerializeState(reader, NetworkMessageInfoRecord());
+    SetIAnimationStateNetworkProvider(published);
+    EXPECT_TRUE(reader.Ok());
+    const std::vector<NetworkAnimationState>& received = provider.states[animations[1]];
+    EXPECT_TRUE(received[0].enabled);
+    EXPECT_EQ(0.5F, received[0].time);
+    EXPECT_FALSE(received[1].enabled);
+    EXPECT_EQ(0.25F, received[1].weight);
+    EXPECT_EQ(2.0F, received[1].time);
 }
 } // namespace

@@ -40,9 +40,14 @@ void NetworkViewState::SetScope(SInt32 scopeIndex, bool inScope)
 {
     if (scopeIndex < 0)
         return;
-    if (static_cast<size_t>(scopeIndex) >= scope.size())
+    const bool known = static_cast<size_t>(scopeIndex) < scope.size();
+    if (!known)
         scope.resize(static_cast<size_t>(scopeIndex) + 1, false);
     scope[static_cast<size_t>(scopeIndex)] = inScope;
+    if (session != nullptr)
+        session->LogInfo(
+            FormatString(known ? "Scope index %d is now %s scope for %s" : "New scope index %d is now %s scope for %s",
+                         scopeIndex, inScope ? "in" : "out of", viewID.ToString().c_str()));
 }
 
 void NetworkViewState::SetInitialStateSent(SInt32 scopeIndex, bool sent)
@@ -50,7 +55,11 @@ void NetworkViewState::SetInitialStateSent(SInt32 scopeIndex, bool sent)
     if (scopeIndex < 0)
         return;
     if (static_cast<size_t>(scopeIndex) < initialStateSent.size())
+    {
         initialStateSent[static_cast<size_t>(scopeIndex)] = sent;
+        if (session != nullptr)
+            session->LogInfo(FormatString("Initial state being sent to index %d", scopeIndex));
+    }
     else if (sent)
     {
         initialStateSent.resize(static_cast<size_t>(scopeIndex) + 1, false);
@@ -130,6 +139,8 @@ NetworkSession::~NetworkSession()
         m_PingThread.join();
     for (PingTime* record : m_PingQueue)
         record->Release();
+    for (NetworkViewState* view : m_Views)
+        view->session = nullptr;
 }
 
 void NetworkSession::QueuePing(PingTime& record)
@@ -229,6 +240,7 @@ void NetworkSession::Disconnect(unsigned int timeoutMilliseconds, bool reset)
     m_Role = kRoleNone;
     m_MessagesEnabled = true;
     m_SendGroups = 0;
+    m_LevelPrefix = 0;
     m_ServerAddress = SystemAddress();
     m_ConnectAddress = SystemAddress();
     m_PlayerID = -1;
@@ -589,11 +601,46 @@ void NetworkSession::AddView(NetworkViewState& view)
 {
     if (std::find(m_Views.begin(), m_Views.end(), &view) == m_Views.end())
         m_Views.push_back(&view);
+    view.session = this;
 }
 
 void NetworkSession::RemoveView(NetworkViewState& view)
 {
     m_Views.erase(std::remove(m_Views.begin(), m_Views.end(), &view), m_Views.end());
+    if (view.session == this)
+        view.session = nullptr;
+}
+
+void NetworkSession::AddToAllViews(NetworkViewState& view)
+{
+    if (std::find(m_AllViews.begin(), m_AllViews.end(), &view) == m_AllViews.end())
+        m_AllViews.push_back(&view);
+}
+
+void NetworkSession::RemoveFromAllViews(NetworkViewState& view)
+{
+    m_AllViews.erase(std::remove(m_AllViews.begin(), m_AllViews.end(), &view), m_AllViews.end());
+}
+
+NetworkViewID NetworkSession::GetNextSceneViewID() const
+{
+    UInt32 highest = 0;
+    for (const NetworkViewState* view : m_AllViews)
+        if (view->viewID.IsScene())
+            highest = std::max(highest, view->viewID.id);
+    return NetworkViewID::Scene(highest + 1);
+}
+
+NetworkViewID NetworkSession::ValidateSceneViewID(const NetworkViewState& view, const NetworkViewID& candidate) const
+{
+    bool valid = candidate.IsScene() && candidate.id != 0;
+    for (const NetworkViewState* other : m_Views)
+        if (valid && other != &view && other->viewID == candidate)
+            valid = false;
+    if (valid)
+        return candidate;
+    LogString(FormatString("Fixing invalid scene view ID %s", candidate.ToString().c_str()));
+    return GetNextSceneViewID();
 }
 
 void NetworkSession::SetViewID(NetworkViewState& view, const NetworkViewID& id)
@@ -659,13 +706,15 @@ bool NetworkSession::Pack(NetworkViewState& view, BitStream& stream, std::vector
         return false;
     if (view.observed == nullptr)
         return false;
+    NetworkMessageInfoRecord info;
+    info.viewID = view.viewID;
     if (newState != nullptr)
     {
         StatePacker packer(stream, newState, previous, previousSize, false);
-        return view.observed->SerializeState(packer);
+        return view.observed->SerializeState(packer, info);
     }
     StatePacker packer(stream, false);
-    return view.observed->SerializeState(packer);
+    return view.observed->SerializeState(packer, info);
 }
 
 void NetworkSession::SendState(NetworkViewState& view, const SystemAddress& target, bool broadcast)
@@ -761,7 +810,6 @@ void NetworkSession::ReceiveStateUpdate(const SystemAddress& sender)
         if (!m_Work.Read(id))
             return;
     }
-    (void)timestamp;
     NetworkViewID viewID;
     if (!NetworkViewID::Read(viewID, m_Work))
     {
@@ -805,10 +853,14 @@ void NetworkSession::ReceiveStateUpdate(const SystemAddress& sender)
                               viewID.ToString().c_str(), record->playerIndex));
         return;
     }
-    ExecuteStateUpdate(*view, id);
+    NetworkMessageInfoRecord info;
+    info.timestamp = timestamp;
+    info.sender = record->playerIndex;
+    info.viewID = viewID;
+    ExecuteStateUpdate(*view, id, info);
 }
 
-void NetworkSession::ExecuteStateUpdate(NetworkViewState& view, UInt8 messageID)
+void NetworkSession::ExecuteStateUpdate(NetworkViewState& view, UInt8 messageID, const NetworkMessageInfoRecord& info)
 {
     if (messageID == kStateInitial)
     {
@@ -832,13 +884,13 @@ void NetworkSession::ExecuteStateUpdate(NetworkViewState& view, UInt8 messageID)
         const std::vector<UInt8> previous = view.lastReceivedState;
         std::vector<UInt8> newState(previous.size(), 0);
         StatePacker packer(m_Work, &newState, previous.data(), static_cast<int>(previous.size()), true);
-        view.observed->SerializeState(packer);
+        view.observed->SerializeState(packer, info);
         view.lastReceivedState = std::move(newState);
     }
     else
     {
         StatePacker packer(m_Work, true);
-        view.observed->SerializeState(packer);
+        view.observed->SerializeState(packer, info);
     }
     LogFull(FormatString("Received state update for view ID %s\n", view.viewID.ToString().c_str()));
 }

@@ -47,19 +47,30 @@ struct PlayerRecord
     std::string guid;
 };
 
+// What a state call is told about its message: the sender's time in seconds, the sender's player
+// index and the view's ID. A state being written has timestamp -1 and sender -1.
+struct NetworkMessageInfoRecord
+{
+    double timestamp = -1.0;
+    SInt32 sender = -1;
+    NetworkViewID viewID;
+};
+
 // What a network view synchronises: one routine packs and unpacks its values (Serialize is called
 // with a writing or a reading packer) and answers the packer's changed flag.
 class INetworkObserved
 {
 public:
-    virtual bool SerializeState(StatePacker& packer) = 0;
+    virtual bool SerializeState(StatePacker& packer, const NetworkMessageInfoRecord& info) = 0;
 
 protected:
     ~INetworkObserved() = default;
 };
 
 // The session's side of a network view: its ID, owner, group, synchronisation mode, last state, and
-// per player (by scope index) whether it is in scope and got the initial state.
+// per player (by scope index) whether it is in scope and got the initial state. Its scope changes
+// are informational lines of the session it belongs to.
+class NetworkSession;
 struct NetworkViewState
 {
     NetworkViewID viewID;
@@ -75,6 +86,8 @@ struct NetworkViewState
     std::vector<bool> initialStateSent;
     std::vector<bool> scope;
     INetworkObserved* observed = nullptr;
+    // The session the view was added to; none before or after.
+    const NetworkSession* session = nullptr;
 
     bool IsInScope(SInt32 scopeIndex);
     void SetScope(SInt32 scopeIndex, bool inScope);
@@ -131,12 +144,26 @@ public:
     // Sets the ID and derives the owner address from it.
     void SetViewID(NetworkViewState& view, const NetworkViewID& id);
     NetworkViewState* ViewIDToNetworkView(const NetworkViewID& id);
+    // Every loaded view, enabled or not, as scene IDs are numbered over them.
+    void AddToAllViews(NetworkViewState& view);
+    void RemoveFromAllViews(NetworkViewState& view);
+    // One above the highest scene id among all views (1 when there is none), prefix 0.
+    NetworkViewID GetNextSceneViewID() const;
+    // The candidate when it is a scene ID other than 0 that no other enabled view carries; otherwise,
+    // after the log line "Fixing invalid scene view ID %s", the next scene ID.
+    NetworkViewID ValidateSceneViewID(const NetworkViewState& view, const NetworkViewID& candidate) const;
+    // The prefix loaded scenes stamp on their scene IDs; Disconnect sets it back to 0.
+    SInt32 GetLevelPrefix() const { return m_LevelPrefix; }
+    void SetLevelPrefix(SInt32 prefix) { m_LevelPrefix = prefix; }
 
     SInt32 FindPlayerIndex(const RakNet::SystemAddress& address) const;
     PlayerRecord* FindPlayer(const RakNet::SystemAddress& address);
     bool IsReceivingEnabled(const RakNet::SystemAddress& address, SInt32 group) const;
     bool IsSendingEnabled(const RakNet::SystemAddress& address, SInt32 group) const;
     SInt32 AllocateScopeIndex();
+
+    // A line when the debug level is 1 or more.
+    void LogInfo(const std::string& text) const;
 
     // Client: asks the server for one more batch of view IDs.
     bool RequestViewIDBatch();
@@ -173,7 +200,7 @@ private:
     void AcceptClient();
     void ReceiveServerInit();
     void ReceiveStateUpdate(const RakNet::SystemAddress& sender);
-    void ExecuteStateUpdate(NetworkViewState& view, UInt8 messageID);
+    void ExecuteStateUpdate(NetworkViewState& view, UInt8 messageID, const NetworkMessageInfoRecord& info);
     void ConnectionEnded(int type);
     void RemovePlayer(const RakNet::SystemAddress& address);
     void ServerDisconnected(int reason);
@@ -184,7 +211,6 @@ private:
     void SendToScripts(const char* message);
     void SendToScripts(const char* message, int argument);
     bool SendWork(const RakNet::SystemAddress& target, RakNet::PacketReliability reliability);
-    void LogInfo(const std::string& text) const;
     void LogFull(const std::string& text) const;
     void LogError(const std::string& text) const;
     double Now() const;
@@ -202,6 +228,8 @@ private:
     RakNet::SystemAddress m_ConnectAddress;
     std::vector<PlayerRecord> m_Players;
     std::vector<NetworkViewState*> m_Views;
+    std::vector<NetworkViewState*> m_AllViews;
+    SInt32 m_LevelPrefix = 0;
     std::vector<bool> m_UsedScopeIndexes;
     ViewIDAllocator m_Allocator;
     UInt32 m_SendGroups = 0;

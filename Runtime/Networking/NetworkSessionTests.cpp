@@ -38,9 +38,11 @@ struct ObservedTransform final : INetworkObserved
     float rotation[4] = {0, 0, 0, 1};
     float scale[3] = {1, 1, 1};
     int packs = 0;
-    bool SerializeState(StatePacker& packer) override
+    NetworkMessageInfoRecord lastInfo;
+    bool SerializeState(StatePacker& packer, const NetworkMessageInfoRecord& info) override
     {
         ++packs;
+        lastInfo = info;
         packer.SerializeVector3(position, 0.00001F);
         packer.SerializeQuaternion(rotation, 0.0001F);
         packer.SerializeVector3(scale, 0.00001F);
@@ -296,6 +298,13 @@ TEST(NetworkSession, ReliableDeltaModeSendsTheInitialStateThenOnlyChanges)
     pair.serverObserved.position[0] = 5;
     ASSERT_TRUE(UpdateUntil(pair.net.All(), [&] { return pair.clientView.initialStateReceived; }));
     ASSERT_TRUE(UpdateUntil(pair.net.All(), [&] { return pair.clientObserved.position[0] == 5; }));
+    // The receiver is told the server's send time in seconds, the server as sender and the view;
+    // the writer is told neither time nor sender.
+    EXPECT_GE(pair.clientObserved.lastInfo.timestamp, 0.0);
+    EXPECT_EQ(0, pair.clientObserved.lastInfo.sender);
+    EXPECT_EQ(pair.serverView.viewID, pair.clientObserved.lastInfo.viewID);
+    EXPECT_EQ(-1.0, pair.serverObserved.lastInfo.timestamp);
+    EXPECT_EQ(-1, pair.serverObserved.lastInfo.sender);
     const int received = pair.clientObserved.packs;
     // Unchanged: several passes send nothing.
     const int packs = pair.serverObserved.packs;
@@ -333,7 +342,7 @@ TEST(NetworkSession, UnreliableModeSendsEveryPassWithoutAnInitialState)
     StatePacker packer(update, false);
     ObservedTransform sent;
     sent.position[2] = 9;
-    sent.SerializeState(packer);
+    sent.SerializeState(packer, NetworkMessageInfoRecord());
     client.ProcessDatagramForTests(update.GetData(), update.GetNumberOfBytesUsed());
     EXPECT_EQ(9, observed.position[2]);
     client.RemoveView(view);
@@ -379,7 +388,7 @@ TEST(NetworkSession, TheServerDropsStateFromAPlayerWhoDoesNotOwnTheView)
     ObservedTransform sent;
     sent.position[0] = 4;
     StatePacker packer(update, false);
-    sent.SerializeState(packer);
+    sent.SerializeState(packer, NetworkMessageInfoRecord());
     log.ExpectError("State update for view ID AllocatedID: 60 from player 1, who does not own it. Packet was ignored.");
     server.ProcessDatagramForTests(update.GetData(), update.GetNumberOfBytesUsed());
     EXPECT_EQ(0, observed.packs);
@@ -523,5 +532,36 @@ TEST(NetworkSession, APlayerWhoseStateCouldNotBeSentGetsAWholeStateAgain)
     }
     EXPECT_EQ(2, observed.packs);
     server.RemoveView(view);
+}
+
+TEST(NetworkSession, ScopeChangesOfAnAddedViewAreInformationalLines)
+{
+    NetworkSession session;
+    // The lines one set of changes gives at the debug level, on a fresh view.
+    auto linesAt = [&](SInt32 level) {
+        session.SetDebugLevel(level);
+        NetworkViewState view;
+        view.viewID = NetworkViewID::Allocated(3);
+        view.SetScope(0, true); // not added yet: silent
+        session.AddView(view);
+        LogCapture log;
+        view.SetScope(0, false);
+        view.SetScope(2, true);
+        view.SetInitialStateSent(1, true); // grows the set: silent
+        view.SetInitialStateSent(1, false);
+        session.RemoveView(view);
+        EXPECT_EQ(nullptr, view.session);
+        std::vector<std::string> lines;
+        for (const LogCapture::Entry& entry : log.Entries())
+            lines.push_back(entry.message);
+        return lines;
+    };
+    EXPECT_TRUE(linesAt(0).empty());
+    const std::vector<std::string> expected = {
+        "Scope index 0 is now out of scope for AllocatedID: 3",
+        "New scope index 2 is now in scope for AllocatedID: 3",
+        "Initial state being sent to index 1",
+    };
+    EXPECT_EQ(expected, linesAt(1));
 }
 } // namespace

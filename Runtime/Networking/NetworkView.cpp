@@ -2,6 +2,8 @@
 
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Modules/IAnimationStateNetworkProvider.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Objects/BaseClasses/ClassTypeRecord.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -9,9 +11,20 @@
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 
 #include <cmath>
+#include <vector>
 
 ORVEX_IMPLEMENT_CLASS(NetworkView, NetworkView, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_SERIALIZE(NetworkView)
+
+namespace
+{
+ScriptStateSerializer s_ScriptStateSerializer = nullptr;
+} // namespace
+
+void SetScriptStateSerializer(ScriptStateSerializer serializer)
+{
+    s_ScriptStateSerializer = serializer;
+}
 
 NetworkView::NetworkView(MemoryLabel label) : Behaviour(label)
 {
@@ -21,6 +34,7 @@ NetworkView::NetworkView(MemoryLabel label) : Behaviour(label)
 NetworkView::~NetworkView()
 {
     RemoveFromManager();
+    RemoveFromAllViews();
 }
 
 void NetworkView::Reset()
@@ -33,12 +47,52 @@ void NetworkView::Reset()
 void NetworkView::PostLoad(int mode)
 {
     Super::PostLoad(mode);
+    NetworkManager* manager = GetNetworkManagerIfExists();
+    if (manager == nullptr)
+        return;
+    manager->GetSession().AddToAllViews(m_State);
+    m_InAllViews = true;
+    if (GetGameObjectPtr() != nullptr && GetGameObject().IsActiveInHierarchy())
+        SetupSceneViewID();
+    // A scene's views carry the prefix of the level that loaded them.
+    if ((mode & 1) != 0 && m_State.viewID.IsScene())
+        m_State.viewID.levelPrefix = static_cast<UInt32>(manager->GetSession().GetLevelPrefix());
 }
 
 void NetworkView::PrepareForDestroy()
 {
     RemoveFromManager();
+    RemoveFromAllViews();
     Super::PrepareForDestroy();
+}
+
+void NetworkView::RemoveFromAllViews()
+{
+    if (!m_InAllViews)
+        return;
+    m_InAllViews = false;
+    if (NetworkManager* manager = GetNetworkManagerIfExists())
+        manager->GetSession().RemoveFromAllViews(m_State);
+}
+
+void NetworkView::SetupSceneViewID()
+{
+    // Scene IDs are fixed while authoring; a playing scene keeps the IDs it was saved with, even
+    // repeated ones.
+    if (IsPlaying())
+        return;
+    NetworkManager* manager = GetNetworkManagerIfExists();
+    if (manager == nullptr)
+        return;
+    NetworkSession& session = manager->GetSession();
+    if (m_State.viewID == NetworkViewID::Unassigned())
+    {
+        if (session.GetDebugLevel() > 0)
+            LogString("Allocating scene view ID to new object");
+        m_State.viewID = session.GetNextSceneViewID();
+    }
+    else
+        m_State.viewID = session.ValidateSceneViewID(m_State, m_State.viewID);
 }
 
 void NetworkView::AddToManager()
@@ -86,13 +140,43 @@ Quaternionf NormalizedOrIdentity(const Quaternionf& q)
         return Quaternionf(0, 0, 0, 1);
     return Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
 }
+
+// A legacy Animation's states in the provider's order: enabled, weight and time of each. Reading
+// starts from the states as they are, so a value the stream lacks keeps its current one.
+bool SerializeAnimationState(Behaviour& observed, StatePacker& packer)
+{
+    IAnimationStateNetworkProvider* provider = GetIAnimationStateNetworkProvider();
+    if (provider == nullptr)
+        return false;
+    // Animation derives from Behaviour alone, so the two share their address.
+    Animation& animation = *reinterpret_cast<Animation*>(&observed);
+    const int count = provider->GetStateCount(animation);
+    if (count <= 0)
+        return packer.HasChanged();
+    std::vector<NetworkAnimationState> states(static_cast<size_t>(count));
+    provider->GetStates(animation, states.data(), count);
+    for (NetworkAnimationState& state : states)
+    {
+        packer.SerializeBool(state.enabled);
+        packer.SerializeFloat(state.weight, 0.01F);
+        packer.SerializeFloat(state.time, 0.01F);
+    }
+    if (packer.IsReading())
+        provider->SetStates(animation, states.data(), count);
+    return packer.HasChanged();
+}
 } // namespace
 
-bool NetworkView::SerializeState(StatePacker& packer)
+bool NetworkView::SerializeState(StatePacker& packer, const NetworkMessageInfoRecord& info)
 {
     Orvex::Component* observed = GetObserved();
     if (observed == nullptr)
         return false;
+    if (IsDerivedFromClassID(observed->GetClassID(), ClassID(Animation)))
+        return SerializeAnimationState(static_cast<Behaviour&>(*observed), packer);
+    if (IsDerivedFromClassID(observed->GetClassID(), ClassID(MonoBehaviour)))
+        return s_ScriptStateSerializer != nullptr &&
+               s_ScriptStateSerializer(static_cast<Behaviour&>(*observed), packer, info);
     if (observed->GetClassID() != ClassID(Transform))
     {
         ErrorStringObject(

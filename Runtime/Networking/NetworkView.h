@@ -3,10 +3,14 @@
 // object's view ID, names the component whose state it synchronises ("m_Observed", the game
 // object's Transform by default) and how that state travels ("m_StateSynchronization": 0 off,
 // 1 reliable and delta-compressed, anything else unreliable and whole). While enabled and active
-// it is one of the network manager's views.
+// it is one of the network manager's views. Once loaded it counts among all the manager's views,
+// over which scene IDs are numbered; a view loaded with a scene takes the manager's level prefix.
 //
 // A Transform's state is its local position (threshold 0.00001), local rotation (0.0001) and local
-// scale (0.00001); any other observed component is refused with an error at each send.
+// scale (0.00001); a legacy Animation's is enabled, weight (0.01) and time (0.01) of each of its
+// states, through the animation module's network provider (none published: no state); a script
+// component's is what its "OnSerializeNetworkView" reads or writes. Any other
+// observed component is refused with an error at each send.
 //
 // Main thread only.
 
@@ -33,6 +37,12 @@ struct NetworkViewIDField
     }
 };
 
+// A script component's state: its "OnSerializeNetworkView" called with a script bit stream over the
+// packer and the message information; the answer is the packer's changed flag. The script face
+// installs it; without it a script component has no state.
+using ScriptStateSerializer = bool (*)(Behaviour& script, StatePacker& packer, const NetworkMessageInfoRecord& info);
+void SetScriptStateSerializer(ScriptStateSerializer serializer);
+
 class NetworkView : public Behaviour, public INetworkObserved
 {
     ORVEX_DECLARE_OBJECT_CLASS(NetworkView, Behaviour)
@@ -55,15 +65,21 @@ class NetworkView : public Behaviour, public INetworkObserved
     Orvex::Component* GetObserved() const;
     NetworkViewState& GetState() { return m_State; }
 
-    bool SerializeState(StatePacker& packer) override;
+    bool SerializeState(StatePacker& packer, const NetworkMessageInfoRecord& info) override;
+    // Outside play mode an unassigned or repeated scene ID becomes the manager's next scene ID; a
+    // playing scene (the player always) keeps its IDs.
+    void SetupSceneViewID();
 
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);
 
 private:
+    void RemoveFromAllViews();
+
     PPtr<Orvex::Component> m_Observed;
     NetworkViewState m_State;
     bool m_InManager = false;
+    bool m_InAllViews = false;
 };
 
 template<typename TransferFunction>
