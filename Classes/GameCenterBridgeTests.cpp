@@ -186,7 +186,7 @@ std::vector<bool> s_FocusHeard;
 // hear that the player is signed in. A later start signs in without a view or focus messages.
 TEST_F(GameCenterBridgeTest, AFirstSignInShowsTheSignInViewAndTheScriptsLoseFocusWhileItIsUp)
 {
-    Window window(Rect(0, 0, 320, 480), nullptr);
+    Window window(Rect{0, 0, 320, 480}, nullptr);
     ViewController root;
     window.SetRootViewController(&root);
     window.MakeKeyAndVisible();

@@ -928,8 +928,12 @@ TEST(MapRun, HostileServicesAndFilesAreBoundedAndTheMapGoesOn)
             ++refusals[(*it)[1].str()];
         for (const auto& [tile, count] : refusals)
             EXPECT_EQ(1, count) << tile << " is named once";
+#if !defined(ORVEX_SANITIZER_BUILD)
+        // Under the sanitizers the allocator's quarantine and shadow memory make the peak follow how
+        // much was allocated over the run, not how much was held: the comparison holds in plain builds.
         EXPECT_LT(hostile.peakResidentKB, baseline.peakResidentKB + 50 * 1024)
             << "peak resident memory " << hostile.peakResidentKB << " kB against " << baseline.peakResidentKB << " kB";
+#endif
     }
 }
 } // namespace MapRunTests
