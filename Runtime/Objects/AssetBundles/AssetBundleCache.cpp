@@ -284,6 +284,8 @@ bool Cache::Initialize(const std::string& path, bool startThread)
         m_IndexFinished = true;
         return true;
     }
+    // An index thread of an earlier start is joined before another starts on the same record.
+    m_Thread.WaitForExit(true);
     m_IndexFinished = false;
     {
         ScopedMutexLock lock(m_Mutex);
@@ -595,15 +597,30 @@ void CachingManager::UnlockEntry(const std::string& folder)
     m_Cache->UnlockEntry(folder);
 }
 
+namespace AssetBundleCacheDetail
+{
+// The process's manager: made on first use, kept for the process.
+CachingManager* s_Manager = nullptr;
+
+// At a normal exit the current cache's index thread, finished or not, is joined rather than left
+// behind (a quit through the shell ends the process without running exit handlers).
+void JoinCacheIndexAtExit()
+{
+    if (s_Manager != nullptr)
+        s_Manager->GetCurrentCache().WaitForIndex();
+}
+} // namespace AssetBundleCacheDetail
+
 CachingManager& GetCachingManager()
 {
-    static CachingManager* s_Manager = nullptr;
+    using namespace AssetBundleCacheDetail;
     static Mutex s_Mutex;
     ScopedMutexLock lock(s_Mutex);
     if (s_Manager == nullptr)
     {
         s_Manager = ORVEX_NEW(CachingManager, kMemFile)();
         s_Manager->Initialize();
+        std::atexit(&JoinCacheIndexAtExit);
     }
     return *s_Manager;
 }
