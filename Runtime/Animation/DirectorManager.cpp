@@ -328,9 +328,19 @@ DirectorManager::~DirectorManager()
     callbacks.beforeDestroyAllObjects.Unregister(&EngineCleanupEntry);
 }
 
+namespace
+{
+// Out of line: inlined into its callers, the optimiser follows the allocator's path for empty
+// blocks into the node's first write and warns of a write into no bytes, which cannot happen here.
+[[gnu::noinline]] AtomicNode* NewQueueNode()
+{
+    return ORVEX_NEW(AtomicNode, kMemDirector)();
+}
+} // namespace
+
 void DirectorManager::Push(AtomicStack& queue, void* pointer)
 {
-    AtomicNode* node = ORVEX_NEW(AtomicNode, kMemDirector)();
+    AtomicNode* node = NewQueueNode();
     node->SetData(0, pointer);
     queue.Push(node);
 }

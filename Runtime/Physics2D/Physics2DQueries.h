@@ -23,9 +23,9 @@ struct RaycastHit2D
     Vector2f centroid; // where the cast shape's origin is at the hit (the hit point for rays)
     Vector2f point;
     Vector2f normal;
-    float distance;
-    float fraction;
-    Collider2D* collider;
+    float distance = 0.0F;
+    float fraction = 0.0F;
+    Collider2D* collider = nullptr;
 };
 
 // The hits along the ray, nearest first, at most maxHits of them. With m_QueriesStartInColliders
