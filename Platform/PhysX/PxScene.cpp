@@ -1022,28 +1022,11 @@ PxU32 PxScene::overlapBox(const PxVec3& centre, const PxVec3& halfExtents, PxOve
 
 namespace scene_detail
 {
-// A hit found by a shape's own ray test, through the filters into the block or the touches.
-void DeliverHit(PxRaycastCallback& hits, PxRaycastHit hit, PxShape* shape, PxRigidActor* actor, PxU16 hitFlags,
-                const PxQueryFilterData& filterData, PxQueryFilterCallback* filter, bool preFilter, bool postFilter,
-                float& limit, bool& touched, bool& goOn)
+// A filtered hit into the block (which drops the buffered touches behind it and shortens the ray)
+// or into the touches (handed on whenever the buffer fills).
+void TakeHit(PxRaycastCallback& hits, const PxRaycastHit& hit, PxQueryHitType type, float& limit, bool& touched,
+             bool& goOn)
 {
-    PxU16 flags = hitFlags;
-    PxQueryHitType type = PxQueryHitType::kBlock;
-    if (preFilter)
-    {
-        type = filter->preFilter(filterData.data, shape, actor, flags);
-        if (type == PxQueryHitType::kNone)
-            return;
-    }
-    hit.actor = actor;
-    hit.shape = shape;
-    hit.flags = flags;
-    if (postFilter)
-    {
-        type = filter->postFilter(filterData.data, hit);
-        if (type == PxQueryHitType::kNone)
-            return;
-    }
     if (type == PxQueryHitType::kBlock)
     {
         hits.block = hit;
@@ -1068,6 +1051,31 @@ void DeliverHit(PxRaycastCallback& hits, PxRaycastHit hit, PxShape* shape, PxRig
             goOn = hits.processTouches(hits.touches, count);
         }
     }
+}
+
+// A hit found by a shape's own ray test, through the filters into the block or the touches.
+void DeliverHit(PxRaycastCallback& hits, PxRaycastHit hit, PxShape* shape, PxRigidActor* actor, PxU16 hitFlags,
+                const PxQueryFilterData& filterData, PxQueryFilterCallback* filter, bool preFilter, bool postFilter,
+                float& limit, bool& touched, bool& goOn)
+{
+    PxU16 flags = hitFlags;
+    PxQueryHitType type = PxQueryHitType::kBlock;
+    if (preFilter)
+    {
+        type = filter->preFilter(filterData.data, shape, actor, flags);
+        if (type == PxQueryHitType::kNone)
+            return;
+    }
+    hit.actor = actor;
+    hit.shape = shape;
+    hit.flags = flags;
+    if (postFilter)
+    {
+        type = filter->postFilter(filterData.data, hit);
+        if (type == PxQueryHitType::kNone)
+            return;
+    }
+    TakeHit(hits, hit, type, limit, touched, goOn);
 }
 } // namespace scene_detail
 
@@ -1204,31 +1212,7 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDirection, float d
                 if (type == PxQueryHitType::kNone)
                     continue;
             }
-            if (type == PxQueryHitType::kBlock)
-            {
-                hits.block = hit;
-                hits.hasBlock = true;
-                limit = hitDistance;
-                // Touches behind the block that are still in the buffer go.
-                PxU32 kept = 0;
-                for (PxU32 t = 0; t < hits.nbTouches; ++t)
-                {
-                    if (hits.touches[t].distance <= limit)
-                        hits.touches[kept++] = hits.touches[t];
-                }
-                hits.nbTouches = kept;
-            }
-            else if (hits.maxNbTouches > 0)
-            {
-                touched = true;
-                hits.touches[hits.nbTouches++] = hit;
-                if (hits.nbTouches == hits.maxNbTouches)
-                {
-                    const PxU32 count = hits.nbTouches;
-                    hits.nbTouches = 0;
-                    goOn = hits.processTouches(hits.touches, count);
-                }
-            }
+            scene_detail::TakeHit(hits, hit, type, limit, touched, goOn);
         }
     }
     if (hits.nbTouches > 0)
