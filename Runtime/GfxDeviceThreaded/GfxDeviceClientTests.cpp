@@ -372,22 +372,7 @@ std::vector<UInt8> DrawColoredQuads(GfxThreadableDevice& device, int size)
     const UInt8* clear = ColoredQuadsScene::kClearColor;
     device.Clear(kGfxClearColor, ColorRGBA(clear[0] / 255.0F, clear[1] / 255.0F, clear[2] / 255.0F, clear[3] / 255.0F),
                  1.0F, 0);
-    device.SetBlendState(device.CreateBlendState(GfxBlendState()));
-    GfxDepthState depth;
-    depth.depthWrite = 0;
-    depth.depthFunc = 0;
-    device.SetDepthState(device.CreateDepthState(depth));
-    GfxRasterState raster;
-    raster.cullMode = 0;
-    device.SetRasterState(device.CreateRasterState(raster));
-    {
-        ShaderPassPrograms programs;
-        programs.programs[kShaderVertex] = program;
-        const GpuProgramParameters* parameters[kShaderTypeCount] = {};
-        parameters[kShaderVertex] = output.m_Parameters;
-        ShaderPropertySheet properties(kMemTempAlloc);
-        device.SetShadersThreadable(programs, parameters, properties);
-    }
+    SetColoredQuadsStates(device, program, output.m_Parameters);
     const float s = float(size);
     const float projection[16] = {2.0F / s, 0, 0, 0, 0, 2.0F / s, 0, 0, 0, 0, 1, 0, -1, -1, 0, 1};
     const float scale[16] = {s, 0, 0, 0, 0, s, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

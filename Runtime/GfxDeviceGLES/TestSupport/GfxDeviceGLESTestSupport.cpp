@@ -180,6 +180,12 @@ void ColoredQuadsScene::Bind()
                            kClearColor[3] * toFloat),
                  1.0F, 0);
 
+    SetColoredQuadsStates(device, program, output.m_Parameters);
+}
+
+void SetColoredQuadsStates(GfxThreadableDevice& device, GpuProgram* program,
+                           const GpuProgramParameters* programParameters)
+{
     device.SetBlendState(device.CreateBlendState(GfxBlendState()));
     GfxDepthState depth;
     depth.depthWrite = 0;
@@ -192,7 +198,7 @@ void ColoredQuadsScene::Bind()
     ShaderPassPrograms programs;
     programs.programs[kShaderVertex] = program;
     const GpuProgramParameters* parameters[kShaderTypeCount] = {};
-    parameters[kShaderVertex] = output.m_Parameters;
+    parameters[kShaderVertex] = programParameters;
     ShaderPropertySheet properties(kMemTempAlloc);
     device.SetShadersThreadable(programs, parameters, properties);
 }

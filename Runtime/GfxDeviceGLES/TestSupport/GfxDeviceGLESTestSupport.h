@@ -104,3 +104,7 @@ private:
     GfxDeviceGLES& m_Device;
     int m_Size;
 };
+
+// The scene's states on a device or its threaded client: no blending, no depth test or write, no culling, and the
+// program with its parameters.
+void SetColoredQuadsStates(GfxThreadableDevice& device, GpuProgram* program, const GpuProgramParameters* parameters);
