@@ -40,14 +40,13 @@ endif()
 # include views under the build folder, whose own maps (orvex_add_include_view) must come later on
 # the command line: the last matching map wins.
 add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
-# The clang build (asan) links every test program, player and fuzz target with whole archives of
-# sanitized, coverage-instrumented libraries: lld links them in a quarter of the default linker's
-# time. The GCC builds keep the system linker.
-if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  find_program(ORVEX_LLD ld.lld)
-  if(ORVEX_LLD)
-    add_link_options(-fuse-ld=lld)
-  endif()
+# Every build links with lld when the machine has it: the clang build (asan) links every test
+# program, player and fuzz target with whole archives of sanitized, coverage-instrumented libraries,
+# and the GCC builds link some ninety programs each; lld takes a fifth to a quarter of the default
+# linker's time for the same output.
+find_program(ORVEX_LLD ld.lld)
+if(ORVEX_LLD)
+  add_link_options(-fuse-ld=lld)
 endif()
 # The lock-free structures compare and swap 16 bytes: clang inlines the instruction only with it.
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
