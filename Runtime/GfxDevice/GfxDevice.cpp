@@ -644,8 +644,9 @@ void GfxDevice::UpdateComputeConstantBuffers(int count, const ComputeBufferID* b
 void GfxDevice::UpdateComputeResources(int textureCount, const TextureID* textures, const int* textureBindPoints,
                                        const UInt32* samplers, int inputBufferCount,
                                        const ComputeBufferID* inputBuffers, const int* inputBindPoints,
-                                       int outputBufferCount, const ComputeBufferID* outputBuffers,
-                                       const int* outputBindPoints)
+                                       const int* inputCounters, int outputBufferCount,
+                                       const ComputeBufferID* outputBuffers, const int* outputBindPoints,
+                                       const int* outputCounters)
 {
 }
 void GfxDevice::SetComputeSetting182(const UInt32* values) {}

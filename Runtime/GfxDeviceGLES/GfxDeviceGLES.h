@@ -243,8 +243,9 @@ public:
                                       const int* bindPoints) override;
     void UpdateComputeResources(int textureCount, const TextureID* textures, const int* textureBindPoints,
                                 const UInt32* samplers, int inputBufferCount, const ComputeBufferID* inputBuffers,
-                                const int* inputBindPoints, int outputBufferCount, const ComputeBufferID* outputBuffers,
-                                const int* outputBindPoints) override;
+                                const int* inputBindPoints, const int* inputCounters, int outputBufferCount,
+                                const ComputeBufferID* outputBuffers, const int* outputBindPoints,
+                                const int* outputCounters) override;
     void DispatchComputeProgram(ComputeProgramHandle program, int x, int y, int z) override;
     void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID argumentsBuffer,
                                   UInt32 argumentsOffset) override;

@@ -455,8 +455,9 @@ void GfxDeviceGLES::BindRandomWriteTargets()
 void GfxDeviceGLES::UpdateComputeResources(int textureCount, const TextureID* textures, const int* textureBindPoints,
                                            const UInt32* samplers, int inputBufferCount,
                                            const ComputeBufferID* inputBuffers, const int* inputBindPoints,
-                                           int outputBufferCount, const ComputeBufferID* outputBuffers,
-                                           const int* outputBindPoints)
+                                           const int* inputCounters, int outputBufferCount,
+                                           const ComputeBufferID* outputBuffers, const int* outputBindPoints,
+                                           const int* outputCounters)
 {
     if (!HasCompute())
         return;
@@ -469,15 +470,22 @@ void GfxDeviceGLES::UpdateComputeResources(int textureCount, const TextureID* te
         const int sampler = samplers != nullptr ? int(samplers[i]) : kSamplerNone;
         m_State.BindTexture(record->texture, record->dimension, textureBindPoints[i], sampler);
     }
+    // Counters come as {binding, byte offset} pairs, one per buffer; none without the array.
+    const auto counterBinding = [](const int* counters, int i) { return counters != nullptr ? counters[2 * i] : -1; };
+    const auto counterOffset = [](const int* counters, int i) {
+        return counters != nullptr ? counters[2 * i + 1] : -1;
+    };
     for (int i = 0; i < inputBufferCount; ++i)
-        BindComputeBuffer(inputBuffers[i], inputBindPoints[i], -1, -1, false, true, false);
+        BindComputeBuffer(inputBuffers[i], inputBindPoints[i], counterBinding(inputCounters, i),
+                          counterOffset(inputCounters, i), false, true, false);
     for (int i = 0; i < outputBufferCount; ++i)
     {
         const UInt32 binding = UInt32(outputBindPoints[i]);
         if ((binding & kImageBindingBit) != 0)
             BindImageTexture(TextureID(outputBuffers[i]), int(binding & ~kImageBindingBit));
         else
-            BindComputeBuffer(outputBuffers[i], int(binding), -1, -1, false, false, true);
+            BindComputeBuffer(outputBuffers[i], int(binding), counterBinding(outputCounters, i),
+                              counterOffset(outputCounters, i), false, false, true);
     }
 }
 

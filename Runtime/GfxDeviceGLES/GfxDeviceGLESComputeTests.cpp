@@ -46,6 +46,12 @@ const char* const kSampleProgram = "#version 310 es\n"
                                    "void main() { o = texelFetch(tex, ivec2(gl_FragCoord.xy), 0); }\n"
                                    "#endif\n";
 
+// Counts each invocation on the atomic counter at binding 0, offset 0.
+const char* const kCountProgram = "#version 310 es\n"
+                                  "layout(local_size_x = 1) in;\n"
+                                  "layout(binding = 0, offset = 0) uniform atomic_uint counted;\n"
+                                  "void main() { atomicCounterIncrement(counted); }\n";
+
 std::vector<GLbitfield> s_Barriers;
 PFNGLMEMORYBARRIERPROC s_RealMemoryBarrier = nullptr;
 void GL_APIENTRY RecordMemoryBarrier(GLbitfield barriers)
@@ -77,7 +83,8 @@ protected:
     void WriteBuffer(GfxDeviceGLES& device, ComputeProgramHandle program, ComputeBufferID buffer, int groups)
     {
         const int binding = 0;
-        device.UpdateComputeResources(0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, 1, &buffer, &binding);
+        device.UpdateComputeResources(0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, 1, &buffer, &binding,
+                                      nullptr);
         device.DispatchComputeProgram(program, groups, 1, 1);
     }
 };
@@ -180,7 +187,8 @@ TEST_F(GfxDeviceGLESCompute, ADrawAfterADispatchWaitsOnceForTheWritesItReads)
     WriteBuffer(device, fill, values, 1);
     // The buffer is read next as a storage buffer.
     const int binding = 0;
-    device.UpdateComputeResources(0, nullptr, nullptr, nullptr, 1, &values, &binding, 0, nullptr, nullptr);
+    device.UpdateComputeResources(0, nullptr, nullptr, nullptr, 1, &values, &binding, nullptr, 0, nullptr, nullptr,
+                                  nullptr);
     EXPECT_TRUE(s_Barriers.empty());
     scene.Draw();
     ASSERT_EQ(1U, s_Barriers.size());
@@ -205,6 +213,47 @@ TEST_F(GfxDeviceGLESCompute, ADrawAfterADispatchWaitsOnceForTheWritesItReads)
     device.DestroyComputeProgram(arguments);
 }
 
+TEST_F(GfxDeviceGLESCompute, AppendBuffersTakingTurnsAtOneCounterSlotEachKeepTheirOwnCount)
+{
+    GfxDeviceGLES& device = MakeComputeDevice();
+    ComputeProgramHandle count = Program(device, kCountProgram);
+    const ComputeBufferID first = device.CreateComputeBufferID();
+    const ComputeBufferID second = device.CreateComputeBufferID();
+    const ComputeBufferID counts = device.CreateComputeBufferID();
+    device.CreateComputeBuffer(first, 8, 4, kComputeBufferAppend);
+    device.CreateComputeBuffer(second, 8, 4, kComputeBufferAppend);
+    device.CreateComputeBuffer(counts, 2, 4, 0);
+
+    // Each dispatch counts its groups on the counter of the buffer bound at binding 0, offset 0.
+    const auto countInto = [&](ComputeBufferID buffer, int groups) {
+        const int binding = 0;
+        const int counter[2] = {0, 0};
+        device.UpdateComputeResources(0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, 1, &buffer, &binding,
+                                      counter);
+        device.DispatchComputeProgram(count, groups, 1, 1);
+    };
+    const auto readCounts = [&]() {
+        device.CopyComputeBufferCount(first, counts, 0);
+        device.CopyComputeBufferCount(second, counts, 4);
+        UInt32 values[2] = {~0U, ~0U};
+        device.GetComputeBufferData(counts, values, sizeof(values));
+        return std::vector<UInt32>(values, values + 2);
+    };
+
+    countInto(first, 3);
+    // The second buffer takes the slot: the first one's count goes home before the second's comes in.
+    countInto(second, 5);
+    EXPECT_EQ((std::vector<UInt32>{3, 5}), readCounts());
+    // And back: the first buffer goes on from its own count.
+    countInto(first, 2);
+    EXPECT_EQ((std::vector<UInt32>{5, 5}), readCounts());
+
+    device.DestroyComputeBuffer(first);
+    device.DestroyComputeBuffer(second);
+    device.DestroyComputeBuffer(counts);
+    device.DestroyComputeProgram(count);
+}
+
 TEST_F(GfxDeviceGLESCompute, APatternAComputeProgramWritesIntoARandomWriteTextureIsWhatADrawSamples)
 {
     GfxDeviceGLES& device = MakeComputeDevice();
@@ -217,7 +266,8 @@ TEST_F(GfxDeviceGLESCompute, APatternAComputeProgramWritesIntoARandomWriteTextur
 
     const ComputeBufferID output = ComputeBufferID(texture);
     const int imageUnit0 = int(0x80000000U);
-    device.UpdateComputeResources(0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, 1, &output, &imageUnit0);
+    device.UpdateComputeResources(0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, 1, &output, &imageUnit0,
+                                  nullptr);
     device.DispatchComputeProgram(pattern, kSize / 8, kSize / 8, 1);
 
     ScopedGLEntryPoint<PFNGLMEMORYBARRIERPROC> record(device.GetGL().gl.glMemoryBarrier, &RecordMemoryBarrier);

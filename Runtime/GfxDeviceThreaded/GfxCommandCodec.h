@@ -355,16 +355,16 @@ struct Payloads<kGfxDeviceOp_UpdateComputeConstantBuffers>
 template<>
 struct Payloads<kGfxDeviceOp_UpdateComputeResources>
 {
-    static constexpr int kCount = 7;
-    static constexpr PayloadSpec kSpecs[7] = {{1, kPayloadData}, {2, kPayloadData}, {3, kPayloadData},
-                                              {5, kPayloadData}, {6, kPayloadData}, {8, kPayloadData},
-                                              {9, kPayloadData}};
+    static constexpr int kCount = 9;
+    static constexpr PayloadSpec kSpecs[9] = {{1, kPayloadData}, {2, kPayloadData},  {3, kPayloadData},
+                                              {5, kPayloadData}, {6, kPayloadData},  {7, kPayloadData},
+                                              {9, kPayloadData}, {10, kPayloadData}, {11, kPayloadData}};
     template<typename Tuple>
     static size_t Size(int which, const Tuple& a)
     {
         const size_t textures = size_t(std::max(std::get<0>(a), 0));
         const size_t inputs = size_t(std::max(std::get<4>(a), 0));
-        const size_t outputs = size_t(std::max(std::get<7>(a), 0));
+        const size_t outputs = size_t(std::max(std::get<8>(a), 0));
         switch (which)
         {
             case 0: return std::get<1>(a) != nullptr ? textures * sizeof(TextureID) : 0;
@@ -372,8 +372,10 @@ struct Payloads<kGfxDeviceOp_UpdateComputeResources>
             case 2: return std::get<3>(a) != nullptr ? textures * sizeof(UInt32) : 0;
             case 3: return std::get<5>(a) != nullptr ? inputs * sizeof(ComputeBufferID) : 0;
             case 4: return std::get<6>(a) != nullptr ? inputs * sizeof(int) : 0;
-            case 5: return std::get<8>(a) != nullptr ? outputs * sizeof(ComputeBufferID) : 0;
-            default: return std::get<9>(a) != nullptr ? outputs * sizeof(int) : 0;
+            case 5: return std::get<7>(a) != nullptr ? inputs * 2 * sizeof(int) : 0;
+            case 6: return std::get<9>(a) != nullptr ? outputs * sizeof(ComputeBufferID) : 0;
+            case 7: return std::get<10>(a) != nullptr ? outputs * sizeof(int) : 0;
+            default: return std::get<11>(a) != nullptr ? outputs * 2 * sizeof(int) : 0;
         }
     }
     template<typename Tuple>
