@@ -211,6 +211,25 @@ TEST(MapRun, OfflineRunShowsTheOfflineTilesAndThePositionMarkerAsItsGoldenPictur
     EXPECT_TRUE(MatchesGoldenImage(picture, kOfflineGolden, {kChannelTolerance, 0.0, RendererOf(run.output)}));
 }
 
+// Behind the threaded device the frames are drawn by its worker, which presents them and serves the
+// screenshot: the same picture as the direct device's.
+TEST(MapRun, TheThreadedDeviceShowsTheOfflineGoldenPictureToo)
+{
+    TestTemporaryFolder folder;
+    const std::string picture = folder.Path("map.png");
+    std::vector<std::string> arguments = ScreenshotArguments(picture);
+    arguments.push_back("-force-gfx-threaded");
+    const PlayerRun run = RunPlayer(arguments, folder.Path());
+    ASSERT_TRUE(run.exited && !run.stalled) << run.output;
+    EXPECT_EQ(0, run.status) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("GfxDevice: creating device client; threaded=1")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("(Filename: ")) << "no warning or error: " << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("OpenGLES error")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Frames presented: 119\n")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Screenshot stored: " + picture)) << run.output;
+    EXPECT_TRUE(MatchesGoldenImage(picture, kOfflineGolden, {kChannelTolerance, 0.0, RendererOf(run.output)}));
+}
+
 // The offline map the data build drew holds the whole world at zoom 0: land, water and the borders
 // between countries, each in its colour.
 TEST(MapRun, TheOfflineMapsWorldTileShowsLandWaterAndBorders)

@@ -23,6 +23,7 @@
 #include "Runtime/Platform/iPhone/Shell/RenderSurfaceGlue.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -33,7 +34,8 @@ namespace OrvexAppControllerRenderingDetail
 int s_SelectedAPI = 0;
 std::shared_ptr<EAGLContext> s_SelectionContext;
 bool s_RenderingInitialized = false;
-bool s_SkipPresent = false;
+// Read where frames are presented: the worker thread, behind the threaded device.
+std::atomic<bool> s_SkipPresent{false};
 
 bool CreateSelectionContext(int api)
 {
@@ -274,6 +276,14 @@ bool IsSkipPresent()
 
 void SetSkipPresent(bool skip)
 {
+    // Behind the threaded device its worker presents the frames recorded so far later: they are
+    // presented (or not) under the choice they were recorded with before it changes.
+    GfxDevice* device = GetGfxDevice();
+    if (device != nullptr && device != GetRealGfxDevice())
+    {
+        device->AcquireThreadOwnership();
+        device->ReleaseThreadOwnership();
+    }
     OrvexAppControllerRenderingDetail::s_SkipPresent = skip;
 }
 

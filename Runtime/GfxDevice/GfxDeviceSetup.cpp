@@ -292,6 +292,14 @@ bool IsRealGfxDeviceThreadOwner()
            GfxDeviceSetupDetail::s_RealDeviceOwner.load() == std::this_thread::get_id();
 }
 
+GfxDevice* GetGfxDeviceOfThisThread()
+{
+    GfxDevice* real = GfxDeviceSetupDetail::s_RealDevice;
+    return real != nullptr && GfxDeviceSetupDetail::s_RealDeviceOwner.load() == std::this_thread::get_id()
+               ? real
+               : GfxDeviceSetupDetail::s_Device;
+}
+
 void DestroyRealGfxDevice()
 {
     ORVEX_DELETE(GfxDeviceSetupDetail::s_RealDevice, kMemGfxDevice);

@@ -99,6 +99,9 @@ GfxDevice* GetRealGfxDevice();
 void SetRealGfxDevice(GfxDevice* device);
 void SetRealGfxDeviceThreadOwnership();
 bool IsRealGfxDeviceThreadOwner();
+// The device the calling thread draws with: the real device on the thread that owns it while a
+// threaded client stands in front (its worker, presenting), else the current device.
+GfxDevice* GetGfxDeviceOfThisThread();
 void DestroyRealGfxDevice();
 void SetGfxThreadingModeInUse(int mode);
 // 1 while a threaded client is in use, 2 a client without worker, else 0.

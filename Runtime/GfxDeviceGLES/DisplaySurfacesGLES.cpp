@@ -55,6 +55,42 @@ private:
     IDisplayDrawable* m_Drawable;
 };
 
+// Behind the threaded client the worker thread owns the OpenGL ES device and its context. A display
+// call made on another thread (the shell's, for surfaces it makes, resizes, binds or reads) takes the
+// device for its length: the worker finishes what it was given and lets go, and takes it back after.
+// On the owning thread (the worker presenting a frame, or a device without the client) nothing
+// changes hands.
+class ScopedDisplayDevice
+{
+public:
+    ScopedDisplayDevice()
+    {
+        GfxDevice* front = GetGfxDevice();
+        if (front != nullptr && front != GetRealGfxDevice() && !IsRealGfxDeviceThreadOwner())
+        {
+            m_Front = front;
+            m_Front->AcquireThreadOwnership();
+        }
+    }
+    ~ScopedDisplayDevice()
+    {
+        if (m_Front != nullptr)
+            m_Front->ReleaseThreadOwnership();
+    }
+    ScopedDisplayDevice(const ScopedDisplayDevice&) = delete;
+    ScopedDisplayDevice& operator=(const ScopedDisplayDevice&) = delete;
+
+private:
+    GfxDevice* m_Front = nullptr;
+};
+
+// Whether a client stands in front of the OpenGL ES device: what the engine renders with goes
+// through it, so the client knows the targets it answers for.
+bool BehindClient()
+{
+    return GetGfxDevice() != nullptr && GetGfxDevice() != GetRealGfxDevice();
+}
+
 // Prints a pending GL error with the place it was found at.
 void CheckError(const char* file, int line)
 {
@@ -245,6 +281,7 @@ public:
 
     void InitRendering() override
     {
+        ScopedDisplayDevice access;
         const int api = GetSelectedRenderingAPI();
         if (api != apiOpenGLES2 && api != apiOpenGLES3)
         {
@@ -289,6 +326,7 @@ public:
 
     void RecreateDisplaySurface(OrvexDisplaySurfaceBase& record, const SurfaceRecreation& what) override
     {
+        ScopedDisplayDevice access;
         OrvexDisplaySurfaceGLES& surface = AsGLES(record);
         if (what.system)
             CreateSystemSurface(surface);
@@ -302,6 +340,7 @@ public:
 
     void DestroyDisplaySurface(OrvexDisplaySurfaceBase& record) override
     {
+        ScopedDisplayDevice access;
         OrvexDisplaySurfaceGLES& surface = AsGLES(record);
         ContextScope scope(surface.drawable, false);
         DestroySystemSurface(surface);
@@ -314,6 +353,7 @@ public:
 
     void Present(OrvexDisplaySurfaceBase& record) override
     {
+        ScopedDisplayDevice access;
         OrvexDisplaySurfaceGLES& surface = AsGLES(record);
         GLEntryPointsGLES* gl = GL();
         if (gl == nullptr || surface.drawable == nullptr || surface.systemColorRenderbuffer == 0)
@@ -330,6 +370,7 @@ public:
     bool ReadDisplayPixels(const OrvexDisplaySurfaceBase& record, int x, int y, int width, int height,
                            UInt8* rgba) override
     {
+        ScopedDisplayDevice access;
         const OrvexDisplaySurfaceGLES& surface = AsGLES(record);
         GfxDeviceGLES* device = GetGLESDeviceForDisplays();
         if (device == nullptr || surface.drawable == nullptr || surface.systemFramebuffer == 0 || width <= 0 ||
@@ -348,6 +389,20 @@ public:
         GfxDeviceGLES* device = GetGLESDeviceForDisplays();
         if (device == nullptr || color == nullptr || depth == nullptr)
             return;
+        if (BehindClient())
+        {
+            // Every frame: the pair becomes the target through the client, in the frame's order;
+            // only a new pair takes the device, to make it the default framebuffer's.
+            if (color != m_BoundColor || depth != m_BoundDepth)
+            {
+                ScopedDisplayDevice access;
+                MakeDefaultSurfaces(*device, color, depth);
+                m_BoundColor = color;
+                m_BoundDepth = depth;
+            }
+            GetGfxDevice()->SetRenderTargets(MakeRenderTargetSetup(color, depth));
+            return;
+        }
         FramebufferCacheGLES& cache = device->GetFramebufferCache();
         const RenderTargetSetup setup = MakeRenderTargetSetup(color, depth);
         const GLuint framebuffer = cache.GetFramebuffer(setup);
@@ -363,20 +418,39 @@ public:
             return;
         // The pair's framebuffer becomes the default one before the device copies the pair as its
         // back buffer (which registers the pair with the default framebuffer).
-        FramebufferCacheGLES& cache = device->GetFramebufferCache();
-        const RenderTargetSetup setup = MakeRenderTargetSetup(color, depth);
-        cache.SetDefaultSurfaces(*static_cast<RenderSurfaceGLES*>(color), *static_cast<RenderSurfaceGLES*>(depth),
-                                 cache.GetFramebuffer(setup));
-        device->SetBackBufferColorDepthSurface(color, depth);
+        {
+            ScopedDisplayDevice access;
+            MakeDefaultSurfaces(*device, color, depth);
+        }
+        m_BoundColor = color;
+        m_BoundDepth = depth;
+        // Behind the client the back buffer is set through it, so it answers for it.
+        if (BehindClient())
+            GetGfxDevice()->SetBackBufferColorDepthSurface(color, depth);
+        else
+            device->SetBackBufferColorDepthSurface(color, depth);
     }
 
     void SetRenderTargetToSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth) override
     {
-        if (GfxDeviceGLES* device = GetGLESDeviceForDisplays())
+        GfxDeviceGLES* device = GetGLESDeviceForDisplays();
+        if (device == nullptr)
+            return;
+        if (BehindClient())
+            GetGfxDevice()->SetRenderTargets(MakeRenderTargetSetup(color, depth));
+        else
             device->GetFramebufferCache().SetRenderTarget(MakeRenderTargetSetup(color, depth));
     }
 
 private:
+    // The pair's framebuffer is the framebuffer cache's default one, for the pair.
+    static void MakeDefaultSurfaces(GfxDeviceGLES& device, RenderSurfaceBase* color, RenderSurfaceBase* depth)
+    {
+        FramebufferCacheGLES& cache = device.GetFramebufferCache();
+        cache.SetDefaultSurfaces(*static_cast<RenderSurfaceGLES*>(color), *static_cast<RenderSurfaceGLES*>(depth),
+                                 cache.GetFramebuffer(MakeRenderTargetSetup(color, depth)));
+    }
+
     bool UsesMultisampling(const OrvexDisplaySurfaceGLES& surface) const
     {
         return m_MultisampleSupported && surface.msaaSampleCount > 1;
@@ -411,6 +485,9 @@ private:
     bool m_DiscardSupported = false;
     bool m_MultisampleSupported = false;
     bool m_PackedDepthStencilSupported = false;
+    // The main display's pair last made the default surfaces (the shell's thread's view of it).
+    RenderSurfaceBase* m_BoundColor = nullptr;
+    RenderSurfaceBase* m_BoundDepth = nullptr;
 };
 
 void DisplaySurfacesGLES::CreateSystemSurface(OrvexDisplaySurfaceGLES& surface)
@@ -612,6 +689,7 @@ void DisplaySurfacesGLES::DestroyEngineSurfaces(OrvexDisplaySurfaceGLES& surface
 
 void DisplaySurfacesGLES::PreparePresent(OrvexDisplaySurfaceBase& record)
 {
+    ScopedDisplayDevice access;
     OrvexDisplaySurfaceGLES& surface = AsGLES(record);
     GLEntryPointsGLES* gl = GL();
     if (gl == nullptr || surface.drawable == nullptr)
@@ -683,7 +761,7 @@ void DisplaySurfacesGLES::PreparePresent(OrvexDisplaySurfaceBase& record)
 
 GfxDeviceGLES* GetGLESDeviceForDisplays()
 {
-    return dynamic_cast<GfxDeviceGLES*>(GetGfxDevice());
+    return dynamic_cast<GfxDeviceGLES*>(GetRealGfxDevice());
 }
 
 IDisplaySurfaces& GetDisplaySurfacesGLES()

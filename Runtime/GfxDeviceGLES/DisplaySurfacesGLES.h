@@ -30,7 +30,8 @@ struct OrvexDisplaySurfaceGLES : OrvexDisplaySurfaceBase
     unsigned depthFormat = 0;
 };
 
-// The current device when it is the OpenGL ES device, else null.
+// The OpenGL ES device the displays draw with (the current device, or the one behind the threaded
+// client), else null.
 GfxDeviceGLES* GetGLESDeviceForDisplays();
 
 // The OpenGL ES device's display surfaces, registered for its renderers.

@@ -201,6 +201,7 @@ void GfxDeviceClient::SubmitAndWait()
 
 // clang-format off
 #define GFX_CLIENT_OWN_InvalidateState ~, 1
+#define GFX_CLIENT_OWN_DynamicBatchMesh ~, 1
 #define GFX_CLIENT_OWN_BeforePluginRender ~, 1
 #define GFX_CLIENT_OWN_AfterPluginRender ~, 1
 #define GFX_CLIENT_OWN_GetApiLevel ~, 1
@@ -766,9 +767,67 @@ bool GfxDeviceClient::IsDeviceUsable()
     return m_RealDevice != nullptr && m_RealDevice->IsDeviceUsable();
 }
 
+void GfxDeviceClient::DynamicBatchMesh(const Matrix4x4f& matrix, const DynamicBatchSource& source, UInt32 firstVertex,
+                                       UInt32 vertexCount, const UInt16* indices, UInt32 indexCount,
+                                       UInt32 transformFlags)
+{
+    if (!m_Threaded || m_Worker == nullptr || UInt64(firstVertex) + vertexCount > source.vertexCount ||
+        (indices == nullptr && indexCount != 0))
+    {
+        // Performed now, or left for the device to refuse as it would the mesh anyway.
+        GFX_CLIENT_PASS(DynamicBatchMesh, COPY)
+        (matrix, source, firstVertex, vertexCount, indices, indexCount, transformFlags);
+        return;
+    }
+    // One block: the indices counted from the range's first vertex, then each stream's range.
+    size_t size = (size_t(indexCount) * sizeof(UInt16) + 15) & ~size_t(15);
+    size_t offsets[kMaxVertexStreams] = {};
+    for (int s = 0; s < kMaxVertexStreams; ++s)
+    {
+        offsets[s] = size;
+        if (source.streams[s] != nullptr)
+            size += (size_t(vertexCount) * source.strides[s] + 15) & ~size_t(15);
+    }
+    BatchCopy copy{m_CpuFence + 1, dynamic_array<UInt8>(kMemGfxDevice)};
+    copy.bytes.resize_uninitialized(size);
+    UInt16* rebased = reinterpret_cast<UInt16*>(copy.bytes.data());
+    for (UInt32 i = 0; i < indexCount; ++i)
+        rebased[i] = UInt16(indices[i] - firstVertex);
+    DynamicBatchSource copied = source;
+    copied.vertexCount = vertexCount;
+    for (int s = 0; s < kMaxVertexStreams; ++s)
+    {
+        if (source.streams[s] == nullptr)
+            continue;
+        const size_t bytes = size_t(vertexCount) * source.strides[s];
+        if (bytes != 0)
+            std::memcpy(copy.bytes.data() + offsets[s], source.streams[s] + size_t(firstVertex) * source.strides[s],
+                        bytes);
+        copied.streams[s] = copy.bytes.data() + offsets[s];
+    }
+    GFX_CLIENT_PASS(DynamicBatchMesh, COPY)(matrix, copied, 0, vertexCount, rebased, indexCount, transformFlags);
+    // A list played again would name a copy that is gone.
+    if (m_RecordingDepth > 0)
+        m_NotReplayable = true;
+    m_BatchCopies.push_back(std::move(copy));
+}
+
+void GfxDeviceClient::ReleasePassedBatchCopies()
+{
+    if (m_BatchCopies.empty() || m_Worker == nullptr)
+        return;
+    // The fence after the newest copy; the copies before a passed fence are done with.
+    if (m_BatchCopies.back().fence == m_CpuFence + 1)
+        InsertCPUFence();
+    const UInt32 passed = m_Worker->GetPassedFenceCount();
+    while (!m_BatchCopies.empty() && SInt32(m_BatchCopies.front().fence - passed) <= 0)
+        m_BatchCopies.pop_front();
+}
+
 void GfxDeviceClient::BeginFrame()
 {
     m_InsideFrame = true;
+    ReleasePassedBatchCopies();
     if (m_Serialize)
     {
         // At most one frame ahead of the worker's presents.

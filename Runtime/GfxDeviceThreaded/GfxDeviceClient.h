@@ -21,6 +21,7 @@
 #include "Runtime/GfxDeviceThreaded/GfxDeviceWorker.h"
 
 #include <cstring>
+#include <deque>
 #include <map>
 
 // Creation flags of CreateClientGfxDevice.
@@ -168,6 +169,8 @@ private:
     template<typename Record, typename Description, typename Map, typename CreateOnDevice>
     Record* FindOrCreateState(Map& map, const Description& description, GfxDeviceOp op, CreateOnDevice create);
     void UpdateWorldView();
+    // Frees the batch copies the worker is done with.
+    void ReleasePassedBatchCopies();
 
     // While a list is recorded, a call that waits for its answer goes to the main stream.
     template<typename Write>
@@ -222,6 +225,15 @@ private:
     bool m_Wireframe;
     bool m_SRGBWrite;
     double m_WriterBlockedAtFrameStart = 0.0;
+    // The vertices and indices of recorded dynamic batches: the caller's memory may change or go
+    // before the worker draws, so each mesh's range travels as a copy, kept until the CPU fence
+    // after it has passed.
+    struct BatchCopy
+    {
+        UInt32 fence;
+        dynamic_array<UInt8> bytes;
+    };
+    std::deque<BatchCopy> m_BatchCopies;
 };
 
 // The device the engine uses with the flags: the real device for the renderer itself with

@@ -176,6 +176,26 @@ void GfxDeviceWorker::ReadPayload(StreamRingBuffer& stream, Tuple& values)
     }
 }
 
+namespace GfxDeviceWorkerDetail
+{
+template<typename P>
+constexpr bool kIsClientState =
+    std::is_same_v<P, const DeviceBlendState*> || std::is_same_v<P, const DeviceDepthState*> ||
+    std::is_same_v<P, const DeviceStencilState*> || std::is_same_v<P, const DeviceRasterState*>;
+} // namespace GfxDeviceWorkerDetail
+
+// An argument as the device takes it; behind the client, the state objects it names are the
+// client's records, which stand for the real device's objects made from them.
+template<typename P, typename Stored>
+decltype(auto) GfxDeviceWorker::LoadArgument(Stored& stored, bool resolves)
+{
+    using namespace GfxCommandCodec;
+    if constexpr (GfxDeviceWorkerDetail::kIsClientState<P>)
+        return resolves ? ResolveClientObject(Arg<P>::Load(stored)) : Arg<P>::Load(stored);
+    else
+        return Arg<P>::Load(stored);
+}
+
 template<GfxDeviceOp Op, auto Method, GfxCommandCodec::SyncColumn Sync>
 void GfxDeviceWorker::Replay(StreamRingBuffer& stream)
 {
@@ -205,10 +225,11 @@ void GfxDeviceWorker::Replay(StreamRingBuffer& stream)
         ReadPayloads<Op>(stream, values, std::make_index_sequence<size_t(Payloads<Op>::kCount)>{});
 
         [[maybe_unused]] GfxDevice& device = *m_Device;
+        [[maybe_unused]] const bool resolves = m_ResolvesClientObjects;
         [[maybe_unused]] auto call = [&]<size_t... I>(std::index_sequence<I...>)->Return
         {
-            return (device.*
-                    Method)(Arg<std::tuple_element_t<I, typename Signature::Parameters>>::Load(std::get<I>(values))...);
+            return (device.*Method)(LoadArgument<std::tuple_element_t<I, typename Signature::Parameters>>(
+                std::get<I>(values), resolves)...);
         };
         [[maybe_unused]] constexpr auto indices = std::make_index_sequence<Signature::kCount>{};
 

@@ -106,6 +106,8 @@ private:
     void ReadPayloads(StreamRingBuffer& stream, Tuple& values, std::index_sequence<K...>);
     template<GfxDeviceOp Op, size_t K, typename Tuple>
     void ReadPayload(StreamRingBuffer& stream, Tuple& values);
+    template<typename P, typename Stored>
+    static decltype(auto) LoadArgument(Stored& stored, bool resolves);
 
     void PresentFrame(StreamRingBuffer& stream);
     void SetShadersThreadable(StreamRingBuffer& stream);

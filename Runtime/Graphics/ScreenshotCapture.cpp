@@ -161,12 +161,17 @@ void CaptureScreenshotIfRequested()
     }
 
     RasterImage* image = nullptr;
-    GfxDevice* device = GetGfxDevice();
+    // Behind the threaded client the frame is captured where it is presented, on the worker, with
+    // the device the worker owns; the cameras cannot be rendered again from there.
+    GfxDevice* device = GetGfxDeviceOfThisThread();
+    const bool onWorker = device != GetGfxDevice();
     RectInt rect = {};
     if (device != nullptr && CaptureRect(*device, rect) && rect.width > 0 && rect.height > 0)
     {
         if (factor < 2)
             image = CaptureOnePass(*device, rect);
+        else if (onWorker)
+            ErrorString("Supersized screenshots need the graphics device without threading");
         else if (factor <= kMaxSuperSize)
             image = CaptureSupersized(*device, rect, factor);
     }

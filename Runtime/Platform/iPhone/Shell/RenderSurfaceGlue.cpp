@@ -96,7 +96,8 @@ void CapturePendingScreenshot(RenderSurfaceBase* color)
     setup.color[0] = color;
     setup.colorCount = 1;
     setup.cubemapFace = -1;
-    GetGfxDevice()->SetRenderTargets(setup);
+    // Behind the threaded client this runs on its worker, which presents: with the device it owns.
+    GetGfxDeviceOfThisThread()->SetRenderTargets(setup);
     CaptureScreenshotIfRequested();
 }
 
