@@ -392,6 +392,65 @@ std::vector<UInt8> DrawColoredQuads(GfxThreadableDevice& device, int size)
     return pixels;
 }
 
+// The same quads drawn as one dynamic batch, added over the clear colour (a blend state of its own,
+// not a preset): the vertices come from memory that is overwritten as soon as the mesh is added.
+std::vector<UInt8> DrawAddedQuadsBatched(GfxThreadableDevice& device, int size)
+{
+    const char* source = ColoredQuadsScene::kProgramSource;
+    GpuProgramOutput output;
+    GpuProgram* program = device.CreateGpuProgram(kShaderGpuProgramGLES3, source, std::strlen(source), output);
+    const UInt8* left = ColoredQuadsScene::kLeftColor;
+    const UInt8* right = ColoredQuadsScene::kRightColor;
+    auto vertex = [](float x, float y, const UInt8* c) { return QuadVertex{x, y, 0.0F, {c[0], c[1], c[2], c[3]}}; };
+    std::vector<QuadVertex> vertices = {vertex(0, 0, left),      vertex(0.5F, 0, left),     vertex(0.5F, 0.75F, left),
+                                        vertex(0, 0.75F, left),  vertex(0.5F, 0, right),    vertex(1, 0, right),
+                                        vertex(1, 0.75F, right), vertex(0.5F, 0.75F, right)};
+    std::vector<UInt16> indices = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+    VertexChannelsLayout layout = {};
+    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+    layout.channels[kShaderChannelColor] = ChannelInfo{0, 12, kChannelFormatColor, 4};
+    const UInt32 mask = (1U << kShaderChannelVertex) | (1U << kShaderChannelColor);
+    VertexChannelsLayout batch;
+    const UInt32 stride = BuildDynamicBatchLayout(mask, layout, batch);
+    VertexDeclaration* declaration = device.GetVertexDeclaration(batch);
+
+    RenderSurfaceHandle target =
+        device.CreateRenderColorSurface(device.CreateTextureID(), size, size, 1, 1, 2, device.GetDefaultRTFormat(), 0);
+    RenderSurfaceBase* color = target.object;
+    SetRenderTargetsFromSurfaces(device, 1, &color, nullptr, 0, -1, 0);
+    device.SetViewport(RectInt{0, 0, size, size});
+    const UInt8* clear = ColoredQuadsScene::kClearColor;
+    device.Clear(kGfxClearColor, ColorRGBA(clear[0] / 255.0F, clear[1] / 255.0F, clear[2] / 255.0F, clear[3] / 255.0F),
+                 1.0F, 0);
+    SetColoredQuadsStates(device, program, output.m_Parameters);
+    GfxBlendState added;
+    added.dstBlend = 1;
+    added.dstBlendAlpha = 1;
+    device.SetBlendState(device.CreateBlendState(added));
+    const float s = float(size);
+    const float projection[16] = {2.0F / s, 0, 0, 0, 0, 2.0F / s, 0, 0, 0, 0, 1, 0, -1, -1, 0, 1};
+    Matrix4x4f scale;
+    scale.SetScale(Vector3f(s, s, 1.0F));
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(kIdentityMatrix4x4Data);
+    device.BeginDynamicBatching(*output.m_ChannelBindings, mask, stride, declaration, 8, 12, kPrimitiveTriangles);
+    DynamicBatchSource mesh = {};
+    mesh.channels = layout;
+    mesh.streams[0] = reinterpret_cast<const UInt8*>(vertices.data());
+    mesh.strides[0] = sizeof(QuadVertex);
+    mesh.vertexCount = 8;
+    device.DynamicBatchMesh(scale, mesh, 0, 8, indices.data(), 12, 0);
+    std::fill(vertices.begin(), vertices.end(), vertex(0.25F, 0.25F, clear));
+    std::fill(indices.begin(), indices.end(), UInt16(7));
+    device.EndDynamicBatching(0);
+
+    std::vector<UInt8> pixels(size_t(size) * size_t(size) * 4);
+    EXPECT_TRUE(device.CaptureScreenshot(0, 0, size, size, pixels.data()));
+    device.DestroyGpuProgram(program);
+    device.DestroyRenderSurface(target);
+    return pixels;
+}
+
 class GfxDeviceClientGLES : public GLESContextTest
 {
 protected:
@@ -461,4 +520,47 @@ TEST_F(GfxDeviceClientGLES, TheSameSceneThroughTheClientAndDirectlyGivesIdentica
     EXPECT_EQ(0, std::memcmp(&direct[0], ColoredQuadsScene::kLeftColor, 4));
     EXPECT_EQ(0, std::memcmp(&direct[(size - 1) * 4], ColoredQuadsScene::kRightColor, 4));
     EXPECT_EQ(0, std::memcmp(&direct[(size_t(size) * (size - 1)) * 4], ColoredQuadsScene::kClearColor, 4));
+}
+
+// A dynamic batch reaches the worker with its own copy of the mesh's vertices and indices, and the
+// blend state the client made stands for the device's own: the pixels are those drawn directly.
+TEST_F(GfxDeviceClientGLES, ADynamicBatchAndAStateOfItsOwnThroughTheClientGiveTheDirectPixels)
+{
+    const int size = 16;
+    const char* const kDestroyingTarget =
+        "RenderTexture warning: Destroying active render texture. Switching to main context.";
+    std::vector<UInt8> direct;
+    {
+        LogCapture log;
+        log.ExpectError(kDestroyingTarget);
+        GfxDevice* device = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
+        ASSERT_NE(nullptr, device);
+        {
+            ScopedCurrentGfxDevice current(device);
+            direct = DrawAddedQuadsBatched(*static_cast<GfxThreadableDevice*>(device), size);
+        }
+        ORVEX_DELETE(device, kMemGfxDevice);
+    }
+    std::vector<UInt8> threaded;
+    SetGfxDevicePlatformGlue(&kTestGlue);
+    {
+        LogCapture log;
+        log.ExpectError(kDestroyingTarget);
+        GfxDevice* client = CreateClientGfxDevice(kGfxRendererOpenGLES3x, kGfxClientThreaded);
+        ASSERT_NE(nullptr, client);
+        {
+            ScopedCurrentGfxDevice current(client);
+            threaded = DrawAddedQuadsBatched(*static_cast<GfxThreadableDevice*>(client), size);
+        }
+        ORVEX_DELETE(client, kMemGfxDevice);
+    }
+    SetGfxThreadingModeInUse(0);
+
+    EXPECT_TRUE(ImagesMatch(threaded, direct, size, size, ImageTolerance{0, 0.0}, "threaded-client-batch"));
+    // The quads were added over the clear colour; above them the clear colour stays.
+    const UInt8* clear = ColoredQuadsScene::kClearColor;
+    const UInt8* left = ColoredQuadsScene::kLeftColor;
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(std::min(255, clear[c] + left[c]), int(direct[size_t(c)])) << "channel " << c;
+    EXPECT_EQ(0, std::memcmp(&direct[(size_t(size) * (size - 1)) * 4], clear, 4));
 }
