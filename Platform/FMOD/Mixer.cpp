@@ -490,7 +490,9 @@ void SDLCallback(void* user, Uint8* stream, int bytes)
     MixFrames(sys, reinterpret_cast<float*>(stream), frames);
 }
 
-// Opens SDL's audio, the real device first and SDL's dummy driver when there is none.
+// Opens SDL's audio, the real device first and SDL's dummy driver when there is none. The device
+// stays paused: SDL's thread holds its device lock while it calls the mixer, which takes the mixer's
+// lock, so the device starts (which takes SDL's lock) once the mixer's lock is let go.
 bool OpenSDL(SystemImpl* sys)
 {
     const char* forced = SDL_getenv("SDL_AUDIODRIVER");
@@ -523,7 +525,6 @@ bool OpenSDL(SystemImpl* sys)
     sys->driverName = SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "";
     Log(0, "Audio output through SDL driver \"" + sys->driverName + "\"" +
                (sys->driverName == "dummy" ? " (no sound device)" : ""));
-    SDL_PauseAudioDevice(sys->sdlDevice, 0);
     return true;
 }
 
@@ -1091,10 +1092,11 @@ FMOD_RESULT System::setStreamBufferSize(unsigned int, FMOD_TIMEUNIT)
     return FMOD_OK;
 }
 
-FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS, void* extradriverdata)
+namespace
 {
-    FMOD_FAULT("System::init");
-    auto* s = Impl(this);
+// The system's setup under its lock; the SDL device is started after it (OpenSDL).
+FMOD_RESULT InitSystemLocked(SystemImpl* s, int maxchannels, void* extradriverdata)
+{
     Lock lock(s->mutex);
     if (s->initialized)
         return FMOD_ERR_INITIALIZED;
@@ -1155,6 +1157,17 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS, void* extradriverdata)
     }
     return FMOD_OK;
 }
+} // namespace
+
+FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS, void* extradriverdata)
+{
+    FMOD_FAULT("System::init");
+    auto* s = Impl(this);
+    const FMOD_RESULT result = InitSystemLocked(s, maxchannels, extradriverdata);
+    if (result == FMOD_OK && s->sdlDevice)
+        SDL_PauseAudioDevice(s->sdlDevice, 0);
+    return result;
+}
 
 FMOD_RESULT System::close()
 {
@@ -1170,10 +1183,9 @@ FMOD_RESULT System::close()
         s->timerRun = false;
         s->timer.join();
     }
-    if (s->sdlDevice)
-        SDL_PauseAudioDevice(s->sdlDevice, 1);
-    Lock lock(s->mutex);
+    // SDL's thread calls the mixer under SDL's device lock: the device closes outside the mixer's.
     StopOutput(s);
+    Lock lock(s->mutex);
     for (SoundImpl* sound : std::vector<SoundImpl*>(s->sounds))
         sound->release();
     while (!s->groups.empty())
