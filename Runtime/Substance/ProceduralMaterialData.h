@@ -4,6 +4,7 @@
 // comes back to the material on the main thread. Also the package's shared data and the linked
 // record that materials linked together share.
 
+#include "Runtime/Core/Hashing/Hash128.h"
 #include "Runtime/Core/Kernel/BaseTypes.h"
 
 #include <atomic>
@@ -21,12 +22,17 @@ struct Handle;
 enum ProceduralMaterialFlags : UInt32
 {
     kProceduralAnimated = 0x4,
+    kProceduralTexturesShared = 0x8,
     kProceduralConstSizeAndSeed = 0x20,
     kProceduralGenerateOnDemand = 0x40,
     kProceduralSharePackageData = 0x80,
+    kProceduralTextureSettingsChanged = 0x200,
     kProceduralFailed = 0x800,
     kProceduralReadable = 0x1000,
     kProceduralAwaitingFirstIntegration = 0x8000,
+    kProceduralOutputsCached = 0x10000,
+    kProceduralInputsChangedSinceCached = 0x20000,
+    kProceduralFrozen = 0x40000,
     kProceduralRegenerateAll = 0x80000,
 };
 
@@ -66,6 +72,8 @@ struct ProceduralOutputDesc
     bool alphaInverted = false;
     bool present = false; // the texture holds generated pixels
     SInt32 mipmaps = 1;
+    // 0 nothing on the device, 1 placeholder, 3 baked data uploaded, 4 generated data uploaded.
+    SInt32 state = 0;
 };
 
 // A generated texture on its way to a ProceduralTexture; the pixels are under the memory label
@@ -122,6 +130,8 @@ struct ProceduralMaterialData
     SubstanceLinkedData* linked = nullptr;   // one reference
     std::vector<SubstanceInput> inputs;
     std::vector<ProceduralOutputDesc> outputs;
+    // Names the material's folder in the output cache.
+    Hash128 hash;
 
     ProceduralMaterialData() = default;
     ProceduralMaterialData(const ProceduralMaterialData& other);
