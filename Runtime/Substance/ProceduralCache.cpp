@@ -53,8 +53,7 @@ std::string GetFileName(const ProceduralOutputDesc& output)
     return ProceduralCacheFileName(output.declaredUid);
 }
 
-bool ReadAll(ProceduralMaterialData& data, std::map<SInt32, SubstanceOutputTexture>& computed,
-             std::set<UInt32>& loaded)
+bool ReadAll(ProceduralMaterialData& data, std::map<SInt32, SubstanceOutputTexture>& computed, std::set<UInt32>& loaded)
 {
     if (!UsesCache(data) || (data.flags & kProceduralInputsChangedSinceCached))
         return false;

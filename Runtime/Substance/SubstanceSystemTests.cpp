@@ -47,7 +47,7 @@ namespace
 {
 using namespace procedural;
 
-class FakeTexture final : public ProceduralTexture
+class FakeTexture final : public ISubstanceTexture
 {
 public:
     void UploadGeneratedData(const SubstanceOutputTexture& output) override
@@ -59,7 +59,7 @@ public:
     int uploads = 0;
 };
 
-class FakeMaterial final : public ProceduralMaterial
+class FakeMaterial final : public ISubstanceMaterial
 {
 public:
     FakeMaterial(SInt32 instanceID, SubstancePackageData* package, const std::string& prototype)
@@ -109,12 +109,12 @@ public:
 class FakeHost final : public ISubstanceHost
 {
 public:
-    ProceduralMaterial* FindMaterial(SInt32 id, bool) override
+    ISubstanceMaterial* FindMaterial(SInt32 id, bool) override
     {
         auto found = materials.find(id);
         return found == materials.end() ? nullptr : found->second;
     }
-    ProceduralTexture* FindTexture(SInt32 id, bool) override
+    ISubstanceTexture* FindTexture(SInt32 id, bool) override
     {
         auto found = textures.find(id);
         return found == textures.end() ? nullptr : found->second;
@@ -122,8 +122,8 @@ public:
     bool IsWorldPlaying() override { return false; }
     float GetGameTime() override { return 0.0f; }
 
-    std::map<SInt32, ProceduralMaterial*> materials;
-    std::map<SInt32, ProceduralTexture*> textures;
+    std::map<SInt32, ISubstanceMaterial*> materials;
+    std::map<SInt32, ISubstanceTexture*> textures;
 };
 
 // A checker (8 cells) through a colour mix bound to "mixColour" (output 201) and a uniform bound to
