@@ -6,8 +6,10 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
+#include "Runtime/Objects/Serialize/TransferBackends.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Objects/Testing/ObjectSerializeTestSupport.h"
+#include "Runtime/ShaderAssets/Shader.h"
 #include "Runtime/Textures/TextureFormat.h"
 
 #include "Tools/TestSupport/LogCapture.h"
@@ -44,8 +46,8 @@ public:
     bool UploadTexture2D(TextureID texture, int, const UInt8* data, size_t dataSize, int width, int height, int format,
                          int mipCount, UInt32 uploadFlags, int, int) override
     {
-        uploads.push_back({texture, std::vector<UInt8>(data, data + dataSize), width, height, format, mipCount,
-                           uploadFlags});
+        uploads.push_back(
+            {texture, std::vector<UInt8>(data, data + dataSize), width, height, format, mipCount, uploadFlags});
         return true;
     }
     std::vector<Upload> uploads;
@@ -110,12 +112,12 @@ TEST_F(ProceduralAssetTest, InputValuesAreNormalisedByTheirKind)
         float given[2];
         float stored[2];
     } cases[] = {
-        {&enumeration, {2.7f, 0}, {2.7f, 0}},    // its truncation 2 is an item
-        {&enumeration, {5.0f, 0}, {1.0f, 0}},    // no item: the first one's value
-        {&clamped, {-0.7f, 0}, {0.0f, 0}},       // truncation of -0.2 is 0
-        {&clamped, {12.6f, 0}, {10.0f, 0}},      // above the range
+        {&enumeration, {2.7f, 0}, {2.7f, 0}}, // its truncation 2 is an item
+        {&enumeration, {5.0f, 0}, {1.0f, 0}}, // no item: the first one's value
+        {&clamped, {-0.7f, 0}, {0.0f, 0}},    // truncation of -0.2 is 0
+        {&clamped, {12.6f, 0}, {10.0f, 0}},   // above the range
         {&clampedFloat, {-3.5f, 4.25f}, {0.0f, 4.25f}},
-        {&rounded, {1.7f, 2.2f}, {2.0f, 2.0f}},  // integers round half up without clamping
+        {&rounded, {1.7f, 2.2f}, {2.0f, 2.0f}}, // integers round half up without clamping
     };
     for (const auto& c : cases)
     {
@@ -304,5 +306,44 @@ TEST_F(ProceduralAssetTest, StoredFieldsReadBackWithTheirRules)
     ASSERT_EQ(1u, copy->GetData().inputs.size());
     EXPECT_EQ(UInt32(kSubstanceInputMustApply | kSubstanceInputClamp), copy->GetData().inputs[0].flags);
     EXPECT_EQ(3, copy->GetData().inputs[0].enumValues[0].value);
+}
+} // namespace ProceduralAssetTests
+
+namespace ProceduralAssetTests
+{
+// A material as older data stores it: one size for both sides and no mip setting.
+class StoredMaximumSizeMaterial final : public Orvex::Material
+{
+    ORVEX_DECLARE_OBJECT_CLASS_WITH_ID(StoredMaximumSizeMaterial, Orvex::Material, 185)
+    ORVEX_DECLARE_SERIALIZE
+
+public:
+    explicit StoredMaximumSizeMaterial(MemoryLabel label) : Orvex::Material(label) {}
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.SetVersion(2);
+        SInt32 maximumSize = 10;
+        transfer.Transfer(maximumSize, "m_MaximumSize");
+    }
+};
+} // namespace ProceduralAssetTests
+
+ORVEX_IMPLEMENT_SERIALIZE(ProceduralAssetTests::StoredMaximumSizeMaterial)
+
+namespace ProceduralAssetTests
+{
+TEST_F(ProceduralAssetTest, OlderDataGivesItsMaximumSizeToBothSides)
+{
+    StoredMaximumSizeMaterial* stored = ORVEX_NEW(StoredMaximumSizeMaterial, kMemBaseObject)(kMemBaseObject);
+    Object::AllocateInstanceID(stored);
+    Keep(stored);
+    TypeTree tree;
+    BuildObjectTypeTree(*stored, tree);
+    ProceduralMaterial* material = MakeMaterial();
+    ReadObjectConverted(*material, tree, WriteObjectBytes(*stored));
+    EXPECT_EQ(10, material->GetWidth());
+    EXPECT_EQ(10, material->GetHeight());
 }
 } // namespace ProceduralAssetTests

@@ -205,9 +205,9 @@ ProceduralMaterial* ProceduralMaterial::Clone()
     clone->m_Data.inputs = m_Data.inputs;
     clone->m_LoadingBehavior = m_LoadingBehavior;
     clone->m_Data.hash = m_Data.hash;
-    clone->m_Flags = (m_Flags & ~(kProceduralConstSizeAndSeed | kProceduralTexturesShared |
-                                  kProceduralSharePackageData)) |
-                     kProceduralTexturesShared | kProceduralSharePackageData;
+    clone->m_Flags =
+        (m_Flags & ~(kProceduralConstSizeAndSeed | kProceduralTexturesShared | kProceduralSharePackageData)) |
+        kProceduralTexturesShared | kProceduralSharePackageData;
     clone->InitOutputs();
     return clone;
 }
@@ -437,5 +437,6 @@ bool ProceduralAssetHost::IsWorldPlaying()
 
 float ProceduralAssetHost::GetGameTime()
 {
-    return float(GetTimeManager().GetCurTime());
+    const TimeManager* time = GetTimeManagerIfExists();
+    return time ? float(time->GetCurTime()) : 0.0f;
 }

@@ -15,8 +15,8 @@
 
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Objects/Serialize/SerializeTraitsMath.h"
-#include "Runtime/TextureAssets/Texture2D.h"
 #include "Runtime/Substance/SubstanceSystem.h"
+#include "Runtime/TextureAssets/Texture2D.h"
 
 #include <string>
 #include <vector>
