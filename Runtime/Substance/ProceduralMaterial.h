@@ -143,7 +143,7 @@ void SubstanceInput::Transfer(TransferFunction& transfer)
     if constexpr (!TransferFunction::IsReading())
         texture = CastObjectTo<Texture2D>(Object::IDToPointer(textureInstanceID));
     transfer.Transfer(texture, "texture");
-    if constexpr (TransferFunction::IsReading())
+    if constexpr (TransferFunction::IsReading() || TransferFunction::IsRemapping())
         textureInstanceID = texture.GetInstanceID();
     transfer.Transfer(internalType, "internalType");
     transfer.Transfer(internalIndex, "internalIndex");
