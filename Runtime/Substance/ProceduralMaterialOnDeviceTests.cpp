@@ -168,11 +168,9 @@ protected:
         const dynamic_array<TextureParameter>& samplers = scene.output.m_Parameters->GetTextureParams();
         EXPECT_EQ(1U, samplers.size());
         scene.Bind();
-        const float stretch[16] = {float(kSize), 0, 0, 0, 0, float(kSize) * 4.0F / 3.0F, 0, 0, 0, 0, 1, 0,
-                                   0,            0, 0, 1};
+        const float stretch[16] = {float(kSize), 0, 0, 0, 0, float(kSize) * 4.0F / 3.0F, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         scene.SetMatrices(stretch);
-        const GfxTextureParam binding = {samplers.empty() ? 0 : samplers[0].textureUnit, -1,
-                                         m_Texture->GPUTextureID()};
+        const GfxTextureParam binding = {samplers.empty() ? 0 : samplers[0].textureUnit, -1, m_Texture->GPUTextureID()};
         device.SetTextures(kShaderFragment, 1, &binding);
         scene.DrawMesh();
         return scene.ReadTarget();
