@@ -347,3 +347,27 @@ TEST_F(ProceduralAssetTest, OlderDataGivesItsMaximumSizeToBothSides)
     EXPECT_EQ(10, material->GetHeight());
 }
 } // namespace ProceduralAssetTests
+
+namespace ProceduralAssetTests
+{
+TEST_F(ProceduralAssetTest, AMipLimitChangeRegeneratesGeneratedOutputsInsteadOfReuploadingThem)
+{
+    ProceduralMaterial* material = MakeMaterial();
+    ProceduralTexture* texture = material->GetTextures()[0];
+    std::vector<UInt8> pixels(4 * 4 * 4, 0x33);
+    texture->UploadGeneratedData({pixels.data(), pixels.size(), 4, 4, 0, 1});
+    ASSERT_EQ(kProceduralOutputGenerated, texture->GetOutputDesc().state);
+    material->Flags() &= ~kProceduralRegenerateAll;
+    const size_t uploads = m_Device.uploads.size();
+
+    Texture::SetGlobalMipLimit(1, 1);
+    Texture::SetGlobalMipLimit(0, 0);
+    // The plain reload left the generated pixels alone (nothing to upload them from); the
+    // material then dropped them and asked for all of them again.
+    EXPECT_EQ(uploads, m_Device.uploads.size());
+    EXPECT_EQ(kProceduralOutputNothing, texture->GetOutputDesc().state);
+    EXPECT_EQ(0, texture->GetDataWidth());
+    EXPECT_TRUE(material->Flags() & kProceduralTextureSettingsChanged);
+    EXPECT_TRUE(material->Flags() & kProceduralRegenerateAll);
+}
+} // namespace ProceduralAssetTests

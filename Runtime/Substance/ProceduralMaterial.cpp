@@ -49,6 +49,7 @@ void ProceduralMaterial::RegisterClass()
     RegisterClassType(kClassID, Super::kClassID, GetClassStringStatic(), int(sizeof(ProceduralMaterial)), &Produce,
                       false);
     GetClassRegistry().BuildDerivationMatrix();
+    Texture::SetTextureSettingsListener(&ProceduralMaterial::OnTextureSettingsChanged);
 }
 
 Object* ProceduralMaterial::Produce(MemoryLabel label, ObjectCreationMode)
@@ -396,7 +397,7 @@ void ProceduralMaterial::OnTextureSettingsChanged(bool drop, bool reload)
                     continue;
                 const SInt32 state = texture->GetOutputDesc().state;
                 if (state == kProceduralOutputBaked || state == kProceduralOutputGenerated)
-                    texture->DropGPUCopy(true);
+                    texture->DropData();
                 else
                     ok = false;
             }

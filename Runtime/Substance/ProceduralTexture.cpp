@@ -140,14 +140,25 @@ void ProceduralTexture::ApplySamplerSettings(bool hasMips)
     m_TextureSettings.ApplyToDevice(m_TexID, kTexDim2D, hasMips, GetUploadColorSpace(), ShadowSamplingMode());
 }
 
-void ProceduralTexture::DropGPUCopy(bool)
+void ProceduralTexture::DropGPUCopy(bool force)
 {
     if (!(m_Desc.descFlags & kProceduralOutputUploaded))
+        return;
+    // Generated pixels cannot be uploaded again from the object: a plain reload of every texture
+    // leaves them, and the material regenerates them when it hears of the change.
+    if (!force && m_Desc.state == kProceduralOutputGenerated)
         return;
     if (GfxDevice* device = GetGfxDevice())
         device->DeleteTexture(m_TexID);
     m_Desc.descFlags &= ~kProceduralOutputUploaded;
     m_Desc.state = kProceduralOutputNothing;
+}
+
+void ProceduralTexture::DropData()
+{
+    m_DataWidth = m_DataHeight = 0;
+    m_Desc.present = false;
+    DropGPUCopy(true);
 }
 
 void ProceduralTexture::UploadPlaceholder()

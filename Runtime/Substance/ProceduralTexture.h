@@ -82,6 +82,7 @@ public:
     int GetDataHeight() const override { return m_DataHeight; }
     bool HasMipLevels() const override { return m_DataMipCount != 1; }
     int MipLevelCount() const override { return m_DataMipCount; }
+    // Without force, generated pixels stay on the device.
     void DropGPUCopy(bool force) override;
     void ReuploadToGPU() override;
     bool CopyPixelsToImage(const RasterView& destination, int blitMode, bool selectLevelBySize,
@@ -95,6 +96,8 @@ public:
     ProceduralOutputDesc& GetOutputDescForWriting() { return m_Desc; }
     void UploadBakedData();
     void UploadPlaceholder();
+    // Forgets the size of the pixels and drops the GPU copy (before a regeneration).
+    void DropData();
     void UpdateFormat();
     void AssignToMaterialSlots();
     // Width x height RGBA32 pixels of a readable, uncompressed output; false with a warning else.
