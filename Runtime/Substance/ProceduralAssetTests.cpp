@@ -371,3 +371,22 @@ TEST_F(ProceduralAssetTest, AMipLimitChangeRegeneratesGeneratedOutputsInsteadOfR
     EXPECT_TRUE(material->Flags() & kProceduralRegenerateAll);
 }
 } // namespace ProceduralAssetTests
+
+namespace ProceduralAssetTests
+{
+TEST_F(ProceduralAssetTest, InstancingAProceduralMaterialClonesIt)
+{
+    ProceduralMaterial* material = MakeMaterial();
+    material->SetName("Bricks");
+    ProceduralTexture* renderer = Keep(ProceduralTexture::Create(kMemBaseObject, kPostLoadCreatedFromCode));
+    Orvex::Material* instance = Orvex::Material::InstantiateForRenderer(material, *renderer, true);
+    ASSERT_NE(nullptr, instance);
+    Keep(instance);
+    ProceduralMaterial* clone = CastObjectTo<ProceduralMaterial>(instance);
+    ASSERT_NE(nullptr, clone);
+    EXPECT_STREQ("Bricks (Instance)", clone->GetName());
+    EXPECT_EQ(renderer->GetInstanceID(), clone->GetOwnerRendererID());
+    EXPECT_EQ(material->GetTextures(), clone->GetTextures());
+    EXPECT_TRUE(clone->Flags() & kProceduralTexturesShared);
+}
+} // namespace ProceduralAssetTests

@@ -50,6 +50,9 @@ void ProceduralMaterial::RegisterClass()
                       false);
     GetClassRegistry().BuildDerivationMatrix();
     Texture::SetTextureSettingsListener(&ProceduralMaterial::OnTextureSettingsChanged);
+    Orvex::Material::SetInstanceCopyFunction(kClassID, [](Orvex::Material& source) -> Orvex::Material* {
+        return static_cast<ProceduralMaterial&>(source).Clone();
+    });
 }
 
 Object* ProceduralMaterial::Produce(MemoryLabel label, ObjectCreationMode)
@@ -196,6 +199,10 @@ ProceduralMaterial* ProceduralMaterial::Clone()
 {
     CheckNotFrozen("Clone");
     ProceduralMaterial* clone = Create(kMemBaseObject, 4);
+    // What it draws with, as a plain material's copy has it.
+    clone->SetShader(static_cast<Shader*>(GetShaderPPtr()));
+    clone->CopySettingsFrom(*this);
+    clone->GetSavedProperties() = GetSavedProperties();
     clone->m_Data.package = m_Data.package;
     clone->m_Data.prototypeName = m_Data.prototypeName;
     clone->m_Width = m_Width;
