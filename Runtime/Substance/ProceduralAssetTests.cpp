@@ -390,3 +390,34 @@ TEST_F(ProceduralAssetTest, InstancingAProceduralMaterialClonesIt)
     EXPECT_TRUE(clone->Flags() & kProceduralTexturesShared);
 }
 } // namespace ProceduralAssetTests
+
+namespace ProceduralAssetTests
+{
+TEST_F(ProceduralAssetTest, BakedPixelsUploadOnlyWhenTheyHoldWhatTheirDescriptionNames)
+{
+    ProceduralTexture* texture = Keep(ProceduralTexture::Create(kMemBaseObject, kPostLoadCreatedFromCode));
+    texture->GetBakedParametersForWriting() = {4, 4, 1, kTexFormatRGBA32};
+    for (size_t bytes : {size_t(4 * 4 * 4), size_t(4 * 4 * 4 - 1)})
+    {
+        m_Device.uploads.clear();
+        texture->GetBakedDataForWriting().assign(bytes, 0x7F);
+        LogCapture log;
+        log.AllowAnyErrors();
+        texture->UploadBakedData();
+        if (bytes == 4 * 4 * 4)
+        {
+            ASSERT_EQ(1u, m_Device.uploads.size());
+            EXPECT_EQ(bytes, m_Device.uploads[0].bytes.size());
+            EXPECT_EQ(kProceduralOutputBaked, texture->GetOutputDesc().state);
+            EXPECT_EQ(4, texture->GetDataWidth());
+            // The bytes were consumed by the upload.
+            EXPECT_TRUE(texture->GetBakedData().empty());
+        }
+        else
+        {
+            EXPECT_TRUE(m_Device.uploads.empty());
+            EXPECT_TRUE(Logged(log, "The baked pixels of a procedural texture do not fit their description"));
+        }
+    }
+}
+} // namespace ProceduralAssetTests
