@@ -421,3 +421,25 @@ TEST_F(ProceduralAssetTest, BakedPixelsUploadOnlyWhenTheyHoldWhatTheirDescriptio
     }
 }
 } // namespace ProceduralAssetTests
+
+namespace ProceduralAssetTests
+{
+TEST_F(ProceduralAssetTest, ChangingAConstantSeedRelinksTheMaterial)
+{
+    ProceduralAssetHost host;
+    SubstanceSystem system(host, 0, false);
+    ProceduralMaterial* material = MakeMaterial();
+    material->Flags() |= kProceduralConstSizeAndSeed;
+    SubstanceInput& seed = material->GetDataForWriting().inputs.emplace_back();
+    seed.name = "$randomseed";
+    seed.internalType = 4;
+    const SInt32 pending = system.GetPendingCommands();
+    SubstanceValue value;
+    value.scalar[0] = 7.0f;
+    material->SetInputValueByName("$randomseed", value);
+    EXPECT_FALSE(material->Flags() & kProceduralConstSizeAndSeed);
+    EXPECT_TRUE(material->Flags() & kProceduralRegenerateAll);
+    // One link request queued for the worker.
+    EXPECT_EQ(pending + 1, system.GetPendingCommands());
+}
+} // namespace ProceduralAssetTests
