@@ -23,6 +23,12 @@ namespace MaterialDetail
 SInt32 s_DefaultMaterialID = 0;
 SInt32 s_DefaultStandardMaterialID = 0;
 
+std::vector<std::pair<int, Orvex::Material::InstanceCopyFunction>>& InstanceCopyFunctions()
+{
+    static std::vector<std::pair<int, Orvex::Material::InstanceCopyFunction>> s_Functions;
+    return s_Functions;
+}
+
 // What a sheet binds of a texture; false for none.
 bool DescribeTexture(const Texture* texture, ShaderTextureDescription& description)
 {
@@ -254,6 +260,17 @@ Material* Material::InstantiateForRenderer(Material* material, const Object& ren
                           &renderer);
     if (!material->IsPropertySheetBuilt())
         material->RebuildPropertySheet();
+    for (const auto& [classID, function] : MaterialDetail::InstanceCopyFunctions())
+    {
+        if (classID != material->GetClassID())
+            continue;
+        Material* copy = function(*material);
+        if (copy == nullptr)
+            return nullptr;
+        copy->SetName((std::string(material->GetName()) + " (Instance)").c_str());
+        copy->m_OwnerRendererID = renderer.GetInstanceID();
+        return copy;
+    }
     Material* copy = CreateMaterialObject(kPostLoadCreatedFromCode, kMemBaseObject);
     copy->SetName((std::string(material->GetName()) + " (Instance)").c_str());
     copy->m_Shader = material->m_Shader;
@@ -265,6 +282,16 @@ Material* Material::InstantiateForRenderer(Material* material, const Object& ren
     copy->CopySettingsFrom(*material);
     copy->m_SavedProperties = material->m_SavedProperties;
     return copy;
+}
+
+void Material::SetInstanceCopyFunction(int classID, InstanceCopyFunction function)
+{
+    auto& functions = MaterialDetail::InstanceCopyFunctions();
+    functions.erase(std::remove_if(functions.begin(), functions.end(),
+                                   [classID](const auto& entry) { return entry.first == classID; }),
+                    functions.end());
+    if (function != nullptr)
+        functions.emplace_back(classID, function);
 }
 
 Material* Material::GetDefault()

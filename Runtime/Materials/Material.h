@@ -139,6 +139,10 @@ public:
     // The material the renderer owns: the material itself when it already belongs to the renderer,
     // else a copy named "<name> (Instance)". A missing material stands for GetDefaultStandard.
     static Material* InstantiateForRenderer(Material* material, const Object& renderer, bool quiet);
+    // A subclass that copies itself when instanced (procedural materials) installs its copy here;
+    // instancing then names the copy and gives it to the renderer. Null forgets the class's.
+    typedef Material* (*InstanceCopyFunction)(Material& source);
+    static void SetInstanceCopyFunction(int classID, InstanceCopyFunction function);
     // The shader-less material drawn for empty material slots (error shader), made once.
     static Material* GetDefault();
     // A material of the "Standard" shader (the error shader when there is none), made once.

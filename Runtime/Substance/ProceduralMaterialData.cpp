@@ -57,7 +57,7 @@ void SubstanceLinkedData::Release()
 ProceduralMaterialData::ProceduralMaterialData(const ProceduralMaterialData& other)
     : instanceID(other.instanceID), flags(other.flags), loadingBehavior(other.loadingBehavior), name(other.name),
       prototypeName(other.prototypeName), package(other.package), linked(other.linked), inputs(other.inputs),
-      outputs(other.outputs)
+      outputs(other.outputs), hash(other.hash)
 {
     if (linked)
         linked->AddReference();
@@ -80,6 +80,7 @@ ProceduralMaterialData& ProceduralMaterialData::operator=(const ProceduralMateri
     linked = other.linked;
     inputs = other.inputs;
     outputs = other.outputs;
+    hash = other.hash;
     return *this;
 }
 

@@ -4,6 +4,7 @@
 // comes back to the material on the main thread. Also the package's shared data and the linked
 // record that materials linked together share.
 
+#include "Runtime/Core/Hashing/Hash128.h"
 #include "Runtime/Core/Kernel/BaseTypes.h"
 
 #include <atomic>
@@ -21,12 +22,17 @@ struct Handle;
 enum ProceduralMaterialFlags : UInt32
 {
     kProceduralAnimated = 0x4,
+    kProceduralTexturesShared = 0x8,
     kProceduralConstSizeAndSeed = 0x20,
     kProceduralGenerateOnDemand = 0x40,
     kProceduralSharePackageData = 0x80,
+    kProceduralTextureSettingsChanged = 0x200,
     kProceduralFailed = 0x800,
     kProceduralReadable = 0x1000,
     kProceduralAwaitingFirstIntegration = 0x8000,
+    kProceduralOutputsCached = 0x10000,
+    kProceduralInputsChangedSinceCached = 0x20000,
+    kProceduralFrozen = 0x40000,
     kProceduralRegenerateAll = 0x80000,
 };
 
@@ -37,19 +43,73 @@ enum SubstanceInputFlags : UInt32
     kSubstanceInputValueChanged = 2,
     kSubstanceInputHintRequested = 4,
     kSubstanceInputMustApply = 8,
+    kSubstanceInputClamp = 0x10,
+};
+
+// The property types of inputs the material treats apart.
+enum SubstancePropertyType : SInt32
+{
+    kSubstancePropertyEnum = 7,
+    kSubstancePropertyTexture = 8,
+};
+
+struct SubstanceEnumItem
+{
+    SInt32 value = 0;
+    std::string text;
+
+    static const char* GetTypeString() { return "SubstanceEnumItem"; }
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer); // ProceduralMaterial.h
 };
 
 struct SubstanceInput
 {
     std::string name;
+    std::string label;
+    std::string group;
+    std::string visibleIf;
+    SInt32 propertyType = 0;
     UInt32 uid = 0; // current
     UInt32 declaredUid = 0;
     SInt32 internalIndex = -1;
     UInt32 internalType = 0;
     UInt32 flags = 0;
     float value[4] = {0, 0, 0, 0};
+    SInt32 textureInstanceID = 0; // the value of a texture input
+    std::vector<std::string> componentLabels;
+    float minimum = 0;
+    float maximum = 0;
+    float step = 0;
+    std::vector<SubstanceEnumItem> enumValues;
     std::set<UInt32> alteredTexturesUID;
+
+    static const char* GetTypeString() { return "SubstanceInput"; }
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer); // ProceduralMaterial.h
 };
+
+// Components of a value by internal type (0 for image and unsupported types); 4, 8, 9 and 10
+// are integer types.
+inline int SubstanceInputComponentCount(UInt32 internalType)
+{
+    switch (internalType)
+    {
+        case 0:
+        case 4: return 1;
+        case 1:
+        case 8: return 2;
+        case 2:
+        case 9: return 3;
+        case 3:
+        case 10: return 4;
+        default: return 0;
+    }
+}
+inline bool IsIntegerSubstanceInput(UInt32 internalType)
+{
+    return internalType == 4 || internalType == 8 || internalType == 9 || internalType == 10;
+}
 
 struct ProceduralOutputDesc
 {
@@ -61,14 +121,22 @@ struct ProceduralOutputDesc
     SInt32 textureInstanceID = 0;
     SInt32 textureFormat = 4;
     SInt32 usageMode = 0;
+    SInt32 outputType = 0;
+    SInt32 alphaSource = 0; // 0 none, else the output type whose channel gives the alpha
+    // 0x2 uploaded to the device, 0x4 assign to the material's texture properties at the next upload.
+    UInt32 descFlags = 0;
+    // The stored compression setting: 0 to 3 (1 and 3 uncompressed).
+    SInt32 compression = 0;
     bool hasAlphaSource = false;
     bool alphaFromGrayscale = false;
     bool alphaInverted = false;
     bool present = false; // the texture holds generated pixels
     SInt32 mipmaps = 1;
+    // 0 nothing on the device, 1 placeholder, 3 baked data uploaded, 4 generated data uploaded.
+    SInt32 state = 0;
 };
 
-// A generated texture on its way to a ProceduralTexture; the pixels are under the memory label
+// A generated texture on its way to a ISubstanceTexture; the pixels are under the memory label
 // Substance.
 struct SubstanceOutputTexture
 {
@@ -122,6 +190,8 @@ struct ProceduralMaterialData
     SubstanceLinkedData* linked = nullptr;   // one reference
     std::vector<SubstanceInput> inputs;
     std::vector<ProceduralOutputDesc> outputs;
+    // Names the material's folder in the output cache.
+    Hash128 hash;
 
     ProceduralMaterialData() = default;
     ProceduralMaterialData(const ProceduralMaterialData& other);

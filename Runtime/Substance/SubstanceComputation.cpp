@@ -2,6 +2,7 @@
 // engine, which delivers each generated texture before its compute call returns.
 #include "Runtime/Substance/SubstanceSystem.h"
 
+#include "Runtime/Substance/ProceduralCache.h"
 #include "Runtime/Substance/SubstanceInputValues.h"
 
 #include "Runtime/Core/Kernel/Memory/Memory.h"
@@ -60,6 +61,9 @@ void SubstanceSystem::Compute(ProceduralMaterialData* snapshot)
         done.kind = 14;
         done.payload.instanceID = instanceID;
         AppendCommand(m_QueueR, done);
+        // Outputs a partial cache read left behind go unused.
+        for (auto& entry : m_ComputedOutputs)
+            OnFree(entry.second.pixels);
     }
     m_ComputedOutputs.clear();
     ReleaseProcessingLock();
@@ -70,10 +74,16 @@ bool SubstanceSystem::StartComputation(ProceduralMaterialData& snapshot)
 {
     if (snapshot.flags & kProceduralFailed)
         return true;
+    std::set<UInt32> loaded;
+    if (ProceduralCache::ReadAll(snapshot, m_ComputedOutputs, loaded))
+    {
+        for (SubstanceInput& input : snapshot.inputs)
+            input.flags &= ~kSubstanceInputMustApply;
+        snapshot.flags &= ~kProceduralRegenerateAll;
+        return true;
+    }
     if (!snapshot.linked || !snapshot.linked->engineHandle)
         return true;
-    // No output cache yet: nothing is loaded from one.
-    const std::set<UInt32> loaded;
     std::set<UInt32> regenerate;
     bool changed = false;
     ActivateMemoryBudget(*snapshot.linked);
@@ -97,6 +107,7 @@ bool SubstanceSystem::StartComputation(ProceduralMaterialData& snapshot)
     if (code != 0)
         ReportError("Failed to start substance computation", snapshot.instanceID, code);
     substance::HandleControl(handle, substance::kControlComputationDone);
+    ProceduralCache::WriteAll(snapshot, m_ComputedOutputs, loaded);
     return true;
 }
 

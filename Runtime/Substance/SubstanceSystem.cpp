@@ -257,7 +257,7 @@ void SubstanceSystem::Update(bool background)
         const float time = m_Host.GetGameTime();
         for (size_t i = 0; i < m_Animated.size();)
         {
-            if (ProceduralMaterial* material = m_Host.FindMaterial(m_Animated[i], true))
+            if (ISubstanceMaterial* material = m_Host.FindMaterial(m_Animated[i], true))
             {
                 material->UpdateAnimatedTime(time);
                 ++i;
@@ -271,12 +271,12 @@ void SubstanceSystem::Update(bool background)
     for (size_t n = 0; n < integrated; ++n)
     {
         auto entry = m_Results.begin();
-        ProceduralMaterial* material = m_Host.FindMaterial(entry->first, false);
+        ISubstanceMaterial* material = m_Host.FindMaterial(entry->first, false);
         if (material)
         {
             for (auto& [textureID, output] : entry->second)
             {
-                if (ProceduralTexture* texture = m_Host.FindTexture(textureID, false))
+                if (ISubstanceTexture* texture = m_Host.FindTexture(textureID, false))
                     texture->UploadGeneratedData(output);
                 else
                 {
@@ -330,7 +330,7 @@ void SubstanceSystem::ProcessCommands(SubstanceCommandQueue& queue)
                 break;
             case 2:
             {
-                ProceduralMaterial* material = m_Host.FindMaterial(command.arguments.error.instanceID, false);
+                ISubstanceMaterial* material = m_Host.FindMaterial(command.arguments.error.instanceID, false);
                 const std::string message =
                     FormatString("%s Material(%s) Error Code (%u)", command.arguments.error.text,
                                  material ? material->GetName() : "INVALID", command.arguments.error.code);
@@ -344,7 +344,7 @@ void SubstanceSystem::ProcessCommands(SubstanceCommandQueue& queue)
             case 5: m_WorkerRunning.store(1); break;
             case 6: Compute(command.payload.snapshot); break;
             case 7:
-                if (ProceduralMaterial* material = m_Host.FindMaterial(command.payload.instanceID, true))
+                if (ISubstanceMaterial* material = m_Host.FindMaterial(command.payload.instanceID, true))
                     QueueSubstance(*material, 1);
                 break;
             case 8:
@@ -355,7 +355,7 @@ void SubstanceSystem::ProcessCommands(SubstanceCommandQueue& queue)
             case 11:
             {
                 ProceduralMaterialData* snapshot = command.payload.snapshot;
-                if (ProceduralMaterial* material = m_Host.FindMaterial(snapshot->instanceID, true))
+                if (ISubstanceMaterial* material = m_Host.FindMaterial(snapshot->instanceID, true))
                 {
                     material->ApplyData(*snapshot);
                     if (command.kind == 9)
@@ -379,7 +379,7 @@ void SubstanceSystem::ProcessCommands(SubstanceCommandQueue& queue)
                 m_FenceCount.fetch_sub(1);
                 break;
             case 14:
-                if (ProceduralMaterial* material = m_Host.FindMaterial(command.payload.instanceID, false))
+                if (ISubstanceMaterial* material = m_Host.FindMaterial(command.payload.instanceID, false))
                     material->DecrementOutstandingRequests();
                 break;
             default:
@@ -391,7 +391,7 @@ void SubstanceSystem::ProcessCommands(SubstanceCommandQueue& queue)
     queue.ResetAfterBatch();
 }
 
-ProceduralMaterialData* SubstanceSystem::MakeSnapshot(ProceduralMaterial& material)
+ProceduralMaterialData* SubstanceSystem::MakeSnapshot(ISubstanceMaterial& material)
 {
     void* block = ORVEX_MALLOC_ALIGNED(kMemSubstance, sizeof(ProceduralMaterialData), 16);
     ProceduralMaterialData* snapshot = new (block) ProceduralMaterialData();
@@ -407,7 +407,7 @@ void SubstanceSystem::DestroySnapshot(ProceduralMaterialData* snapshot)
     ORVEX_FREE(kMemSubstance, snapshot);
 }
 
-void SubstanceSystem::QueueSubstance(ProceduralMaterial& material, int mode)
+void SubstanceSystem::QueueSubstance(ISubstanceMaterial& material, int mode)
 {
     if (material.Flags() & kProceduralFailed)
         return;
@@ -447,7 +447,7 @@ void SubstanceSystem::QueueSubstance(ProceduralMaterial& material, int mode)
         material.DecrementOutstandingRequests();
 }
 
-bool SubstanceSystem::QueueLink(ProceduralMaterial& material)
+bool SubstanceSystem::QueueLink(ISubstanceMaterial& material)
 {
     if ((material.Flags() & kProceduralFailed) || (material.GetLinkedData() && material.GetLinkedData()->engineHandle))
         return false;
@@ -484,7 +484,7 @@ void SubstanceSystem::WaitForAll(SubstanceProgress* progress)
     m_Waiting = false;
 }
 
-void SubstanceSystem::AddAnimatedMaterial(ProceduralMaterial& material)
+void SubstanceSystem::AddAnimatedMaterial(ISubstanceMaterial& material)
 {
     if (!(material.Flags() & kProceduralAnimated))
         return;
@@ -512,7 +512,7 @@ void SubstanceSystem::FreeInputImagesOfHandle(substance::Handle* handle)
     if (found == m_HandleMap.end())
         return;
     for (SInt32 instanceID : found->second)
-        if (ProceduralMaterial* material = m_Host.FindMaterial(instanceID, true))
+        if (ISubstanceMaterial* material = m_Host.FindMaterial(instanceID, true))
             material->FreeInputImages();
 }
 

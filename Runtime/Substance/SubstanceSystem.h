@@ -22,17 +22,17 @@
 #include <map>
 #include <vector>
 
-class ProceduralTexture
+class ISubstanceTexture
 {
 public:
     virtual void UploadGeneratedData(const SubstanceOutputTexture& output) = 0;
 
 protected:
-    ~ProceduralTexture() = default;
+    ~ISubstanceTexture() = default;
 };
 
 // What the system needs of a material asset.
-class ProceduralMaterial
+class ISubstanceMaterial
 {
 public:
     SInt32 GetInstanceID() const { return m_InstanceID; }
@@ -55,7 +55,7 @@ public:
     virtual const char* GetName() const = 0;
 
 protected:
-    ~ProceduralMaterial() = default;
+    ~ISubstanceMaterial() = default;
 
     SInt32 m_InstanceID = 0;
     UInt32 m_Flags = 0;
@@ -70,8 +70,8 @@ class ISubstanceHost
 {
 public:
     // loadWhenNeeded false: the instance-ID map only.
-    virtual ProceduralMaterial* FindMaterial(SInt32 instanceID, bool loadWhenNeeded) = 0;
-    virtual ProceduralTexture* FindTexture(SInt32 instanceID, bool loadWhenNeeded) = 0;
+    virtual ISubstanceMaterial* FindMaterial(SInt32 instanceID, bool loadWhenNeeded) = 0;
+    virtual ISubstanceTexture* FindTexture(SInt32 instanceID, bool loadWhenNeeded) = 0;
     virtual bool IsWorldPlaying() = 0;
     virtual float GetGameTime() = 0;
 
@@ -159,9 +159,9 @@ public:
     void IncrementLoadsInProgress() override { m_LoadCounter.fetch_add(1); }
 
     void WaitForAll(struct SubstanceProgress* progress = nullptr);
-    void QueueSubstance(ProceduralMaterial& material, int mode);
-    bool QueueLink(ProceduralMaterial& material);
-    void AddAnimatedMaterial(ProceduralMaterial& material);
+    void QueueSubstance(ISubstanceMaterial& material, int mode);
+    bool QueueLink(ISubstanceMaterial& material);
+    void AddAnimatedMaterial(ISubstanceMaterial& material);
     void RemoveAnimatedMaterial(SInt32 instanceID);
     void UnregisterMaterialFromHandle(substance::Handle* handle, SInt32 instanceID);
     void FreeInputImagesOfHandle(substance::Handle* handle);
@@ -199,7 +199,7 @@ private:
     void ProcessCommands(SubstanceCommandQueue& queue);
     void AcquireProcessingLock();
     void ReleaseProcessingLock();
-    ProceduralMaterialData* MakeSnapshot(ProceduralMaterial& material);
+    ProceduralMaterialData* MakeSnapshot(ISubstanceMaterial& material);
     static void DestroySnapshot(ProceduralMaterialData* snapshot);
     void ApplyInputs(ProceduralMaterialData& snapshot, bool& changed, int pass, std::set<UInt32>& regenerate);
     void ApplyOutputs(ProceduralMaterialData& snapshot, bool& changed, int pass, std::set<UInt32>& regenerate,

@@ -1,17 +1,29 @@
 #include "Runtime/Substance/SubstanceSystem.h"
 
+#include "Platform/Foundation/ApplicationFolders.h"
 #include "Platform/Substance/ProceduralGraph.h"
+#include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Core/Paths/PathNameUtility.h"
 #include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
+#include "Runtime/Objects/AssetBundles/AssetBundleCache.h"
+#include "Runtime/Substance/ProceduralCache.h"
+#include "Runtime/Substance/ProceduralCacheFile.h"
 
+#include "Tools/TestSupport/ChildTestProcess.h"
 #include "Tools/TestSupport/LogCapture.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <random>
+#include <thread>
 
 struct SubstanceSystemAccess
 {
@@ -35,7 +47,7 @@ namespace
 {
 using namespace procedural;
 
-class FakeTexture final : public ProceduralTexture
+class FakeTexture final : public ISubstanceTexture
 {
 public:
     void UploadGeneratedData(const SubstanceOutputTexture& output) override
@@ -47,7 +59,7 @@ public:
     int uploads = 0;
 };
 
-class FakeMaterial final : public ProceduralMaterial
+class FakeMaterial final : public ISubstanceMaterial
 {
 public:
     FakeMaterial(SInt32 instanceID, SubstancePackageData* package, const std::string& prototype)
@@ -97,12 +109,12 @@ public:
 class FakeHost final : public ISubstanceHost
 {
 public:
-    ProceduralMaterial* FindMaterial(SInt32 id, bool) override
+    ISubstanceMaterial* FindMaterial(SInt32 id, bool) override
     {
         auto found = materials.find(id);
         return found == materials.end() ? nullptr : found->second;
     }
-    ProceduralTexture* FindTexture(SInt32 id, bool) override
+    ISubstanceTexture* FindTexture(SInt32 id, bool) override
     {
         auto found = textures.find(id);
         return found == textures.end() ? nullptr : found->second;
@@ -110,8 +122,8 @@ public:
     bool IsWorldPlaying() override { return false; }
     float GetGameTime() override { return 0.0f; }
 
-    std::map<SInt32, ProceduralMaterial*> materials;
-    std::map<SInt32, ProceduralTexture*> textures;
+    std::map<SInt32, ISubstanceMaterial*> materials;
+    std::map<SInt32, ISubstanceTexture*> textures;
 };
 
 // A checker (8 cells) through a colour mix bound to "mixColour" (output 201) and a uniform bound to
@@ -517,5 +529,220 @@ TEST_F(SubstanceSystemTest, AFailingMaterialLeavesTheRestOfTheRunLinked)
         m_System->QueueSubstance(*material, 0);
         EXPECT_FALSE(m_System->IsProcessing());
     }
+}
+} // namespace
+
+namespace
+{
+// A cache root of the test's own: the Library folder lives in the test's temporary folder.
+class ProceduralCacheTest : public SubstanceSystemTest
+{
+protected:
+    void SetUp() override
+    {
+        OverrideApplicationFolderPath(ApplicationFolder::kLibrary, m_Folder.Path("Library"));
+        GetCachingManager().Initialize();
+        GetCachingManager().GetCurrentCache().WaitForIndex();
+        SubstanceSystemTest::SetUp();
+    }
+    void TearDown() override
+    {
+        SubstanceSystemTest::TearDown();
+        OverrideApplicationFolderPath(ApplicationFolder::kLibrary, std::string());
+    }
+
+    FakeMaterial& AddCachedMaterial(SInt32 id)
+    {
+        FakeMaterial& material = AddMaterial(id);
+        material.data.loadingBehavior = 4;
+        material.data.hash.bytes[0] = 1;
+        material.data.hash.bytes[1] = 200;
+        return material;
+    }
+    std::string Folder()
+    {
+        return GetCachingManager().GetCurrentCache().GetPath("12000" + std::string(13, '0'), false);
+    }
+    std::vector<std::string> InfoNames(SInt32* time = nullptr)
+    {
+        std::vector<std::string> names;
+        Cache::ReadEntryInfo(Folder(), time, &names);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TestTemporaryFolder m_Folder;
+};
+
+TEST_F(ProceduralCacheTest, GeneratedOutputsAreWrittenAndAReloadReadsThemWithoutTheKit)
+{
+    FakeMaterial& material = AddCachedMaterial(1);
+    Request(material);
+    Pump();
+    EXPECT_TRUE(material.Flags() & kProceduralOutputsCached);
+    EXPECT_EQ((std::vector<std::string>{"201.cache", "202.cache", "203.cache"}), InfoNames());
+    std::string file;
+    ASSERT_TRUE(ReadStringFromFile(&file, AppendPathName(Folder(), "201.cache")));
+    ASSERT_GT(file.size(), kProceduralCacheHeaderSize);
+    EXPECT_EQ(std::string("\x01\x0D\x00\xF0", 4), file.substr(0, 4));
+    std::map<SInt32, std::vector<UInt8>> generated;
+    for (SInt32 id : {11, 12, 13})
+        generated[id] = Texture(id).pixels;
+
+    // As after a reload: everything must be applied and regenerated, nothing is on the device; the
+    // folder was last used long ago.
+    Cache::WriteEntryInfo(Folder(), InfoNames(), 1000);
+    for (SubstanceInput& input : material.data.inputs)
+        input.flags |= kSubstanceInputMustApply;
+    for (ProceduralOutputDesc& output : material.data.outputs)
+        output.present = false;
+    material.Flags() |= kProceduralRegenerateAll;
+    const substance::HandleStatistics before = Statistics(material);
+    Request(material);
+    Pump();
+    const substance::HandleStatistics after = Statistics(material);
+    EXPECT_EQ(before.valuesSet, after.valuesSet);
+    EXPECT_EQ(before.outputPushes, after.outputPushes);
+    EXPECT_EQ(before.outputsGenerated, after.outputsGenerated);
+    for (SInt32 id : {11, 12, 13})
+    {
+        EXPECT_EQ(2, Texture(id).uploads) << id;
+        EXPECT_EQ(generated[id], Texture(id).pixels) << id;
+    }
+    for (const SubstanceInput& input : material.data.inputs)
+        EXPECT_FALSE(input.flags & kSubstanceInputMustApply) << input.name;
+    SInt32 time = 0;
+    InfoNames(&time);
+    EXPECT_GT(time, 1000);
+}
+
+TEST_F(ProceduralCacheTest, DamagedFilesAreDeletedAndTheirOutputsComputed)
+{
+    FakeMaterial& material = AddCachedMaterial(1);
+    Request(material);
+    Pump();
+    const std::vector<UInt8> tint = Texture(12).pixels;
+    const std::vector<UInt8> blend = Texture(13).pixels;
+    // 202: one byte short of its compressed size. 203: an uncompressed size that is not the mip
+    // chain of its 2 x 2 header (the reader would upload the chain from the smaller buffer).
+    std::string file;
+    ASSERT_TRUE(ReadStringFromFile(&file, AppendPathName(Folder(), "202.cache")));
+    file.pop_back();
+    ASSERT_TRUE(WriteBytesToFile(file.data(), file.size(), AppendPathName(Folder(), "202.cache")));
+    ASSERT_TRUE(ReadStringFromFile(&file, AppendPathName(Folder(), "203.cache")));
+    const UInt32 wrong = 4;
+    std::memcpy(&file[16], &wrong, 4);
+    ASSERT_TRUE(WriteBytesToFile(file.data(), file.size(), AppendPathName(Folder(), "203.cache")));
+
+    for (ProceduralOutputDesc& output : material.data.outputs)
+        output.present = false;
+    material.Flags() |= kProceduralRegenerateAll;
+    const substance::HandleStatistics before = Statistics(material);
+    Request(material);
+    Pump();
+    EXPECT_EQ(before.outputsGenerated + 2, Statistics(material).outputsGenerated);
+    EXPECT_EQ(tint, Texture(12).pixels);
+    EXPECT_EQ(blend, Texture(13).pixels);
+    EXPECT_EQ(2, Texture(11).uploads);
+    EXPECT_FALSE(IsFileCreated(AppendPathName(Folder(), "202.cache")));
+    EXPECT_FALSE(IsFileCreated(AppendPathName(Folder(), "203.cache")));
+    EXPECT_EQ(std::vector<std::string>{"201.cache"}, InfoNames());
+}
+
+TEST_F(ProceduralCacheTest, AChangedInputKeepsTheCacheOutOfUse)
+{
+    FakeMaterial& material = AddCachedMaterial(1);
+    material.Flags() |= kProceduralInputsChangedSinceCached;
+    Request(material);
+    Pump();
+    EXPECT_FALSE(IsDirectoryCreated(Folder()) && !InfoNames().empty());
+    EXPECT_FALSE(material.Flags() & kProceduralOutputsCached);
+    EXPECT_EQ(1, Texture(11).uploads);
+}
+
+// The pixels of write n of the kill test: every byte follows from n, which the first four hold.
+SubstanceOutputTexture KillTestOutput(UInt32 n)
+{
+    const size_t size = ProceduralMipChainSize(64, 64, 0);
+    UInt8* pixels = static_cast<UInt8*>(SubstanceSystem::OnMalloc(size, 16));
+    // Noise, so that the compressed file is about as long as the pixels and a write takes a while.
+    UInt32 state = n * 2654435761u + 1;
+    for (size_t i = 0; i < size; ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        pixels[i] = UInt8(state >> 24);
+    }
+    std::memcpy(pixels, &n, 4);
+    return {pixels, size, 64, 64, 0, 0};
+}
+
+ProceduralMaterialData KillTestMaterial(UInt32 declaredUid)
+{
+    ProceduralMaterialData data;
+    data.loadingBehavior = 4;
+    data.hash.bytes[0] = 7;
+    ProceduralOutputDesc output;
+    output.declaredUid = declaredUid;
+    output.textureInstanceID = 1;
+    data.outputs.push_back(output);
+    return data;
+}
+
+// Run by the kill test in a child process: writes the cache files of eight outputs over and over
+// until it is killed.
+TEST(ProceduralCacheKillHelper, DISABLED_WritesCacheFilesUntilKilled)
+{
+    GetCachingManager().GetCurrentCache().WaitForIndex();
+    const UInt32 first = UInt32(std::atoi(std::getenv("ORVEX_PROCEDURAL_KILL_FIRST")));
+    for (UInt32 n = first;; ++n)
+    {
+        ProceduralMaterialData data = KillTestMaterial(n % 8);
+        std::map<SInt32, SubstanceOutputTexture> computed = {{1, KillTestOutput(n)}};
+        ProceduralCache::WriteAll(data, computed, {});
+        SubstanceSystem::OnFree(computed[1].pixels);
+    }
+}
+
+TEST_F(ProceduralCacheTest, AWriterKilledAtAnyPointNeverLeavesATornFile)
+{
+    std::mt19937 random(20261230);
+    std::uniform_int_distribution<int> pause(0, 80);
+    const std::string folder = ProceduralCache::GetDirectory(KillTestMaterial(0));
+    int filesRead = 0;
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE(round);
+        ChildTestProcess child("ProceduralCacheKillHelper.DISABLED_WritesCacheFilesUntilKilled",
+                               {"ORVEX_LIBRARY_PATH=" + m_Folder.Path("Library"),
+                                "ORVEX_PROCEDURAL_KILL_FIRST=" + std::to_string(round * 100000)});
+        ASSERT_TRUE(child.Started());
+        // A random point of starting, compressing, writing or renaming.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30 + pause(random)));
+        child.Kill(SIGKILL);
+        ASSERT_TRUE(child.Wait(60));
+        ASSERT_EQ(SIGKILL, child.TerminatingSignal()) << child.Output();
+
+        // Every file under a cache name reads back whole, listed in the "__info" or not.
+        for (UInt32 uid = 0; uid < 8; ++uid)
+        {
+            const ProceduralMaterialData data = KillTestMaterial(uid);
+            std::string path;
+            if (!IsFileCreated(AppendPathName(folder, ProceduralCache::GetFileName(data.outputs[0]))))
+                continue;
+            std::map<SInt32, SubstanceOutputTexture> outputs;
+            ASSERT_TRUE(ProceduralCache::Read(data, path, outputs, folder, data.outputs[0], false)) << path;
+            UInt32 n = 0;
+            std::memcpy(&n, outputs[1].pixels, 4);
+            SubstanceOutputTexture expected = KillTestOutput(n);
+            EXPECT_EQ(n % 8, uid);
+            EXPECT_EQ(expected.size, outputs[1].size);
+            EXPECT_EQ(0, std::memcmp(expected.pixels, outputs[1].pixels, expected.size)) << path;
+            SubstanceSystem::OnFree(expected.pixels);
+            SubstanceSystem::OnFree(outputs[1].pixels);
+            ++filesRead;
+        }
+    }
+    // The child got far enough, often enough, to leave files behind.
+    EXPECT_GT(filesRead, 0);
 }
 } // namespace

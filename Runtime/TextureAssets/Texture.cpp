@@ -25,6 +25,7 @@ int s_AnisotropicMode = 1;
 const int kForcedMinimumAniso = 9;
 const int kAnisoLimitMaximum = 16;
 int s_GlobalMipLimit = 0;
+Texture::TextureSettingsListener s_SettingsListener = nullptr;
 
 TextureIdMap& GetTextureIdMap()
 {
@@ -207,7 +208,13 @@ void Texture::SetGlobalMipLimit(int limit, int reload)
         texture->DropGPUCopy(false);
         texture->ReuploadToGPU();
     }
-    // Procedural materials and sprites cache texture sizes; they hear of it once they exist.
+    if (s_SettingsListener != nullptr)
+        s_SettingsListener(true, true);
+}
+
+void Texture::SetTextureSettingsListener(TextureSettingsListener listener)
+{
+    TextureDetail::s_SettingsListener = listener;
 }
 
 int Texture::GetGlobalMipLimit()
@@ -230,6 +237,8 @@ void Texture::ReloadAllTextures(int unload, int upload, bool dropArgument)
         if (upload == 1)
             texture->ReuploadToGPU();
     }
+    if (unload == 1 && upload == 1 && TextureDetail::s_SettingsListener != nullptr)
+        TextureDetail::s_SettingsListener(true, true);
 }
 
 namespace TextureDetail

@@ -1,0 +1,445 @@
+#include "Runtime/Substance/ProceduralMaterial.h"
+#include "Runtime/Substance/ProceduralTexture.h"
+
+#include "Platform/Kestro/Exception.h"
+#include "Platform/Kestro/Testing/KestroTestSupport.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Null/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
+#include "Runtime/Objects/Serialize/TransferBackends.h"
+#include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
+#include "Runtime/Objects/Testing/ObjectSerializeTestSupport.h"
+#include "Runtime/ShaderAssets/Shader.h"
+#include "Runtime/Textures/TextureFormat.h"
+
+#include "Tools/TestSupport/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace ProceduralAssetTests
+{
+bool Logged(const LogCapture& log, const std::string& message)
+{
+    for (const LogCapture::Entry& entry : log.Entries())
+        if (entry.message == message)
+            return true;
+    return false;
+}
+
+const ::testing::Environment* const s_Environment = ObjectModelTestEnvironment::AddOnce();
+
+// A device that keeps every 2D upload.
+class UploadDevice final : public GfxDeviceNull
+{
+public:
+    struct Upload
+    {
+        TextureID texture;
+        std::vector<UInt8> bytes;
+        int width, height, format, mipCount;
+        UInt32 flags;
+    };
+    bool UploadTexture2D(TextureID texture, int, const UInt8* data, size_t dataSize, int width, int height, int format,
+                         int mipCount, UInt32 uploadFlags, int, int) override
+    {
+        uploads.push_back(
+            {texture, std::vector<UInt8>(data, data + dataSize), width, height, format, mipCount, uploadFlags});
+        return true;
+    }
+    std::vector<Upload> uploads;
+};
+
+class ProceduralAssetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ProceduralMaterial::RegisterClass();
+        ProceduralTexture::RegisterClass();
+    }
+    void TearDown() override
+    {
+        for (Object* object : m_Objects)
+            DestroySingleObject(object);
+    }
+    template<typename T>
+    T* Keep(T* object)
+    {
+        m_Objects.push_back(object);
+        return object;
+    }
+    // A material of one texture, with a package so that it is not failed.
+    ProceduralMaterial* MakeMaterial()
+    {
+        ProceduralTexture* texture = Keep(ProceduralTexture::Create(kMemBaseObject, kPostLoadCreatedFromCode));
+        ProceduralMaterial* material = Keep(ProceduralMaterial::Create(kMemBaseObject, kPostLoadCreatedFromCode));
+        material->SetPackage(&m_Package);
+        material->GetTextures().push_back(texture);
+        material->Flags() &= ~kProceduralFailed;
+        material->InitOutputs();
+        return material;
+    }
+
+    UploadDevice m_Device;
+    ScopedCurrentGfxDevice m_Current{&m_Device};
+    SubstancePackageData m_Package;
+    std::vector<Object*> m_Objects;
+};
+
+TEST_F(ProceduralAssetTest, InputValuesAreNormalisedByTheirKind)
+{
+    ProceduralMaterial* material = MakeMaterial();
+    SubstanceInput enumeration;
+    enumeration.propertyType = kSubstancePropertyEnum;
+    enumeration.internalType = 4;
+    enumeration.enumValues = {{1, "one"}, {2, "two"}, {3, "three"}};
+    SubstanceInput clamped;
+    clamped.internalType = 4;
+    clamped.flags = kSubstanceInputClamp;
+    clamped.minimum = 0;
+    clamped.maximum = 10;
+    SubstanceInput clampedFloat = clamped;
+    clampedFloat.internalType = 1;
+    SubstanceInput rounded;
+    rounded.internalType = 8;
+    struct
+    {
+        SubstanceInput* input;
+        float given[2];
+        float stored[2];
+    } cases[] = {
+        {&enumeration, {2.7f, 0}, {2.7f, 0}}, // its truncation 2 is an item
+        {&enumeration, {5.0f, 0}, {1.0f, 0}}, // no item: the first one's value
+        {&clamped, {-0.7f, 0}, {0.0f, 0}},    // truncation of -0.2 is 0
+        {&clamped, {12.6f, 0}, {10.0f, 0}},   // above the range
+        {&clampedFloat, {-3.5f, 4.25f}, {0.0f, 4.25f}},
+        {&rounded, {1.7f, 2.2f}, {2.0f, 2.0f}}, // integers round half up without clamping
+    };
+    for (const auto& c : cases)
+    {
+        SubstanceValue value;
+        value.scalar[0] = c.given[0];
+        value.scalar[1] = c.given[1];
+        c.input->flags &= ~kSubstanceInputValueChanged;
+        material->SetInputValue(*c.input, value);
+        EXPECT_FLOAT_EQ(c.stored[0], c.input->value[0]) << c.given[0];
+        EXPECT_FLOAT_EQ(c.stored[1], c.input->value[1]) << c.given[1];
+    }
+    // Only the type's components are compared and stored.
+    clamped.flags &= ~kSubstanceInputValueChanged;
+    SubstanceValue same;
+    same.scalar[0] = 10.0f;
+    same.scalar[1] = 99.0f;
+    material->SetInputValue(clamped, same);
+    EXPECT_FALSE(clamped.flags & kSubstanceInputValueChanged);
+    EXPECT_EQ(0.0f, clamped.value[1]);
+}
+
+TEST_F(ProceduralAssetTest, AChangedInputOfACachedMaterialKeepsTheCacheOut)
+{
+    ProceduralMaterial* material = MakeMaterial();
+    material->SetLoadingBehavior(4);
+    SubstanceInput& input = material->GetDataForWriting().inputs.emplace_back();
+    input.name = "tint";
+    SubstanceValue value;
+    value.scalar[0] = 0.5f;
+    material->SetInputValueByName("tint", value);
+    EXPECT_TRUE(material->Flags() & kProceduralInputsChangedSinceCached);
+    EXPECT_TRUE(material->Flags() & kProceduralRegenerateAll);
+    EXPECT_TRUE(material->GetData().inputs[0].flags & kSubstanceInputMustApply);
+}
+
+TEST_F(ProceduralAssetTest, TheAnimationRateDecidesWhenTimeRegenerates)
+{
+    ProceduralMaterial* material = MakeMaterial();
+    SubstanceInput& time = material->GetDataForWriting().inputs.emplace_back();
+    time.name = "$time";
+    struct
+    {
+        float time;
+        bool regenerates;
+    } cases[] = {{1.03f, false}, {1.05f, true}, {0.5f, true}};
+    for (const auto& c : cases)
+    {
+        material->SetLastAnimationTime(1.0f);
+        material->GetDataForWriting().inputs[0].value[0] = 1.0f;
+        material->UpdateAnimatedTime(c.time);
+        EXPECT_EQ(c.regenerates ? c.time : 1.0f, material->GetLastAnimationTime()) << c.time;
+        EXPECT_EQ(c.regenerates ? c.time : 1.0f, material->GetData().inputs[0].value[0]) << c.time;
+    }
+    material->SetAnimationUpdateRate(0);
+    material->UpdateAnimatedTime(5.0f);
+    EXPECT_EQ(0.5f, material->GetLastAnimationTime());
+}
+
+TEST_F(ProceduralAssetTest, CloningAFrozenMaterialRaisesAndAClonedOneSharesTextures)
+{
+    KestroTest::StartRuntime();
+    ProceduralMaterial* material = MakeMaterial();
+    material->SetName("Bricks");
+    ProceduralMaterial* clone = Keep(material->Clone());
+    EXPECT_EQ(material->GetTextures(), clone->GetTextures());
+    EXPECT_TRUE(clone->Flags() & kProceduralTexturesShared);
+    EXPECT_TRUE(clone->Flags() & kProceduralSharePackageData);
+
+    // The clone's first regeneration gives it textures of its own.
+    clone->RequestRegeneration();
+    ASSERT_EQ(1u, clone->GetTextures().size());
+    EXPECT_NE(material->GetTextures()[0], clone->GetTextures()[0]);
+    Keep(static_cast<ProceduralTexture*>(clone->GetTextures()[0]));
+    EXPECT_FALSE(clone->Flags() & kProceduralTexturesShared);
+
+    material->Flags() |= kProceduralFrozen;
+    std::string raised;
+    try
+    {
+        Keep(material->Clone());
+    }
+    catch (const Kestro::ScriptException& exception)
+    {
+        raised = exception.GetException()->GetClass()->GetName() + ": " + exception.GetException()->GetMessageUTF8();
+    }
+    EXPECT_EQ("InvalidOperationException: ProceduralMaterial Bricks has been frozen with FreezeAndReleaseSourceData() "
+              "and Clone() cannot be used anymore.",
+              raised);
+}
+
+TEST_F(ProceduralAssetTest, ATextureWithoutDataShowsABluePlaceholder)
+{
+    ProceduralTexture* texture = Keep(ProceduralTexture::Create(kMemBaseObject, kPostLoadCreatedFromCode));
+    ASSERT_EQ(1u, m_Device.uploads.size());
+    const UploadDevice::Upload& upload = m_Device.uploads[0];
+    EXPECT_EQ(texture->GetTextureID(), upload.texture);
+    EXPECT_EQ((std::vector<UInt8>{0xFF, 0x00, 0x00, 0xFF}), upload.bytes);
+    EXPECT_EQ(1, upload.width);
+    EXPECT_EQ(1, upload.height);
+    EXPECT_EQ(kTexFormatARGB32, upload.format);
+    EXPECT_EQ(1, upload.mipCount);
+    EXPECT_EQ(1u, upload.flags);
+    EXPECT_EQ(kProceduralOutputPlaceholder, texture->GetOutputDesc().state);
+}
+
+TEST_F(ProceduralAssetTest, GeneratedDataUploadsItsWholeChain)
+{
+    ProceduralTexture* texture = Keep(ProceduralTexture::Create(kMemBaseObject, kPostLoadCreatedFromCode));
+    m_Device.uploads.clear();
+    const size_t chain = SumMipChainBytes(512, 512, kTexFormatRGBA32, 10);
+    std::vector<UInt8> pixels(chain, 0x5A);
+    texture->UploadGeneratedData({pixels.data(), pixels.size(), 512, 512, 0, 0});
+    ASSERT_EQ(1u, m_Device.uploads.size());
+    EXPECT_EQ(10, m_Device.uploads[0].mipCount);
+    EXPECT_EQ(chain, m_Device.uploads[0].bytes.size());
+    EXPECT_EQ(kTexFormatRGBA32, m_Device.uploads[0].format);
+    EXPECT_EQ(2u, m_Device.uploads[0].flags);
+    EXPECT_EQ(10, texture->MipLevelCount());
+    EXPECT_EQ(kProceduralOutputGenerated, texture->GetOutputDesc().state);
+
+    // The same size again uploads in place; a buffer shorter than its chain is refused whole.
+    texture->UploadGeneratedData({pixels.data(), pixels.size(), 512, 512, 0, 0});
+    EXPECT_EQ(0u, m_Device.uploads.back().flags);
+    LogCapture log;
+    log.AllowAnyErrors();
+    texture->UploadGeneratedData({pixels.data(), chain - 4, 512, 512, 0, 0});
+    EXPECT_EQ(2u, m_Device.uploads.size());
+}
+
+TEST_F(ProceduralAssetTest, PixelReadsNeedARawOutputOfAReadableMaterial)
+{
+    ProceduralMaterial* material = MakeMaterial();
+    material->SetName("Bricks");
+    ProceduralTexture* texture = material->GetTextures()[0];
+    texture->SetRuntimeMaterial(material);
+    material->Flags() |= kProceduralReadable;
+    std::vector<UInt8> pixels(2 * 2 * 4);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = UInt8(i);
+    texture->UploadGeneratedData({pixels.data(), pixels.size(), 2, 2, 0, 1});
+    std::vector<UInt8> read(pixels.size());
+    {
+        LogCapture log;
+        EXPECT_FALSE(texture->ReadPixelsRGBA32(read.data()));
+        EXPECT_TRUE(Logged(log, "Substance Bricks should be set to RAW in order to use GetPixels32 on its texture "
+                                "outputs."));
+    }
+    texture->GetOutputDescForWriting().compression = 1;
+    EXPECT_TRUE(texture->ReadPixelsRGBA32(read.data()));
+    EXPECT_EQ(pixels, read);
+    material->Flags() &= ~kProceduralReadable;
+    LogCapture log;
+    EXPECT_FALSE(texture->ReadPixelsRGBA32(read.data()));
+    EXPECT_TRUE(Logged(log, "The isReadable property of Substance Bricks should be set to true in order to use "
+                            "GetPixels32 on its texture outputs."));
+}
+
+TEST_F(ProceduralAssetTest, StoredFieldsReadBackWithTheirRules)
+{
+    ProceduralTexture* texture = Keep(ProceduralTexture::Create(kMemBaseObject, kPostLoadCreatedFromCode));
+    texture->GetOutputDescForWriting().compression = 7;
+    texture->GetOutputDescForWriting().declaredUid = 201;
+    texture->GetOutputDescForWriting().uid = 7;
+    ProceduralTexture* read = Keep(ProceduralTexture::Create(kMemBaseObject, kPostLoadCreatedFromCode));
+    ReadObjectBytes(*read, WriteObjectBytes(*texture));
+    EXPECT_EQ(0, read->GetOutputDesc().compression);
+    EXPECT_EQ(201u, read->GetOutputDesc().declaredUid);
+    EXPECT_EQ(7u, read->GetOutputDesc().uid);
+
+    ProceduralMaterial* material = MakeMaterial();
+    material->SetName("Stones");
+    material->Flags() |= kProceduralInputsChangedSinceCached | 0x1;
+    SubstanceInput& input = material->GetDataForWriting().inputs.emplace_back();
+    input.name = "tint";
+    input.flags = kSubstanceInputHintRequested | kSubstanceInputClamp;
+    input.enumValues = {{3, "three"}};
+    ProceduralMaterial* copy = Keep(ProceduralMaterial::Create(kMemBaseObject, kPostLoadCreatedFromCode));
+    copy->SetName("Copy");
+    ReadObjectBytes(*copy, WriteObjectBytes(*material));
+    // The writer drops "inputs changed since cached"; the reader takes bit 1 as the loading
+    // behaviour and asks for a full regeneration.
+    EXPECT_FALSE(copy->Flags() & 0x1);
+    EXPECT_FALSE(copy->Flags() & kProceduralInputsChangedSinceCached);
+    EXPECT_TRUE(copy->Flags() & kProceduralRegenerateAll);
+    EXPECT_EQ("Stones", copy->GetData().prototypeName);
+    ASSERT_EQ(1u, copy->GetData().inputs.size());
+    EXPECT_EQ(UInt32(kSubstanceInputMustApply | kSubstanceInputClamp), copy->GetData().inputs[0].flags);
+    EXPECT_EQ(3, copy->GetData().inputs[0].enumValues[0].value);
+}
+} // namespace ProceduralAssetTests
+
+namespace ProceduralAssetTests
+{
+// A material as older data stores it: one size for both sides and no mip setting.
+class StoredMaximumSizeMaterial final : public Orvex::Material
+{
+    ORVEX_DECLARE_OBJECT_CLASS_WITH_ID(StoredMaximumSizeMaterial, Orvex::Material, 185)
+    ORVEX_DECLARE_SERIALIZE
+
+public:
+    explicit StoredMaximumSizeMaterial(MemoryLabel label) : Orvex::Material(label) {}
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.SetVersion(2);
+        SInt32 maximumSize = 10;
+        transfer.Transfer(maximumSize, "m_MaximumSize");
+    }
+};
+} // namespace ProceduralAssetTests
+
+ORVEX_IMPLEMENT_SERIALIZE(ProceduralAssetTests::StoredMaximumSizeMaterial)
+
+namespace ProceduralAssetTests
+{
+TEST_F(ProceduralAssetTest, OlderDataGivesItsMaximumSizeToBothSides)
+{
+    StoredMaximumSizeMaterial* stored = ORVEX_NEW(StoredMaximumSizeMaterial, kMemBaseObject)(kMemBaseObject);
+    Object::AllocateInstanceID(stored);
+    Keep(stored);
+    TypeTree tree;
+    BuildObjectTypeTree(*stored, tree);
+    ProceduralMaterial* material = MakeMaterial();
+    ReadObjectConverted(*material, tree, WriteObjectBytes(*stored));
+    EXPECT_EQ(10, material->GetWidth());
+    EXPECT_EQ(10, material->GetHeight());
+}
+} // namespace ProceduralAssetTests
+
+namespace ProceduralAssetTests
+{
+TEST_F(ProceduralAssetTest, AMipLimitChangeRegeneratesGeneratedOutputsInsteadOfReuploadingThem)
+{
+    ProceduralMaterial* material = MakeMaterial();
+    ProceduralTexture* texture = material->GetTextures()[0];
+    std::vector<UInt8> pixels(4 * 4 * 4, 0x33);
+    texture->UploadGeneratedData({pixels.data(), pixels.size(), 4, 4, 0, 1});
+    ASSERT_EQ(kProceduralOutputGenerated, texture->GetOutputDesc().state);
+    material->Flags() &= ~kProceduralRegenerateAll;
+    const size_t uploads = m_Device.uploads.size();
+
+    Texture::SetGlobalMipLimit(1, 1);
+    Texture::SetGlobalMipLimit(0, 0);
+    // The plain reload left the generated pixels alone (nothing to upload them from); the
+    // material then dropped them and asked for all of them again.
+    EXPECT_EQ(uploads, m_Device.uploads.size());
+    EXPECT_EQ(kProceduralOutputNothing, texture->GetOutputDesc().state);
+    EXPECT_EQ(0, texture->GetDataWidth());
+    EXPECT_TRUE(material->Flags() & kProceduralTextureSettingsChanged);
+    EXPECT_TRUE(material->Flags() & kProceduralRegenerateAll);
+}
+} // namespace ProceduralAssetTests
+
+namespace ProceduralAssetTests
+{
+TEST_F(ProceduralAssetTest, InstancingAProceduralMaterialClonesIt)
+{
+    ProceduralMaterial* material = MakeMaterial();
+    material->SetName("Bricks");
+    ProceduralTexture* renderer = Keep(ProceduralTexture::Create(kMemBaseObject, kPostLoadCreatedFromCode));
+    Orvex::Material* instance = Orvex::Material::InstantiateForRenderer(material, *renderer, true);
+    ASSERT_NE(nullptr, instance);
+    Keep(instance);
+    ProceduralMaterial* clone = CastObjectTo<ProceduralMaterial>(instance);
+    ASSERT_NE(nullptr, clone);
+    EXPECT_STREQ("Bricks (Instance)", clone->GetName());
+    EXPECT_EQ(renderer->GetInstanceID(), clone->GetOwnerRendererID());
+    EXPECT_EQ(material->GetTextures(), clone->GetTextures());
+    EXPECT_TRUE(clone->Flags() & kProceduralTexturesShared);
+}
+} // namespace ProceduralAssetTests
+
+namespace ProceduralAssetTests
+{
+TEST_F(ProceduralAssetTest, BakedPixelsUploadOnlyWhenTheyHoldWhatTheirDescriptionNames)
+{
+    ProceduralTexture* texture = Keep(ProceduralTexture::Create(kMemBaseObject, kPostLoadCreatedFromCode));
+    texture->GetBakedParametersForWriting() = {4, 4, 1, kTexFormatRGBA32};
+    for (size_t bytes : {size_t(4 * 4 * 4), size_t(4 * 4 * 4 - 1)})
+    {
+        m_Device.uploads.clear();
+        texture->GetBakedDataForWriting().assign(bytes, 0x7F);
+        LogCapture log;
+        log.AllowAnyErrors();
+        texture->UploadBakedData();
+        if (bytes == 4 * 4 * 4)
+        {
+            ASSERT_EQ(1u, m_Device.uploads.size());
+            EXPECT_EQ(bytes, m_Device.uploads[0].bytes.size());
+            EXPECT_EQ(kProceduralOutputBaked, texture->GetOutputDesc().state);
+            EXPECT_EQ(4, texture->GetDataWidth());
+            // The bytes were consumed by the upload.
+            EXPECT_TRUE(texture->GetBakedData().empty());
+        }
+        else
+        {
+            EXPECT_TRUE(m_Device.uploads.empty());
+            EXPECT_TRUE(Logged(log, "The baked pixels of a procedural texture do not fit their description"));
+        }
+    }
+}
+} // namespace ProceduralAssetTests
+
+namespace ProceduralAssetTests
+{
+TEST_F(ProceduralAssetTest, ChangingAConstantSeedRelinksTheMaterial)
+{
+    ProceduralAssetHost host;
+    SubstanceSystem system(host, 0, false);
+    ProceduralMaterial* material = MakeMaterial();
+    material->Flags() |= kProceduralConstSizeAndSeed;
+    SubstanceInput& seed = material->GetDataForWriting().inputs.emplace_back();
+    seed.name = "$randomseed";
+    seed.internalType = 4;
+    const SInt32 pending = system.GetPendingCommands();
+    SubstanceValue value;
+    value.scalar[0] = 7.0f;
+    material->SetInputValueByName("$randomseed", value);
+    EXPECT_FALSE(material->Flags() & kProceduralConstSizeAndSeed);
+    EXPECT_TRUE(material->Flags() & kProceduralRegenerateAll);
+    // One link request queued for the worker.
+    EXPECT_EQ(pending + 1, system.GetPendingCommands());
+}
+} // namespace ProceduralAssetTests
