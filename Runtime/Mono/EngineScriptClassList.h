@@ -50,10 +50,8 @@
     SHELL(adBannerView, "OrvexEngine.iOS", "ADBannerView", Required, OrvexEngine::iOS, ADBannerView, Kestro::Object)        \
     SHELL(adInterstitialAd, "OrvexEngine.iOS", "ADInterstitialAd", Required, OrvexEngine::iOS, ADInterstitialAd,            \
           Kestro::Object)                                                                                                   \
-    SHELL(localNotification, "OrvexEngine.iOS", "LocalNotification", Required, OrvexEngine::iOS, LocalNotification,         \
-          Kestro::Object)                                                                                                   \
-    SHELL(remoteNotification, "OrvexEngine.iOS", "RemoteNotification", Required, OrvexEngine::iOS, RemoteNotification,      \
-          Kestro::Object)                                                                                                   \
+    CLASS(localNotification, "OrvexEngine.iOS", "LocalNotification", Required, Notifications)                               \
+    CLASS(remoteNotification, "OrvexEngine.iOS", "RemoteNotification", Required, Notifications)                             \
     CLASS(iSerializationCallbackReceiver, "OrvexEngine", "ISerializationCallbackReceiver", Required, Core)                  \
     CLASS(keyframe, "OrvexEngine", "Keyframe", Required, Core)                                                              \
     CLASS(monoBehaviour, "OrvexEngine", "MonoBehaviour", Required, Core)                                                    \
