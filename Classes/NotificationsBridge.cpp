@@ -343,16 +343,16 @@ void Local_SetRepeatCalendar(LocalNotification* self, OrvexEngine::iOS::Calendar
         notification->repeatCalendar = identifier;
 }
 
-#define ORVEX_NOTIFICATION_TEXT(name, member)                                   \
-    Kestro::String* Local_Get_##name(LocalNotification* self)                   \
-    {                                                                           \
-        ::LocalNotification* notification = NotificationOf(self);               \
+#define ORVEX_NOTIFICATION_TEXT(name, member)                                        \
+    Kestro::String* Local_Get_##name(LocalNotification* self)                        \
+    {                                                                                \
+        ::LocalNotification* notification = NotificationOf(self);                    \
         return notification != nullptr ? TextOrNull(notification->member) : nullptr; \
-    }                                                                           \
-    void Local_Set_##name(LocalNotification* self, Kestro::String* text)        \
-    {                                                                           \
-        if (::LocalNotification* notification = NotificationOf(self))           \
-            notification->member = OptionalText(text);                          \
+    }                                                                                \
+    void Local_Set_##name(LocalNotification* self, Kestro::String* text)             \
+    {                                                                                \
+        if (::LocalNotification* notification = NotificationOf(self))                \
+            notification->member = OptionalText(text);                               \
     }
 ORVEX_NOTIFICATION_TEXT(alertBody, alertBody)
 ORVEX_NOTIFICATION_TEXT(alertAction, alertAction)
@@ -408,8 +408,8 @@ void Local_SetUserInfo(LocalNotification* self, Kestro::Object* dictionary)
 
 RemoteNotificationRecord& RecordOf(RemoteNotification* self)
 {
-    auto* record = self != nullptr ? static_cast<RemoteNotificationRecord*>(self->m_NotificationWrapper.m_Value)
-                                   : nullptr;
+    auto* record =
+        self != nullptr ? static_cast<RemoteNotificationRecord*>(self->m_NotificationWrapper.m_Value) : nullptr;
     if (record == nullptr)
         RaiseNullReferenceException("%s", "");
     return *record;

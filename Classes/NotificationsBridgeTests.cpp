@@ -131,7 +131,8 @@ TEST_F(NotificationsBridgeTest, UserInfoRoundTripsAndRefusesWhatHasNoPlatformFor
     auto* bytesBack = static_cast<Kestro::ArrayList*>(back->get_Item(Kestro::String::New("bytes")));
     ASSERT_EQ(3, bytesBack->get_Count());
     EXPECT_EQ(255, Kestro::UnboxAs<std::uint8_t>(bytesBack->get_Item(2)));
-    EXPECT_EQ(631139040000000000, Kestro::UnboxAs<Kestro::DateTime>(back->get_Item(Kestro::String::New("when"))).m_Ticks);
+    EXPECT_EQ(631139040000000000,
+              Kestro::UnboxAs<Kestro::DateTime>(back->get_Item(Kestro::String::New("when"))).m_Ticks);
 
     // Refused: a key that is not a string, a byte list with a string in it, a value of no
     // platform kind, and a dictionary that holds itself. The notification keeps what it had.

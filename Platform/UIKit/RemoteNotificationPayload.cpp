@@ -44,4 +44,3 @@ RemoteNotificationRecord ParseRemoteNotification(const PropertyList& payload)
     }
     return record;
 }
-

@@ -47,9 +47,8 @@
     CLASS(playable, "OrvexEngine.Experimental.Director", "Playable", Optional, Animation)                                   \
     CLASS(gradient, "OrvexEngine", "Gradient", Required, Core)                                                              \
     SHELL(hostData, "OrvexEngine", "HostData", Required, OrvexEngine, HostData, Kestro::Object)                             \
-    SHELL(adBannerView, "OrvexEngine.iOS", "ADBannerView", Required, OrvexEngine::iOS, ADBannerView, Kestro::Object)        \
-    SHELL(adInterstitialAd, "OrvexEngine.iOS", "ADInterstitialAd", Required, OrvexEngine::iOS, ADInterstitialAd,            \
-          Kestro::Object)                                                                                                   \
+    CLASS(adBannerView, "OrvexEngine.iOS", "ADBannerView", Required, Ads)                                                   \
+    CLASS(adInterstitialAd, "OrvexEngine.iOS", "ADInterstitialAd", Required, Ads)                                           \
     CLASS(localNotification, "OrvexEngine.iOS", "LocalNotification", Required, Notifications)                               \
     CLASS(remoteNotification, "OrvexEngine.iOS", "RemoteNotification", Required, Notifications)                             \
     CLASS(iSerializationCallbackReceiver, "OrvexEngine", "ISerializationCallbackReceiver", Required, Core)                  \

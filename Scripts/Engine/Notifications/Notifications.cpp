@@ -56,16 +56,16 @@ void LocalNotification::set_fireDate(Kestro::DateTime value)
     s_Call(this, double(universal.m_Ticks - s_ReferenceDateTicks) / double(Kestro::DateTime::kTicksPerSecond));
 }
 
-#define ORVEX_NOTIFICATION_PROPERTY(Owner, prefix, Type, name, scriptType)                                   \
-    Type Owner::get_##name()                                                                                 \
-    {                                                                                                        \
-        static Kestro::InternalCall<Type(Owner*)> s_Call(prefix "get_" #name "()");                          \
-        return s_Call(this);                                                                                 \
-    }                                                                                                        \
-    void Owner::set_##name(Type value)                                                                       \
-    {                                                                                                        \
-        static Kestro::InternalCall<void(Owner*, Type)> s_Call(prefix "set_" #name "(" scriptType ")");      \
-        s_Call(this, value);                                                                                 \
+#define ORVEX_NOTIFICATION_PROPERTY(Owner, prefix, Type, name, scriptType)                              \
+    Type Owner::get_##name()                                                                            \
+    {                                                                                                   \
+        static Kestro::InternalCall<Type(Owner*)> s_Call(prefix "get_" #name "()");                     \
+        return s_Call(this);                                                                            \
+    }                                                                                                   \
+    void Owner::set_##name(Type value)                                                                  \
+    {                                                                                                   \
+        static Kestro::InternalCall<void(Owner*, Type)> s_Call(prefix "set_" #name "(" scriptType ")"); \
+        s_Call(this, value);                                                                            \
     }
 
 ORVEX_NOTIFICATION_PROPERTY(LocalNotification, ORVEX_LOCAL_NOTIFICATION, Kestro::String*, timeZone, "System.String")
@@ -74,8 +74,7 @@ ORVEX_NOTIFICATION_PROPERTY(LocalNotification, ORVEX_LOCAL_NOTIFICATION, Calenda
 ORVEX_NOTIFICATION_PROPERTY(LocalNotification, ORVEX_LOCAL_NOTIFICATION, CalendarIdentifier, repeatCalendar,
                             "OrvexEngine.iOS.CalendarIdentifier")
 ORVEX_NOTIFICATION_PROPERTY(LocalNotification, ORVEX_LOCAL_NOTIFICATION, Kestro::String*, alertBody, "System.String")
-ORVEX_NOTIFICATION_PROPERTY(LocalNotification, ORVEX_LOCAL_NOTIFICATION, Kestro::String*, alertAction,
-                            "System.String")
+ORVEX_NOTIFICATION_PROPERTY(LocalNotification, ORVEX_LOCAL_NOTIFICATION, Kestro::String*, alertAction, "System.String")
 ORVEX_NOTIFICATION_PROPERTY(LocalNotification, ORVEX_LOCAL_NOTIFICATION, bool, hasAction, "System.Boolean")
 ORVEX_NOTIFICATION_PROPERTY(LocalNotification, ORVEX_LOCAL_NOTIFICATION, Kestro::String*, alertLaunchImage,
                             "System.String")
@@ -109,12 +108,11 @@ void RemoteNotification::Finalize()
     s_Call(this);
 }
 
-#define ORVEX_REMOTE_GETTER(Type, name)                                                                      \
-    Type RemoteNotification::get_##name()                                                                    \
-    {                                                                                                        \
-        static Kestro::InternalCall<Type(RemoteNotification*)> s_Call(ORVEX_REMOTE_NOTIFICATION "get_" #name \
-                                                                                                "()");       \
-        return s_Call(this);                                                                                 \
+#define ORVEX_REMOTE_GETTER(Type, name)                                                                             \
+    Type RemoteNotification::get_##name()                                                                           \
+    {                                                                                                               \
+        static Kestro::InternalCall<Type(RemoteNotification*)> s_Call(ORVEX_REMOTE_NOTIFICATION "get_" #name "()"); \
+        return s_Call(this);                                                                                        \
     }
 ORVEX_REMOTE_GETTER(Kestro::String*, alertBody)
 ORVEX_REMOTE_GETTER(bool, hasAction)
@@ -132,7 +130,7 @@ KESTRO_CLASS(LocalNotification, Kestro::Object, "OrvexEngine.dll", "OrvexEngine.
     c.Field("m_NotificationWrapper", &LocalNotification::m_NotificationWrapper, Kestro::kFieldPrivate);
     c.Constructor<&LocalNotification::Ctor>();
     c.Finalizer<&LocalNotification::Finalize>();
-#define ORVEX_PROPERTY(name)                                    \
+#define ORVEX_PROPERTY(name)                                \
     c.Method<&LocalNotification::get_##name>("get_" #name); \
     c.Method<&LocalNotification::set_##name>("set_" #name);
     ORVEX_PROPERTY(fireDate)
