@@ -17,8 +17,8 @@ namespace AdBridgeTests
 {
 const ::testing::Environment* const s_Environment = BridgeTestEnvironment::AddOnce();
 
-using OrvexEngine::iOS::AdEventHandler;
 using OrvexEngine::iOS::ADBannerView;
+using OrvexEngine::iOS::AdEventHandler;
 using OrvexEngine::iOS::ADInterstitialAd;
 
 std::vector<std::string> s_Calls;

@@ -71,14 +71,14 @@ TEST_F(AdBannerTest, BannersArePlacedByTheirLayoutAndWaitBelowTheParentUntilShow
         int type;
         Point centre;
     } kCases[] = {
-        {1, kAdBannerStandard, {160, 455}},           // bottom
-        {0, kAdBannerStandard, {160, 25}},            // top
-        {2, kAdBannerStandard, {160, 25}},            // only bit 0 counts for the standard banner
-        {10, kAdBannerMediumRectangle, {160, 240}},   // centre, centre
-        {4, kAdBannerMediumRectangle, {170, 125}},    // top, right
-        {1, kAdBannerMediumRectangle, {150, 355}},    // bottom, left
-        {-1, kAdBannerMediumRectangle, {40, 60}},     // manual
-        {15, kAdBannerMediumRectangle, {40, 60}},     // manual, manual
+        {1, kAdBannerStandard, {160, 455}},         // bottom
+        {0, kAdBannerStandard, {160, 25}},          // top
+        {2, kAdBannerStandard, {160, 25}},          // only bit 0 counts for the standard banner
+        {10, kAdBannerMediumRectangle, {160, 240}}, // centre, centre
+        {4, kAdBannerMediumRectangle, {170, 125}},  // top, right
+        {1, kAdBannerMediumRectangle, {150, 355}},  // bottom, left
+        {-1, kAdBannerMediumRectangle, {40, 60}},   // manual
+        {15, kAdBannerMediumRectangle, {40, 60}},   // manual, manual
     };
     for (const auto& c : kCases)
     {

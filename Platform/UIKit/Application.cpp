@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/UIKit/RemoteNotificationPayload.h"
 
 #include <atomic>
 #include <csignal>
@@ -278,6 +279,15 @@ int ApplicationMain(int, char**, const char*, const char* delegateClassName)
 
     application->Launch();
     application->BecomeActive();
+    if (const char* payloadFile = std::getenv("ORVEX_REMOTE_NOTIFICATION"); payloadFile != nullptr && *payloadFile)
+    {
+        PropertyList payload;
+        std::string error;
+        if (ReadRemoteNotificationFile(payloadFile, payload, error))
+            application->DeliverRemoteNotification(payload);
+        else
+            std::fprintf(stderr, "Remote notification: %s\n", error.c_str());
+    }
     // A request that came during launch is seen at the first turn.
     if (Application::IsTerminationRequested())
         loop.Wake();

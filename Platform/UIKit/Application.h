@@ -155,7 +155,9 @@ private:
 };
 
 // Creates the application with a delegate of the named class, launches it, makes it active and
-// runs the main run loop until termination; then the process exits with status 0. The principal
-// class name is accepted for form only (there is one application class). Returns 1, after a line
-// on the standard error, only when the delegate class is unknown.
+// runs the main run loop until termination (a remote payload in the JSON file that
+// ORVEX_REMOTE_NOTIFICATION names is delivered once it is active, as a notification that launched
+// the application would be; a damaged one is refused with a line on the standard error); then the process exits with
+// status 0. The principal class name is accepted for form only (there is one application class). Returns 1, after a
+// line on the standard error, only when the delegate class is unknown.
 int ApplicationMain(int argc, char** argv, const char* principalClassName, const char* delegateClassName);

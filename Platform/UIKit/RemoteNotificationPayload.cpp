@@ -1,5 +1,8 @@
 #include "Platform/UIKit/RemoteNotificationPayload.h"
 
+#include <cstdio>
+#include <sys/stat.h>
+
 RemoteNotificationRecord ParseRemoteNotification(const PropertyList& payload)
 {
     RemoteNotificationRecord record;
@@ -43,4 +46,34 @@ RemoteNotificationRecord ParseRemoteNotification(const PropertyList& payload)
             record.soundName = sound->GetText();
     }
     return record;
+}
+
+bool ReadRemoteNotificationFile(const std::string& path, PropertyList& payload, std::string& error,
+                                const PropertyListLimits& limits)
+{
+    payload = PropertyList();
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+    {
+        error = "The payload file \"" + path + "\" cannot be opened.";
+        return false;
+    }
+    struct stat status = {};
+    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode))
+    {
+        std::fclose(file);
+        error = "The payload file \"" + path + "\" is no regular file.";
+        return false;
+    }
+    if (std::uint64_t(status.st_size) > limits.maxBytes)
+    {
+        std::fclose(file);
+        error = "The payload is longer than " + std::to_string(limits.maxBytes) + " bytes.";
+        return false;
+    }
+    std::string text(size_t(status.st_size), '\0');
+    const size_t read = text.empty() ? 0 : std::fread(&text[0], 1, text.size(), file);
+    std::fclose(file);
+    text.resize(read);
+    return ReadPropertyListJSON(text.data(), text.size(), payload, error, limits);
 }

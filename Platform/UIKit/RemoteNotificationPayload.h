@@ -21,3 +21,8 @@ struct RemoteNotificationRecord
 };
 
 RemoteNotificationRecord ParseRemoteNotification(const PropertyList& payload);
+
+// Reads a payload kept in a local file (JSON, ReadPropertyListJSON): a file larger than the
+// limits allow is refused before it is read. False with a sentence in the error otherwise.
+bool ReadRemoteNotificationFile(const std::string& path, PropertyList& payload, std::string& error,
+                                const PropertyListLimits& limits = PropertyListLimits());

@@ -35,4 +35,20 @@ TEST(RemoteNotificationPayload, TheFuzzSeedsAreReadOrRefusedWithASentence)
     EXPECT_EQ(3, read);
     EXPECT_EQ(1, refused);
 }
+// A payload kept in a file: read within the limits; a larger file is refused before it is read.
+TEST(RemoteNotificationPayload, APayloadFileIsReadWithinItsLimits)
+{
+    const std::string seed = std::string(ORVEX_REMOTE_NOTIFICATION_SEEDS) + "/alert-text.json";
+    PropertyList payload;
+    std::string error;
+    ASSERT_TRUE(ReadRemoteNotificationFile(seed, payload, error)) << error;
+    EXPECT_EQ("Tile ready", ParseRemoteNotification(payload).alertBody);
+    PropertyListLimits small;
+    small.maxBytes = 16;
+    EXPECT_FALSE(ReadRemoteNotificationFile(seed, payload, error, small));
+    EXPECT_EQ("The payload is longer than 16 bytes.", error);
+    EXPECT_FALSE(ReadRemoteNotificationFile(ORVEX_REMOTE_NOTIFICATION_SEEDS, payload, error));
+    EXPECT_FALSE(ReadRemoteNotificationFile("/nonexistent/payload.json", payload, error));
+    EXPECT_EQ("The payload file \"/nonexistent/payload.json\" cannot be opened.", error);
+}
 } // namespace RemoteNotificationPayloadTests

@@ -35,14 +35,14 @@ void ADInterstitialAd::Finalize()
     s_Call(m_NativeInterstitial);
 }
 
-#define ORVEX_AD_EVENT(Owner, name, field)                                        \
-    void Owner::add_##name(AdEventHandler handler)                                \
-    {                                                                             \
-        field = AdEventHandler::Combine(field, handler);                          \
-    }                                                                             \
-    void Owner::remove_##name(AdEventHandler handler)                             \
-    {                                                                             \
-        field = AdEventHandler::Remove(field, handler);                           \
+#define ORVEX_AD_EVENT(Owner, name, field)               \
+    void Owner::add_##name(AdEventHandler handler)       \
+    {                                                    \
+        field = AdEventHandler::Combine(field, handler); \
+    }                                                    \
+    void Owner::remove_##name(AdEventHandler handler)    \
+    {                                                    \
+        field = AdEventHandler::Remove(field, handler);  \
     }
 ORVEX_AD_EVENT(ADBannerView, BannerClicked, s_BannerClicked)
 ORVEX_AD_EVENT(ADBannerView, BannerLoaded, s_BannerLoaded)
