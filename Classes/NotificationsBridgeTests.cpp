@@ -42,7 +42,7 @@ protected:
     void TearDown() override { ClearReceivedNotifications(); }
 
     // OrvexException comes from the engine's script assembly.
-    MonoTest::ScopedMonoManager m_Manager{{"OrvexEngine.dll"}};
+    MonoTest::ScopedMonoManager m_Manager{"OrvexEngine.dll"};
 };
 
 TEST_F(NotificationsBridgeTest, FireDatesCountSecondsFromTheReferenceDateAndCalendarsStayInTheTable)
