@@ -2,6 +2,7 @@
 
 #include "Classes/DisplayManager.h"
 #include "Classes/GlesHelper.h"
+#include "Classes/NotificationsBridge.h"
 #include "Classes/ShellSensors.h"
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/OrvexView.h"
@@ -329,17 +330,53 @@ void OrvexAppController::WillTerminate(Application&)
     GetShellServices().StopMotionSensors();
 }
 
-void OrvexAppController::DidReceiveLocalNotification(Application&, const Payload& notification)
+namespace OrvexAppControllerDetail
 {
-    NotificationCenter::Default().Post("kOrvexDidReceiveLocalNotification", this, &notification);
+// What observers see of a notification: its texts.
+ApplicationDelegate::Payload TextsOf(const LocalNotification& notification)
+{
+    ApplicationDelegate::Payload texts;
+    const std::pair<const char*, const std::optional<std::string>*> kTexts[] = {
+        {"alertBody", &notification.alertBody},
+        {"alertAction", &notification.alertAction},
+        {"alertLaunchImage", &notification.alertLaunchImage},
+        {"soundName", &notification.soundName},
+    };
+    for (const auto& [name, text] : kTexts)
+    {
+        if (*text)
+            texts[name] = **text;
+    }
+    return texts;
 }
 
-void OrvexAppController::DidReceiveRemoteNotification(Application&, const Payload& payload)
+ApplicationDelegate::Payload TextsOf(const PropertyList& payload)
 {
-    NotificationCenter::Default().Post("kOrvexDidReceiveRemoteNotification", this, &payload);
+    ApplicationDelegate::Payload texts;
+    for (const auto& [key, value] : payload.GetEntries())
+    {
+        if (key.Is(PropertyList::kString) && value.Is(PropertyList::kString))
+            texts[key.GetText()] = value.GetText();
+    }
+    return texts;
+}
+} // namespace OrvexAppControllerDetail
+
+void OrvexAppController::DidReceiveLocalNotification(Application&, const LocalNotification& notification)
+{
+    RecordLocalNotification(notification);
+    const Payload texts = OrvexAppControllerDetail::TextsOf(notification);
+    NotificationCenter::Default().Post("kOrvexDidReceiveLocalNotification", this, &texts);
 }
 
-void OrvexAppController::DidReceiveRemoteNotificationForFetch(Application& application, const Payload& payload,
+void OrvexAppController::DidReceiveRemoteNotification(Application&, const PropertyList& payload)
+{
+    RecordRemoteNotification(payload);
+    const Payload texts = OrvexAppControllerDetail::TextsOf(payload);
+    NotificationCenter::Default().Post("kOrvexDidReceiveRemoteNotification", this, &texts);
+}
+
+void OrvexAppController::DidReceiveRemoteNotificationForFetch(Application& application, const PropertyList& payload,
                                                               const std::function<void(int)>& completion)
 {
     DidReceiveRemoteNotification(application, payload);
@@ -351,12 +388,14 @@ void OrvexAppController::DidReceiveRemoteNotificationForFetch(Application& appli
 
 void OrvexAppController::DidRegisterForRemoteNotifications(Application&, const std::string& deviceToken)
 {
+    RecordDeviceToken(deviceToken);
     const Payload values = {{"deviceToken", deviceToken}};
     NotificationCenter::Default().Post("kOrvexDidRegisterForRemoteNotificationsWithDeviceToken", this, &values);
 }
 
 void OrvexAppController::DidFailToRegisterForRemoteNotifications(Application&, const std::string& error)
 {
+    RecordRegistrationError(error);
     const Payload values = {{"error", error}};
     NotificationCenter::Default().Post("kOrvexDidFailToRegisterForRemoteNotificationsWithError", this, &values);
 }

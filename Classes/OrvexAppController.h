@@ -50,9 +50,9 @@ public:
     // the fetch variant then calls its handler once with 1, no new data), the device token under
     // "deviceToken" ("kOrvexDidRegisterForRemoteNotificationsWithDeviceToken") and the failure
     // under "error" ("kOrvexDidFailToRegisterForRemoteNotificationsWithError").
-    void DidReceiveLocalNotification(Application& application, const Payload& notification) override;
-    void DidReceiveRemoteNotification(Application& application, const Payload& payload) override;
-    void DidReceiveRemoteNotificationForFetch(Application& application, const Payload& payload,
+    void DidReceiveLocalNotification(Application& application, const LocalNotification& notification) override;
+    void DidReceiveRemoteNotification(Application& application, const PropertyList& payload) override;
+    void DidReceiveRemoteNotificationForFetch(Application& application, const PropertyList& payload,
                                               const std::function<void(int)>& completion) override;
     void DidRegisterForRemoteNotifications(Application& application, const std::string& deviceToken) override;
     void DidFailToRegisterForRemoteNotifications(Application& application, const std::string& error) override;

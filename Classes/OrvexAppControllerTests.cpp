@@ -1,7 +1,9 @@
 #include "Classes/OrvexAppController.h"
 
+#include "Classes/NotificationsBridge.h"
 #include "Classes/ProcessEntry.h"
 #include "Classes/Testing/AppControllerTestSupport.h"
+#include "Classes/Testing/DesktopNotificationServer.h"
 #include "Classes/UI/Keyboard.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -20,6 +22,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <sys/socket.h>
@@ -194,17 +197,29 @@ TEST_F(AppControllerTest, SystemNotificationsArePostedWithTheirPayloadsAndAFetch
     for (const char* name : kNames)
         NotificationCenter::Default().AddObserver(&observer, name, [&](const Notification& n) { posted.push_back(n); });
     const ApplicationDelegate::Payload alert = {{"alertBody", "tile ready"}};
-    m_Controller->DidReceiveLocalNotification(*m_Application, alert);
-    m_Controller->DidReceiveRemoteNotification(*m_Application, alert);
+    LocalNotification local;
+    local.alertBody = "tile ready";
+    PropertyList remote = PropertyList::Dictionary();
+    remote.Set("alertBody", PropertyList::String("tile ready"));
+    remote.Set("aps", PropertyList::Dictionary());
+    m_Controller->DidReceiveLocalNotification(*m_Application, local);
+    m_Controller->DidReceiveRemoteNotification(*m_Application, remote);
     std::vector<int> results;
-    m_Controller->DidReceiveRemoteNotificationForFetch(*m_Application, alert,
+    m_Controller->DidReceiveRemoteNotificationForFetch(*m_Application, remote,
                                                        [&](int result) { results.push_back(result); });
-    m_Controller->DidReceiveRemoteNotificationForFetch(*m_Application, alert, nullptr);
+    m_Controller->DidReceiveRemoteNotificationForFetch(*m_Application, remote, nullptr);
     m_Controller->DidRegisterForRemoteNotifications(*m_Application, "0a1b");
     m_Controller->DidFailToRegisterForRemoteNotifications(*m_Application, "no network");
     NotificationCenter::Default().RemoveObserver(&observer);
 
     EXPECT_EQ(std::vector<int>{1}, results);
+    // The bridge keeps what arrived.
+    EXPECT_EQ(1U, GetReceivedLocalNotifications().size());
+    ASSERT_EQ(3U, GetReceivedRemoteNotifications().size());
+    EXPECT_TRUE(GetReceivedRemoteNotifications()[0].userInfo.Find("alertBody") != nullptr);
+    EXPECT_EQ("0a1b", GetRemoteNotificationDeviceToken());
+    EXPECT_EQ("no network", GetRemoteNotificationRegistrationError());
+    ClearReceivedNotifications();
     const std::pair<const char*, ApplicationDelegate::Payload> expected[] = {
         {kNames[0], alert},
         {kNames[1], alert},
@@ -219,6 +234,47 @@ TEST_F(AppControllerTest, SystemNotificationsArePostedWithTheirPayloadsAndAFetch
         EXPECT_EQ(expected[i].first, posted[i].name) << i;
         EXPECT_EQ(expected[i].second, posted[i].userInfo) << i;
         EXPECT_EQ(m_Controller.get(), posted[i].object) << i;
+    }
+}
+
+// A local notification scheduled 2 s ahead reaches the bridge's list at its fire date, once, and
+// is shown through the desktop's notification service when the process has a session bus (CTest
+// runs this case again under dbus-run-session, with a notification server of the test's own).
+TEST_F(AppControllerTest, AScheduledLocalNotificationArrivesOnceAtItsFireDate)
+{
+    DesktopNotificationServer server;
+    // The run under dbus-run-session says that it has a bus: then the server must stand.
+    if (std::getenv("ORVEX_EXPECT_SESSION_BUS") != nullptr)
+    {
+        ASSERT_TRUE(server.IsRunning());
+    }
+    const int shownBefore = GetDesktopNotificationsShown();
+    LocalNotification notification;
+    const double now = 400000000.0;
+    notification.fireDate = now + 2;
+    notification.alertAction = "Map";
+    notification.alertBody = "Tiles are ready";
+    m_Application->ScheduleLocalNotification(notification);
+    {
+        // Without a session bus the log says so once; that is no failure.
+        LogCapture log;
+        EXPECT_EQ(0, m_Application->DeliverDueLocalNotifications(now + 1.999));
+        EXPECT_TRUE(GetReceivedLocalNotifications().empty());
+        EXPECT_EQ(1, m_Application->DeliverDueLocalNotifications(now + 2));
+        EXPECT_EQ(0, m_Application->DeliverDueLocalNotifications(now + 60));
+    }
+    ASSERT_EQ(1U, GetReceivedLocalNotifications().size());
+    EXPECT_EQ("Tiles are ready", GetReceivedLocalNotifications()[0].alertBody.value_or(""));
+    EXPECT_TRUE(m_Application->GetScheduledLocalNotifications().empty());
+    ClearReceivedNotifications();
+    if (server.IsRunning())
+    {
+        EXPECT_EQ(shownBefore + 1, GetDesktopNotificationsShown());
+        EXPECT_EQ(std::vector<std::string>{"Map|Tiles are ready"}, server.WaitForNotifications(1));
+    }
+    else
+    {
+        EXPECT_EQ(shownBefore, GetDesktopNotificationsShown());
     }
 }
 

@@ -1,10 +1,12 @@
 #include "Platform/Kestro/ClassBuilder.h"
+#include "Platform/Kestro/Collections.h"
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/GarbageCollector.h"
 #include "Platform/Kestro/Invoke.h"
 #include "Platform/Kestro/String.h"
 #include "Platform/Kestro/Testing/KestroTestSupport.h"
 
+#include <ctime>
 #include <limits>
 #include <string>
 
@@ -220,5 +222,52 @@ TEST_F(CollectionsTest, ValueTypesBoxAndUnbox)
     Kestro::String* text = Kestro::String::New("x");
     EXPECT_EQ(text, Kestro::Box(ClassOf<Kestro::String*>(), &text));
     EXPECT_EQ(nullptr, Kestro::Box(ClassOf<void>(), &number));
+}
+// Hashtable keys compare by value for strings and boxed values and by identity otherwise; the
+// entries keep their order across collections.
+TEST_F(CollectionsTest, HashtablesFindKeysByValueAndRefuseDuplicatesAndNull)
+{
+    Kestro::Hashtable* table = Kestro::Hashtable::New();
+    table->Add(Kestro::String::New("name"), Kestro::String::New("map"));
+    table->Add(Kestro::BoxInt32(7), Kestro::BoxBoolean(true));
+    Kestro::ArrayList* list = Kestro::ArrayList::New();
+    table->Add(list, nullptr);
+    CollectAndChurn();
+    EXPECT_EQ(3, table->get_Count());
+    EXPECT_EQ("map", static_cast<Kestro::String*>(table->get_Item(Kestro::String::New("name")))->ToUTF8());
+    EXPECT_TRUE(table->ContainsKey(Kestro::BoxInt32(7)));
+    EXPECT_FALSE(table->ContainsKey(Kestro::BoxInt32(8)));
+    // Same bytes, another class: another key.
+    const std::uint32_t seven = 7;
+    EXPECT_FALSE(table->ContainsKey(Kestro::Box(ClassOf<std::uint32_t>(), &seven)));
+    EXPECT_TRUE(table->ContainsKey(list));
+    EXPECT_FALSE(table->ContainsKey(Kestro::ArrayList::New()));
+    EXPECT_EQ(list, table->KeyAt(2));
+
+    Kestro::Exception* duplicate = Kestro::CatchExceptions([&] { table->Add(Kestro::String::New("name"), nullptr); });
+    ASSERT_NE(nullptr, duplicate);
+    EXPECT_TRUE(duplicate->IsInstanceOf(ClassOf<Kestro::ArgumentException*>()));
+    Kestro::Exception* null = Kestro::CatchExceptions([&] { table->Add(nullptr, nullptr); });
+    ASSERT_NE(nullptr, null);
+    EXPECT_TRUE(null->IsInstanceOf(ClassOf<Kestro::ArgumentNullException*>()));
+    EXPECT_EQ(3, table->get_Count());
+
+    EXPECT_EQ(0, list->Add(Kestro::String::New("a")));
+    EXPECT_EQ(1, list->Add(nullptr));
+    EXPECT_EQ(2, list->get_Count());
+    EXPECT_NE(nullptr, Kestro::CatchExceptions([&] { list->get_Item(2); }));
+}
+
+TEST_F(CollectionsTest, DateTimesInUniversalTimeStayAndOthersMoveByTheLocalOffset)
+{
+    const Kestro::DateTime utc{631139040000000000, Kestro::DateTimeKind::Utc};
+    EXPECT_EQ(utc.m_Ticks, utc.ToUniversalTime().m_Ticks);
+    const Kestro::DateTime local{631139040000000000, Kestro::DateTimeKind::Local};
+    const std::time_t when = std::time_t((local.m_Ticks - Kestro::DateTime::kUnixEpochTicks) / 10000000);
+    std::tm parts = {};
+    ASSERT_NE(nullptr, localtime_r(&when, &parts));
+    const Kestro::DateTime moved = local.ToUniversalTime();
+    EXPECT_EQ(local.m_Ticks - std::int64_t(parts.tm_gmtoff) * 10000000, moved.m_Ticks);
+    EXPECT_EQ(Kestro::DateTimeKind::Utc, moved.m_Kind);
 }
 } // namespace CollectionsTests

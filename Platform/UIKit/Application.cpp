@@ -2,11 +2,13 @@
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/UIKit/RemoteNotificationPayload.h"
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <spawn.h>
@@ -269,17 +271,75 @@ int ApplicationMain(int, char**, const char*, const char* delegateClassName)
             alarm(0);
             application->Terminate();
             loop.Stop();
+            return;
         }
+        if (!application->GetScheduledLocalNotifications().empty())
+            application->DeliverDueLocalNotifications(Application::CurrentTimeSince2001());
     });
 
     application->Launch();
     application->BecomeActive();
+    if (const char* payloadFile = std::getenv("ORVEX_REMOTE_NOTIFICATION"); payloadFile != nullptr && *payloadFile)
+    {
+        PropertyList payload;
+        std::string error;
+        if (ReadRemoteNotificationFile(payloadFile, payload, error))
+            application->DeliverRemoteNotification(payload);
+        else
+            std::fprintf(stderr, "Remote notification: %s\n", error.c_str());
+    }
     // A request that came during launch is seen at the first turn.
     if (Application::IsTerminationRequested())
         loop.Wake();
     loop.Run();
     std::fflush(nullptr);
     std::exit(0);
+}
+
+void Application::ScheduleLocalNotification(const LocalNotification& notification)
+{
+    m_Scheduled.push_back(notification);
+}
+
+int Application::DeliverDueLocalNotifications(double nowSince2001)
+{
+    // Taken out first: a delegate may schedule more while it is told.
+    std::vector<LocalNotification> due;
+    for (auto it = m_Scheduled.begin(); it != m_Scheduled.end();)
+    {
+        if (!it->fireDate || *it->fireDate <= nowSince2001)
+        {
+            due.push_back(std::move(*it));
+            it = m_Scheduled.erase(it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+    for (const LocalNotification& notification : due)
+    {
+        if (notification.alertBody)
+            ShowDesktopNotification(notification.alertAction.value_or(""), *notification.alertBody);
+        if (m_Delegate != nullptr)
+            m_Delegate->DidReceiveLocalNotification(*this, notification);
+    }
+    return int(due.size());
+}
+
+double Application::CurrentTimeSince2001()
+{
+    // 2001-01-01 00:00:00 UTC in seconds since 1970.
+    const double kReferenceSince1970 = 978307200.0;
+    timespec now = {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return double(now.tv_sec) - kReferenceSince1970 + double(now.tv_nsec) / 1e9;
+}
+
+void Application::DeliverRemoteNotification(const PropertyList& payload)
+{
+    if (m_Delegate != nullptr)
+        m_Delegate->DidReceiveRemoteNotification(*this, payload);
 }
 
 int Application::GetStatusBarOrientation()

@@ -13,9 +13,12 @@
 //   RegisterApplicationDelegateClass("MyController", [] { return new MyController(); });
 //   return ApplicationMain(argc, argv, nullptr, "MyController");
 
+#include "Platform/UIKit/LocalNotification.h"
+
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 class Application;
 
@@ -42,14 +45,13 @@ public:
     virtual void WillEnterForeground(Application&) {}
     virtual void DidReceiveMemoryWarning(Application&) {}
     virtual void WillTerminate(Application&) {}
-    // Notifications the system delivers: a local notification or a remote payload as a dictionary
-    // of texts, the device token of a registration or the reason it failed. The fetch variant of
-    // a remote payload comes with a handler to call with the fetch result (0 new data, 1 no data,
-    // 2 failed).
+    // Notifications the system delivers: a local notification, a remote payload (a dictionary),
+    // the device token of a registration or the reason it failed. The fetch variant of a remote
+    // payload comes with a handler to call with the fetch result (0 new data, 1 no data, 2 failed).
     typedef std::map<std::string, std::string> Payload;
-    virtual void DidReceiveLocalNotification(Application&, const Payload& /*notification*/) {}
-    virtual void DidReceiveRemoteNotification(Application&, const Payload& /*payload*/) {}
-    virtual void DidReceiveRemoteNotificationForFetch(Application&, const Payload& /*payload*/,
+    virtual void DidReceiveLocalNotification(Application&, const LocalNotification& /*notification*/) {}
+    virtual void DidReceiveRemoteNotification(Application&, const PropertyList& /*payload*/) {}
+    virtual void DidReceiveRemoteNotificationForFetch(Application&, const PropertyList& /*payload*/,
                                                       const std::function<void(int)>& /*completion*/)
     {
     }
@@ -123,6 +125,21 @@ public:
     typedef bool (*URLOpener)(const std::string& url);
     static void SetURLOpener(URLOpener opener);
 
+    // Local notifications: a scheduled copy is delivered once when its fire date has come (a
+    // notification without a fire date at once): shown through the desktop's notification
+    // service (ShowDesktopNotification) and handed to the delegate. The main run loop delivers at
+    // each turn by the system clock; tests call DeliverDueLocalNotifications with their own time.
+    void ScheduleLocalNotification(const LocalNotification& notification);
+    void CancelAllLocalNotifications() { m_Scheduled.clear(); }
+    const std::vector<LocalNotification>& GetScheduledLocalNotifications() const { return m_Scheduled; }
+    // Delivers every scheduled notification due at the time (seconds since 2001-01-01 00:00:00
+    // UTC), in schedule order; answers how many.
+    int DeliverDueLocalNotifications(double nowSince2001);
+    // The system clock in those seconds.
+    static double CurrentTimeSince2001();
+    // A remote payload the system received: handed to the delegate.
+    void DeliverRemoteNotification(const PropertyList& payload);
+
     // Asks the application to end, from any thread or a signal handler: the main run loop runs
     // Terminate at its next turn and ApplicationMain ends the process.
     static void RequestTermination();
@@ -134,10 +151,13 @@ private:
     bool m_Launched = false;
     bool m_Terminating = false;
     bool m_IdleTimerDisabled = false;
+    std::vector<LocalNotification> m_Scheduled;
 };
 
 // Creates the application with a delegate of the named class, launches it, makes it active and
-// runs the main run loop until termination; then the process exits with status 0. The principal
-// class name is accepted for form only (there is one application class). Returns 1, after a line
-// on the standard error, only when the delegate class is unknown.
+// runs the main run loop until termination (a remote payload in the JSON file that
+// ORVEX_REMOTE_NOTIFICATION names is delivered once it is active, as a notification that launched
+// the application would be; a damaged one is refused with a line on the standard error); then the process exits with
+// status 0. The principal class name is accepted for form only (there is one application class). Returns 1, after a
+// line on the standard error, only when the delegate class is unknown.
 int ApplicationMain(int argc, char** argv, const char* principalClassName, const char* delegateClassName);

@@ -27,8 +27,8 @@
 // method takes them as objects and does nothing).
 //
 // ORVEX_OPTIONAL_FACE_SCRIPT_METHODS(METHOD), the same form: methods of optional classes whose face a
-// program may leave out (the audio settings, the game services' platform, the input face's mouse
-// events); looked up only when their class is there.
+// program may leave out (the ads' events, the audio settings, the game services' platform, the input
+// face's mouse events); looked up only when their class is there.
 //
 // Both lists keep one entry per line, which the formatter would join.
 // clang-format off
@@ -47,13 +47,10 @@
     CLASS(playable, "OrvexEngine.Experimental.Director", "Playable", Optional, Animation)                                   \
     CLASS(gradient, "OrvexEngine", "Gradient", Required, Core)                                                              \
     SHELL(hostData, "OrvexEngine", "HostData", Required, OrvexEngine, HostData, Kestro::Object)                             \
-    SHELL(adBannerView, "OrvexEngine.iOS", "ADBannerView", Required, OrvexEngine::iOS, ADBannerView, Kestro::Object)        \
-    SHELL(adInterstitialAd, "OrvexEngine.iOS", "ADInterstitialAd", Required, OrvexEngine::iOS, ADInterstitialAd,            \
-          Kestro::Object)                                                                                                   \
-    SHELL(localNotification, "OrvexEngine.iOS", "LocalNotification", Required, OrvexEngine::iOS, LocalNotification,         \
-          Kestro::Object)                                                                                                   \
-    SHELL(remoteNotification, "OrvexEngine.iOS", "RemoteNotification", Required, OrvexEngine::iOS, RemoteNotification,      \
-          Kestro::Object)                                                                                                   \
+    CLASS(adBannerView, "OrvexEngine.iOS", "ADBannerView", Optional, Ads)                                                   \
+    CLASS(adInterstitialAd, "OrvexEngine.iOS", "ADInterstitialAd", Optional, Ads)                                           \
+    CLASS(localNotification, "OrvexEngine.iOS", "LocalNotification", Optional, Notifications)                               \
+    CLASS(remoteNotification, "OrvexEngine.iOS", "RemoteNotification", Optional, Notifications)                             \
     CLASS(iSerializationCallbackReceiver, "OrvexEngine", "ISerializationCallbackReceiver", Required, Core)                  \
     CLASS(keyframe, "OrvexEngine", "Keyframe", Required, Core)                                                              \
     CLASS(monoBehaviour, "OrvexEngine", "MonoBehaviour", Required, Core)                                                    \
@@ -143,11 +140,6 @@
     METHOD(cullingGroup_SendEvents, cullingGroup, "SendEvents", 3)                                                          \
     METHOD(display_FireDisplaysUpdated, display, "FireDisplaysUpdated", 0)                                                  \
     METHOD(display_RecreateDisplayList, display, "RecreateDisplayList", 1)                                                  \
-    METHOD(adBannerView_FireBannerFailedToLoad, adBannerView, "FireBannerFailedToLoad", 0)                                  \
-    METHOD(adBannerView_FireBannerWasClicked, adBannerView, "FireBannerWasClicked", 0)                                      \
-    METHOD(adBannerView_FireBannerWasLoaded, adBannerView, "FireBannerWasLoaded", 0)                                        \
-    METHOD(adInterstitialAd_FireInterstitialWasLoaded, adInterstitialAd, "FireInterstitialWasLoaded", 0)                    \
-    METHOD(adInterstitialAd_FireInterstitialWasViewed, adInterstitialAd, "FireInterstitialWasViewed", 0)                    \
     METHOD(rectTransform_SendReapplyDrivenProperties, rectTransform, "SendReapplyDrivenProperties", 1)                      \
     METHOD(setupCoroutine_InvokeMember, setupCoroutine, "InvokeMember", 3)                                                  \
     METHOD(stackTraceUtility_ExtractStackTrace, stackTraceUtility, "ExtractStackTrace", 0)                                  \
@@ -158,6 +150,11 @@
     METHOD(unhandledExceptionHandler_RegisterUECatcher, unhandledExceptionHandler, "RegisterUECatcher", 0)
 
 #define ORVEX_OPTIONAL_FACE_SCRIPT_METHODS(METHOD)                                                                         \
+    METHOD(adBannerView_FireBannerFailedToLoad, adBannerView, "FireBannerFailedToLoad", 0)                                  \
+    METHOD(adBannerView_FireBannerWasClicked, adBannerView, "FireBannerWasClicked", 0)                                      \
+    METHOD(adBannerView_FireBannerWasLoaded, adBannerView, "FireBannerWasLoaded", 0)                                        \
+    METHOD(adInterstitialAd_FireInterstitialWasLoaded, adInterstitialAd, "FireInterstitialWasLoaded", 0)                    \
+    METHOD(adInterstitialAd_FireInterstitialWasViewed, adInterstitialAd, "FireInterstitialWasViewed", 0)                    \
     METHOD(audioSettings_InvokeOnAudioConfigurationChanged, audioSettings, "InvokeOnAudioConfigurationChanged", 1)          \
     ORVEX_GAME_CENTER_METHODS(METHOD)                                                                                       \
     METHOD(sendMouseEvents_DoSendMouseEvents, sendMouseEvents, "DoSendMouseEvents", 1)                                      \

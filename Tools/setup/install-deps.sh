@@ -51,8 +51,9 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
   # the Metal-shaped device over Vulkan (Mesa's lavapipe) with shaders compiled to SPIR-V
   libvulkan-dev mesa-vulkan-drivers libshaderc-dev glslang-dev glslang-tools spirv-tools
-  # notifications through the desktop's notification service
-  libnotify-dev
+  # notifications through the desktop's notification service; dbus-run-session (dbus-daemon) gives
+  # the notification test a session bus of its own
+  libnotify-dev dbus-daemon
 )
 
 missing=()

@@ -1,13 +1,17 @@
 #include "Runtime/Platform/iPhone/Shell/HardwareInfoReporter.h"
 
+#include "Platform/Foundation/UserDefaults.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Startup/CommandLine.h"
 #include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/Managers/BuildSettings.h"
 #include "Runtime/Objects/SerializedFile/SerializedFileTypes.h"
+#include "Runtime/Platform/iPhone/Preferences/PlayerPrefs.h"
 #include "Runtime/Platform/iPhone/Shell/DeviceInfo.h"
 #include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
+#include "Runtime/Platform/iPhone/WebRequest/WWW.h"
 #include "Runtime/PlayerInterface/PlayerHelpers.h"
 #include "Runtime/PlayerInterface/ScreenManager.h"
 
@@ -26,6 +30,10 @@ std::string s_AdvertisingIdentifier;
 bool s_AdvertisingTracking = false;
 int s_Reports = 0;
 int s_Updates = 0;
+
+// The two web requests of the default post: the first report's and the latest update's.
+WWW* s_FirstReportRequest = nullptr;
+WWW* s_UpdateRequest = nullptr;
 
 const char kFirstReportPath[] = "/HWStats.cgi";
 const char kUpdatePath[] = "/HWStatsUpdate.cgi";
@@ -59,10 +67,49 @@ std::string Decimal(long long value)
     return std::to_string(value);
 }
 
-void Post(const char* path, const std::string& form)
+void ReleaseRequest(WWW*& request)
 {
+    if (request != nullptr)
+        request->Release();
+    request = nullptr;
+}
+
+void Post(const char* path, const std::string& form, WWW*& kept)
+{
+    const std::string url = s_Endpoint.baseURL + path;
     if (s_Endpoint.post != nullptr)
-        s_Endpoint.post(s_Endpoint.baseURL + path, form);
+    {
+        s_Endpoint.post(url, form);
+        return;
+    }
+    WWWHeaders headers;
+    headers["Content-Type"] = "application/x-www-form-urlencoded";
+    ReleaseRequest(kept);
+    kept = WWW::Create(url.c_str(), form.data(), SInt32(form.size()), headers);
+}
+
+bool IsStatsDone()
+{
+    if (s_Endpoint.isStatsDone != nullptr)
+        return s_Endpoint.isStatsDone();
+    return PlayerPrefs::GetInt("StatsDone", 0) != 0;
+}
+
+void SetStatsDone()
+{
+    if (s_Endpoint.setStatsDone != nullptr)
+    {
+        s_Endpoint.setStatsDone();
+        return;
+    }
+    PlayerPrefs::SetInt("StatsDone", 1);
+    PlayerPrefs::Sync();
+}
+
+std::string SettingText(UserDefaults& defaults, const char* key)
+{
+    const std::optional<UserDefaults::Value> value = defaults.ValueForKey(key);
+    return value && value->kind == UserDefaults::Value::kString ? value->text : std::string();
 }
 
 void OnPauseChangedNow(bool paused)
@@ -72,6 +119,8 @@ void OnPauseChangedNow(bool paused)
 
 void StartWithGraphics()
 {
+    if (!IsHardwareReportConfigured())
+        ConfigureHardwareReportFromSettings();
     SendHardwareReport();
 }
 
@@ -131,7 +180,7 @@ void SendUpdateReport()
         s_AdvertisingTracking, language, ORVEX_SERIALIZED_ENGINE_VERSION, GetOperatingSystem(),
         settings.bundleIdentifier, TextOrNull(GetDeviceIdentifier()), GetRuntimePlatform());
     ++s_Updates;
-    Post(kUpdatePath, form);
+    Post(kUpdatePath, form, s_UpdateRequest);
 }
 } // namespace HardwareInfoReporterDetail
 
@@ -142,8 +191,34 @@ void SetHardwareReportEndpoint(const HardwareReportEndpoint& endpoint)
 
 bool IsHardwareReportConfigured()
 {
-    const HardwareReportEndpoint& endpoint = HardwareInfoReporterDetail::s_Endpoint;
-    return !endpoint.baseURL.empty() && endpoint.post != nullptr;
+    return !HardwareInfoReporterDetail::s_Endpoint.baseURL.empty();
+}
+
+bool ConfigureHardwareReportFromSettings()
+{
+    using namespace HardwareInfoReporterDetail;
+    UserDefaults& defaults = UserDefaults::Standard();
+    HardwareReportEndpoint endpoint;
+    endpoint.baseURL = SettingText(defaults, "OrvexHardwareStatsURL");
+    endpoint.salt = SettingText(defaults, "OrvexHardwareStatsSalt");
+    if (endpoint.baseURL.empty())
+        return false;
+    // Reports name the device: they travel encrypted to a verified host or not at all.
+    if (endpoint.baseURL.rfind("https://", 0) != 0)
+    {
+        ErrorString(("Hardware statistics: the address \"" + endpoint.baseURL + "\" is not https; nothing is reported.")
+                        .c_str());
+        return false;
+    }
+    if (endpoint.salt.empty())
+    {
+        ErrorString("Hardware statistics: no salt is set; nothing is reported.");
+        return false;
+    }
+    while (!endpoint.baseURL.empty() && endpoint.baseURL.back() == '/')
+        endpoint.baseURL.pop_back();
+    s_Endpoint = endpoint;
+    return true;
 }
 
 std::string UrlEscapeFormValue(const std::string& text)
@@ -255,14 +330,14 @@ std::string BuildHardwareReportForm(const HardwareReportValues& v)
     form += "&dpi=" + Decimal(v.dpi);
     form += "&platform=" + Decimal(v.platform);
     form += "&flags=" + Decimal(v.flags);
-    form += "&hash=" + v.hash;
+    form += "&hash=" + UrlEscapeFormValue(v.hash);
     form += "&appId=" + UrlEscapeFormValue(v.appId);
-    form += "&uuid=" + v.uuid;
-    form += "&model=" + v.model;
-    form += "&orvex=" + v.engineVersion;
-    form += "&build=" + v.build;
+    form += "&uuid=" + UrlEscapeFormValue(v.uuid);
+    form += "&model=" + UrlEscapeFormValue(v.model);
+    form += "&orvex=" + UrlEscapeFormValue(v.engineVersion);
+    form += "&build=" + UrlEscapeFormValue(v.build);
     if (!v.projectId.empty())
-        form += "&projectId=" + v.projectId;
+        form += "&projectId=" + UrlEscapeFormValue(v.projectId);
     return form;
 }
 
@@ -273,17 +348,20 @@ std::string BuildHardwareUpdateForm(const std::string& projectId, const std::str
 {
     std::string form;
     if (!projectId.empty())
-        form += "&projectId=" + projectId;
+        form += "&projectId=" + UrlEscapeFormValue(projectId);
     if (advertisingIdentifier != nullptr)
     {
-        form += "&adId=" + *advertisingIdentifier;
+        // The identifier follows the user across applications: it goes only while tracking is
+        // allowed; the flag alone says that it is not.
+        if (advertisingTrackingEnabled)
+            form += "&adId=" + UrlEscapeFormValue(*advertisingIdentifier);
         form += "&limitAdTracking=" + std::to_string(advertisingTrackingEnabled ? 0 : 1);
     }
-    form += "&lang=" + language;
-    form += "&orvex=" + engineVersion;
-    form += "&os=" + os;
+    form += "&lang=" + UrlEscapeFormValue(language);
+    form += "&orvex=" + UrlEscapeFormValue(engineVersion);
+    form += "&os=" + UrlEscapeFormValue(os);
     form += "&appId=" + UrlEscapeFormValue(appId);
-    form += "&uuid=" + uuid;
+    form += "&uuid=" + UrlEscapeFormValue(uuid);
     form += "&platform=" + std::to_string(platform);
     return form;
 }
@@ -299,12 +377,11 @@ void SendHardwareReport()
     }
     if (!IsInteractiveSession() || !ReadShellPlayerSettings().submitAnalytics)
         return;
-    if (s_Endpoint.isStatsDone != nullptr && s_Endpoint.isStatsDone())
+    if (IsStatsDone())
         return;
-    if (s_Endpoint.setStatsDone != nullptr)
-        s_Endpoint.setStatsDone();
+    SetStatsDone();
     ++s_Reports;
-    Post(kFirstReportPath, BuildHardwareReportForm(GatherValues()));
+    Post(kFirstReportPath, BuildHardwareReportForm(GatherValues()), s_FirstReportRequest);
 }
 
 void OnHardwarePauseChanged(bool paused, long long now)
@@ -336,6 +413,8 @@ void ShutdownHardwareReporter()
     if (s_Registered)
         GetGlobalCallbacks().playerPauseChanged.Unregister(&OnPauseChangedNow);
     s_Registered = false;
+    ReleaseRequest(s_FirstReportRequest);
+    ReleaseRequest(s_UpdateRequest);
 }
 
 int GetHardwareReportCount()

@@ -4,9 +4,13 @@
 // 30 minutes after its previous pause or resume. Both are URL-encoded form posts to a statistics
 // service.
 //
-// The reporter is off unless an endpoint is configured (SetHardwareReportEndpoint): without one it
-// registers nothing, posts nothing and leaves the "StatsDone" preference alone. This build
-// configures none.
+// The reporter is off unless an endpoint is configured: the user defaults "OrvexHardwareStatsURL"
+// (an https base URL; empty or absent switches the reporter off, and an http:// or other address is
+// refused with one log line) and "OrvexHardwareStatsSalt" (the text agreed with the service that
+// starts the hashed values; required). Without an endpoint it registers nothing, posts nothing and
+// leaves the "StatsDone" preference alone. Nothing is sent without the player setting
+// submitAnalytics either, and the advertising identifier only while the user allows tracking.
+// Reports go out as web requests (certificates verified); their answers are not read.
 
 #include "Runtime/PlayerInterface/PlayerHelpers.h"
 
@@ -21,16 +25,21 @@ struct HardwareReportEndpoint
     // The fixed text that starts the hashed values, agreed with the service.
     std::string salt;
     // Posts the form to the URL with "Content-Type: application/x-www-form-urlencoded"; the answer
-    // is not read.
+    // is not read. Null: a web request, kept until the next one of its kind or the shutdown.
     void (*post)(const std::string& url, const std::string& form) = nullptr;
     // The once-per-installation mark: whether the first report went out, and setting it (before the
-    // post, so that a failed post is not repeated).
+    // post, so that a failed post is not repeated). Null: the "StatsDone" player preference.
     bool (*isStatsDone)() = nullptr;
     void (*setStatsDone)() = nullptr;
 };
 
 void SetHardwareReportEndpoint(const HardwareReportEndpoint& endpoint);
 bool IsHardwareReportConfigured();
+// The endpoint of the user defaults above (web requests, the "StatsDone" preference): answers
+// whether the reporter is now configured. An address that is not https is refused with the log line
+// "Hardware statistics: the address \"<url>\" is not https; nothing is reported.", a missing salt with
+// "Hardware statistics: no salt is set; nothing is reported.".
+bool ConfigureHardwareReportFromSettings();
 
 // The values of the first report, gathered from the device, the capabilities, the screen manager
 // and the settings (see BuildHardwareReportForm for how they are sent).
@@ -67,7 +76,7 @@ struct HardwareReportValues
 
 // The form text of the first report, in the service's field order.
 std::string BuildHardwareReportForm(const HardwareReportValues& values);
-// The update form: it starts with "&".
+// The update form: it starts with "&". The advertising identifier goes only with tracking allowed.
 std::string BuildHardwareUpdateForm(const std::string& projectId, const std::string* advertisingIdentifier,
                                     bool advertisingTrackingEnabled, const std::string& language,
                                     const std::string& engineVersion, const std::string& os, const std::string& appId,

@@ -1,9 +1,15 @@
 #include "Runtime/Platform/iPhone/Shell/HardwareInfoReporter.h"
 
 #include "Platform/Foundation/ApplicationFolders.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Platform/iPhone/Preferences/PlayerPrefs.h"
+#include "Runtime/Platform/iPhone/Shell/DeviceInfo.h"
 #include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
+#include "Runtime/Platform/iPhone/WebConnection/URLConnection.h"
+#include "Tools/TestSupport/LogCapture.h"
+#include "Tools/TestSupport/LoopbackCollector.h"
 #include "Tools/TestSupport/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +47,7 @@ protected:
     {
         // The report asks for the device identifier, which is kept in the Library folder.
         OverrideApplicationFolderPath(ApplicationFolder::kLibrary, m_Library.Path());
+        UserDefaults::ResetStandard();
         ResetHardwareReporter();
         s_Posts.clear();
         s_StatsDone = false;
@@ -53,6 +60,27 @@ protected:
         SetHardwareReportEndpoint(HardwareReportEndpoint());
         SetShellPlayerSettingsReader(nullptr);
         OverrideApplicationFolderPath(ApplicationFolder::kLibrary, "");
+        UserDefaults::ResetStandard();
+    }
+    // The endpoint of the user defaults, at the collector's case (https unless said otherwise).
+    static bool ConfigureCollector(const std::string& testCase, bool secure = true)
+    {
+        LoopbackCollector& collector = LoopbackCollector::Get();
+        SetURLConnectionTrustedCertificates(collector.CertificatePath());
+        const std::string path = "/collect/" + testCase;
+        UserDefaults::Standard().SetString("OrvexHardwareStatsURL",
+                                           secure ? collector.SecureURL(path) : collector.URL(path));
+        UserDefaults::Standard().SetString("OrvexHardwareStatsSalt", "salt-from-the-settings-0123456");
+        return ConfigureHardwareReportFromSettings();
+    }
+    // The value of a form field (still escaped).
+    static std::string Field(const std::string& form, const std::string& name)
+    {
+        const size_t at = ("&" + form).find("&" + name + "=");
+        if (at == std::string::npos)
+            return "(absent)";
+        const size_t begin = at + name.size() + 1;
+        return form.substr(begin, form.find('&', begin) - begin);
     }
     static void Configure()
     {
@@ -70,6 +98,7 @@ protected:
 
 TEST_F(HardwareInfoReporterTest, WithoutAnEndpointNothingIsRegisteredOrPosted)
 {
+    EXPECT_FALSE(ConfigureHardwareReportFromSettings());
     EXPECT_FALSE(IsHardwareReportConfigured());
     SendHardwareReport();
     GetGlobalCallbacks().playerPauseChanged.Invoke(false);
@@ -119,6 +148,58 @@ TEST_F(HardwareInfoReporterTest, WithoutConsentNothingIsPostedAndTheScheduleStan
     EXPECT_FALSE(s_StatsDone);
 }
 
+TEST_F(HardwareInfoReporterTest, ReportsGoToTheConfiguredHttpsAddressWithTheSaltOfTheSettings)
+{
+    ASSERT_TRUE(LoopbackCollector::Get().IsRunning());
+    ASSERT_TRUE(ConfigureCollector("stats-first"));
+    SendHardwareReport();
+    const std::vector<std::string> lines = LoopbackCollector::Get().WaitForLines("stats-first", 1);
+    ASSERT_EQ(1U, lines.size());
+    ASSERT_EQ(0U, lines[0].rfind("POST /HWStats.cgi os=", 0)) << lines[0];
+    const std::string form = lines[0].substr(std::string("POST /HWStats.cgi ").size());
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    EXPECT_EQ(MD5Hex(std::string("salt-from-the-settings-0123456") + GetDeviceIdentifier() + GetOperatingSystem() +
+                     GetProcessorType() + caps.rendererString + caps.vendorString +
+                     TrimDriverVersion(caps.apiVersionString, caps.driverVersionString)),
+              Field(form, "hash"));
+    EXPECT_EQ(UrlEscapeFormValue(GetOperatingSystem()), Field(form, "os"));
+    // The mark is the player preference; the next launch posts nothing at start.
+    EXPECT_EQ(1, PlayerPrefs::GetInt("StatsDone", 0));
+    ResetHardwareReporter();
+    SendHardwareReport();
+    // The first resume after start sends an update.
+    OnHardwarePauseChanged(false, 1000);
+    const std::vector<std::string> after = LoopbackCollector::Get().WaitForLines("stats-first", 2);
+    ASSERT_EQ(2U, after.size());
+    EXPECT_EQ(0U, after[1].rfind("POST /HWStatsUpdate.cgi &lang=", 0)) << after[1];
+    EXPECT_EQ(UrlEscapeFormValue(GetOperatingSystem()), Field(after[1].substr(24), "os"));
+    EXPECT_EQ(1, GetHardwareUpdateCount());
+}
+
+TEST_F(HardwareInfoReporterTest, AnAddressThatIsNotHttpsOrAMissingSaltIsRefused)
+{
+    ASSERT_TRUE(LoopbackCollector::Get().IsRunning());
+    {
+        LogCapture log;
+        log.ExpectError("Hardware statistics: the address \"" + LoopbackCollector::Get().URL("/collect/stats-plain") +
+                        "\" is not https; nothing is reported.");
+        EXPECT_FALSE(ConfigureCollector("stats-plain", false));
+    }
+    EXPECT_FALSE(IsHardwareReportConfigured());
+    {
+        LogCapture log;
+        log.ExpectError("Hardware statistics: no salt is set; nothing is reported.");
+        UserDefaults::Standard().SetString("OrvexHardwareStatsURL", "https://127.0.0.1:9/stats");
+        UserDefaults::Standard().Remove("OrvexHardwareStatsSalt");
+        EXPECT_FALSE(ConfigureHardwareReportFromSettings());
+    }
+    SendHardwareReport();
+    OnHardwarePauseChanged(false, 1000);
+    EXPECT_EQ(0, GetHardwareReportCount() + GetHardwareUpdateCount());
+    EXPECT_TRUE(LoopbackCollector::Get().Lines("stats-plain").empty());
+    EXPECT_EQ(0, PlayerPrefs::GetInt("StatsDone", 0));
+}
+
 TEST(HardwareReportForm, EscapingTrimmingBitsAndFieldOrder)
 {
     EXPECT_EQ("ACME+%26+Co.%2fGPU%40%3a%3b%3c%3e%3d%3f%22%27%5c%21%23%25%2b%0a%c3%a9~",
@@ -157,27 +238,30 @@ TEST(HardwareReportForm, EscapingTrimmingBitsAndFieldOrder)
     HardwareReportValues values;
     values.os = "Linux 6.1";
     values.cpu = "x86_64";
-    values.gfxVendor = "A&B";
+    values.gfxVendor = "A & B";
     values.screenWidth = 640;
     values.screenHeight = 1136;
     values.hash = "h";
     values.appId = "com.example.map";
     values.uuid = "U";
-    values.model = "M";
+    values.model = "M 1/2";
     values.engineVersion = "5.3.4p5";
     values.build = "5.3.4p5";
-    EXPECT_EQ("os=Linux+6.1&cpu=x86_64&gfxname=&gfxvendor=A%26B&gfxversion=&gfxdriver=&gfxshader=0&gfxtex=1&gfxrt=1"
+    EXPECT_EQ("os=Linux+6.1&cpu=x86_64&gfxname=&gfxvendor=A+%26+B&gfxversion=&gfxdriver=&gfxshader=0&gfxtex=1&gfxrt=1"
               "&gfxflags=1&cpucount=0&cpufreq=0&ram=0&vram=0&screen=640+x+1136&dpi=0&platform=8&flags=0&hash=h"
-              "&appId=com.example.map&uuid=U&model=M&orvex=5.3.4p5&build=5.3.4p5",
+              "&appId=com.example.map&uuid=U&model=M+1%2f2&orvex=5.3.4p5&build=5.3.4p5",
               BuildHardwareReportForm(values));
     values.gfxApi = 11;
-    values.projectId = "p";
+    values.projectId = "p&q";
     const std::string withDevice = BuildHardwareReportForm(values);
     EXPECT_NE(std::string::npos, withDevice.find("&gfxshader=0&gfxapi=11&gfxtex="));
-    EXPECT_EQ("&projectId=p", withDevice.substr(withDevice.size() - 12));
+    EXPECT_EQ("&projectId=p%26q", withDevice.substr(withDevice.size() - 16));
 
     const std::string advertising = "AD";
-    EXPECT_EQ("&projectId=p&adId=AD&limitAdTracking=1&lang=en&orvex=5.3.4p5&os=Linux 6.1&appId=a%2fb&uuid=U&platform=8",
-              BuildHardwareUpdateForm("p", &advertising, false, "en", "5.3.4p5", "Linux 6.1", "a/b", "U", 8));
+    EXPECT_EQ("&projectId=p&adId=AD&limitAdTracking=0&lang=en&orvex=5.3.4p5&os=Linux+6.1&appId=a%2fb&uuid=U&platform=8",
+              BuildHardwareUpdateForm("p", &advertising, true, "en", "5.3.4p5", "Linux 6.1", "a/b", "U", 8));
+    // With tracking limited the identifier stays on the device.
+    EXPECT_EQ("&limitAdTracking=1&lang=en&orvex=5.3.4p5&os=Linux+6.1&appId=a&uuid=U%3a1&platform=8",
+              BuildHardwareUpdateForm("", &advertising, false, "en", "5.3.4p5", "Linux 6.1", "a", "U:1", 8));
 }
 } // namespace HardwareInfoReporterTests

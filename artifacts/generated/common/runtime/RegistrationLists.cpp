@@ -16,9 +16,9 @@
 //     Screen 4, Gradient 2, AnimationCurve 3, RectTransform 11,
 //     RectTransformUtility 3, GeometryUtility 2, CullingGroup 2, SortingLayer 1,
 //     Experimental.Director.Playable 21;
-//   platform: SocialPlatforms.GameCenter.GameCenterPlatform 18, GcLeaderboard 4,
-//     iOS.LocalNotification 25, iOS.RemoteNotification 6, iOS.ADBannerView 1,
-//     iOS.ADInterstitialAd 1;
+//   platform: SocialPlatforms.GameCenter.GameCenterPlatform 18, GcLeaderboard 4 (the
+//     notifications' and ads' calls are the application shell's bridges: Classes/NotificationsBridge.cpp,
+//     Classes/OrvexADBanner.cpp);
 //   rendering: Camera 19, Graphics 1, Mesh 21, MeshFilter 1, Renderer 6, Material 11,
 //     Shader 2, Sprite 5, Sprites.DataUtility 4,
 //     GUILayer 1;
