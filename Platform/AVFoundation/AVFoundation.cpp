@@ -243,8 +243,8 @@ void PlayerItem::Prepare()
         {
             MediaErrorPtr error;
             item->m_Asset->StatusOfValue("playable", &error);
-            item->m_Error = error != nullptr ? error
-                                             : AVFoundationDetail::MakeError(-11800, "The item cannot be played", "");
+            item->m_Error =
+                error != nullptr ? error : AVFoundationDetail::MakeError(-11800, "The item cannot be played", "");
             item->SetStatus(kPlayerItemStatusFailed);
             return;
         }
@@ -479,8 +479,8 @@ std::shared_ptr<SampleBuffer> AssetReader::Next()
             continue;
         if (m_Duration.IsValid())
         {
-            const MediaTime end = MediaTime::MakeWithSeconds(m_Start.Seconds() + m_Duration.Seconds(),
-                                                             VideoDecoder::kTimescale);
+            const MediaTime end =
+                MediaTime::MakeWithSeconds(m_Start.Seconds() + m_Duration.Seconds(), VideoDecoder::kTimescale);
             if (!(frame.presentationTime < end))
             {
                 m_Status = kAssetReaderStatusCompleted;

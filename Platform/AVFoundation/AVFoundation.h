@@ -17,6 +17,7 @@
 
 #include "Platform/AVFoundation/MediaTime.h"
 #include "Platform/AVFoundation/VideoDecoder.h"
+#include "Platform/QuartzCore/Layer.h"
 
 #include <functional>
 #include <memory>
@@ -302,4 +303,15 @@ public:
 
 private:
     bool m_Active = false;
+};
+
+// The layer a view shows a player's picture in.
+class PlayerLayer : public Layer
+{
+public:
+    const std::shared_ptr<Player>& GetPlayer() const { return m_Player; }
+    void SetPlayer(const std::shared_ptr<Player>& player) { m_Player = player; }
+
+private:
+    std::shared_ptr<Player> m_Player;
 };

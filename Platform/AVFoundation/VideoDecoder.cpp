@@ -415,15 +415,14 @@ bool VideoDecoder::ConvertFrame(VideoFrame& frame, std::string& error)
 {
     State& state = *m_State;
     const AVFrame& source = *state.decoded;
-    if (source.width < 1 || source.height < 1 || source.width > m_Limits.maxWidth ||
-        source.height > m_Limits.maxHeight)
+    if (source.width < 1 || source.height < 1 || source.width > m_Limits.maxWidth || source.height > m_Limits.maxHeight)
     {
         error = "frame size outside the cap";
         return false;
     }
-    state.scaler = sws_getCachedContext(state.scaler, source.width, source.height, AVPixelFormat(source.format),
-                                        source.width, source.height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr,
-                                        nullptr);
+    state.scaler =
+        sws_getCachedContext(state.scaler, source.width, source.height, AVPixelFormat(source.format), source.width,
+                             source.height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
     if (state.scaler == nullptr)
     {
         error = "the frame's pixel format cannot be converted";

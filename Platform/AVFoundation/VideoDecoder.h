@@ -68,8 +68,8 @@ public:
     static std::unique_ptr<VideoDecoder> OpenWebURL(const std::string& url, const VideoDecodeLimits& limits,
                                                     std::string& error);
     // The bytes must outlive the decoder.
-    static std::unique_ptr<VideoDecoder> OpenMemory(const uint8_t* data, size_t size,
-                                                    const VideoDecodeLimits& limits, std::string& error);
+    static std::unique_ptr<VideoDecoder> OpenMemory(const uint8_t* data, size_t size, const VideoDecodeLimits& limits,
+                                                    std::string& error);
     ~VideoDecoder();
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;

@@ -131,7 +131,8 @@ TEST_F(VideoDecoderTest, TheReaderHandsOutSamplesInsideItsRangeThenCompletes)
     std::shared_ptr<AssetReader> reader = AssetReader::Create(asset, error);
     ASSERT_EQ(nullptr, error);
     reader->SetTimeRange(MediaTime::MakeWithSeconds(0.5, 600), MediaTime::MakeWithSeconds(0.5, 600));
-    std::shared_ptr<AssetReaderTrackOutput> output = AssetReaderTrackOutput::Create(tracks[0], kCVPixelFormatType_32BGRA);
+    std::shared_ptr<AssetReaderTrackOutput> output =
+        AssetReaderTrackOutput::Create(tracks[0], kCVPixelFormatType_32BGRA);
     ASSERT_TRUE(reader->CanAddOutput(output));
     reader->AddOutput(output);
     EXPECT_FALSE(reader->CanAddOutput(output));

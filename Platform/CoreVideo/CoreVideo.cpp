@@ -35,7 +35,7 @@ struct Functions
     bool loaded = false;
 };
 
-template <typename T>
+template<typename T>
 void Load(T& function, const char* name, bool& complete)
 {
     function = reinterpret_cast<T>(eglGetProcAddress(name));
@@ -193,8 +193,8 @@ TextureCache::~TextureCache()
     Flush();
 }
 
-int TextureCache::CreateTextureFromImage(const std::shared_ptr<PixelBuffer>& image, unsigned target,
-                                         int internalFormat, int width, int height, unsigned format, unsigned type,
+int TextureCache::CreateTextureFromImage(const std::shared_ptr<PixelBuffer>& image, unsigned target, int internalFormat,
+                                         int width, int height, unsigned format, unsigned type,
                                          std::shared_ptr<CVTexture>& texture)
 {
     texture.reset();
