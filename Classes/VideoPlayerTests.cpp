@@ -211,7 +211,7 @@ TEST(VideoPlayerScaling, AspectFillWhenTheRatiosMatch)
         bool fill;
     };
     const Case cases[] = {
-        {{1280, 720}, {1920, 1080}, true}, {{640, 480}, {1024, 768}, true}, {{640, 480}, {1136, 640}, false},
+        {{1280, 720}, {1920, 1080}, true}, {{640, 480}, {1024, 768}, true},   {{640, 480}, {1136, 640}, false},
         {{720, 1280}, {1080, 1920}, true}, {{1280, 720}, {1136, 640}, false}, {{100, 0}, {640, 480}, false},
     };
     for (const Case& c : cases)
@@ -262,8 +262,9 @@ TEST(CVTextureCache, MakesTexturesOfPixelBuffersAndReadsRenderTargetsBack)
     target.reset();
 
     EXPECT_EQ(nullptr, CreateCVTextureCache());
-    EXPECT_EQ("Error at CVOpenGLESTextureCacheCreateTextureFromImage: -6661\nError at CVOpenGLESTextureCacheCreate: -6661\n",
-              log.ConsoleText());
+    EXPECT_EQ(
+        "Error at CVOpenGLESTextureCacheCreateTextureFromImage: -6661\nError at CVOpenGLESTextureCacheCreate: -6661\n",
+        log.ConsoleText());
 }
 
 } // namespace VideoPlayerTests
