@@ -182,7 +182,8 @@ void MPVideoPlayback::MoviePlayBackNaturalSizeAvailable()
     if (m_MoviePlayer == nullptr)
         return;
     const Rect bounds = FullScreenVideoPlayerDetail::RootBounds();
-    if (VideoPlayer::CheckScalingModeAspectFill(m_MoviePlayer->GetNaturalSize(), MediaSize{bounds.width, bounds.height}) &&
+    if (VideoPlayer::CheckScalingModeAspectFill(m_MoviePlayer->GetNaturalSize(),
+                                                MediaSize{bounds.width, bounds.height}) &&
         m_MoviePlayer->GetScalingMode() == kMovieScalingModeAspectFit)
         m_MoviePlayer->SetScalingMode(kMovieScalingModeAspectFill);
 }

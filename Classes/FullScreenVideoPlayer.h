@@ -48,8 +48,7 @@ public:
 
     // Pauses the engine, keeps the settings, listens to the view controllers and starts the movie
     // on the main run loop's next turn.
-    void InitAndPlay(const std::string& url, const MediaColour& bgColor, int controls, int scaling,
-                     bool cancelOnTouch);
+    void InitAndPlay(const std::string& url, const MediaColour& bgColor, int controls, int scaling, bool cancelOnTouch);
     // Makes the movie player and shows its view; a URL no movie player can be made for ends the
     // playback at once (the engine resumes).
     void ActuallyStartTheMovie(const std::string& url);

@@ -69,8 +69,8 @@ TEST_F(FullScreenMovieTest, TheMoviePlayerPlaysToItsEndAndTheEngineResumes)
     movie->InitAndPlay(FileURLWithPath(m_Clip), MediaColour(), 1, kMovieScalingModeAspectFit, false);
     EXPECT_TRUE(IsPlayerPaused());
     EXPECT_EQ(movie.get(), MPVideoPlayback::Current());
-    ASSERT_TRUE(RunMainLoopUntil(
-        [&] { return movie->GetMoviePlayer() != nullptr && movie->GetMoviePlayer()->IsPlaying(); }));
+    ASSERT_TRUE(
+        RunMainLoopUntil([&] { return movie->GetMoviePlayer() != nullptr && movie->GetMoviePlayer()->IsPlaying(); }));
     EXPECT_EQ(kMovieSourceTypeFile, movie->GetMoviePlayer()->GetMovieSourceType());
     EXPECT_EQ(64.0F, movie->GetMoviePlayer()->GetNaturalSize().width);
     EXPECT_TRUE(IsPlayerPaused());
@@ -143,7 +143,8 @@ TEST_F(FullScreenMovieTest, TheViewControllerMoviePlaysThroughTheVideoPlayerToIt
     movie->InitAndPlay(FileURLWithPath(m_Clip), MediaColour(), false, kVideoGravityResizeAspect, true);
     EXPECT_TRUE(IsPlayerPaused());
     EXPECT_EQ(movie.get(), AVKitVideoPlayback::Current());
-    ASSERT_TRUE(RunMainLoopUntil([&] { return movie->GetVideoPlayer() != nullptr && movie->GetVideoPlayer()->IsPlaying(); }));
+    ASSERT_TRUE(
+        RunMainLoopUntil([&] { return movie->GetVideoPlayer() != nullptr && movie->GetVideoPlayer()->IsPlaying(); }));
     PlayerViewController* controller = movie->GetVideoViewController();
     ASSERT_NE(nullptr, controller);
     EXPECT_EQ(movie->GetVideoPlayer()->GetPlayer(), controller->GetPlayer());

@@ -40,12 +40,11 @@ void MoviePlayerController::PrepareToPlay()
     m_PlayWhenReady = true;
     std::weak_ptr<MoviePlayerController> weak = shared_from_this();
     const PlayerItem* item = m_Player->GetCurrentItem().get();
-    NotificationCenter::Default().AddObserver(this, kPlayerItemDidPlayToEndTimeNotification,
-                                              [this, item](const Notification& notification) {
-                                                  if (notification.object == item)
-                                                      NotificationCenter::Default().Post(
-                                                          kMoviePlayerPlaybackDidFinishNotification, this);
-                                              });
+    NotificationCenter::Default().AddObserver(
+        this, kPlayerItemDidPlayToEndTimeNotification, [this, item](const Notification& notification) {
+            if (notification.object == item)
+                NotificationCenter::Default().Post(kMoviePlayerPlaybackDidFinishNotification, this);
+        });
     m_StatusObserver = m_Player->GetCurrentItem()->AddStatusObserver([weak](int status) {
         if (std::shared_ptr<MoviePlayerController> self = weak.lock())
             self->ItemStatusChanged(status);
