@@ -5,6 +5,7 @@
 #include "Platform/AVFoundation/AVFoundation.h"
 #include "Platform/CoreVideo/CoreVideo.h"
 #include "Platform/EAGL/EAGLContext.h"
+#include "Platform/Metal/MTLDevice.h"
 #include "Runtime/Core/Kernel/Logging/PrintConsole.h"
 #include "Runtime/GfxDevice/DisplaySurfaces.h"
 
@@ -17,15 +18,25 @@ constexpr unsigned kTexture2D = 0x0DE1;
 constexpr int kRGBA = 0x1908;
 constexpr unsigned kBGRA = 0x80E1;
 constexpr unsigned kUnsignedByte = 0x1401;
+constexpr int kMetalBGRA8Unorm = 80;
 } // namespace CVTextureCacheDetail
 
 std::shared_ptr<TextureCache> CreateCVTextureCache()
 {
-    std::shared_ptr<EAGLContext> context = GetMainDisplayContextGLES();
-    if (context == nullptr)
-        context = EAGLContext::GetCurrent();
     std::shared_ptr<TextureCache> cache;
-    const int status = TextureCache::Create(context, cache);
+    int status = kCVReturnInvalidArgument;
+    if (OrvexSelectedRenderingAPI() == apiMetal)
+    {
+        MTLDevice* device = static_cast<MTLDevice*>(OrvexGetMetalDevice());
+        status = TextureCache::CreateMetal(device != nullptr ? device->shared_from_this() : nullptr, cache);
+    }
+    else
+    {
+        std::shared_ptr<EAGLContext> context = GetMainDisplayContextGLES();
+        if (context == nullptr)
+            context = EAGLContext::GetCurrent();
+        status = TextureCache::Create(context, cache);
+    }
     if (status != kCVReturnSuccess)
     {
         PrintConsole("Error at CVOpenGLESTextureCacheCreate: %d\n", status);
@@ -46,9 +57,11 @@ std::shared_ptr<CVTexture> CreateTextureFromCVTextureCache(const std::shared_ptr
 {
     using namespace CVTextureCacheDetail;
     std::shared_ptr<CVTexture> texture;
-    const int status = cache != nullptr ? cache->CreateTextureFromImage(image, kTexture2D, kRGBA, width, height, kBGRA,
-                                                                        kUnsignedByte, texture)
-                                        : kCVReturnInvalidArgument;
+    int status = kCVReturnInvalidArgument;
+    if (cache != nullptr && cache->IsMetal())
+        status = cache->CreateMetalTextureFromImage(image, kMetalBGRA8Unorm, width, height, texture);
+    else if (cache != nullptr)
+        status = cache->CreateTextureFromImage(image, kTexture2D, kRGBA, width, height, kBGRA, kUnsignedByte, texture);
     if (status != kCVReturnSuccess)
     {
         PrintConsole("Error at CVOpenGLESTextureCacheCreateTextureFromImage: %d\n", status);
@@ -63,8 +76,16 @@ unsigned GetGLTextureFromCVTextureCache(const std::shared_ptr<CVTexture>& textur
     return texture != nullptr ? texture->GetName() : 0;
 }
 
+void* GetMetalTextureFromCVTextureCache(const std::shared_ptr<CVTexture>& texture)
+{
+    assert(OrvexSelectedRenderingAPI() == apiMetal);
+    return texture != nullptr ? texture->GetMetalTexture() : nullptr;
+}
+
 intptr_t GetTextureFromCVTextureCache(const std::shared_ptr<CVTexture>& texture)
 {
+    if (OrvexSelectedRenderingAPI() == apiMetal)
+        return reinterpret_cast<intptr_t>(GetMetalTextureFromCVTextureCache(texture));
     return intptr_t(GetGLTextureFromCVTextureCache(texture));
 }
 
@@ -126,6 +147,8 @@ intptr_t SampleVideoFrame(CMVideoSampling* sampling, const std::shared_ptr<Sampl
         CreateTextureFromCVTextureCache(sampling->cvTextureCache, sampling->cvImageBuffer, w, h);
     if (sampling->cvTextureCacheTexture == nullptr)
         return 0;
+    if (sampling->cvTextureCache->IsMetal())
+        return GetTextureFromCVTextureCache(sampling->cvTextureCacheTexture);
     std::shared_ptr<EAGLContext> previous = EAGLContext::GetCurrent();
     const std::shared_ptr<EAGLContext>& context = sampling->cvTextureCache->GetContext();
     if (context != previous)

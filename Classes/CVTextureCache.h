@@ -16,18 +16,24 @@ class PixelBuffer;
 class SampleBuffer;
 class TextureCache;
 
-// A cache on the main display's context (on the current context when there is no main display:
-// tools and tests); null after printing "Error at CVOpenGLESTextureCacheCreate: %d".
+// A cache for the selected API: on the Metal device, or on the main display's context (on the
+// current context when there is no main display: tools and tests); null after printing
+// "Error at CVOpenGLESTextureCacheCreate: %d" (on both APIs).
 std::shared_ptr<TextureCache> CreateCVTextureCache();
 void FlushCVTextureCache(const std::shared_ptr<TextureCache>& cache);
-// A 2D texture over the whole image (RGBA from BGRA, unsigned bytes); null after printing
+// A texture over the whole image (Metal: BGRA 8-bit; OpenGL ES: a 2D texture, RGBA from BGRA,
+// unsigned bytes); null after printing
 // "Error at CVOpenGLESTextureCacheCreateTextureFromImage: %d".
 std::shared_ptr<CVTexture> CreateTextureFromCVTextureCache(const std::shared_ptr<TextureCache>& cache,
                                                            const std::shared_ptr<PixelBuffer>& image, int width,
                                                            int height);
 // The texture's GL name; the C assertion "OrvexSelectedRenderingAPI() != apiMetal" aborts on Metal.
 unsigned GetGLTextureFromCVTextureCache(const std::shared_ptr<CVTexture>& texture);
-// The texture by the selected API, as the engine takes a native texture (0 without one).
+// The texture's MTLTexture; the C assertion "OrvexSelectedRenderingAPI() == apiMetal" aborts on
+// OpenGL ES.
+void* GetMetalTextureFromCVTextureCache(const std::shared_ptr<CVTexture>& texture);
+// The texture by the selected API (GL name or MTLTexture pointer), as the engine takes a native
+// texture (0 without one).
 intptr_t GetTextureFromCVTextureCache(const std::shared_ptr<CVTexture>& texture);
 // A 32-bit BGRA pixel buffer compatible with the selected API's texture cache and backed by a
 // shared surface; null when the size is out of range.

@@ -27,7 +27,8 @@ const Preset kPresets[] = {
 
 void Assertion(const char* description, int line)
 {
-    ReportShellAssertion((std::string(description) + " (Classes/Orvex/CameraCapture.cpp:" + std::to_string(line) + ")").c_str());
+    ReportShellAssertion(
+        (std::string(description) + " (Classes/Orvex/CameraCapture.cpp:" + std::to_string(line) + ")").c_str());
 }
 } // namespace CameraCaptureDetail
 
@@ -37,12 +38,9 @@ int GetCaptureAuthorization(int kind)
         return 2;
     switch (CaptureDevice::AuthorizationStatusForMediaType(kind == 1 ? "vide" : "soun"))
     {
-    case kCaptureAuthorizationNotDetermined:
-        return 0;
-    case kCaptureAuthorizationAuthorized:
-        return 1;
-    default:
-        return 2;
+        case kCaptureAuthorizationNotDetermined: return 0;
+        case kCaptureAuthorizationAuthorized: return 1;
+        default: return 2;
     }
 }
 

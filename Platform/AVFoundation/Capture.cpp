@@ -37,10 +37,8 @@ struct PresetSize
     int width, height;
 };
 const PresetSize kPresets[] = {
-    {kCaptureSessionPreset352x288, 352, 288},
-    {kCaptureSessionPreset640x480, 640, 480},
-    {kCaptureSessionPreset1280x720, 1280, 720},
-    {kCaptureSessionPreset1920x1080, 1920, 1080},
+    {kCaptureSessionPreset352x288, 352, 288},   {kCaptureSessionPreset640x480, 640, 480},
+    {kCaptureSessionPreset1280x720, 1280, 720}, {kCaptureSessionPreset1920x1080, 1920, 1080},
     {kCaptureSessionPresetHigh, 1280, 720},
 };
 
@@ -63,15 +61,15 @@ std::string FindCaptureDevice(std::string& name)
         if (fd < 0)
             continue;
         v4l2_capability caps{};
-        const bool capture = Ioctl(fd, VIDIOC_QUERYCAP, &caps) == 0 &&
-                             ((caps.device_caps ? caps.device_caps : caps.capabilities) &
-                              (V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING)) ==
-                                 (V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING);
+        const bool capture =
+            Ioctl(fd, VIDIOC_QUERYCAP, &caps) == 0 &&
+            ((caps.device_caps ? caps.device_caps : caps.capabilities) &
+             (V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING)) == (V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING);
         close(fd);
         if (capture)
         {
-            name.assign(reinterpret_cast<const char*>(caps.card), strnlen(reinterpret_cast<const char*>(caps.card),
-                                                                           sizeof(caps.card)));
+            name.assign(reinterpret_cast<const char*>(caps.card),
+                        strnlen(reinterpret_cast<const char*>(caps.card), sizeof(caps.card)));
             return path;
         }
     }
@@ -180,7 +178,7 @@ int CaptureDevice::AuthorizationStatusForMediaType(const std::string& mediaType)
     std::string name;
     const std::string path = CaptureDetail::FindCaptureDevice(name);
     return path.empty() || access(path.c_str(), R_OK | W_OK) == 0 ? kCaptureAuthorizationAuthorized
-                                                                   : kCaptureAuthorizationDenied;
+                                                                  : kCaptureAuthorizationDenied;
 }
 
 void CaptureDevice::SetAuthorizationStatus(const std::string& mediaType, int status)
@@ -298,7 +296,8 @@ struct CaptureSession::V4L2Stream
             buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
             buffer.memory = V4L2_MEMORY_MMAP;
             buffer.index = i;
-            if (CaptureDetail::Ioctl(fd, VIDIOC_QUERYBUF, &buffer) != 0 || buffer.length < bytesPerLine * size_t(height))
+            if (CaptureDetail::Ioctl(fd, VIDIOC_QUERYBUF, &buffer) != 0 ||
+                buffer.length < bytesPerLine * size_t(height))
                 return false;
             void* mapped = mmap(nullptr, buffer.length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, buffer.m.offset);
             if (mapped == MAP_FAILED)

@@ -32,9 +32,15 @@ struct VideoDecoder::State
     AVFrame* decoded = nullptr;
     int stream = -1;
     int64_t startTime = 0;
+    // The scaler's output: FFmpeg's own aligned buffer, as its vector code writes whole aligned
+    // blocks that may pass the end of a row of the exact width.
+    uint8_t* converted[4] = {};
+    int convertedLinesize[4] = {};
+    int convertedWidth = 0, convertedHeight = 0;
 
     ~State()
     {
+        av_freep(&converted[0]);
         sws_freeContext(scaler);
         av_frame_free(&decoded);
         av_packet_free(&packet);
@@ -90,6 +96,10 @@ struct VideoDecoder::State
 
 namespace VideoDecoderDetail
 {
+// The movie containers read: single files only, never playlists or formats that name other files
+// or streams (HLS, DASH, concat lists, image sequences).
+const char* const kContainerFormats = "matroska,webm,mov,mp4,m4a,3gp,3g2,mj2,avi,flv,mpegts,mpeg,ogg,nut,ivf";
+
 std::string ErrorText(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -181,6 +191,7 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Open(std::unique_ptr<State> state, c
         state->format->max_streams = limits.maxStreams;
         AVDictionary* options = nullptr;
         av_dict_set(&options, "protocol_whitelist", "http,https,tcp,tls", 0);
+        av_dict_set(&options, "format_whitelist", VideoDecoderDetail::kContainerFormats, 0);
         av_dict_set(&options, "rw_timeout", "10000000", 0);
         av_dict_set(&options, "tls_verify", "1", 0);
         const int opened = avformat_open_input(&state->format, state->webURL.c_str(), nullptr, &options);
@@ -217,6 +228,7 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Open(std::unique_ptr<State> state, c
     // Playlists and references to other files are not followed: the input is one container.
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "none", 0);
+    av_dict_set(&options, "format_whitelist", VideoDecoderDetail::kContainerFormats, 0);
     const int opened = avformat_open_input(&state->format, nullptr, nullptr, &options);
     av_dict_free(&options);
     if (opened < 0)
@@ -428,16 +440,32 @@ bool VideoDecoder::ConvertFrame(VideoFrame& frame, std::string& error)
         error = "the frame's pixel format cannot be converted";
         return false;
     }
-    frame.width = source.width;
-    frame.height = source.height;
-    frame.bgra.assign(size_t(source.width) * size_t(source.height) * 4, 0);
-    uint8_t* planes[4] = {frame.bgra.data(), nullptr, nullptr, nullptr};
-    int strides[4] = {source.width * 4, 0, 0, 0};
-    if (sws_scale(state.scaler, source.data, source.linesize, 0, source.height, planes, strides) != source.height)
+    if (state.convertedWidth != source.width || state.convertedHeight != source.height)
+    {
+        av_freep(&state.converted[0]);
+        state.convertedWidth = state.convertedHeight = 0;
+        if (av_image_alloc(state.converted, state.convertedLinesize, source.width, source.height, AV_PIX_FMT_BGRA, 64) <
+            0)
+        {
+            error = "out of memory";
+            return false;
+        }
+        state.convertedWidth = source.width;
+        state.convertedHeight = source.height;
+    }
+    if (sws_scale(state.scaler, source.data, source.linesize, 0, source.height, state.converted,
+                  state.convertedLinesize) != source.height)
     {
         error = "the frame cannot be converted";
         return false;
     }
+    frame.width = source.width;
+    frame.height = source.height;
+    const size_t row = size_t(source.width) * 4;
+    frame.bgra.resize(row * size_t(source.height));
+    for (int y = 0; y < source.height; ++y)
+        std::memcpy(frame.bgra.data() + row * size_t(y),
+                    state.converted[0] + size_t(y) * size_t(state.convertedLinesize[0]), row);
     const AVStream* stream = state.format->streams[state.stream];
     int64_t pts = source.best_effort_timestamp;
     if (pts == AV_NOPTS_VALUE)

@@ -1,6 +1,7 @@
 #include "Platform/CoreVideo/CoreVideo.h"
 
 #include "Platform/EAGL/EAGLContext.h"
+#include "Platform/Metal/MTLDevice.h"
 #include "Runtime/Core/Kernel/Logging/PrintConsole.h"
 
 #define GL_GLES_PROTOTYPES 0
@@ -173,6 +174,8 @@ void PixelBuffer::LockBaseAddress()
 
 CVTexture::~CVTexture()
 {
+    if (m_Name == 0)
+        return;
     if (std::shared_ptr<TextureCache> cache = m_Cache.lock())
         cache->m_Released.push_back(m_Name);
 }
@@ -187,6 +190,42 @@ int TextureCache::Create(const std::shared_ptr<EAGLContext>& context, std::share
     return kCVReturnSuccess;
 }
 
+int TextureCache::CreateMetal(const std::shared_ptr<MTLDevice>& device, std::shared_ptr<TextureCache>& cache)
+{
+    cache.reset();
+    if (device == nullptr)
+        return kCVReturnInvalidArgument;
+    cache.reset(new TextureCache());
+    cache->m_MetalDevice = device;
+    return kCVReturnSuccess;
+}
+
+int TextureCache::CreateMetalTextureFromImage(const std::shared_ptr<PixelBuffer>& image, int pixelFormat, int width,
+                                              int height, std::shared_ptr<CVTexture>& texture)
+{
+    texture.reset();
+    if (m_MetalDevice == nullptr || image == nullptr || pixelFormat != MTLPixelFormatBGRA8Unorm ||
+        width != image->GetWidth() || height != image->GetHeight())
+        return kCVReturnInvalidArgument;
+    MTLTextureDescriptor descriptor;
+    descriptor.pixelFormat = MTLPixelFormatBGRA8Unorm;
+    descriptor.width = uint32_t(width);
+    descriptor.height = uint32_t(height);
+    std::shared_ptr<MTLTexture> metal = m_MetalDevice->newTexture(descriptor);
+    if (metal == nullptr)
+        return kCVReturnAllocationFailed;
+    MTLRegion region;
+    region.origin = {0, 0, 0};
+    region.size = {uint32_t(width), uint32_t(height), 1};
+    metal->replaceRegion(region, 0, 0, image->GetBaseAddress(), image->GetBytesPerRow());
+    texture.reset(new CVTexture());
+    texture->m_Cache = shared_from_this();
+    texture->m_Metal = std::move(metal);
+    texture->m_Width = width;
+    texture->m_Height = height;
+    return kCVReturnSuccess;
+}
+
 TextureCache::~TextureCache()
 {
     // Textures still alive keep their names until their context goes.
@@ -198,9 +237,9 @@ int TextureCache::CreateTextureFromImage(const std::shared_ptr<PixelBuffer>& ima
                                          std::shared_ptr<CVTexture>& texture)
 {
     texture.reset();
-    if (image == nullptr || target != GL_TEXTURE_2D || type != GL_UNSIGNED_BYTE || format != GL_BGRA_EXT ||
-        (internalFormat != GL_RGBA && internalFormat != GL_BGRA_EXT) || width != image->GetWidth() ||
-        height != image->GetHeight())
+    if (m_Context == nullptr || image == nullptr || target != GL_TEXTURE_2D || type != GL_UNSIGNED_BYTE ||
+        format != GL_BGRA_EXT || (internalFormat != GL_RGBA && internalFormat != GL_BGRA_EXT) ||
+        width != image->GetWidth() || height != image->GetHeight())
         return kCVReturnInvalidArgument;
     const CoreVideoDetail::Functions& gl = CoreVideoDetail::GL();
     CoreVideoDetail::ScopedCurrent current(m_Context);
@@ -238,7 +277,7 @@ int TextureCache::CreateTextureFromImage(const std::shared_ptr<PixelBuffer>& ima
 
 void TextureCache::Flush()
 {
-    if (m_Released.empty())
+    if (m_Released.empty() || m_Context == nullptr)
         return;
     const CoreVideoDetail::Functions& gl = CoreVideoDetail::GL();
     CoreVideoDetail::ScopedCurrent current(m_Context);

@@ -1,6 +1,7 @@
 #pragma once
-// Pixel buffers and OpenGL ES texture caches. A pixel buffer is a 32-bit BGRA image in memory; a
-// texture cache belongs to one OpenGL ES context and makes 2D textures over whole pixel buffers.
+// Pixel buffers and texture caches. A pixel buffer is a 32-bit BGRA image in memory; a texture
+// cache belongs to one OpenGL ES context, or to one Metal device, and makes 2D textures over whole
+// pixel buffers (Metal: pixel format 80, BGRA 8-bit).
 // A texture made for a pixel buffer that the engine renders into (a readable render target) is
 // read back into the buffer when the processor locks it.
 //
@@ -19,6 +20,8 @@
 #include <vector>
 
 class EAGLContext;
+class MTLDevice;
+class MTLTexture;
 
 enum
 {
@@ -91,7 +94,10 @@ public:
     CVTexture& operator=(const CVTexture&) = delete;
 
     unsigned GetTarget() const { return m_Target; }
+    // The GL name (0 for a Metal texture).
     unsigned GetName() const { return m_Name; }
+    // The Metal texture (null for a GL texture).
+    MTLTexture* GetMetalTexture() const { return m_Metal.get(); }
     int GetWidth() const { return m_Width; }
     int GetHeight() const { return m_Height; }
 
@@ -102,6 +108,7 @@ private:
     std::weak_ptr<TextureCache> m_Cache;
     unsigned m_Target = 0;
     unsigned m_Name = 0;
+    std::shared_ptr<MTLTexture> m_Metal;
     int m_Width = 0;
     int m_Height = 0;
 };
@@ -111,6 +118,9 @@ class TextureCache : public std::enable_shared_from_this<TextureCache>
 public:
     // A cache on the context; kCVReturnInvalidArgument without one.
     static int Create(const std::shared_ptr<EAGLContext>& context, std::shared_ptr<TextureCache>& cache);
+    // A Metal texture cache on the device; kCVReturnInvalidArgument without one.
+    static int CreateMetal(const std::shared_ptr<MTLDevice>& device, std::shared_ptr<TextureCache>& cache);
+    bool IsMetal() const { return m_MetalDevice != nullptr; }
     ~TextureCache();
 
     // A texture over the whole image. Only 2D targets, unsigned bytes and the BGRA pixel format
@@ -118,6 +128,9 @@ public:
     int CreateTextureFromImage(const std::shared_ptr<PixelBuffer>& image, unsigned target, int internalFormat,
                                int width, int height, unsigned format, unsigned type,
                                std::shared_ptr<CVTexture>& texture);
+    // A Metal 2D texture of the pixel format (only 80, BGRA 8-bit) over the whole image.
+    int CreateMetalTextureFromImage(const std::shared_ptr<PixelBuffer>& image, int pixelFormat, int width, int height,
+                                    std::shared_ptr<CVTexture>& texture);
     // Deletes the GL names of the textures released since the last flush.
     void Flush();
 
@@ -128,6 +141,7 @@ private:
     friend class PixelBuffer;
     TextureCache() = default;
     std::shared_ptr<EAGLContext> m_Context;
+    std::shared_ptr<MTLDevice> m_MetalDevice;
     std::vector<unsigned> m_Released;
 };
 
