@@ -61,8 +61,10 @@ TEST(MetalTextureCache, MakesBGRATexturesOfPixelBuffers)
     texture->GetMetalTexture()->getBytes(back, 8, region, 0);
     EXPECT_EQ(0, std::memcmp(bgra, back, sizeof(back)));
 
-    EXPECT_EQ(kCVReturnInvalidArgument, cache->CreateMetalTextureFromImage(image, MTLPixelFormatRGBA8Unorm, 2, 2, texture));
-    EXPECT_EQ(kCVReturnInvalidArgument, cache->CreateMetalTextureFromImage(image, MTLPixelFormatBGRA8Unorm, 3, 2, texture));
+    EXPECT_EQ(kCVReturnInvalidArgument,
+              cache->CreateMetalTextureFromImage(image, MTLPixelFormatRGBA8Unorm, 2, 2, texture));
+    EXPECT_EQ(kCVReturnInvalidArgument,
+              cache->CreateMetalTextureFromImage(image, MTLPixelFormatBGRA8Unorm, 3, 2, texture));
     EXPECT_EQ(kCVReturnInvalidArgument, TextureCache::CreateMetal(nullptr, cache));
 }
 
