@@ -117,6 +117,9 @@ void URLAsset::LoadNow()
     std::string error;
     std::unique_ptr<VideoDecoder> decoder = OpenDecoder(error);
     std::lock_guard<std::mutex> lock(m_Mutex);
+    // A load on another thread may have finished meanwhile: its values stand.
+    if (m_Loaded)
+        return;
     m_Loaded = true;
     m_Loading = false;
     if (decoder == nullptr)
