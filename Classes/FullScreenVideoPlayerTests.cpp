@@ -162,7 +162,8 @@ TEST_F(FullScreenMovieTest, TheViewControllerMoviePlaysThroughTheVideoPlayerToIt
 
     // Started again, an ended tap cancels it.
     movie->InitAndPlay(FileURLWithPath(m_Clip), MediaColour(), false, kVideoGravityResizeAspect, true);
-    ASSERT_TRUE(RunMainLoopUntil([&] { return movie->GetVideoPlayer() != nullptr; }));
+    ASSERT_TRUE(
+        RunMainLoopUntil([&] { return movie->GetVideoPlayer() != nullptr && movie->GetVideoPlayer()->IsPlaying(); }));
     movie->HandleTap(3);
     EXPECT_FALSE(IsPlayerPaused());
     EXPECT_EQ(nullptr, movie->GetVideoPlayer());
