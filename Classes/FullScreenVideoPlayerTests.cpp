@@ -1,9 +1,13 @@
 #include "Classes/FullScreenVideoPlayer.h"
+#include "Classes/OrvexAppController.h"
+#include "Classes/Testing/AppControllerTestSupport.h"
 #include "Platform/AVFoundation/MediaPlayer.h"
 #include "Platform/AVFoundation/Testing/TestClips.h"
 #include "Platform/EAGL/EAGLContext.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/UIKit/Application.h"
 #include "Platform/UIKit/Touch.h"
+#include "Platform/UIKit/ViewController.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/Managers/BuildSettings.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
@@ -167,6 +171,99 @@ TEST_F(FullScreenMovieTest, TheViewControllerMoviePlaysThroughTheVideoPlayerToIt
     movie->HandleTap(3);
     EXPECT_FALSE(IsPlayerPaused());
     EXPECT_EQ(nullptr, movie->GetVideoPlayer());
+}
+
+// With the application running: the movies show over its root view and controller.
+class FullScreenMovieInApplicationTest : public FullScreenMovieTest
+{
+protected:
+    void SetUp() override
+    {
+        FullScreenMovieTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        OrvexAppController::ResetShellState();
+        m_Controller = std::make_unique<OrvexAppController>();
+        m_Application = std::make_unique<Application>(m_Controller.get());
+        m_Controller->SetQuitHandler([] {});
+        LaunchAndStartApplication(*m_Application, *m_Controller);
+        ASSERT_TRUE(OrvexAppController::IsEngineReady());
+        ASSERT_NE(nullptr, m_Controller->GetRootView());
+    }
+    void TearDown() override
+    {
+        m_Application.reset();
+        m_Controller.reset();
+        OrvexAppController::ResetShellState();
+        FullScreenMovieTest::TearDown();
+    }
+
+    // A clip of half the root view's size: the same aspect ratio.
+    std::string MatchingClip()
+    {
+        const Rect& bounds = m_Controller->GetRootView()->GetBounds();
+        return MakeFourColourClip(m_Folder.Path(), "matching.mkv", "0.5",
+                                  std::to_string(int(bounds.width / 2)) + "x" + std::to_string(int(bounds.height / 2)));
+    }
+
+    std::unique_ptr<OrvexAppController> m_Controller;
+    std::unique_ptr<Application> m_Application;
+};
+
+TEST_F(FullScreenMovieInApplicationTest, AMovieOfTheScreensAspectFillsItAndTheCancelViewCoversTheRootView)
+{
+    const std::string clip = MatchingClip();
+    ASSERT_FALSE(clip.empty());
+    std::shared_ptr<MPVideoPlayback> movie = MPVideoPlayback::Create();
+    movie->InitAndPlay(FileURLWithPath(clip), MediaColour(), 1, kMovieScalingModeAspectFit, true);
+    ASSERT_TRUE(
+        RunMainLoopUntil([&] { return movie->GetMoviePlayer() != nullptr && movie->GetMoviePlayer()->IsPlaying(); }));
+    EXPECT_EQ(kMovieScalingModeAspectFill, movie->GetMoviePlayer()->GetScalingMode());
+    View* root = m_Controller->GetRootView();
+    ASSERT_NE(nullptr, movie->GetCancelOnTouchView());
+    EXPECT_EQ(root, movie->GetCancelOnTouchView()->GetSuperview());
+    EXPECT_EQ(root->GetBounds().width, movie->GetMoviePlayer()->GetView()->GetFrame().width);
+    movie->Finish();
+    EXPECT_EQ(nullptr, movie->GetCancelOnTouchView());
+    for (View* child : root->GetSubviews())
+        EXPECT_EQ(nullptr, dynamic_cast<CancelOnTouchView*>(child));
+    EXPECT_FALSE(IsPlayerPaused());
+
+    // A movie of another shape keeps aspect fit.
+    movie->InitAndPlay(FileURLWithPath(m_Clip), MediaColour(), 1, kMovieScalingModeAspectFit, false);
+    ASSERT_TRUE(
+        RunMainLoopUntil([&] { return movie->GetMoviePlayer() != nullptr && movie->GetMoviePlayer()->IsPlaying(); }));
+    EXPECT_EQ(kMovieScalingModeAspectFit, movie->GetMoviePlayer()->GetScalingMode());
+}
+
+TEST_F(FullScreenMovieInApplicationTest, ThePlayerViewControllerIsPresentedOverTheTopMostControllerAndDismissedAtTheEnd)
+{
+    const std::string clip = MatchingClip();
+    ASSERT_FALSE(clip.empty());
+    ViewController* root = m_Controller->TopMostController();
+    ASSERT_NE(nullptr, root);
+    std::shared_ptr<AVKitVideoPlayback> movie = AVKitVideoPlayback::Create();
+    movie->InitAndPlay(FileURLWithPath(clip), MediaColour(), true, kVideoGravityResizeAspect, false);
+    ASSERT_TRUE(
+        RunMainLoopUntil([&] { return movie->GetVideoPlayer() != nullptr && movie->GetVideoPlayer()->IsPlaying(); }));
+    PlayerViewController* controller = movie->GetVideoViewController();
+    EXPECT_EQ(controller, m_Controller->TopMostController());
+    EXPECT_EQ(root, controller->GetPresentingViewController());
+    EXPECT_EQ(kVideoGravityResizeAspectFill, controller->GetVideoGravity());
+    EXPECT_EQ(m_Controller->GetRootViewController()->SupportedInterfaceOrientations(),
+              controller->SupportedInterfaceOrientations());
+    s_Now += 2.5;
+    ASSERT_TRUE(RunMainLoopUntil([] { return !IsPlayerPaused(); }));
+    EXPECT_EQ(root, m_Controller->TopMostController());
+    EXPECT_EQ(nullptr, root->GetPresentedViewController());
+
+    // Dismissed from outside, the movie finishes.
+    movie->InitAndPlay(FileURLWithPath(clip), MediaColour(), true, kVideoGravityResizeAspect, false);
+    ASSERT_TRUE(
+        RunMainLoopUntil([&] { return movie->GetVideoPlayer() != nullptr && movie->GetVideoPlayer()->IsPlaying(); }));
+    root->DismissViewController(false);
+    ASSERT_TRUE(RunMainLoopUntil([] { return !IsPlayerPaused(); }));
+    EXPECT_EQ(nullptr, movie->GetVideoViewController());
 }
 
 } // namespace FullScreenVideoPlayerTests
