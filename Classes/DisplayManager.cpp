@@ -260,6 +260,11 @@ DisplayManager& DisplayManager::Instance()
     return *DisplayManagerDetail::s_Instance;
 }
 
+DisplayManager* DisplayManager::InstanceIfMade()
+{
+    return DisplayManagerDetail::s_Instance;
+}
+
 void DisplayManager::Destroy()
 {
     delete DisplayManagerDetail::s_Instance;
@@ -381,7 +386,9 @@ void ActivateDisplay(Screen* screen, unsigned& width, unsigned& height)
 
 std::shared_ptr<EAGLContext> GetMainDisplayContextGLES()
 {
-    DisplayConnection* main = DisplayManager::Instance().GetMainDisplay();
+    // Asking makes no manager: one made early would stand in the way of the shell's Initialize.
+    DisplayManager* manager = DisplayManager::InstanceIfMade();
+    DisplayConnection* main = manager != nullptr ? manager->GetMainDisplay() : nullptr;
     return main != nullptr ? main->GetContext() : nullptr;
 }
 

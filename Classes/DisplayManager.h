@@ -99,6 +99,8 @@ public:
     static void Initialize();
     // The instance, created on first use.
     static DisplayManager& Instance();
+    // The instance when one was made, else null (makes none).
+    static DisplayManager* InstanceIfMade();
     // Destroys the instance and its connections (shutdown, tests).
     static void Destroy();
 

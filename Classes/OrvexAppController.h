@@ -163,7 +163,7 @@ public:
     void OrientInterface(int orientation);
     // Applies the engine's orientation request; run at the start of every repaint.
     void CheckOrientationRequest();
-    // From the window's root controller along presented controllers (none here): the root.
+    // From the window's root controller along presented controllers: the last one.
     ViewController* TopMostController() const;
 
     ViewController* GetRootViewController() const { return m_RootController; }

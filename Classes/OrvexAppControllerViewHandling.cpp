@@ -170,8 +170,10 @@ void OrvexAppController::CheckOrientationRequest()
 
 ViewController* OrvexAppController::TopMostController() const
 {
-    // No controller presents another here: the window's root is the top-most.
-    return m_Window != nullptr ? m_Window->GetRootViewController() : nullptr;
+    ViewController* top = m_Window != nullptr ? m_Window->GetRootViewController() : nullptr;
+    while (top != nullptr && top->GetPresentedViewController() != nullptr)
+        top = top->GetPresentedViewController();
+    return top;
 }
 
 ViewController* OrvexAppController::GetKeptViewController(int index) const

@@ -3,6 +3,7 @@
 #include "Platform/QuartzCore/MetalLayer.h"
 
 #include "Classes/DisplayManager.h"
+#include "Classes/FullScreenVideoPlayer.h"
 #include "Classes/OrvexAppController.h"
 #include "Classes/RenderPluginDelegate.h"
 #include "Classes/UI/OrientationSupport.h"
@@ -114,6 +115,10 @@ void OrvexView::LayoutSubviews()
     if (m_SurfaceWidth != bounds.width || m_SurfaceHeight != bounds.height)
         m_RecreateView = true;
     OnUpdateSurfaceSize(bounds.width, bounds.height);
+    // A movie's cancel view over the game view follows its size.
+    for (View* child : GetSubviews())
+        if (CancelOnTouchView* cancel = dynamic_cast<CancelOnTouchView*>(child))
+            cancel->OnOrvexUpdateViewLayout();
 }
 
 void OrvexView::WillRotateToOrientation(int to, int from)
