@@ -8,6 +8,7 @@
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
+#include "Runtime/Lighting/ShadowPass.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullingJobScheduling.h"
 #include "Runtime/Rendering/RenderManager.h"
@@ -42,6 +43,7 @@ void InitializeLighting(void*)
     RenderManager::SetReflectionProbeUpdateHook(&UpdateRealtimeReflectionProbes);
     SetLightCulling(&s_Instance);
     SetForwardObjectLighting(&GetForwardLoopLighting());
+    InstallShadowPasses();
     RenderSettings::SetLightHaloAndFlareRefresh(&RefreshLightHalosAndFlares);
 }
 
@@ -51,6 +53,7 @@ void CleanupLighting(void*)
         SetLightCulling(nullptr);
     if (GetForwardObjectLighting() == &GetForwardLoopLighting())
         SetForwardObjectLighting(nullptr);
+    RemoveShadowPasses();
     RenderSettings::SetLightHaloAndFlareRefresh(nullptr);
     RenderSettings::SetDefaultReflectionListener(nullptr);
     RenderManager::SetReflectionProbeUpdateHook(nullptr);

@@ -11,6 +11,7 @@
 #include "Runtime/Lighting/LightShaderSetup.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
+#include "Runtime/Lighting/ShadowPass.h"
 #include "Runtime/Objects/Managers/QualitySettings.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullingJobScheduling.h"
@@ -210,7 +211,10 @@ void ForwardLoopLighting::BeginObjects(CullResults& results, int renderingPath)
     {
         SyncCullingJobs(results.lights->perObjectFence);
         m_Lights = &results.lights->culledLights;
+        m_ShadowMaps = &results.lights->shadowMaps;
     }
+    else
+        m_ShadowMaps = nullptr;
 }
 
 ForwardLightBlockHandle ForwardLoopLighting::AssignObjectLights(const CullResults& results, int node, UInt8 flags)
@@ -285,8 +289,11 @@ void ForwardLoopLighting::SetupBasePass(ForwardLightBlockHandle handle, ShaderPa
     auto found = std::lower_bound(m_BlockRenderers.begin(), m_BlockRenderers.end(), handle,
                                   [](const std::pair<ForwardLightBlockHandle, const BaseRenderer*>& entry,
                                      ForwardLightBlockHandle key) { return entry.first < key; });
-    if (found != m_BlockRenderers.end() && found->first == handle && found->second != nullptr)
-        ForwardLoopLightingDetail::SetupBakedLighting(*found->second, context, state.builtins);
+    const BaseRenderer* renderer = found != m_BlockRenderers.end() && found->first == handle ? found->second : nullptr;
+    if (renderer != nullptr)
+        ForwardLoopLightingDetail::SetupBakedLighting(*renderer, context, state.builtins);
+    SetupLightShadowReceiver(m_ShadowMaps, block.mainLight, renderer != nullptr && renderer->GetReceiveShadows(),
+                             context);
 }
 
 void ForwardLoopLighting::SetupAddPass(ForwardLightBlockHandle handle, int light, const Rectf& viewport,
@@ -302,6 +309,11 @@ void ForwardLoopLighting::SetupAddPass(ForwardLightBlockHandle handle, int light
     const CulledLight& culled = *block.GetPixelLights()[light];
     SetupPixelLight(*culled.record, multiplier, state);
     ForwardLoopLightingDetail::SetZeroSH(context);
+    auto found = std::lower_bound(m_BlockRenderers.begin(), m_BlockRenderers.end(), handle,
+                                  [](const std::pair<ForwardLightBlockHandle, const BaseRenderer*>& entry,
+                                     ForwardLightBlockHandle key) { return entry.first < key; });
+    const BaseRenderer* renderer = found != m_BlockRenderers.end() && found->first == handle ? found->second : nullptr;
+    SetupLightShadowReceiver(m_ShadowMaps, &culled, renderer != nullptr && renderer->GetReceiveShadows(), context);
     if (culled.type != kLightDirectional)
         SetLightScissorRect(culled.screenRect, viewport, false, *device);
 }

@@ -13,6 +13,7 @@
 #include <utility>
 
 class BaseRenderer;
+class ShadowMapCache;
 
 struct CulledLightList;
 struct ForwardLightsBlock;
@@ -40,6 +41,8 @@ private:
     dynamic_array<std::pair<ForwardLightBlockHandle, const BaseRenderer*>> m_BlockRenderers;
     // The culled lights the blocks point into (none: an empty list of the lighting's own).
     const CulledLightList* m_Lights = nullptr;
+    // The camera's shadow maps of this render (null without light culling).
+    const ShadowMapCache* m_ShadowMaps = nullptr;
     int m_RenderingPath = 1;
     int m_MaxPixelLights = 0;
 };
