@@ -18,8 +18,7 @@
 #include <algorithm>
 #include <cstring>
 
-ShadowMapJobHeader::ShadowMapJobHeader()
-    : draws(kMemTempJobAlloc), casterPasses(kMemTempJobAlloc)
+ShadowMapJobHeader::ShadowMapJobHeader() : draws(kMemTempJobAlloc), casterPasses(kMemTempJobAlloc)
 {
     for (Matrix4x4f& matrix : worldToShadow)
         std::memset(matrix.GetPtr(), 0, sizeof(float) * 16);
@@ -265,8 +264,8 @@ void RenderShadowMapCommand(GfxDeviceAsyncCommandArg* arg)
                         device.SetViewport(RectInt{column * result.tileWidth + 1, row * result.tileHeight + 1,
                                                    result.tileWidth - 2, result.tileHeight - 2});
                     else
-                        device.SetViewport(RectInt{column * result.tileWidth, row * result.tileHeight,
-                                                   result.tileWidth, result.tileHeight});
+                        device.SetViewport(RectInt{column * result.tileWidth, row * result.tileHeight, result.tileWidth,
+                                                   result.tileHeight});
                     RenderShadowCasters(header, k2, context);
                 }
             }

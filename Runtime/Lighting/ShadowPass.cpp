@@ -124,8 +124,8 @@ ShadowMapJobHeader* ScheduleShadowMap(CullResults& results, CulledLight& light, 
                                             cull.projectionFar);
     header->cameraToWorld = camera.GetCameraToWorldMatrix();
 
-    const int count = ShadowCascadeCount(record.type, camera.GetOrthographic(), UseScreenSpaceShadows(),
-                                         level.shadowCascades);
+    const int count =
+        ShadowCascadeCount(record.type, camera.GetOrthographic(), UseScreenSpaceShadows(), level.shadowCascades);
     ComputeShadowCascadeSplits(count, level.shadowCascade2Split, level.shadowCascade4Split, cull.nearClip,
                                cull.shadowDistance, header->splits);
     const float inf = std::numeric_limits<float>::infinity();
@@ -334,12 +334,12 @@ RenderTexture* CollectScreenSpaceShadows(Camera& camera, const LightRecord& ligh
     Matrix4x4f viewToWorld;
     MultiplyMatrices4x4(camera.GetCameraToWorldMatrix(), flip, viewToWorld);
     SetBuiltinMatrix(device.GetBuiltinParamValues(), "_CameraToWorld", viewToWorld);
-    SetBuiltinVector(device.GetBuiltinParamValues(), "_ProjectionParams",
-                     Vector4f(1.0F, camera.GetProjectionNear(), camera.GetProjectionFar(),
-                              1.0F / camera.GetProjectionFar()));
+    SetBuiltinVector(
+        device.GetBuiltinParamValues(), "_ProjectionParams",
+        Vector4f(1.0F, camera.GetProjectionNear(), camera.GetProjectionFar(), 1.0F / camera.GetProjectionFar()));
     const RectInt pixels = camera.GetScreenViewportRectInt();
-    RenderTexture* screen = pool->GetTempBuffer(pixels.width, pixels.height, 0, kRTFormatARGB32, 0,
-                                                kTempBufferSRGBNever, 1);
+    RenderTexture* screen =
+        pool->GetTempBuffer(pixels.width, pixels.height, 0, kRTFormatARGB32, 0, kTempBufferSRGBNever, 1);
     if (screen == nullptr)
         return nullptr;
     screen->SetName("Screenspace ShadowMap");
@@ -394,8 +394,8 @@ void SetShadowMapConstants(const ShadowMapCacheEntry& entry, const LightRecord& 
     if (record.type == kLightDirectional)
     {
         ShaderKeywordSet keywords = context.keywords;
-        SetCascadedShadowShaderParams(entry.worldToShadow, entry.cascadeCount, entry.splitDistances,
-                                      entry.splitSpheres, values, keywords);
+        SetCascadedShadowShaderParams(entry.worldToShadow, entry.cascadeCount, entry.splitDistances, entry.splitSpheres,
+                                      values, keywords);
         context.keywords = keywords;
     }
     else if (record.type == kLightPoint)

@@ -6,6 +6,7 @@
 #include "Runtime/Lighting/CameraLightCulling.h"
 #include "Runtime/Lighting/ForwardLoopLighting.h"
 #include "Runtime/Lighting/ShadowMapCache.h"
+#include "Runtime/Lighting/ShadowMapRendering.h"
 #include "Runtime/Lighting/ShadowPass.h"
 #include "Runtime/Lighting/Testing/TestLight.h"
 #include "Runtime/Objects/Managers/QualitySettings.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Rendering/RenderPaths.h"
 #include "Runtime/Rendering/Testing/RenderingTestSupport.h"
+#include "Runtime/ShaderPasses/RenderTargetHelpers.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/TextureAssets/TempBufferPool.h"
 #include "Runtime/Textures/ImagePNG.h"
@@ -74,10 +76,8 @@ void SetBox(Mesh& mesh, const Vector3f& center, const Vector3f& size)
 // A square ground plane at y = 0 facing up.
 void SetGround(Mesh& mesh, float halfSize)
 {
-    const Vector3f positions[4] = {{-halfSize, 0, -halfSize},
-                                   {-halfSize, 0, halfSize},
-                                   {halfSize, 0, halfSize},
-                                   {halfSize, 0, -halfSize}};
+    const Vector3f positions[4] = {
+        {-halfSize, 0, -halfSize}, {-halfSize, 0, halfSize}, {halfSize, 0, halfSize}, {halfSize, 0, -halfSize}};
     const Vector3f normals[4] = {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}};
     const UInt32 indices[6] = {0, 1, 2, 0, 2, 3};
     mesh.SetVertices(positions, 4);
@@ -211,11 +211,13 @@ protected:
     {
         TestTemporaryFolder folder;
         const std::string picture = folder.Path() + "/" + name + ".png";
-        ASSERT_TRUE(SaveImageToPNGFile(RasterView(kWidth, kHeight, kWidth * 4, kTexFormatRGBA32, pixels.data()), picture));
+        ASSERT_TRUE(
+            SaveImageToPNGFile(RasterView(kWidth, kHeight, kWidth * 4, kTexFormatRGBA32, pixels.data()), picture));
         if (const char* keep = std::getenv("ORVEX_KEEP_PICTURES"))
             SaveImageToPNGFile(RasterView(kWidth, kHeight, kWidth * 4, kTexFormatRGBA32, pixels.data()),
                                std::string(keep) + "/" + name + ".png");
-        EXPECT_TRUE(MatchesGoldenImage(picture, std::string(ORVEX_SOURCE_DIR "/Runtime/Lighting/Golden/") + name + ".png",
+        EXPECT_TRUE(MatchesGoldenImage(picture,
+                                       std::string(ORVEX_SOURCE_DIR "/Runtime/Lighting/Golden/") + name + ".png",
                                        {3, 0.002, GetGraphicsCaps().rendererString}));
     }
 
@@ -319,5 +321,157 @@ TEST_F(ShadowRendering, SpotLightWithHardShadowsMatchesItsGoldenPicture)
     const int darker = CountDarker(shadowed, Render(camera));
     EXPECT_GT(darker, kWidth * kHeight / 100);
     EXPECT_LT(darker, kWidth * kHeight / 2);
+}
+// A point light's cube shadow: its casters drawn into the six faces as distances, where the device
+// renders to a cube of a float or half format.
+TEST_F(ShadowRendering, PointLightCubeShadowMatchesItsGoldenPicture)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (!caps.hasRenderToCubemap || !(caps.supportsRenderTextureFormat[14] || caps.supportsRenderTextureFormat[12] ||
+                                      caps.supportsRenderTextureFormat[15]))
+        GTEST_SKIP() << "the device renders to no cube of a float or half format";
+    TestMeshRenderers renderers;
+    AddScene(renderers);
+    TestLight sun(kLightDirectional);
+    sun.record->intensity = 0.0F;
+    sun.Update();
+    sun.Register();
+    TestLight lamp(kLightPoint);
+    PlaceLight(lamp, Vector3f(-0.5F, 4.0F, 3.5F), 15.0F);
+    lamp.record->intensity = 1.2F;
+    lamp.record->renderMode = kLightRenderImportant;
+    lamp.record->shadowType = 1;
+    lamp.Update();
+    lamp.Register();
+    TestCameras cameras;
+    Camera& camera = NewCamera(cameras);
+    const std::vector<UInt8> shadowed = Render(camera);
+    ExpectGolden(shadowed, "shadow-point-cube");
+
+    lamp.record->shadowType = 0;
+    lamp.Update();
+    const int darker = CountDarker(shadowed, Render(camera));
+    EXPECT_GT(darker, kWidth * kHeight / 100);
+    EXPECT_LT(darker, kWidth * kHeight / 2);
+}
+// Shows a shadow map as colour: white where it holds the cleared depth 1, black where a caster
+// wrote a nearer depth.
+const char* const kMapViewShader = R"(Shader "Hidden/Test Shadow Map View" {
+SubShader {
+  Pass {
+    ZTest Always
+    ZWrite Off
+    Cull Off
+    Program "vp" { SubProgram "gles3" { "#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in highp vec2 in_TEXCOORD0;
+uniform highp mat4 glstate_matrix_mvp;
+out highp vec2 uv;
+void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; uv = in_TEXCOORD0; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2DShadow _ShadowMapTexture;
+in highp vec2 uv;
+out lowp vec4 fragColor;
+void main() { fragColor = vec4(vec3(texture(_ShadowMapTexture, vec3(uv, 0.99999))), 1.0); }
+#endif
+" } }
+    Program "fp" { SubProgram "gles3" { "#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in highp vec2 in_TEXCOORD0;
+uniform highp mat4 glstate_matrix_mvp;
+out highp vec2 uv;
+void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; uv = in_TEXCOORD0; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2DShadow _ShadowMapTexture;
+in highp vec2 uv;
+out lowp vec4 fragColor;
+void main() { fragColor = vec4(vec3(texture(_ShadowMapTexture, vec3(uv, 0.99999))), 1.0); }
+#endif
+" } }
+  }
+}
+Fallback Off
+})";
+
+// One cascade of a directional light over a ground that fills its map: every texel is drawn but the
+// outermost ring, which stays at the cleared depth; the ground's own draws are the only ones, and a
+// caster whose material has no shadow-caster pass neither draws nor widens the casters' bounds.
+TEST_F(ShadowRendering, SingleCascadeMapLeavesItsOuterTexelRingUndrawn)
+{
+    if (!GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatShadowMap])
+        GTEST_SKIP() << "the device has no shadow-map render-texture format";
+    TestMeshRenderers renderers;
+    Mesh* ground = renderers.NewMesh("Ground");
+    SetGround(*ground, 40.0F);
+    renderers.Add("Ground", ground, {m_Ground->GetInstanceID()});
+    // Far off to the side, with a material that cannot cast.
+    Shader* flat = LoadShader(kMapViewShader);
+    ASSERT_TRUE(flat != nullptr && flat->IsSupported());
+    Orvex::Material* noCaster = Track(Orvex::Material::NewForShader(flat, 0));
+    Mesh* box = renderers.NewMesh("Box");
+    SetBox(*box, Vector3f(30.0F, 1.0F, 30.0F), Vector3f(2, 2, 2));
+    renderers.Add("Box", box, {noCaster->GetInstanceID()});
+    TestLight sun(kLightDirectional);
+    AimSun(sun);
+    sun.Register();
+    TestCameras cameras;
+    Camera& camera = NewCamera(cameras);
+
+    Renderer::ProcessPendingSceneUpdates(false);
+    CullResults results;
+    camera.Cull(results);
+    ASSERT_NE(nullptr, results.lights);
+    ASSERT_FALSE(results.lights->culledLights.lights.empty());
+    CulledLight& light = results.lights->culledLights.lights[0];
+    ASSERT_NE(nullptr, light.shadowSlot);
+    MinMaxAABB receivers;
+    receivers.Encapsulate(Vector3f(-40.01F, -0.01F, -40.01F));
+    receivers.Encapsulate(Vector3f(40.01F, 0.01F, 40.01F));
+    ShadowMapJobHeader* header = ScheduleShadowMap(results, light, receivers);
+    ASSERT_NE(nullptr, header);
+    header->context.CopyFrom(GetShaderPassContext());
+    RenderTexture* map = RenderShadowMap(*header, ShadowMapFilterInputs{false, false, false}, &RenderShadowMapCommand);
+    ASSERT_NE(nullptr, map);
+    EXPECT_EQ(1, header->splits.count);
+    ASSERT_EQ(1U, header->draws.size()) << "the box has no shadow-caster pass";
+    EXPECT_GT(header->casterBounds.m_Max.x, 39.0F);
+    EXPECT_LT(header->casterBounds.m_Max.y, 0.5F) << "the box's bounds stay out";
+    const int width = map->GetWidth();
+    const int height = map->GetHeight();
+
+    RenderTexture* view = Track(NewTestRenderTarget(width, height));
+    RenderTexture::BindTarget(view);
+    m_Device->SetViewport(RectInt{0, 0, width, height});
+    Orvex::Material* viewer = Track(Orvex::Material::NewForShader(flat, 0));
+    viewer->SetTexture(FastPropertyName::AssignID("_ShadowMapTexture"), map);
+    {
+        ScopedFullScreenOrtho ortho(*m_Device, -1.0F, 100.0F);
+        DrawFullScreenQuad(*m_Device, viewer->ActivatePass(0, GetShaderPassContext(), 0), false, 1.0F, 1.0F);
+    }
+    std::vector<UInt8> pixels(size_t(width) * height * 4);
+    ASSERT_TRUE(m_Device->CaptureScreenshot(0, 0, width, height, pixels.data()));
+    RenderTexture::BindTarget(nullptr);
+    int ringDrawn = 0;
+    int innerUndrawn = 0;
+    for (int y = 0; y < height; ++y)
+    {
+        for (int x = 0; x < width; ++x)
+        {
+            const bool drawn = pixels[(size_t(y) * width + size_t(x)) * 4] < 128;
+            const bool ring = x == 0 || y == 0 || x == width - 1 || y == height - 1;
+            ringDrawn += ring && drawn ? 1 : 0;
+            innerUndrawn += !ring && !drawn ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(0, ringDrawn);
+    EXPECT_EQ(0, innerUndrawn);
+    GetTempBufferPool()->ReleaseTempBuffer(map);
+    ThreadSharedObject::Release(header, kMemTempJobAlloc);
 }
 } // namespace ShadowRenderingTests
