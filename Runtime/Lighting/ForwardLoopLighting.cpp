@@ -11,6 +11,7 @@
 #include "Runtime/Lighting/LightShaderSetup.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
+#include "Runtime/Lighting/ShadowCullData.h"
 #include "Runtime/Lighting/ShadowPass.h"
 #include "Runtime/Objects/Managers/QualitySettings.h"
 #include "Runtime/Rendering/Camera.h"
@@ -212,9 +213,13 @@ void ForwardLoopLighting::BeginObjects(CullResults& results, int renderingPath)
         SyncCullingJobs(results.lights->perObjectFence);
         m_Lights = &results.lights->culledLights;
         m_ShadowMaps = &results.lights->shadowMaps;
+        m_ShadowData = &results.lights->shadowData;
     }
     else
+    {
         m_ShadowMaps = nullptr;
+        m_ShadowData = nullptr;
+    }
 }
 
 ForwardLightBlockHandle ForwardLoopLighting::AssignObjectLights(const CullResults& results, int node, UInt8 flags)
@@ -276,6 +281,12 @@ bool ForwardLoopLighting::SameLights(ForwardLightBlockHandle a, ForwardLightBloc
     return true;
 }
 
+bool ForwardLoopLighting::ReceivesShadows(const BaseRenderer* renderer) const
+{
+    return renderer != nullptr && renderer->GetReceiveShadows() && m_ShadowData != nullptr &&
+           IsObjectWithinShadowRange(*m_ShadowData, renderer->GetTransformInfoNoUpdate().worldAABB);
+}
+
 void ForwardLoopLighting::SetupBasePass(ForwardLightBlockHandle handle, ShaderPassContext& context)
 {
     GfxDevice* device = GetGfxDevice();
@@ -292,8 +303,7 @@ void ForwardLoopLighting::SetupBasePass(ForwardLightBlockHandle handle, ShaderPa
     const BaseRenderer* renderer = found != m_BlockRenderers.end() && found->first == handle ? found->second : nullptr;
     if (renderer != nullptr)
         ForwardLoopLightingDetail::SetupBakedLighting(*renderer, context, state.builtins);
-    SetupLightShadowReceiver(m_ShadowMaps, block.mainLight, renderer != nullptr && renderer->GetReceiveShadows(),
-                             context);
+    SetupLightShadowReceiver(m_ShadowMaps, block.mainLight, ReceivesShadows(renderer), context);
 }
 
 void ForwardLoopLighting::SetupAddPass(ForwardLightBlockHandle handle, int light, const Rectf& viewport,
@@ -313,7 +323,7 @@ void ForwardLoopLighting::SetupAddPass(ForwardLightBlockHandle handle, int light
                                   [](const std::pair<ForwardLightBlockHandle, const BaseRenderer*>& entry,
                                      ForwardLightBlockHandle key) { return entry.first < key; });
     const BaseRenderer* renderer = found != m_BlockRenderers.end() && found->first == handle ? found->second : nullptr;
-    SetupLightShadowReceiver(m_ShadowMaps, &culled, renderer != nullptr && renderer->GetReceiveShadows(), context);
+    SetupLightShadowReceiver(m_ShadowMaps, &culled, ReceivesShadows(renderer), context);
     if (culled.type != kLightDirectional)
         SetLightScissorRect(culled.screenRect, viewport, false, *device);
 }

@@ -14,6 +14,7 @@
 
 class BaseRenderer;
 class ShadowMapCache;
+struct ShadowCullData;
 
 struct CulledLightList;
 struct ForwardLightsBlock;
@@ -35,6 +36,9 @@ public:
     const ForwardLightsBlock& GetBlock(ForwardLightBlockHandle block) const;
 
 private:
+    // Receives shadows and lies within the shadowed part of the view.
+    bool ReceivesShadows(const BaseRenderer* renderer) const;
+
     dynamic_array<UInt8> m_Blocks;
     // The renderer of each block, by the block's handle (handles grow), for its lightmaps and
     // reflection probes.
@@ -43,6 +47,7 @@ private:
     const CulledLightList* m_Lights = nullptr;
     // The camera's shadow maps of this render (null without light culling).
     const ShadowMapCache* m_ShadowMaps = nullptr;
+    const ShadowCullData* m_ShadowData = nullptr;
     int m_RenderingPath = 1;
     int m_MaxPixelLights = 0;
 };

@@ -92,6 +92,9 @@ MinMaxAABB ReceiverBounds(const CullResults& results)
 const ShadowPassSteps kSteps = {&RenderShadowPasses};
 
 void SetShadowMapConstants(const ShadowMapCacheEntry& entry, const LightRecord& record, ShaderPassContext& context);
+
+// The camera whose render the shadow passes ran for (its shadow fade), while it renders.
+Camera* s_FadeCamera = nullptr;
 } // namespace ShadowPassDetail
 
 ShadowMapJobHeader* ScheduleShadowMap(CullResults& results, CulledLight& light, const MinMaxAABB& lightBounds)
@@ -207,12 +210,14 @@ void RenderShadowPasses(RenderLoop& loop, ShaderPassContext& context)
     if (results == nullptr || results->lights == nullptr || results->shadowedLightCount == 0 ||
         GetCurrentShadowQuality().shadows == 0 || results->replacementShader != nullptr)
     {
+        s_FadeCamera = nullptr;
         SetShadowsOffKeyword(context.keywords);
         return;
     }
     LightCullResults& lights = *results->lights;
     GfxDevice& device = *GetGfxDevice();
     Camera& camera = loop.GetCamera();
+    s_FadeCamera = &camera;
     // The camera's target and view come back after the maps.
     RectInt viewport;
     device.GetViewport(viewport);
@@ -402,8 +407,26 @@ void SetShadowMapConstants(const ShadowMapCacheEntry& entry, const LightRecord& 
         SetBuiltinVector(values, "_LightPositionRange",
                          Vector4f(record.GetPosition().x, record.GetPosition().y, record.GetPosition().z,
                                   record.range != 0.0F ? 1.0F / record.range : 0.0F));
-    SetBuiltinVector(values, "_LightShadowData",
-                     CalculateLightShadowData(0.0F, record.shadowStrength, quality.shadowDistance, 0.0F));
+    // Where shadows fade out: the fade distance of the camera being drawn.
+    float shadowDistance = quality.shadowDistance;
+    float fadeDistance = 0.0F;
+    if (s_FadeCamera != nullptr)
+    {
+        Vector4f centerAndType;
+        CalculateShadowFadeCenterAndType(*s_FadeCamera, quality, centerAndType, shadowDistance, fadeDistance);
+        SetBuiltinVector(values, "orvex_ShadowFadeCenterAndType", centerAndType);
+    }
+    const Vector4f shadowData = CalculateLightShadowData(s_FadeCamera != nullptr ? s_FadeCamera->GetFar() : 0.0F,
+                                                         record.shadowStrength, shadowDistance, fadeDistance);
+    SetBuiltinVector(values, "_LightShadowData", shadowData);
+    SetBuiltinVector(values, "orvex_LightmapFade", shadowData);
+    // The four corners of a texel around a sample, for filtering.
+    const float w = map.GetWidth() > 0 ? 0.5F / float(map.GetWidth()) : 0.0F;
+    const float h = map.GetHeight() > 0 ? 0.5F / float(map.GetHeight()) : 0.0F;
+    SetBuiltinVector(values, "_ShadowOffsets0", Vector4f(-w, -h, 0.0F, 0.0F));
+    SetBuiltinVector(values, "_ShadowOffsets1", Vector4f(w, -h, 0.0F, 0.0F));
+    SetBuiltinVector(values, "_ShadowOffsets2", Vector4f(-w, h, 0.0F, 0.0F));
+    SetBuiltinVector(values, "_ShadowOffsets3", Vector4f(w, h, 0.0F, 0.0F));
 }
 } // namespace ShadowPassDetail
 
