@@ -553,6 +553,10 @@ void ForwardCameraRenderSteps::Render(Camera& camera, CullResults& results, Shad
     else if (filterSource != nullptr)
         RunFinalImageFilters(camera, filterSource);
     camera.SetCurrentTargetTexture(camera.GetTargetTexture());
+    // The targets the loop published and the grab-pass temporaries go back to the pool after the
+    // outermost camera (a camera rendering inside another's render leaves the outer one's alone).
+    if (m_Depth == 0)
+        loop.ReleaseTemporaries();
     if ((renderFlags & kRenderFlagEvenWhenDisabled) != 0 || camera.GetEnabled())
     {
         // The screen-space GUI elements of an enabled GUI layer beside the camera.
