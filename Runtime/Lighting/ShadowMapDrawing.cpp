@@ -286,8 +286,9 @@ void RenderShadowMapCommand(GfxDeviceAsyncCommandArg* arg)
     }
     device.SetInvertCulling(invertCulling);
     RunLightEvent(header, 1);
-    // The casters' shared data goes with their nodes.
-    header.casters.Release();
+    // The casters' shared data is dropped; the nodes' memory (the draws' bounds point into it) stays
+    // with the header.
+    header.casters.Release(true);
     device.SetWireframe(wireframe);
 }
 

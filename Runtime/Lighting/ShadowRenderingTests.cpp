@@ -474,4 +474,64 @@ TEST_F(ShadowRendering, SingleCascadeMapLeavesItsOuterTexelRingUndrawn)
     GetTempBufferPool()->ReleaseTempBuffer(map);
     ThreadSharedObject::Release(header, kMemTempJobAlloc);
 }
+// A point light draws a caster only into the cube faces whose side planes its bounds touch: after the
+// six faces, the masks are those of the last face (-Z), which sees the box behind the light along
+// -z and not the one beside it along +x.
+TEST_F(ShadowRendering, PointLightDrawsACasterOnlyIntoTheFacesItTouches)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (!caps.hasRenderToCubemap || !(caps.supportsRenderTextureFormat[14] || caps.supportsRenderTextureFormat[12] ||
+                                      caps.supportsRenderTextureFormat[15]))
+        GTEST_SKIP() << "the device renders to no cube of a float or half format";
+    TestMeshRenderers renderers;
+    Mesh* ground = renderers.NewMesh("Ground");
+    SetGround(*ground, 12.0F);
+    MeshRenderer& groundRenderer = renderers.Add("Ground", ground, {m_Ground->GetInstanceID()});
+    groundRenderer.SetCastShadows(0);
+    Mesh* beside = renderers.NewMesh("Beside");
+    SetBox(*beside, Vector3f(3.0F, 2.0F, 2.0F), Vector3f(0.5F, 0.5F, 0.5F));
+    renderers.Add("Beside", beside, {m_Box->GetInstanceID()});
+    Mesh* behind = renderers.NewMesh("Behind");
+    SetBox(*behind, Vector3f(0.0F, 2.0F, -1.0F), Vector3f(0.5F, 0.5F, 0.5F));
+    renderers.Add("Behind", behind, {m_Box->GetInstanceID()});
+    TestLight sun(kLightDirectional);
+    sun.record->intensity = 0.0F;
+    sun.Update();
+    sun.Register();
+    TestLight lamp(kLightPoint);
+    PlaceLight(lamp, Vector3f(0.0F, 2.0F, 2.0F), 15.0F);
+    lamp.record->renderMode = kLightRenderImportant;
+    lamp.record->shadowType = 1;
+    lamp.Update();
+    lamp.Register();
+    TestCameras cameras;
+    Camera& camera = NewCamera(cameras);
+
+    Renderer::ProcessPendingSceneUpdates(false);
+    CullResults results;
+    camera.Cull(results);
+    ASSERT_NE(nullptr, results.lights);
+    CulledLight* light = nullptr;
+    for (CulledLight& each : results.lights->culledLights.lights)
+        light = each.type == kLightPoint ? &each : light;
+    ASSERT_TRUE(light != nullptr && light->shadowSlot != nullptr);
+    MinMaxAABB receivers;
+    receivers.Encapsulate(Vector3f(-12.0F, -0.01F, -12.0F));
+    receivers.Encapsulate(Vector3f(12.0F, 0.01F, 12.0F));
+    ShadowMapJobHeader* header = ScheduleShadowMap(results, *light, receivers);
+    ASSERT_NE(nullptr, header);
+    header->context.CopyFrom(GetShaderPassContext());
+    RenderTexture* map = RenderShadowMap(*header, ShadowMapFilterInputs{false, false, false}, &RenderShadowMapCommand);
+    ASSERT_NE(nullptr, map);
+    RenderTexture::BindTarget(nullptr);
+    EXPECT_TRUE(header->cube);
+    ASSERT_EQ(2U, header->draws.size());
+    for (const ShadowDrawRecord& draw : header->draws)
+    {
+        const bool isBehind = draw.bounds->m_Center.z < 0.0F;
+        EXPECT_EQ(isBehind ? 1 : 0, draw.cascadeMask) << (isBehind ? "behind" : "beside");
+    }
+    GetTempBufferPool()->ReleaseTempBuffer(map);
+    ThreadSharedObject::Release(header, kMemTempJobAlloc);
+}
 } // namespace ShadowRenderingTests
