@@ -3,12 +3,12 @@
 // job computed), a temporary "Shadowmap" render texture of the header's size and format, and the
 // device command that draws into it once the job's fence is done.
 //
-//   ShadowMapJobHeader* header = ORVEX_NEW(ShadowMapJobHeader, kMemTempJobAlloc)();
-//   ...                                           // sizes filled, job scheduled into header->jobFence
-//   RenderTexture* map = RenderShadowMap(*header, filter, &DrawShadowCasters);
-//   GetGfxDevice()->ReleaseAsyncCommandArg(header);
+//   ShadowMapJobHeader* header = ScheduleShadowMap(results, light, receiverBounds);   // ShadowPass.h
+//   header->context.CopyFrom(context);
+//   RenderTexture* map = RenderShadowMap(*header, filter, &RenderShadowMapCommand);
+//   ThreadSharedObject::Release(header, kMemTempJobAlloc);
 //
-// Main thread only.
+// The job (ShadowMapJob) runs on a worker; everything else on the main thread.
 
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Kernel/Containers/dynamic_array.h"
