@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Lighting/CameraLightCulling.h"
 #include "Runtime/Lighting/ForwardLoopLighting.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/ShadowMapCache.h"
 #include "Runtime/Lighting/ShadowMapRendering.h"
 #include "Runtime/Lighting/ShadowPass.h"
@@ -13,11 +14,13 @@
 #include "Runtime/Renderers/Testing/RendererTestSupport.h"
 #include "Runtime/Rendering/CameraRendering.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
+#include "Runtime/Rendering/ImageFilterBlit.h"
 #include "Runtime/Rendering/RenderPaths.h"
 #include "Runtime/Rendering/Testing/RenderingTestSupport.h"
 #include "Runtime/ShaderPasses/RenderTargetHelpers.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/TextureAssets/TempBufferPool.h"
+#include "Runtime/TextureAssets/Texture2D.h"
 #include "Runtime/Textures/ImagePNG.h"
 #include "Runtime/Textures/RasterImage.h"
 #include "Tools/TestSupport/GoldenImages.h"
@@ -27,6 +30,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -533,5 +537,107 @@ TEST_F(ShadowRendering, PointLightDrawsACasterOnlyIntoTheFacesItTouches)
     }
     GetTempBufferPool()->ReleaseTempBuffer(map);
     ThreadSharedObject::Release(header, kMemTempJobAlloc);
+}
+// The baked lightmap at the second texture coordinates, shown as it is.
+#define ORVEX_LIGHTMAPPED_PROGRAM                                                         \
+    "#version 300 es\n"                                                                   \
+    "#ifdef VERTEX\n"                                                                     \
+    "in highp vec4 in_POSITION0;\n"                                                       \
+    "in highp vec2 in_TEXCOORD1;\n"                                                       \
+    "uniform highp mat4 glstate_matrix_mvp;\n"                                            \
+    "uniform highp vec4 orvex_LightmapST;\n"                                              \
+    "out highp vec2 uv;\n"                                                                \
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; uv = in_TEXCOORD1 * " \
+    "orvex_LightmapST.xy + orvex_LightmapST.zw; }\n"                                      \
+    "#endif\n"                                                                            \
+    "#ifdef FRAGMENT\n"                                                                   \
+    "precision mediump float;\n"                                                          \
+    "uniform sampler2D orvex_Lightmap;\n"                                                 \
+    "in highp vec2 uv;\n"                                                                 \
+    "out lowp vec4 fragColor;\n"                                                          \
+    "void main() { fragColor = vec4(texture(orvex_Lightmap, uv).rgb, 1.0); }\n"           \
+    "#endif\n"
+const char* const kLightmappedShader =
+    "Shader \"Test/Lightmapped\" {\n"
+    "SubShader {\n"
+    "  Pass {\n"
+    "    Tags { \"LightMode\" = \"ForwardBase\" }\n"
+    "    Cull Off\n"
+    "    Program \"vp\" { SubProgram \"gles3\" { \"" ORVEX_LIGHTMAPPED_PROGRAM "\" } }\n"
+    "    Program \"fp\" { SubProgram \"gles3\" { \"" ORVEX_LIGHTMAPPED_PROGRAM "\" } }\n"
+    "  }\n"
+    "}\n"
+    "Fallback Off\n"
+    "}\n";
+
+// An HDR camera drawn by the forward path: the boxes' cascaded shadows on the ground beside a
+// lightmapped panel, through the camera's HDR temporary into its target.
+TEST_F(ShadowRendering, HDRCameraDrawsShadowsBesideALightmappedPanelGolden)
+{
+    Level().shadowCascades = 2;
+    Level().antiAliasing = 0;
+    m_Graphics->SetUseScreenSpaceShadows(true);
+    const SInt32 blitID = GetBuiltinResourceManager().FindInstanceID(ClassID(Shader), "Internal-BlitCopy.shader");
+    ASSERT_NE(0, blitID);
+    Shader* blit = Track(LoadPackedShaderSource(ReadProjectShaderSource("Internal-BlitCopy.shader"), blitID));
+    ASSERT_TRUE(blit != nullptr && blit->IsSupported());
+
+    Object* previousLightmaps = PeekManagerTable(LightmapSettings::kManagerTableSlot);
+    LightmapSettings* lightmaps = static_cast<LightmapSettings*>(
+        Object::Produce(ClassID(LightmapSettings), 0, kMemBaseObject, kCreateObjectDefault));
+    lightmaps->InitializeDefaults();
+    SetManagerInTable(LightmapSettings::kManagerTableSlot, lightmaps);
+    // A 4 x 4 lightmap, warm at the bottom left, cool at the top right.
+    std::vector<UInt8> texels(4 * 4 * 4);
+    for (int y = 0; y < 4; ++y)
+    {
+        for (int x = 0; x < 4; ++x)
+        {
+            const UInt8 texel[4] = {UInt8(255 - x * 60), UInt8(60 + y * 40), UInt8(40 + (x + y) * 30), 255};
+            std::memcpy(&texels[size_t(y * 4 + x) * 4], texel, 4);
+        }
+    }
+    dynamic_array<UInt8> png(kMemTempAlloc);
+    ASSERT_TRUE(EncodeImageToPNG(RasterView(4, 4, 16, kTexFormatRGBA32, texels.data()), png));
+    Texture2D* lightmap = Track(Texture2D::CreateFromCode(kPostLoadCreatedFromCode, kMemBaseObject));
+    ASSERT_TRUE(lightmap->LoadImage(png.data(), png.size(), 0, false));
+    lightmap->SetFilterMode(kTexFilterNearest);
+    LightmapData data;
+    data.m_Lightmap = PPtr<Texture2D>(lightmap);
+    lightmaps->SetLightmaps(&data, 1);
+
+    TestMeshRenderers renderers;
+    AddScene(renderers);
+    Shader* lightmappedShader = LoadShader(kLightmappedShader);
+    ASSERT_TRUE(lightmappedShader != nullptr && lightmappedShader->IsSupported());
+    Orvex::Material* lightmapped = Track(Orvex::Material::NewForShader(lightmappedShader, 0));
+    Mesh* panel = renderers.NewMesh("Panel");
+    const Vector3f corners[4] = {{-6.0F, 0.0F, 6.0F}, {-3.0F, 0.0F, 6.0F}, {-3.0F, 3.0F, 6.0F}, {-6.0F, 3.0F, 6.0F}};
+    const Vector2f uv1[4] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(1, 1), Vector2f(0, 1)};
+    const UInt32 indices[6] = {0, 1, 2, 0, 2, 3};
+    panel->SetVertices(corners, 4);
+    panel->SetUVs(1, uv1, 4);
+    panel->SetTriangles(indices, 6, 0);
+    renderers.Add("Panel", panel, {lightmapped->GetInstanceID()}).SetLightmapIndex(0);
+
+    TestLight sun(kLightDirectional);
+    AimSun(sun);
+    sun.Register();
+    TestCameras cameras;
+    Camera& camera = NewCamera(cameras);
+    camera.SetHDR(true);
+    const std::vector<UInt8> shadowed = Render(camera);
+    const bool hdr = camera.IsHDRActive();
+    ExpectGolden(shadowed, "shadow-hdr-lightmapped");
+    sun.record->shadowType = 0;
+    sun.Update();
+    const int darker = CountDarker(shadowed, Render(camera));
+    EXPECT_GT(darker, kWidth * kHeight / 100);
+
+    SetManagerInTable(LightmapSettings::kManagerTableSlot, previousLightmaps);
+    DestroySingleObject(lightmaps);
+    ForgetBlitCopyMaterial();
+    if (!hdr)
+        GTEST_SKIP() << "the device has no HDR render-texture format: drawn without HDR";
 }
 } // namespace ShadowRenderingTests
