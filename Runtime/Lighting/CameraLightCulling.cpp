@@ -4,10 +4,12 @@
 #include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Lighting/ForwardLoopLighting.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightHalosAndFlares.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
+#include "Runtime/Lighting/ShadowPass.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullingJobScheduling.h"
 #include "Runtime/Rendering/RenderManager.h"
@@ -34,6 +36,31 @@ void UpdateRealtimeReflectionProbes()
     GetReflectionProbes().UpdateRealtimeProbes();
 }
 
+bool DescribeSunLight(Object& object, RenderSettings::SunLight& out)
+{
+    if (!IsDerivedFromClassID(object.GetClassID(), ClassID(Light)))
+        return false;
+    const LightRecord& record = static_cast<Light&>(object).GetSceneLight().GetRecord();
+    out.light = &object;
+    out.finalColor = record.finalColor;
+    out.forward = record.GetForward();
+    return true;
+}
+
+bool FindMainSunLight(RenderSettings::SunLight& out)
+{
+    const SceneLight* light = GetLightManager().FindMainLight(false);
+    if (light == nullptr)
+        return false;
+    const LightRecord& record = light->GetRecord();
+    out.light = Object::IDToPointer(light->instanceID);
+    out.finalColor = record.finalColor;
+    out.forward = record.GetForward();
+    return true;
+}
+
+const RenderSettings::SunLookup s_SunLookup = {&DescribeSunLight, &FindMainSunLight};
+
 void InitializeLighting(void*)
 {
     CreateLightManager();
@@ -42,7 +69,9 @@ void InitializeLighting(void*)
     RenderManager::SetReflectionProbeUpdateHook(&UpdateRealtimeReflectionProbes);
     SetLightCulling(&s_Instance);
     SetForwardObjectLighting(&GetForwardLoopLighting());
+    InstallShadowPasses();
     RenderSettings::SetLightHaloAndFlareRefresh(&RefreshLightHalosAndFlares);
+    RenderSettings::SetSunLookup(&s_SunLookup);
 }
 
 void CleanupLighting(void*)
@@ -51,7 +80,9 @@ void CleanupLighting(void*)
         SetLightCulling(nullptr);
     if (GetForwardObjectLighting() == &GetForwardLoopLighting())
         SetForwardObjectLighting(nullptr);
+    RemoveShadowPasses();
     RenderSettings::SetLightHaloAndFlareRefresh(nullptr);
+    RenderSettings::SetSunLookup(nullptr);
     RenderSettings::SetDefaultReflectionListener(nullptr);
     RenderManager::SetReflectionProbeUpdateHook(nullptr);
     ReflectionProbes::DestroyGlobal();

@@ -11,6 +11,8 @@
 #include "Runtime/Lighting/LightShaderSetup.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
+#include "Runtime/Lighting/ShadowCullData.h"
+#include "Runtime/Lighting/ShadowPass.h"
 #include "Runtime/Objects/Managers/QualitySettings.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullingJobScheduling.h"
@@ -210,6 +212,13 @@ void ForwardLoopLighting::BeginObjects(CullResults& results, int renderingPath)
     {
         SyncCullingJobs(results.lights->perObjectFence);
         m_Lights = &results.lights->culledLights;
+        m_ShadowMaps = &results.lights->shadowMaps;
+        m_ShadowData = &results.lights->shadowData;
+    }
+    else
+    {
+        m_ShadowMaps = nullptr;
+        m_ShadowData = nullptr;
     }
 }
 
@@ -272,6 +281,12 @@ bool ForwardLoopLighting::SameLights(ForwardLightBlockHandle a, ForwardLightBloc
     return true;
 }
 
+bool ForwardLoopLighting::ReceivesShadows(const BaseRenderer* renderer) const
+{
+    return renderer != nullptr && renderer->GetReceiveShadows() && m_ShadowData != nullptr &&
+           IsObjectWithinShadowRange(*m_ShadowData, renderer->GetTransformInfoNoUpdate().worldAABB);
+}
+
 void ForwardLoopLighting::SetupBasePass(ForwardLightBlockHandle handle, ShaderPassContext& context)
 {
     GfxDevice* device = GetGfxDevice();
@@ -285,8 +300,10 @@ void ForwardLoopLighting::SetupBasePass(ForwardLightBlockHandle handle, ShaderPa
     auto found = std::lower_bound(m_BlockRenderers.begin(), m_BlockRenderers.end(), handle,
                                   [](const std::pair<ForwardLightBlockHandle, const BaseRenderer*>& entry,
                                      ForwardLightBlockHandle key) { return entry.first < key; });
-    if (found != m_BlockRenderers.end() && found->first == handle && found->second != nullptr)
-        ForwardLoopLightingDetail::SetupBakedLighting(*found->second, context, state.builtins);
+    const BaseRenderer* renderer = found != m_BlockRenderers.end() && found->first == handle ? found->second : nullptr;
+    if (renderer != nullptr)
+        ForwardLoopLightingDetail::SetupBakedLighting(*renderer, context, state.builtins);
+    SetupLightShadowReceiver(m_ShadowMaps, block.mainLight, ReceivesShadows(renderer), context);
 }
 
 void ForwardLoopLighting::SetupAddPass(ForwardLightBlockHandle handle, int light, const Rectf& viewport,
@@ -302,6 +319,11 @@ void ForwardLoopLighting::SetupAddPass(ForwardLightBlockHandle handle, int light
     const CulledLight& culled = *block.GetPixelLights()[light];
     SetupPixelLight(*culled.record, multiplier, state);
     ForwardLoopLightingDetail::SetZeroSH(context);
+    auto found = std::lower_bound(m_BlockRenderers.begin(), m_BlockRenderers.end(), handle,
+                                  [](const std::pair<ForwardLightBlockHandle, const BaseRenderer*>& entry,
+                                     ForwardLightBlockHandle key) { return entry.first < key; });
+    const BaseRenderer* renderer = found != m_BlockRenderers.end() && found->first == handle ? found->second : nullptr;
+    SetupLightShadowReceiver(m_ShadowMaps, &culled, ReceivesShadows(renderer), context);
     if (culled.type != kLightDirectional)
         SetLightScissorRect(culled.screenRect, viewport, false, *device);
 }

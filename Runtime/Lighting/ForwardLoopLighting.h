@@ -13,6 +13,8 @@
 #include <utility>
 
 class BaseRenderer;
+class ShadowMapCache;
+struct ShadowCullData;
 
 struct CulledLightList;
 struct ForwardLightsBlock;
@@ -34,12 +36,18 @@ public:
     const ForwardLightsBlock& GetBlock(ForwardLightBlockHandle block) const;
 
 private:
+    // Receives shadows and lies within the shadowed part of the view.
+    bool ReceivesShadows(const BaseRenderer* renderer) const;
+
     dynamic_array<UInt8> m_Blocks;
     // The renderer of each block, by the block's handle (handles grow), for its lightmaps and
     // reflection probes.
     dynamic_array<std::pair<ForwardLightBlockHandle, const BaseRenderer*>> m_BlockRenderers;
     // The culled lights the blocks point into (none: an empty list of the lighting's own).
     const CulledLightList* m_Lights = nullptr;
+    // The camera's shadow maps of this render (null without light culling).
+    const ShadowMapCache* m_ShadowMaps = nullptr;
+    const ShadowCullData* m_ShadowData = nullptr;
     int m_RenderingPath = 1;
     int m_MaxPixelLights = 0;
 };

@@ -5,6 +5,7 @@
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Objects/Testing/ObjectSerializeTestSupport.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/Rendering/RenderSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,43 @@ TEST_F(LightTest, TheRecordFollowsTheSettingsAndTheTransform)
     EXPECT_EQ(Vector4f(forward.x, forward.y, forward.z, 0.0F), record.spotDirection);
     // A shadow-casting light counts 16 times.
     EXPECT_NEAR(2.0F * (0.3F + 0.295F + 0.0275F) * 16.0F, LightImportance(record), 1e-4F);
+}
+
+// The render settings' sun: its own light when the reference resolves, else the main light (the most
+// important directional light), none without either.
+TEST_F(LightTest, TheSunIsTheSettingsLightOrElseTheMainLight)
+{
+    RenderSettings* settings =
+        static_cast<RenderSettings*>(Object::Produce(ClassID(RenderSettings), 0, kMemBaseObject, kCreateObjectDefault));
+    settings->InitializeDefaults();
+    RenderSettings::SunLight sun;
+    // This light is a point light: no main light, no sun.
+    EXPECT_FALSE(settings->GetSun(sun));
+
+    light->SetType(kLightDirectional);
+    light->SetColor(ColorRGBA(1.0F, 0.5F, 0.0F, 1.0F));
+    ASSERT_TRUE(settings->GetSun(sun));
+    EXPECT_EQ(light, sun.light);
+    EXPECT_EQ(ColorRGBA(1.0F, 0.5F, 0.0F, 1.0F), sun.finalColor);
+
+    // A named sun wins, even a spot light and even when another light is brighter.
+    Orvex::GameObject* other = NewTestGameObject("Sun");
+    Light* named = static_cast<Light*>(Object::Produce(ClassID(Light), 0, kMemBaseObject, kCreateObjectDefault));
+    named->InitializeDefaults();
+    other->AddComponentInternal(*named);
+    named->PostLoad(kPostLoadCreatedFromCode);
+    named->SetType(kLightSpot);
+    named->SetIntensity(0.1F);
+    other->QueryTransform()->SetRotation(Quaternionf(0.0F, 0.70710678F, 0.0F, 0.70710678F));
+    settings->SetSunInstanceID(named->GetInstanceID());
+    ASSERT_TRUE(settings->GetSun(sun));
+    EXPECT_EQ(named, sun.light);
+    EXPECT_NEAR(1.0F, sun.forward.x, 1e-5F);
+    // Gone: back to the main light.
+    DestroyTestHierarchy(other);
+    ASSERT_TRUE(settings->GetSun(sun));
+    EXPECT_EQ(light, sun.light);
+    DestroySingleObject(settings);
 }
 
 TEST_F(LightTest, EnabledAndActiveLightsAreListed)

@@ -28,6 +28,10 @@ struct ShadowMapCacheEntry
     // Centre and squared radius of each cascade's sphere.
     Vector4f splitSpheres[4];
     int cascadeCount = 0;
+    // The light's shadow type, and whether the map is the screen-space resolve of a directional
+    // light's map (receivers read one texel a pixel).
+    int shadowType = 1;
+    bool screenSpace = false;
 };
 
 class ShadowMapCache

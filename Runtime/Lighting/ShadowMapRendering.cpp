@@ -11,13 +11,6 @@
 #include <cmath>
 #include <thread>
 
-ShadowMapJobHeader::~ShadowMapJobHeader()
-{
-    // The job reads and writes the header: it must be done before the header goes.
-    if (!jobFence.IsEmpty())
-        SyncFence(jobFence);
-}
-
 int ShadowMapFilterMode(int format, int shadowType, const ShadowMapFilterInputs& inputs)
 {
     if (format != kRTFormatShadowMap)

@@ -181,6 +181,9 @@ public:
     int GetTargetEye() const { return m_TargetEye; }
     bool GetHDR() const { return m_HDR; }
     void SetHDR(bool hdr) { m_HDR = hdr; }
+    // Whether this render draws in high dynamic range (decided when the render is set up).
+    bool IsHDRActive() const { return m_HDRActive; }
+    void SetHDRActive(bool active) { m_HDRActive = active; }
     bool GetOcclusionCulling() const { return m_OcclusionCulling; }
     void SetOcclusionCulling(bool enabled) { m_OcclusionCulling = enabled; }
     float GetStereoConvergence() const { return m_StereoConvergence; }
@@ -352,6 +355,7 @@ private:
     bool m_ImplicitAspect;
     bool m_LayerCullSpherical;
     bool m_IsRendering;
+    bool m_HDRActive = false;
     bool m_IsCulling;
     PPtr<Shader> m_ReplacementShader;
     CoreString m_ReplacementTag;

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Modules/ActiveColorSpace.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/QualitySettings.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Rendering/FlareLayer.h"
 #include "Runtime/Rendering/FlareManager.h"
 #include "Runtime/Rendering/GUILayer.h"
+#include "Runtime/Rendering/ImageFilterBlit.h"
 #include "Runtime/Rendering/RenderHelpers.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderManager.h"
@@ -49,7 +51,8 @@ RenderTexture* NewImageEffectTemporary(Camera& camera, bool withDepth)
     RenderTexture* texture = nullptr;
     if (TempBufferPool* pool = GetTempBufferPool())
     {
-        texture = pool->GetTempBuffer(pixels.width, pixels.height, withDepth ? 2 : 0, kRTFormatDefault, 0,
+        texture = pool->GetTempBuffer(pixels.width, pixels.height, withDepth ? 2 : 0,
+                                      camera.IsHDRActive() ? kRTFormatDefaultHDR : kRTFormatDefault, 0,
                                       kTempBufferSRGBWhenLinear, 1);
         if (texture == nullptr)
             return nullptr;
@@ -117,6 +120,38 @@ void RunFinalImageFilters(Camera& camera, RenderTexture* source)
     RenderTexture::BindTarget(camera.GetTargetTexture());
     for (RenderTexture* texture : temporaries)
         ReleaseImageEffectTemporary(texture);
+}
+
+// High dynamic range: asked by the camera, a device with its default HDR render-texture format,
+// and a deferred path or no anti-aliasing.
+bool IsHDRActiveFor(Camera& camera)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (!camera.GetHDR() || device == nullptr)
+        return false;
+    const int format = device->GetDefaultHDRRTFormat();
+    if (format < 0 || format >= kRenderTextureFormatCount || !GetGraphicsCaps().supportsRenderTextureFormat[format])
+        return false;
+    const int path = camera.CalculateRenderingPath();
+    if (path == kCameraRenderPathDeferredLighting || path == kCameraRenderPathDeferredShading)
+        return true;
+    const QualitySettings* quality = PeekQualitySettings();
+    return quality == nullptr || quality->GetCurrent().antiAliasing == 0;
+}
+
+// The temporary the camera drew into: through the final filters, or (high dynamic range without
+// filters) copied into the camera's target.
+void FinishFilterSource(Camera& camera, RenderTexture* source, bool hdrTarget)
+{
+    if (!hdrTarget)
+    {
+        RunFinalImageFilters(camera, source);
+        return;
+    }
+    RenderTexture::BindTarget(camera.GetTargetTexture());
+    BlitCopyOrGrab(source, camera.GetTargetTexture());
+    RenderTexture::BindTarget(camera.GetTargetTexture());
+    ReleaseImageEffectTemporary(source);
 }
 
 // After a filter chain drew into it: the camera's current target, viewport and matrices again.
@@ -299,7 +334,10 @@ void SetupCameraRender(Camera& camera, ShaderPassContext& context, const CameraR
         context.keywords.Disable(ShaderKeywordIndexFor("ORVEX_COLORSPACE_GAMMA"));
     else
         context.keywords.Enable(ShaderKeywordIndexFor("ORVEX_COLORSPACE_GAMMA"));
-    context.keywords.Disable(kKeywordHDROn);
+    if (camera.IsHDRActive())
+        context.keywords.Enable(kKeywordHDROn);
+    else
+        context.keywords.Disable(kKeywordHDROn);
 
     RenderTexture* target = CameraRenderingDetail::s_FilterSource != nullptr ? CameraRenderingDetail::s_FilterSource
                                                                              : camera.GetTargetTexture();
@@ -501,9 +539,12 @@ void ForwardCameraRenderSteps::Render(Camera& camera, CullResults& results, Shad
     params.worldToCamera = camera.GetWorldToCameraMatrix();
     params.projection = camera.GetProjectionMatrix();
     params.position = camera.GetPosition();
-    // With final image filters the camera draws into a temporary that the first filter reads.
+    // With final image filters (or in high dynamic range) the camera draws into a temporary that the
+    // first filter reads (or that is copied into the target at the end).
+    camera.SetHDRActive(IsHDRActiveFor(camera));
     RenderTexture* filterSource = nullptr;
-    if (!camera.GetFinalImageFilters().empty() && (renderFlags & kRenderFlagSetupTarget) != 0)
+    const bool hdrTarget = camera.IsHDRActive() && camera.GetFinalImageFilters().empty();
+    if ((!camera.GetFinalImageFilters().empty() || hdrTarget) && (renderFlags & kRenderFlagSetupTarget) != 0)
         filterSource = NewImageEffectTemporary(camera, true);
     // A camera that keeps its target's colour (depth-only or no clearing) draws over a copy of it.
     RenderTexture* const targetTexture = camera.GetTargetTexture();
@@ -547,12 +588,16 @@ void ForwardCameraRenderSteps::Render(Camera& camera, CullResults& results, Shad
         // The final image filters.
         RunCameraEvent(camera, kCameraEventBeforeImageEffects);
         if (filterSource != nullptr)
-            RunFinalImageFilters(camera, filterSource);
+            FinishFilterSource(camera, filterSource, hdrTarget);
         RunCameraEvent(camera, kCameraEventAfterImageEffects);
     }
     else if (filterSource != nullptr)
-        RunFinalImageFilters(camera, filterSource);
+        FinishFilterSource(camera, filterSource, hdrTarget);
     camera.SetCurrentTargetTexture(camera.GetTargetTexture());
+    // The targets the loop published and the grab-pass temporaries go back to the pool after the
+    // outermost camera (a camera rendering inside another's render leaves the outer one's alone).
+    if (m_Depth == 0)
+        loop.ReleaseTemporaries();
     if ((renderFlags & kRenderFlagEvenWhenDisabled) != 0 || camera.GetEnabled())
     {
         // The screen-space GUI elements of an enabled GUI layer beside the camera.

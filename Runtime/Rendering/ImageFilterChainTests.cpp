@@ -1,9 +1,12 @@
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Rendering/CameraRendering.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/GUILayer.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/Testing/RenderingTestSupport.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/TextureAssets/TempBufferPool.h"
 #include "Runtime/TextureAssets/Testing/RenderTargetTestSupport.h"
@@ -106,5 +109,37 @@ TEST_F(ImageFilterChainTest, FinalFiltersPassTheImageAlongThroughPooledTemporari
     EXPECT_EQ(first, s_Calls[0].source);
     EXPECT_EQ(2, GetTempBufferPool()->createdTextureCount);
     RenderTexture::BindTarget(nullptr);
+}
+} // namespace ImageFilterChainTests
+
+namespace ImageFilterChainTests
+{
+// An HDR camera draws into a temporary of the device's HDR format when the device renders to it and
+// nothing is anti-aliased; without the format it draws as any other camera.
+TEST_F(ImageFilterChainTest, AnHDRCameraDrawsIntoATemporaryOfTheDevicesHDRFormat)
+{
+    ForwardCameraRenderSteps steps;
+    TestCameras cameras;
+    RenderTexture& target = NewRenderTexture(64, 64);
+    Camera& camera = cameras.Add("HDR", 0.0F, &target);
+    camera.SetHDR(true);
+    Behaviour& filter = AddFilteringComponent(camera);
+    camera.AddImageFilter(ImageFilter{&filter, &RecordFilterCall, false, false});
+    const int hdrFormat = GetGfxDevice()->GetDefaultHDRRTFormat();
+    for (bool supported : {true, false})
+    {
+        ScopedGraphicsCaps caps;
+        GetGraphicsCaps().supportsRenderTextureFormat[hdrFormat] = supported;
+        s_Calls.clear();
+        CullResults results;
+        camera.Cull(results);
+        camera.Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
+        ASSERT_EQ(1U, s_Calls.size());
+        ASSERT_NE(nullptr, s_Calls[0].source);
+        EXPECT_EQ(supported, camera.IsHDRActive());
+        EXPECT_EQ(supported, s_Calls[0].source->GetColorFormat() == hdrFormat) << supported;
+        EXPECT_EQ(supported, GetShaderPassContext().keywords.IsEnabled(ShaderKeywordIndexFor("ORVEX_HDR_ON")));
+    }
+    camera.RemoveImageFilter(ImageFilter{&filter, &RecordFilterCall, false, false});
 }
 } // namespace ImageFilterChainTests

@@ -9,12 +9,16 @@
 #include "Runtime/Rendering/ForwardObjectLighting.h"
 #include "Runtime/Rendering/RenderPaths.h"
 #include "Runtime/ShaderAssets/Shader.h"
+#include "Runtime/ShaderPasses/PassApplication.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/TextureAssets/RenderTexture.h"
+#include "Runtime/TextureAssets/TempBufferPool.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace RenderLoopDetail
@@ -193,6 +197,36 @@ RenderLoop::RenderLoop(Camera& camera)
 {
 }
 
+void RenderLoop::SetTargetSlot(int index, RenderTexture* texture)
+{
+    // Slot 1 is the current target's: nothing is kept there.
+    if (index >= 0 && index < kTargetSlotCount && index != 1)
+        m_TargetSlots[index] = texture;
+}
+
+RenderTexture* RenderLoop::GetTargetSlot(int index) const
+{
+    if (index == 1)
+        return RenderTexture::GetCurrentTarget();
+    return index >= 0 && index < kTargetSlotCount ? m_TargetSlots[index] : nullptr;
+}
+
+void RenderLoop::ReleaseTemporaries()
+{
+    TempBufferPool* pool = GetTempBufferPool();
+    for (int i = 0; i < kTargetSlotCount; ++i)
+    {
+        RenderTexture* texture = m_TargetSlots[i];
+        m_TargetSlots[i] = nullptr;
+        // A target published in two slots goes back once.
+        if (texture != nullptr && pool != nullptr &&
+            std::find(m_TargetSlots + i + 1, m_TargetSlots + kTargetSlotCount, texture) ==
+                m_TargetSlots + kTargetSlotCount)
+            pool->ReleaseTempBuffer(texture);
+    }
+    ReleaseGrabPassTextures();
+}
+
 void RenderLoop::Prepare(const CullResults& results)
 {
     Camera& camera = *m_Camera;
@@ -202,6 +236,8 @@ void RenderLoop::Prepare(const CullResults& results)
     m_SortByViewDepth = sortMode == 2 || (sortMode == 0 && camera.GetOrthographic());
     m_Opaque.clear();
     m_Transparent.clear();
+    for (RenderTexture*& slot : m_TargetSlots)
+        slot = nullptr;
     Shader* replacement = results.replacementShader;
     const Fragmatic::RuntimeShader* replacementRuntime =
         replacement != nullptr ? replacement->GetRuntimeShader() : nullptr;

@@ -17,6 +17,7 @@
 #include "Runtime/Rendering/CullResults.h"
 
 class Camera;
+class RenderTexture;
 class Shader;
 struct ShaderPassContext;
 class ShaderPropertySheet;
@@ -137,6 +138,15 @@ public:
     // A replacement shader draws this run.
     bool HasReplacement() const { return m_HasReplacement; }
 
+    // The temporary targets the path loops publish for command buffers (kTargetSlotCount of them):
+    // slot 1 always answers the device's current colour target (nothing is stored there); indices
+    // outside answer null and are not stored. ReleaseTemporaries hands every stored target back to the temporary pool,
+    // clears the slots and releases the grab-pass temporaries.
+    static const int kTargetSlotCount = 15;
+    void SetTargetSlot(int index, RenderTexture* texture);
+    RenderTexture* GetTargetSlot(int index) const;
+    void ReleaseTemporaries();
+
 private:
     Camera* m_Camera;
     CullResults* m_Results = nullptr;
@@ -149,6 +159,7 @@ private:
     int m_LastQueue = 0;
     dynamic_array<RenderObject> m_Opaque;
     dynamic_array<RenderObject> m_Transparent;
+    RenderTexture* m_TargetSlots[kTargetSlotCount] = {};
 };
 
 // How the forward object loop draws one list of render objects with the passes of their shaders.

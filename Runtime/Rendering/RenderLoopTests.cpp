@@ -17,6 +17,8 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/TextureAssets/RenderTexture.h"
+#include "Runtime/TextureAssets/TempBufferPool.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -513,4 +515,39 @@ TEST(RenderPaths, TheLoopRunsTheCamerasPathThroughItsRegisteredSteps)
     RegisterRenderPathSteps(kCameraRenderPathDeferredShading, nullptr);
     EXPECT_EQ((std::vector<std::string>{"shadows 3", "opaque 0-2501", "transparent 2501-5000"}), s_PathCalls);
     EXPECT_EQ(&GetRenderPathSteps(kCameraRenderPathForward), &GetRenderPathSteps(kCameraRenderPathDeferredShading));
+}
+
+// The targets a loop publishes: stored by slot, slot 1 answering the device's current colour target,
+// indices outside the fifteen answering nothing; released, they go back to the temporary pool.
+TEST(RenderLoopTargetSlots, SlotsHoldTheirTargetsUntilTheTemporariesAreReleased)
+{
+    RecordingGfxDevice device;
+    ScopedCurrentGfxDevice current(&device);
+    const bool ownPool = GetTempBufferPool() == nullptr;
+    if (ownPool)
+        CreateTempBufferPool();
+    TestCameras cameras;
+    Camera& camera = cameras.Add("Camera");
+    RenderLoop loop(camera);
+    RenderTexture* published = GetTempBufferPool()->GetTempBuffer(16, 16, 0, kRTFormatARGB32, 0, 0, 1);
+    ASSERT_NE(nullptr, published);
+    loop.SetTargetSlot(3, published);
+    loop.SetTargetSlot(RenderLoop::kTargetSlotCount, published);
+    loop.SetTargetSlot(-1, published);
+    loop.SetTargetSlot(7, published);
+    EXPECT_EQ(published, loop.GetTargetSlot(3));
+    EXPECT_EQ(nullptr, loop.GetTargetSlot(4));
+    EXPECT_EQ(nullptr, loop.GetTargetSlot(RenderLoop::kTargetSlotCount));
+    EXPECT_EQ(nullptr, loop.GetTargetSlot(-1));
+    loop.SetTargetSlot(1, published);
+    EXPECT_EQ(RenderTexture::GetCurrentTarget(), loop.GetTargetSlot(1));
+
+    loop.ReleaseTemporaries();
+    EXPECT_EQ(nullptr, loop.GetTargetSlot(3));
+    // Back in the pool: the next request of the same description gets it again.
+    RenderTexture* again = GetTempBufferPool()->GetTempBuffer(16, 16, 0, kRTFormatARGB32, 0, 0, 1);
+    EXPECT_EQ(published, again);
+    GetTempBufferPool()->ReleaseTempBuffer(again);
+    if (ownPool)
+        DestroyTempBufferPool();
 }

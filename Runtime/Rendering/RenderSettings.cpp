@@ -26,6 +26,7 @@ namespace RenderSettingsDetail
 const char* const kSpotCookieName = "Soft.psd";
 // The lighting's refresh of its lights' halos and flares.
 RenderSettings::LightHaloAndFlareRefresh s_LightHaloAndFlareRefresh = nullptr;
+const RenderSettings::SunLookup* s_SunLookup = nullptr;
 RenderSettings::DefaultReflectionListener s_DefaultReflectionListener = nullptr;
 
 // 1 / sqrt(ln 2) and 1 / ln 2: the exponential fog factors in base 2.
@@ -223,6 +224,26 @@ void RenderSettings::UpdateLightHalosAndFlares(int mode)
 {
     if (RenderSettingsDetail::s_LightHaloAndFlareRefresh != nullptr)
         RenderSettingsDetail::s_LightHaloAndFlareRefresh(mode);
+}
+
+void RenderSettings::SetSunLookup(const SunLookup* lookup)
+{
+    RenderSettingsDetail::s_SunLookup = lookup;
+}
+
+bool RenderSettings::GetSun(SunLight& out) const
+{
+    const SunLookup* lookup = RenderSettingsDetail::s_SunLookup;
+    out = SunLight();
+    if (lookup == nullptr)
+        return false;
+    if (Object* sun = m_Sun.Resolve())
+    {
+        if (lookup->describe != nullptr && lookup->describe(*sun, out))
+            return true;
+        out = SunLight();
+    }
+    return lookup->findMainLight != nullptr && lookup->findMainLight(out);
 }
 
 void RenderSettings::SetLightHaloAndFlareRefresh(LightHaloAndFlareRefresh refresh)

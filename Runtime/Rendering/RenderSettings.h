@@ -74,8 +74,7 @@ public:
     typedef ClassReference<ClassID(Material), RenderSettingsNames::Material> MaterialReference;
     typedef ClassReference<ClassID(Texture2D), RenderSettingsNames::Texture2D> Texture2DReference;
     typedef ClassReference<ClassID(Cubemap), RenderSettingsNames::Cubemap> CubemapReference;
-    // Lights have no class in this engine yet: the sun is kept, never resolved.
-    typedef ClassReference<-1, RenderSettingsNames::Light> LightReference;
+    typedef ClassReference<ClassID(Light), RenderSettingsNames::Light> LightReference;
 
     explicit RenderSettings(MemoryLabel label);
 
@@ -112,6 +111,26 @@ public:
     // intensity) whenever the settings are applied (null: none).
     typedef void (*DefaultReflectionListener)(SInt32 cubemapInstanceID, float intensity);
     static void SetDefaultReflectionListener(DefaultReflectionListener listener);
+    // The sun as lighting shows it: its light component (null for a light without one), its final
+    // colour and the direction it shines along.
+    struct SunLight
+    {
+        Object* light = nullptr;
+        ColorRGBA finalColor = ColorRGBA(0.0F, 0.0F, 0.0F, 0.0F);
+        Vector3f forward = Vector3f(0.0F, 0.0F, 1.0F);
+    };
+    // What the lighting installs: a light component's values, and the main light (the most
+    // important directional light, usable or not).
+    struct SunLookup
+    {
+        bool (*describe)(Object& light, SunLight& out);
+        bool (*findMainLight)(SunLight& out);
+    };
+    static void SetSunLookup(const SunLookup* lookup);
+    // The sun: m_Sun when the reference resolves, else the main light; false without either (and
+    // while no lighting is installed).
+    bool GetSun(SunLight& out) const;
+    void SetSunInstanceID(SInt32 instanceID) { m_Sun.SetInstanceID(instanceID); }
     // m_CustomReflection in the custom mode, m_GeneratedSkyboxReflection in mode 0.
     SInt32 GetDefaultReflectionTextureID() const;
     // Stores the switch and writes the fog again.

@@ -213,9 +213,20 @@ void Skybox::SetupLighting()
 {
     using namespace SkyboxDetail;
     GfxDevice& device = *GetGfxDevice();
-    // Lights have no class in this engine yet, so the sun never resolves: no light colour.
-    SetVector(device, "_LightColor0", Vector4f(0.0F, 0.0F, 0.0F, 0.0F));
-    SetVector(device, "_WorldSpaceLightPos0", Vector4f(0.0F, 0.0F, -1.0F, 0.0F));
+    // The sun's final colour and the direction towards it; black without a sun.
+    RenderSettings::SunLight sun;
+    const RenderSettings* settings = PeekRenderSettings();
+    if (settings != nullptr && settings->GetSun(sun))
+    {
+        SetVector(device, "_LightColor0",
+                  Vector4f(sun.finalColor.r, sun.finalColor.g, sun.finalColor.b, sun.finalColor.a));
+        SetVector(device, "_WorldSpaceLightPos0", Vector4f(-sun.forward.x, -sun.forward.y, -sun.forward.z, 0.0F));
+    }
+    else
+    {
+        SetVector(device, "_LightColor0", Vector4f(0.0F, 0.0F, 0.0F, 0.0F));
+        SetVector(device, "_WorldSpaceLightPos0", Vector4f(0.0F, 0.0F, -1.0F, 0.0F));
+    }
     // No vertex lights.
     BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
     for (int i = 0; i < 8; ++i)
