@@ -3,6 +3,7 @@
 
 #include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Lighting/DeferredLightPass.h"
 #include "Runtime/Lighting/ForwardLoopLighting.h"
 #include "Runtime/Lighting/LightHalosAndFlares.h"
 #include "Runtime/Lighting/LightManager.h"
@@ -42,6 +43,7 @@ void InitializeLighting(void*)
     RenderManager::SetReflectionProbeUpdateHook(&UpdateRealtimeReflectionProbes);
     SetLightCulling(&s_Instance);
     SetForwardObjectLighting(&GetForwardLoopLighting());
+    SetDeferredLightPass(&GetDeferredLightPassOfLighting());
     RenderSettings::SetLightHaloAndFlareRefresh(&RefreshLightHalosAndFlares);
 }
 
@@ -51,6 +53,8 @@ void CleanupLighting(void*)
         SetLightCulling(nullptr);
     if (GetForwardObjectLighting() == &GetForwardLoopLighting())
         SetForwardObjectLighting(nullptr);
+    if (GetDeferredLightPass() == &GetDeferredLightPassOfLighting())
+        SetDeferredLightPass(nullptr);
     RenderSettings::SetLightHaloAndFlareRefresh(nullptr);
     RenderSettings::SetDefaultReflectionListener(nullptr);
     RenderManager::SetReflectionProbeUpdateHook(nullptr);

@@ -14,6 +14,8 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/TextureAssets/RenderTexture.h"
+#include "Runtime/TextureAssets/TempBufferPool.h"
 
 #include <cstring>
 
@@ -189,7 +191,8 @@ void SetObjectSHParams(ShaderPropertySheet& sheet, const SphericalHarmonicsL2& p
 }
 
 RenderLoop::RenderLoop(Camera& camera)
-    : m_Camera(&camera), m_WorldToCamera(Matrix4x4f::identity), m_Opaque(kMemRenderer), m_Transparent(kMemRenderer)
+    : m_Camera(&camera), m_WorldToCamera(Matrix4x4f::identity), m_Opaque(kMemRenderer), m_Transparent(kMemRenderer),
+      m_Temporaries(kMemRenderer)
 {
 }
 
@@ -288,5 +291,46 @@ void RenderLoop::Run(int renderingPath, CullResults& results, ShaderPassContext&
     path.renderTransparent(*this, context);
 
     device.SetWireframe(wireframe);
+    ReleaseTemporaries();
     m_Results = nullptr;
+}
+
+void RenderLoop::SetTargetSlot(int slot, RenderTexture* texture)
+{
+    if (slot >= 0 && slot < kTargetSlotCount)
+        m_TargetSlots[slot] = texture;
+}
+
+RenderTexture* RenderLoop::GetTargetSlot(int slot) const
+{
+    return slot >= 0 && slot < kTargetSlotCount ? m_TargetSlots[slot] : nullptr;
+}
+
+void RenderLoop::AddTemporary(RenderTexture* texture, bool pooled)
+{
+    if (texture != nullptr)
+        m_Temporaries.push_back(std::make_pair(texture, pooled));
+}
+
+void RenderLoop::ReleaseTemporaries()
+{
+    for (RenderTexture*& slot : m_TargetSlots)
+        slot = nullptr;
+    if (m_Temporaries.empty())
+        return;
+    RenderTexture* bound = RenderTexture::GetCurrentTarget();
+    for (const std::pair<RenderTexture*, bool>& temporary : m_Temporaries)
+    {
+        if (temporary.first == bound)
+        {
+            RenderTexture::BindTarget(nullptr);
+            bound = nullptr;
+        }
+        TempBufferPool* pool = GetTempBufferPool();
+        if (temporary.second && pool != nullptr)
+            pool->ReleaseTempBuffer(temporary.first);
+        else
+            DestroySingleObject(temporary.first);
+    }
+    m_Temporaries.clear();
 }

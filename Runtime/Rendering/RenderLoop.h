@@ -16,7 +16,10 @@
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Rendering/CullResults.h"
 
+#include <utility>
+
 class Camera;
+class RenderTexture;
 class Shader;
 struct ShaderPassContext;
 class ShaderPropertySheet;
@@ -137,6 +140,19 @@ public:
     // A replacement shader draws this run.
     bool HasReplacement() const { return m_HasReplacement; }
 
+    // The named targets of this run (the deferred loops' G-buffer, light buffer, depth textures),
+    // by slot, so that command buffers can name them; empty slots answer null.
+    enum
+    {
+        kTargetSlotCount = 16,
+    };
+    void SetTargetSlot(int slot, RenderTexture* texture);
+    RenderTexture* GetTargetSlot(int slot) const;
+    // A temporary texture of this run, given back (to the temporary pool, or destroyed when it did
+    // not come from one) when the run ends.
+    void AddTemporary(RenderTexture* texture, bool pooled);
+    void ReleaseTemporaries();
+
 private:
     Camera* m_Camera;
     CullResults* m_Results = nullptr;
@@ -149,6 +165,8 @@ private:
     int m_LastQueue = 0;
     dynamic_array<RenderObject> m_Opaque;
     dynamic_array<RenderObject> m_Transparent;
+    RenderTexture* m_TargetSlots[kTargetSlotCount] = {};
+    dynamic_array<std::pair<RenderTexture*, bool>> m_Temporaries;
 };
 
 // How the forward object loop draws one list of render objects with the passes of their shaders.

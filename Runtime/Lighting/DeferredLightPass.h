@@ -1,0 +1,16 @@
+#pragma once
+// The lighting behind the deferred loops' seam (DeferredRendering.h): the layers the live lights
+// exclude, and the light pass that draws each culled light into the loop's lighting target.
+//
+//   SetDeferredLightPass(&GetDeferredLightPassOfLighting());   // the lighting's initialisation
+
+#include "Runtime/Rendering/DeferredRendering.h"
+
+class DeferredLightPass : public IDeferredLightPass
+{
+public:
+    UInt32 GetExcludedLayers() const override;
+    void RenderLights(DeferredLightPassArgs& args, ShaderPassContext& context) override;
+};
+
+DeferredLightPass& GetDeferredLightPassOfLighting();
