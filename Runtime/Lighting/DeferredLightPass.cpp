@@ -179,8 +179,8 @@ void RenderLight(DeferredLightPassArgs& args, const CulledLight& light, ShaderPa
         const VertexInputBindings* channels =
             material.ActivatePass(args.pass, context, shader != nullptr ? shader->ActiveSubShaderIndex() : 0);
         int reference = i == 0 && kind != 0 ? kStencilNonBackground | kStencilNoBakedLighting : kStencilNonBackground;
-        int readMask = (kind == 1 ? kStencilNonBackground | kStencilNoBakedLighting : kStencilNonBackground) |
-                       int(layerBits);
+        int readMask =
+            (kind == 1 ? kStencilNonBackground | kStencilNoBakedLighting : kStencilNonBackground) | int(layerBits);
         int writeMask = 255;
         int operation = kStencilKeep;
         if (marked)

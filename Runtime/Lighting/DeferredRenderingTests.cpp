@@ -24,9 +24,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,26 +54,26 @@ std::string ReadSource(const char* path)
     return text.str();
 }
 
-#define ORVEX_PLAIN_PROGRAM                                                  \
-    "#version 300 es\n"                                                      \
-    "#ifdef VERTEX\n"                                                        \
-    "in highp vec4 in_POSITION0;\n"                                          \
-    "uniform highp mat4 glstate_matrix_mvp;\n"                               \
-    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n"     \
-    "#endif\n"                                                               \
-    "#ifdef FRAGMENT\n"                                                      \
-    "out lowp vec4 fragColor;\n"                                             \
-    "void main() { fragColor = vec4(1.0); }\n"                               \
+#define ORVEX_PLAIN_PROGRAM                                              \
+    "#version 300 es\n"                                                  \
+    "#ifdef VERTEX\n"                                                    \
+    "in highp vec4 in_POSITION0;\n"                                      \
+    "uniform highp mat4 glstate_matrix_mvp;\n"                           \
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n" \
+    "#endif\n"                                                           \
+    "#ifdef FRAGMENT\n"                                                  \
+    "out lowp vec4 fragColor;\n"                                         \
+    "void main() { fragColor = vec4(1.0); }\n"                           \
     "#endif\n"
-#define ORVEX_PLAIN_PASS                                                                 \
+#define ORVEX_PLAIN_PASS                                                              \
     " Pass { Program \"vp\" { SubProgram \"gles3\" { \"" ORVEX_PLAIN_PROGRAM "\" } }" \
     " Program \"fp\" { SubProgram \"gles3\" { \"" ORVEX_PLAIN_PROGRAM "\" } } }"
 // A shader of one pass, too few for the deferred shading setting, and two of enough passes.
 const char* const kOnePassShader = "Shader \"Test/OnePass\" { SubShader {" ORVEX_PLAIN_PASS "} Fallback Off }";
 const char* const kTwoPassShader =
     "Shader \"Test/TwoPass\" { SubShader {" ORVEX_PLAIN_PASS ORVEX_PLAIN_PASS "} Fallback Off }";
-const char* const kOtherTwoPassShader = "Shader \"Test/OtherTwoPass\" { SubShader {" ORVEX_PLAIN_PASS
-                                        ORVEX_PLAIN_PASS ORVEX_PLAIN_PASS "} Fallback Off }";
+const char* const kOtherTwoPassShader =
+    "Shader \"Test/OtherTwoPass\" { SubShader {" ORVEX_PLAIN_PASS ORVEX_PLAIN_PASS ORVEX_PLAIN_PASS "} Fallback Off }";
 
 struct TestGraphicsSettings
 {
@@ -107,7 +109,8 @@ TEST(DeferredLayerStencil, ExcludedLayersGetTheFourHighBitsInLayerOrder)
     };
     const Case cases[] = {
         {"no lights", 0, {{0, -1}, {5, -1}, {31, -1}}, 0},
-        {"five layers", (1U << 2) | (1U << 4) | (1U << 9) | (1U << 20) | (1U << 31),
+        {"five layers",
+         (1U << 2) | (1U << 4) | (1U << 9) | (1U << 20) | (1U << 31),
          {{2, 3}, {4, 2}, {9, 1}, {20, 0}, {31, -1}, {3, -1}},
          5},
         {"one layer", 1U << 8, {{8, 3}, {9, -1}}, 1},
@@ -174,8 +177,7 @@ TEST(DeferredLightPassRules, ExcludedLayersAreTheComplementOfWhatEveryLightAffec
 }
 
 class RenderPathMaterials : public MaterialDeviceTest
-{
-};
+{};
 
 TEST_F(RenderPathMaterials, TooFewPassesLogOnEveryCallAndAValidSwitchKeepsTheMaterial)
 {
@@ -222,4 +224,249 @@ TEST_F(RenderPathMaterials, TooFewPassesLogOnEveryCallAndAValidSwitchKeepsTheMat
     EXPECT_EQ(1, CountMessages(log, "This custom render path shader needs to have at least 2 passes."));
     EXPECT_EQ(material, slot.Dereference());
     EXPECT_EQ(other, material->GetShader());
+}
+
+namespace DeferredRenderingTests
+{
+const int kWidth = 96;
+
+// The camera events of the last render, in order.
+std::vector<int> s_Events;
+void RecordEvent(Camera&, int event)
+{
+    s_Events.push_back(event);
+}
+
+// Installs the recorder for a scope.
+struct EventRecording
+{
+    EventRecording()
+    {
+        s_Events.clear();
+        SetCameraEventRunner(&RecordEvent);
+    }
+    ~EventRecording() { SetCameraEventRunner(nullptr); }
+};
+
+bool HasEvent(int event)
+{
+    return std::find(s_Events.begin(), s_Events.end(), event) != s_Events.end();
+}
+
+const int kHeight = 64;
+
+// The scene of the path comparisons: a plane, five boxes, a directional light that casts shadows,
+// two point lights and a spot light, every light per pixel; a perspective camera above it drawing
+// into an off-screen target with a depth-stencil surface.
+class DeferredScene : public MaterialDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        MaterialDeviceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        UseDefaultBackBuffer();
+        m_Steps = std::make_unique<ForwardCameraRenderSteps>();
+        m_PreviousCulling = GetLightCulling();
+        m_PreviousLighting = GetForwardObjectLighting();
+        m_PreviousLightPass = GetDeferredLightPass();
+        SetLightCulling(&GetCameraLightCulling());
+        SetForwardObjectLighting(&GetForwardLoopLighting());
+        SetDeferredLightPass(&GetDeferredLightPassOfLighting());
+        for (const char* name : {"icosahedron.fbx", "icosphere.fbx", "pyramid.fbx"})
+        {
+            Mesh* mesh = m_Renderers.NewMesh(name);
+            ASSERT_TRUE(BuildPrimitiveMesh(name, *mesh));
+            SetLightVolumeMesh(name, mesh->GetInstanceID());
+        }
+        m_Deferred = LoadProjectShader("Internal-DeferredShading.shader");
+        ASSERT_TRUE(m_Deferred != nullptr && m_Deferred->IsSupported());
+        m_Settings.reset(new TestGraphicsSettings());
+        m_Settings->SetShader(GraphicsSettings::kDeferred, m_Deferred);
+        m_Surface = LoadShader(ReadSource(ORVEX_SOURCE_DIR "/Runtime/Lighting/Testing/DeferredDiffuse.shader"));
+        ASSERT_TRUE(m_Surface != nullptr && m_Surface->IsSupported());
+    }
+
+    void TearDown() override
+    {
+        if (m_Device != nullptr)
+        {
+            RenderTexture::BindTarget(nullptr);
+            SetLightCulling(m_PreviousCulling);
+            SetForwardObjectLighting(m_PreviousLighting);
+            SetDeferredLightPass(m_PreviousLightPass);
+            for (const char* name : {"icosahedron.fbx", "icosphere.fbx", "pyramid.fbx"})
+                SetLightVolumeMesh(name, 0);
+        }
+        m_Cameras.reset();
+        m_Steps.reset();
+        m_Lights.clear();
+        m_Settings.reset();
+        MaterialDeviceTest::TearDown();
+    }
+
+    Orvex::Material* NewSurface(const ColorRGBA& color)
+    {
+        Orvex::Material* material = Track(Orvex::Material::NewForShader(m_Surface, 0));
+        material->SetColor(FastPropertyName::AssignID("_Color"), color);
+        return material;
+    }
+
+    void AddShape(const char* shape, const Vector3f& position, const Vector3f& scale, const ColorRGBA& color)
+    {
+        Mesh* mesh = m_Renderers.NewMesh(shape);
+        ASSERT_TRUE(BuildPrimitiveMesh(shape, *mesh));
+        MeshRenderer& renderer = m_Renderers.Add(shape, mesh, {NewSurface(color)->GetInstanceID()});
+        Transform* transform = renderer.GetGameObject().QueryTransform();
+        transform->SetPosition(position);
+        transform->SetLocalScale(scale);
+    }
+
+    TestLight& AddLight(int type, const Vector3f& position, const Quaternionf& rotation, const ColorRGBA& color,
+                        float range, float spotAngle = 30.0F)
+    {
+        m_Lights.emplace_back(new TestLight(type));
+        TestLight& light = *m_Lights.back();
+        light.record->color = color;
+        light.record->renderMode = kLightRenderImportant;
+        light.record->range = range;
+        light.record->spotAngle = spotAngle;
+        light.record->localToWorld.SetTRS(position, rotation, Vector3f(1, 1, 1));
+        light.Update();
+        light.Register();
+        return light;
+    }
+
+    // The plane, the boxes and the four lights.
+    void BuildScene()
+    {
+        AddShape("Plane.fbx", Vector3f(0, 0, 0), Vector3f(1, 1, 1), ColorRGBA(0.8F, 0.8F, 0.8F, 1));
+        const ColorRGBA colors[5] = {ColorRGBA(0.9F, 0.3F, 0.3F, 1), ColorRGBA(0.3F, 0.9F, 0.3F, 1),
+                                     ColorRGBA(0.3F, 0.4F, 0.9F, 1), ColorRGBA(0.9F, 0.8F, 0.3F, 1),
+                                     ColorRGBA(0.8F, 0.4F, 0.9F, 1)};
+        const Vector3f positions[5] = {Vector3f(-2.5F, 0.5F, 0.5F), Vector3f(-0.8F, 0.75F, 1.5F),
+                                       Vector3f(1.0F, 0.5F, 0.0F), Vector3f(2.6F, 1.0F, 1.8F),
+                                       Vector3f(0.2F, 0.4F, -1.6F)};
+        for (int i = 0; i < 5; ++i)
+            AddShape("Cube.fbx", positions[i], Vector3f(1, positions[i].y * 2.0F, 1), colors[i]);
+
+        Quaternionf down;
+        LookRotationToQuaternion(Normalize(Vector3f(0.4F, -1.0F, 0.6F)), Vector3f(0, 1, 0), down);
+        TestLight& sun = AddLight(kLightDirectional, Vector3f::zero, down, ColorRGBA(1.0F, 0.95F, 0.85F, 1), 10.0F);
+        sun.record->intensity = 0.6F;
+        sun.record->shadowType = 1;
+        sun.Update();
+        AddLight(kLightPoint, Vector3f(-1.8F, 1.2F, -0.6F), Quaternionf::identity, ColorRGBA(1.0F, 0.4F, 0.2F, 1),
+                 3.0F);
+        AddLight(kLightPoint, Vector3f(2.0F, 0.8F, -0.8F), Quaternionf::identity, ColorRGBA(0.2F, 0.6F, 1.0F, 1), 2.5F);
+        Quaternionf spotDown;
+        LookRotationToQuaternion(Normalize(Vector3f(0.1F, -1.0F, 0.3F)), Vector3f(0, 0, 1), spotDown);
+        AddLight(kLightSpot, Vector3f(0.0F, 4.0F, 0.2F), spotDown, ColorRGBA(0.9F, 1.0F, 0.6F, 1), 6.0F, 50.0F);
+    }
+
+    Camera& NewCamera(int path)
+    {
+        m_Target = Track(NewTestRenderTarget(kWidth, kHeight));
+        Camera& camera = m_Cameras->Add("Camera", 0.0F, m_Target);
+        Quaternionf look;
+        LookRotationToQuaternion(Normalize(Vector3f(0.0F, -0.55F, 1.0F)), Vector3f(0, 1, 0), look);
+        camera.GetGameObject().QueryTransform()->SetPositionAndRotation(Vector3f(0.0F, 3.5F, -6.5F), look);
+        camera.SetFov(50.0F);
+        camera.SetNear(0.3F);
+        camera.SetFar(30.0F);
+        camera.SetClearFlags(kCameraClearSolidColor);
+        camera.SetBackgroundColor(ColorRGBA(0.1F, 0.1F, 0.15F, 1));
+        camera.SetRenderingPath(path);
+        return camera;
+    }
+
+    void Render(Camera& camera)
+    {
+        Renderer::ProcessPendingSceneUpdates(false);
+        CullResults results;
+        camera.Cull(results);
+        ASSERT_TRUE(results.isValid);
+        camera.Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
+    }
+
+    std::vector<UInt8> ReadPixels()
+    {
+        std::vector<UInt8> pixels(size_t(kWidth) * kHeight * 4);
+        EXPECT_TRUE(m_Device->CaptureScreenshot(0, 0, kWidth, kHeight, pixels.data()));
+        return pixels;
+    }
+
+    // The camera's picture through the engine's screenshot capture, compared with its golden one.
+    ::testing::AssertionResult MatchesGolden(const char* name)
+    {
+        const std::string picture = m_Folder.Path() + "/" + name;
+        RequestScreenshot(picture, 1);
+        CaptureScreenshotIfRequested();
+        WaitForScreenshotWriter();
+        return MatchesGoldenImage(picture, std::string(ORVEX_SOURCE_DIR "/Runtime/Lighting/Golden/") + name,
+                                  {3, 0.002, GetGraphicsCaps().rendererString});
+    }
+
+    TestTemporaryFolder m_Folder;
+    std::unique_ptr<ForwardCameraRenderSteps> m_Steps;
+    TestMeshRenderers m_Renderers;
+    std::unique_ptr<TestCameras> m_Cameras = std::make_unique<TestCameras>();
+    std::vector<std::unique_ptr<TestLight>> m_Lights;
+    std::unique_ptr<TestGraphicsSettings> m_Settings;
+    Shader* m_Deferred = nullptr;
+    Shader* m_Surface = nullptr;
+    RenderTexture* m_Target = nullptr;
+    ILightCulling* m_PreviousCulling = nullptr;
+    IForwardObjectLighting* m_PreviousLighting = nullptr;
+    IDeferredLightPass* m_PreviousLightPass = nullptr;
+};
+} // namespace DeferredRenderingTests
+using DeferredRenderingTests::DeferredScene;
+
+// Forward and deferred shading draw the scene with the same lights; each picture matches its
+// golden one, and the deferred one stays within a few levels of the forward one (G-buffer
+// precision) nearly everywhere.
+TEST_F(DeferredScene, ForwardAndDeferredShadingMatchTheirGoldenPicturesAndEachOther)
+{
+    using namespace DeferredRenderingTests;
+    BuildScene();
+    Camera& camera = NewCamera(kCameraRenderPathForward);
+    ASSERT_EQ(kCameraRenderPathDeferredShading,
+              (camera.SetRenderingPath(kCameraRenderPathDeferredShading), camera.CalculateRenderingPath()));
+
+    EventRecording events;
+    camera.SetRenderingPath(kCameraRenderPathForward);
+    Render(camera);
+    const std::vector<UInt8> forward = ReadPixels();
+    EXPECT_FALSE(HasEvent(kCameraEventBeforeGBuffer));
+    EXPECT_TRUE(MatchesGolden("deferred-scene-forward.png"));
+
+    camera.SetRenderingPath(kCameraRenderPathDeferredShading);
+    s_Events.clear();
+    Render(camera);
+    const std::vector<UInt8> deferred = ReadPixels();
+    // The G-buffer, the lights and the final pass ran, in that order.
+    const int order[] = {kCameraEventBeforeGBuffer, kCameraEventAfterGBuffer,    kCameraEventBeforeLighting,
+                         kCameraEventAfterLighting, kCameraEventBeforeFinalPass, kCameraEventAfterFinalPass};
+    std::vector<int> deferredEvents;
+    for (int event : s_Events)
+    {
+        if (event >= kCameraEventBeforeGBuffer && event <= kCameraEventAfterFinalPass)
+            deferredEvents.push_back(event);
+    }
+    EXPECT_EQ(std::vector<int>(std::begin(order), std::end(order)), deferredEvents);
+    EXPECT_TRUE(MatchesGolden("deferred-scene-shading.png"));
+
+    int differing = 0;
+    int largest = 0;
+    for (size_t i = 0; i < forward.size(); i += 4)
+    {
+        int difference = 0;
+        for (int c = 0; c < 3; ++c)
+            difference = std::max(difference, std::abs(int(forward[i + c]) - int(deferred[i + c])));
+        largest = std::max(largest, difference);
+        differing += difference > 6 ? 1 : 0;
+    }
+    EXPECT_LE(differing, kWidth * kHeight / 100) << "largest difference " << largest;
 }

@@ -10,8 +10,8 @@
 #include "Runtime/ShaderAssets/Shader.h"
 #include "Runtime/ShaderPasses/RenderTargetHelpers.h"
 
-#include <cstring>
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include <cstring>
 
 namespace DeferredRenderingDetail
 {
@@ -247,14 +247,13 @@ const VertexInputBindings* MarkStencilVolume(GfxDevice& device, ShaderPassContex
     const int kStencilInvert = 5;
     const VertexInputBindings* channels = nullptr;
     if (Orvex::Material* material = Orvex::Material::GetDefault())
-        channels = material->ActivatePass(0, context, material->GetShader() != nullptr
-                                                          ? material->GetShader()->ActiveSubShaderIndex()
-                                                          : 0);
+        channels = material->ActivatePass(
+            0, context, material->GetShader() != nullptr ? material->GetShader()->ActiveSubShaderIndex() : 0);
     SetDeferredBlend(device, 0, 1, 0);
     SetDeferredRaster(device, 0);
     SetDeferredDepth(device, false, kCompareLessEqual);
     SetDeferredStencil(device, extraBits != 0 ? kCompareNotEqual : DeferredRenderingDetail::kCompareAlways, 255,
-                       kStencilVolumeMark, DeferredRenderingDetail::kStencilKeep,
-                       DeferredRenderingDetail::kStencilKeep, kStencilInvert, extraBits | baseReference);
+                       kStencilVolumeMark, DeferredRenderingDetail::kStencilKeep, DeferredRenderingDetail::kStencilKeep,
+                       kStencilInvert, extraBits | baseReference);
     return channels;
 }

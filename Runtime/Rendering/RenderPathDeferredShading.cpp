@@ -20,6 +20,7 @@
 #include "Runtime/Rendering/BatchRenderer.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CameraRendering.h"
+#include "Runtime/Rendering/DeferredLoops.h"
 #include "Runtime/Rendering/DeferredRendering.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Rendering/ParallelSort.h"
@@ -27,17 +28,16 @@
 #include "Runtime/Rendering/RenderPathShaderMaterials.h"
 #include "Runtime/Rendering/RenderPaths.h"
 #include "Runtime/Rendering/RenderSettings.h"
-#include "Runtime/Rendering/DeferredLoops.h"
-#include "Runtime/TextureAssets/BuiltinTextures.h"
-#include "Runtime/TextureAssets/Texture2D.h"
 #include "Runtime/ShaderAssets/Shader.h"
 #include "Runtime/ShaderPasses/RenderTargetHelpers.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/TextureAssets/BuiltinTextures.h"
 #include "Runtime/TextureAssets/RenderTexture.h"
 #include "Runtime/TextureAssets/TempBufferPool.h"
+#include "Runtime/TextureAssets/Texture2D.h"
 
 #include <cmath>
 #include <cstring>
@@ -171,8 +171,8 @@ RenderTexture* NewDeferredTemporary(RenderLoop& loop, const char* name, int widt
     }
     if (texture == nullptr)
     {
-        texture = static_cast<RenderTexture*>(
-            Object::Produce(ClassID(RenderTexture), 0, kMemRenderer, kCreateObjectDefault));
+        texture =
+            static_cast<RenderTexture*>(Object::Produce(ClassID(RenderTexture), 0, kMemRenderer, kCreateObjectDefault));
         texture->InitializeDefaults();
         texture->SetHideFlags(kHideFlagsAll);
         texture->SetWidth(width);
@@ -339,7 +339,8 @@ RenderTexture* ResolveDeferredDepth(RenderLoop& loop, int width, int height, int
     const GraphicsCaps& caps = GetGraphicsCaps();
     if (!caps.isES3OrLater || !caps.canSampleDepthBuffers)
         return nullptr;
-    RenderTexture* depth = NewDeferredTemporary(loop, "Deferred Depth", width, height, depthFormat, kRTFormatDepth, true);
+    RenderTexture* depth =
+        NewDeferredTemporary(loop, "Deferred Depth", width, height, depthFormat, kRTFormatDepth, true);
     if (depth == nullptr)
         return nullptr;
     loop.SetTargetSlot(kTargetSlotDeferredDepth, depth);
@@ -362,7 +363,6 @@ void DrawDeferredFullScreenPass(Orvex::Material& material, int pass, ShaderPassC
     if (channels != nullptr)
         DrawFullScreenQuad(device, channels, false, 1.0F, 1.0F);
 }
-
 
 namespace RenderPathDeferredShadingDetail
 {
@@ -418,8 +418,8 @@ void RenderGBuffer(RenderLoop& loop, const CameraTarget& target, const LayerSten
             colors[i] = target.color;
             continue;
         }
-        gbuffer[i] = NewDeferredTemporary(loop, "Deferred GBuffer", target.width, target.height, 0, GBufferFormat(i),
-                                          i >= 2);
+        gbuffer[i] =
+            NewDeferredTemporary(loop, "Deferred GBuffer", target.width, target.height, 0, GBufferFormat(i), i >= 2);
         if (gbuffer[i] != nullptr)
         {
             colors[i] = gbuffer[i]->GetColorSurfaceHandle().object;
@@ -456,9 +456,9 @@ void RenderDeferredFinalPass(RenderLoop& loop, Orvex::Material& material, const 
     static const int kLightBuffer = FastPropertyName::AssignID("_LightBuffer");
     context.properties.SetFloat(kStencilNonBackgroundName, float(kStencilNonBackground));
     ClearCameraTarget(camera, true);
-    SetGlobalTextureProperty(kLightBuffer,
-                             lighting != nullptr ? static_cast<Texture*>(lighting) : static_cast<Texture*>(GetWhiteTexture()),
-                             context);
+    SetGlobalTextureProperty(
+        kLightBuffer, lighting != nullptr ? static_cast<Texture*>(lighting) : static_cast<Texture*>(GetWhiteTexture()),
+        context);
     RunCameraEvent(camera, kCameraEventBeforeFinalPass);
     DrawDeferredFullScreenPass(material, 1, context);
     RunCameraEvent(camera, kCameraEventAfterFinalPass);
@@ -474,8 +474,7 @@ bool RenderDeferredShading(RenderLoop& loop, dynamic_array<RenderObject>& leftov
         return false;
     GraphicsSettings* settings = PeekGraphicsSettings();
     if (settings != nullptr)
-        EnsureRenderPathMaterial(settings->GetBuiltinShaderSetting(GraphicsSettings::kDeferred), s_DeferredMaterial,
-                                 2);
+        EnsureRenderPathMaterial(settings->GetBuiltinShaderSetting(GraphicsSettings::kDeferred), s_DeferredMaterial, 2);
     Orvex::Material* material = s_DeferredMaterial.Dereference();
     if (settings == nullptr || material == nullptr)
         return true;
@@ -515,8 +514,8 @@ bool RenderDeferredShading(RenderLoop& loop, dynamic_array<RenderObject>& leftov
 
     builtins.GetVector(kShaderVecLightmapFade) = shadowData;
     SetBlendProperties(*material, hdr ? 1 : 2, hdr ? 1 : 0);
-    RenderSurfaceBase* lighting = hdr ? target.color
-                                      : (gbuffer[3] != nullptr ? gbuffer[3]->GetColorSurfaceHandle().object : nullptr);
+    RenderSurfaceBase* lighting =
+        hdr ? target.color : (gbuffer[3] != nullptr ? gbuffer[3]->GetColorSurfaceHandle().object : nullptr);
     BindDeferredSurfaces(1, &lighting, target.depth);
     DeferredLightPassArgs args;
     args.loop = &loop;

@@ -1,7 +1,7 @@
 #include "Runtime/Rendering/RenderPathShaderMaterials.h"
 
-#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/ShaderAssets/Shader.h"
