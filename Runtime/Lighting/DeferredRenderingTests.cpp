@@ -232,9 +232,23 @@ const int kWidth = 96;
 
 // The camera events of the last render, in order.
 std::vector<int> s_Events;
+// What the G-buffer pass had bound: the names and formats of the colour targets.
+std::vector<std::pair<std::string, int>> s_GBufferTargets;
+RenderTexture* s_GBufferLightingTarget = nullptr;
 void RecordEvent(Camera&, int event)
 {
     s_Events.push_back(event);
+    if (event != kCameraEventAfterGBuffer)
+        return;
+    s_GBufferTargets.clear();
+    for (int i = 0; i < 4; ++i)
+    {
+        RenderTexture* target = RenderTexture::GetCurrentTarget(i);
+        s_GBufferTargets.push_back(target != nullptr
+                                       ? std::make_pair(std::string(target->GetName()), target->GetColorFormat())
+                                       : std::make_pair(std::string("none"), -1));
+    }
+    s_GBufferLightingTarget = RenderTexture::GetCurrentTarget(3);
 }
 
 // Installs the recorder for a scope.
@@ -284,6 +298,9 @@ protected:
         ASSERT_TRUE(m_Deferred != nullptr && m_Deferred->IsSupported());
         m_Settings.reset(new TestGraphicsSettings());
         m_Settings->SetShader(GraphicsSettings::kDeferred, m_Deferred);
+        m_PrePass = LoadProjectShader("Internal-PrePassLighting.shader");
+        ASSERT_TRUE(m_PrePass != nullptr && m_PrePass->IsSupported());
+        m_Settings->SetShader(GraphicsSettings::kLegacyDeferred, m_PrePass);
         m_Surface = LoadShader(ReadSource(ORVEX_SOURCE_DIR "/Runtime/Lighting/Testing/DeferredDiffuse.shader"));
         ASSERT_TRUE(m_Surface != nullptr && m_Surface->IsSupported());
     }
@@ -415,12 +432,31 @@ protected:
     std::vector<std::unique_ptr<TestLight>> m_Lights;
     std::unique_ptr<TestGraphicsSettings> m_Settings;
     Shader* m_Deferred = nullptr;
+    Shader* m_PrePass = nullptr;
     Shader* m_Surface = nullptr;
     RenderTexture* m_Target = nullptr;
     ILightCulling* m_PreviousCulling = nullptr;
     IForwardObjectLighting* m_PreviousLighting = nullptr;
     IDeferredLightPass* m_PreviousLightPass = nullptr;
 };
+
+// No channel more than 6 apart in all but one pixel in a hundred.
+::testing::AssertionResult AgreeNearlyEverywhere(const std::vector<UInt8>& a, const std::vector<UInt8>& b)
+{
+    int differing = 0;
+    int largest = 0;
+    for (size_t i = 0; i < a.size(); i += 4)
+    {
+        int difference = 0;
+        for (int c = 0; c < 3; ++c)
+            difference = std::max(difference, std::abs(int(a[i + c]) - int(b[i + c])));
+        largest = std::max(largest, difference);
+        differing += difference > 6 ? 1 : 0;
+    }
+    if (differing <= kWidth * kHeight / 100)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << differing << " pixels differ, by up to " << largest;
+}
 } // namespace DeferredRenderingTests
 using DeferredRenderingTests::DeferredScene;
 
@@ -458,15 +494,81 @@ TEST_F(DeferredScene, ForwardAndDeferredShadingMatchTheirGoldenPicturesAndEachOt
     EXPECT_EQ(std::vector<int>(std::begin(order), std::end(order)), deferredEvents);
     EXPECT_TRUE(MatchesGolden("deferred-scene-shading.png"));
 
-    int differing = 0;
-    int largest = 0;
-    for (size_t i = 0; i < forward.size(); i += 4)
+    EXPECT_TRUE(AgreeNearlyEverywhere(forward, deferred));
+
+    camera.SetRenderingPath(kCameraRenderPathDeferredLighting);
+    s_Events.clear();
+    Render(camera);
+    const std::vector<UInt8> prePass = ReadPixels();
+    EXPECT_TRUE(HasEvent(kCameraEventAfterLighting));
+    EXPECT_TRUE(MatchesGolden("deferred-scene-lighting.png"));
+    EXPECT_TRUE(AgreeNearlyEverywhere(forward, prePass));
+}
+
+// The G-buffer's four targets; an HDR camera lights straight into its own target and runs the
+// final pass's events without a final pass; an empty opaque list still clears, lights and composes.
+TEST_F(DeferredScene, GBufferTargetsHdrCamerasAndAnEmptyOpaqueList)
+{
+    using namespace DeferredRenderingTests;
+    const int kARGB2101010 = 8;
+    const int normalsFormat = GetGraphicsCaps().supportsRenderTextureFormat[kARGB2101010] ? kARGB2101010 : 0;
+    Camera& camera = NewCamera(kCameraRenderPathDeferredShading);
+    AddLight(kLightPoint, Vector3f(0, 1, 0), Quaternionf::identity, ColorRGBA(1, 1, 1, 1), 3.0F);
+    EventRecording events;
+
+    // Nothing to draw: the G-buffer is still made and the lights and the final pass run; the
+    // picture is the background.
+    Render(camera);
+    const int order[] = {kCameraEventBeforeGBuffer, kCameraEventAfterGBuffer,    kCameraEventBeforeLighting,
+                         kCameraEventAfterLighting, kCameraEventBeforeFinalPass, kCameraEventAfterFinalPass};
+    for (int event : order)
+        EXPECT_TRUE(HasEvent(event)) << event;
+    const std::vector<std::pair<std::string, int>> expected = {{"Deferred GBuffer", 0},
+                                                               {"Deferred GBuffer", 0},
+                                                               {"Deferred GBuffer", normalsFormat},
+                                                               {"Deferred GBuffer", normalsFormat}};
+    EXPECT_EQ(expected, s_GBufferTargets);
+    const std::vector<UInt8> empty = ReadPixels();
+    for (size_t i = 0; i < empty.size(); i += 4)
     {
-        int difference = 0;
-        for (int c = 0; c < 3; ++c)
-            difference = std::max(difference, std::abs(int(forward[i + c]) - int(deferred[i + c])));
-        largest = std::max(largest, difference);
-        differing += difference > 6 ? 1 : 0;
+        ASSERT_NEAR(26, empty[i], 1) << i;
+        ASSERT_NEAR(38, empty[i + 2], 1) << i;
     }
-    EXPECT_LE(differing, kWidth * kHeight / 100) << "largest difference " << largest;
+
+    // An HDR camera: the lighting target is the camera's own, and both final events run.
+    BuildScene();
+    camera.SetHDR(true);
+    s_Events.clear();
+    Render(camera);
+    EXPECT_EQ(m_Target, s_GBufferLightingTarget);
+    EXPECT_TRUE(HasEvent(kCameraEventBeforeFinalPass));
+    EXPECT_TRUE(HasEvent(kCameraEventAfterFinalPass));
+}
+
+// Without lights the deferred lighting path still publishes a light buffer: a 16 x 16 one cleared
+// to white, which leaves the objects lit by the ambient alone.
+TEST_F(DeferredScene, DeferredLightingWithoutLightsMakesAWhiteFakeLightBuffer)
+{
+    using namespace DeferredRenderingTests;
+    static std::string s_Name;
+    static int s_Width = 0;
+    static std::vector<UInt8> s_Pixels;
+    s_Name.clear();
+    SetCameraEventRunner([](Camera&, int event) {
+        if (event != kCameraEventAfterLighting)
+            return;
+        RenderTexture* buffer = RenderTexture::GetCurrentTarget();
+        s_Name = buffer != nullptr ? buffer->GetName() : "none";
+        s_Width = buffer != nullptr ? buffer->GetWidth() : 0;
+        s_Pixels.assign(16 * 16 * 4, 0);
+        GetGfxDevice()->CaptureScreenshot(0, 0, 16, 16, s_Pixels.data());
+    });
+    AddShape("Plane.fbx", Vector3f(0, 0, 0), Vector3f(1, 1, 1), ColorRGBA(0.8F, 0.8F, 0.8F, 1));
+    Camera& camera = NewCamera(kCameraRenderPathDeferredLighting);
+    Render(camera);
+    SetCameraEventRunner(nullptr);
+    EXPECT_EQ("Fake Light Buffer", s_Name);
+    EXPECT_EQ(16, s_Width);
+    for (UInt8 value : s_Pixels)
+        ASSERT_EQ(255, value);
 }

@@ -57,5 +57,7 @@ void SetDeferredCameraDepthTexture(ShaderPassContext& context, RenderTexture* de
 void BindDeferredSurfaces(int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth);
 // The seven SH vectors of the probe into the device's built-in values.
 void WriteBuiltinObjectSH(struct BuiltinShaderParamValues& values, const struct SphericalHarmonicsL2& probe);
+// Every object of the pass sees the scene's ambient probe (none without render settings).
+void ApplySceneAmbientProbe(ShaderPassContext& context);
 // A full-screen quad with a pass of the material's active sub-shader.
 void DrawDeferredFullScreenPass(Orvex::Material& material, int pass, ShaderPassContext& context);

@@ -136,6 +136,17 @@ void WriteBuiltinObjectSH(BuiltinShaderParamValues& values, const SphericalHarmo
     }
 }
 
+void ApplySceneAmbientProbe(ShaderPassContext& context)
+{
+    RenderSettings* settings = PeekRenderSettings();
+    SphericalHarmonicsL2 ambient;
+    ambient.SetZero();
+    if (settings != nullptr)
+        ambient = settings->GetEffectiveAmbientProbe();
+    SetObjectSHParams(context.properties, ambient);
+    WriteBuiltinObjectSH(GetGfxDevice()->GetBuiltinParamValues(), ambient);
+}
+
 bool PrePassObjectLess(const RenderObject& a, const RenderObject& b, bool byDistance)
 {
     using namespace RenderPathDeferredShadingDetail;
@@ -229,16 +240,7 @@ void DrawDeferredObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects,
     BatchRenderer batcher;
     LightmapSTState lightmapST(batcher, nullptr);
     if (applyObjectLighting)
-    {
-        // Every object sees the scene's ambient probe.
-        RenderSettings* settings = PeekRenderSettings();
-        SphericalHarmonicsL2 ambient;
-        ambient.SetZero();
-        if (settings != nullptr)
-            ambient = settings->GetEffectiveAmbientProbe();
-        SetObjectSHParams(context.properties, ambient);
-        WriteBuiltinObjectSH(device.GetBuiltinParamValues(), ambient);
-    }
+        ApplySceneAmbientProbe(context);
     const Orvex::Material* previousMaterial = nullptr;
     const void* previousPass = nullptr;
     int previousReference = -1;
