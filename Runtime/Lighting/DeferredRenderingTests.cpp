@@ -572,3 +572,47 @@ TEST_F(DeferredScene, DeferredLightingWithoutLightsMakesAWhiteFakeLightBuffer)
     for (UInt8 value : s_Pixels)
         ASSERT_EQ(255, value);
 }
+
+// A light's kind decides which pixels its stencil test lets through: a real-time light lights every
+// G-buffer object; a mixed baked light (kind 1) only those with neither a baked lightmap nor light
+// probes (stencil bits 7 and 6), so the lightmapped quad keeps its baked light alone.
+TEST_F(DeferredScene, AMixedLightLightsOnlyObjectsWithoutBakedLighting)
+{
+    using namespace DeferredRenderingTests;
+    for (const char* side : {"left", "right"})
+    {
+        Mesh* quad = m_Renderers.NewMesh("Quad.fbx");
+        ASSERT_TRUE(BuildPrimitiveMesh("Quad.fbx", *quad));
+        MeshRenderer& renderer = m_Renderers.Add(side, quad, {NewSurface(ColorRGBA(1, 1, 1, 1))->GetInstanceID()});
+        const bool left = std::string(side) == "left";
+        renderer.GetGameObject().QueryTransform()->SetPosition(Vector3f(left ? -0.55F : 0.55F, 0, 0));
+        if (left)
+            renderer.SetLightmapIndex(0);
+    }
+    Camera& camera = NewCamera(kCameraRenderPathDeferredShading);
+    camera.GetGameObject().QueryTransform()->SetPositionAndRotation(Vector3f(0, 0, -2.0F), Quaternionf::identity);
+    TestLight& sun = AddLight(kLightDirectional, Vector3f::zero, Quaternionf::identity, ColorRGBA(1, 1, 1, 1), 10.0F);
+    struct Case
+    {
+        const char* name;
+        bool baked;
+        bool leftLit;
+    };
+    const Case cases[] = {{"real time", false, true}, {"mixed", true, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        sun.record->baked = c.baked;
+        sun.record->lightmappingMode = kLightmappingMixed;
+        sun.Update();
+        Render(camera);
+        const std::vector<UInt8> pixels = ReadPixels();
+        const UInt8* left = &pixels[(size_t(kHeight / 2) * kWidth + kWidth / 2 - 10) * 4];
+        const UInt8* right = &pixels[(size_t(kHeight / 2) * kWidth + kWidth / 2 + 10) * 4];
+        EXPECT_GT(right[0], 200);
+        if (c.leftLit)
+            EXPECT_GT(left[0], 200);
+        else
+            EXPECT_LT(left[0], 10);
+    }
+}

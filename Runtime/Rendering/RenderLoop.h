@@ -1,9 +1,9 @@
 #pragma once
 // The render loop of one camera: the culled visible renderers become sortable render objects, one
 // per material slot, split at render queue 2500 into an opaque and a transparent list; the camera's
-// rendering path (RenderPaths.h: forward, vertex-lit, and the forward steps for the deferred paths
-// until they have their own) draws the opaque list, then the skybox and the filters after opaque
-// objects come, then the path draws the transparent list.
+// rendering path (RenderPaths.h: forward, vertex-lit, deferred lighting and deferred shading) draws
+// the opaque list, then the skybox and the filters after opaque objects come, then the path draws
+// the transparent list.
 //
 //   RenderLoop loop(camera);
 //   loop.Run(camera.CalculateRenderingPath(), results, context);

@@ -148,7 +148,8 @@ bool RenderDeferredLighting(RenderLoop& loop, dynamic_array<RenderObject>& lefto
 
     // The normals and specular terms of every pre-pass object.
     SetNegativeScaleSign(device, false);
-    RenderTexture* normals = NewDeferredTemporary(loop, "Deferred NormalsSpec", width, height, 0, kRTFormatARGB32, true);
+    RenderTexture* normals =
+        NewDeferredTemporary(loop, "Deferred NormalsSpec", width, height, 0, kRTFormatARGB32, true);
     RenderSurfaceBase* normalsColor = normals != nullptr ? normals->GetColorSurfaceHandle().object : nullptr;
     BindDeferredSurfaces(1, &normalsColor, targetDepth);
     const bool keepDepth = camera.GetClearFlags() == kCameraClearNothing;
@@ -157,8 +158,8 @@ bool RenderDeferredLighting(RenderLoop& loop, dynamic_array<RenderObject>& lefto
     device.SetViewMatrix(loop.GetWorldToCamera().GetPtr());
     RunCameraEvent(camera, kCameraEventBeforeGBuffer);
     bool leftoverReceivers = false;
-    DrawDeferredObjects(loop, loop.GetOpaqueObjects(), order, kRenderPathPrepass, kLightModePrepassBase, layers,
-                        false, leftovers, leftoverReceivers, context);
+    DrawDeferredObjects(loop, loop.GetOpaqueObjects(), order, kRenderPathPrepass, kLightModePrepassBase, layers, false,
+                        leftovers, leftoverReceivers, context);
     RunCameraEvent(camera, kCameraEventAfterGBuffer);
 
     RenderTexture* depth = ResolveDeferredDepth(loop, width, height, target->GetDepthFormat());
@@ -166,8 +167,8 @@ bool RenderDeferredLighting(RenderLoop& loop, dynamic_array<RenderObject>& lefto
     // The light buffer.
     GraphicsSettings* settings = PeekGraphicsSettings();
     if (settings != nullptr)
-        EnsureRenderPathMaterial(settings->GetBuiltinShaderSetting(GraphicsSettings::kLegacyDeferred),
-                                 s_LegacyMaterial, 2);
+        EnsureRenderPathMaterial(settings->GetBuiltinShaderSetting(GraphicsSettings::kLegacyDeferred), s_LegacyMaterial,
+                                 2);
     Orvex::Material* material = s_LegacyMaterial.Dereference();
     LightBufferState state;
     state.width = width;
