@@ -11,6 +11,7 @@
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/LightShaderSetup.h"
+#include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Rendering/BatchRenderer.h"
 #include "Runtime/Rendering/Camera.h"
@@ -253,6 +254,30 @@ void DeferredLightPass::RenderLights(DeferredLightPassArgs& args, ShaderPassCont
     device.SetViewMatrix(view);
     device.SetProjectionMatrix(projection);
     device.SetWireframe(wireframe);
+}
+
+void DeferredLightPass::CollectReflectionProbes(DeferredReflectionSet& set) const
+{
+    set.probes.clear();
+    ReflectionProbes* probes = PeekReflectionProbes();
+    if (probes == nullptr)
+        return;
+    set.defaultTexture = probes->GetDefaultReflectionTexture();
+    set.defaultDecode = probes->GetDefaultReflectionDecodeValues();
+    for (const ReflectionProbe* probe : probes->GetProbes())
+    {
+        if (probe == nullptr)
+            continue;
+        DeferredReflectionProbe entry;
+        entry.texture = probe->GetTexture();
+        entry.decode = probe->GetDecodeValues();
+        entry.position = probe->GetPosition();
+        entry.boxOffset = probe->boxOffset;
+        entry.boxSize = probe->boxSize;
+        entry.importance = probe->importance;
+        entry.boxProjection = probe->boxProjection;
+        set.probes.push_back(entry);
+    }
 }
 
 DeferredLightPass& GetDeferredLightPassOfLighting()

@@ -11,6 +11,7 @@ class DeferredLightPass : public IDeferredLightPass
 public:
     UInt32 GetExcludedLayers() const override;
     void RenderLights(DeferredLightPassArgs& args, ShaderPassContext& context) override;
+    void CollectReflectionProbes(DeferredReflectionSet& set) const override;
 };
 
 DeferredLightPass& GetDeferredLightPassOfLighting();

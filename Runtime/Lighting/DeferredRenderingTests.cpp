@@ -7,6 +7,7 @@
 #include "Runtime/Lighting/CameraLightCulling.h"
 #include "Runtime/Lighting/DeferredLightPass.h"
 #include "Runtime/Lighting/ForwardLoopLighting.h"
+#include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Lighting/Testing/TestLight.h"
 #include "Runtime/Meshes/PrimitiveMeshes.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
@@ -160,6 +161,38 @@ TEST(DeferredLightPassRules, LightKindsStencilReferencesAndVolumeMeshes)
     EXPECT_STREQ("icosphere.fbx", PointLightVolumeMeshName(0.2501F));
 }
 
+TEST(DeferredReflectionRules, ProbesDrawByImportanceThenSizeAndByWhereTheyLie)
+{
+    DeferredReflectionProbe small;
+    small.boxSize = Vector3f(1, 1, 1);
+    DeferredReflectionProbe large;
+    large.boxSize = Vector3f(4, 4, 4);
+    DeferredReflectionProbe important;
+    important.boxSize = Vector3f(1, 1, 1);
+    important.importance = 2;
+    EXPECT_TRUE(ReflectionProbeDrawLess(&large, &small));
+    EXPECT_FALSE(ReflectionProbeDrawLess(&small, &large));
+    EXPECT_TRUE(ReflectionProbeDrawLess(&small, &important));
+    EXPECT_TRUE(ReflectionProbeDrawLess(nullptr, &important));
+
+    struct Case
+    {
+        const char* name;
+        float depth;
+        float radius;
+        int draw;
+    };
+    // Near plane 1, far plane 100.
+    const Case cases[] = {
+        {"spans both planes", 50.0F, 60.0F, kReflectionDrawQuad},
+        {"strictly between", 50.0F, 10.0F, kReflectionDrawMarkedCube},
+        {"touches the near plane", 5.0F, 4.5F, kReflectionDrawCubeInside},
+        {"reaches past the far plane only", 95.0F, 10.0F, kReflectionDrawCubeBeyondFar},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.draw, ClassifyReflectionProbe(c.depth, c.radius, 1.0F, 100.0F)) << c.name;
+}
+
 TEST(DeferredLightPassRules, ExcludedLayersAreTheComplementOfWhatEveryLightAffects)
 {
     DeferredLightPass& pass = GetDeferredLightPassOfLighting();
@@ -288,7 +321,7 @@ protected:
         SetLightCulling(&GetCameraLightCulling());
         SetForwardObjectLighting(&GetForwardLoopLighting());
         SetDeferredLightPass(&GetDeferredLightPassOfLighting());
-        for (const char* name : {"icosahedron.fbx", "icosphere.fbx", "pyramid.fbx"})
+        for (const char* name : {"icosahedron.fbx", "icosphere.fbx", "pyramid.fbx", "Cube.fbx"})
         {
             Mesh* mesh = m_Renderers.NewMesh(name);
             ASSERT_TRUE(BuildPrimitiveMesh(name, *mesh));
@@ -313,7 +346,7 @@ protected:
             SetLightCulling(m_PreviousCulling);
             SetForwardObjectLighting(m_PreviousLighting);
             SetDeferredLightPass(m_PreviousLightPass);
-            for (const char* name : {"icosahedron.fbx", "icosphere.fbx", "pyramid.fbx"})
+            for (const char* name : {"icosahedron.fbx", "icosphere.fbx", "pyramid.fbx", "Cube.fbx"})
                 SetLightVolumeMesh(name, 0);
         }
         m_Cameras.reset();
@@ -615,4 +648,55 @@ TEST_F(DeferredScene, AMixedLightLightsOnlyObjectsWithoutBakedLighting)
         else
             EXPECT_LT(left[0], 10);
     }
+}
+
+// With reflections on, the default reflection is drawn into "Deferred Reflections" between the
+// reflection events before the lights, and a probe's box joins it; the scene's surfaces have no
+// specular colour, so the picture stays the one without reflections.
+TEST_F(DeferredScene, ReflectionsDrawIntoTheirOwnTextureBeforeTheLights)
+{
+    using namespace DeferredRenderingTests;
+    static std::string s_Bound;
+    SetCameraEventRunner([](Camera&, int event) {
+        s_Events.push_back(event);
+        if (event == kCameraEventBeforeReflections)
+        {
+            RenderTexture* bound = RenderTexture::GetCurrentTarget();
+            s_Bound = bound != nullptr ? bound->GetName() : "none";
+        }
+    });
+    Shader* reflections = LoadProjectShader("Internal-DeferredReflections.shader");
+    ASSERT_TRUE(reflections != nullptr && reflections->IsSupported());
+    m_Settings->SetShader(GraphicsSettings::kDeferredReflections, reflections);
+    BuildScene();
+    Camera& camera = NewCamera(kCameraRenderPathDeferredShading);
+    // A baked probe without a texture whose box holds the whole view, and a small one inside it.
+    ReflectionProbe whole;
+    whole.boxSize = Vector3f(200, 200, 200);
+    ReflectionProbe small;
+    small.boxSize = Vector3f(1, 1, 1);
+    small.localToWorld.SetTranslate(Vector3f(1.0F, 0.5F, 0.0F));
+    GetReflectionProbes().AddProbe(whole);
+    GetReflectionProbes().AddProbe(small);
+    s_Events.clear();
+    Render(camera);
+    GetReflectionProbes().RemoveProbe(small);
+    GetReflectionProbes().RemoveProbe(whole);
+    SetCameraEventRunner(nullptr);
+    EXPECT_EQ("Deferred Reflections", s_Bound);
+    const auto position = [](int event) {
+        return std::find(s_Events.begin(), s_Events.end(), event) - s_Events.begin();
+    };
+    ASSERT_TRUE(HasEvent(kCameraEventBeforeReflections) && HasEvent(kCameraEventAfterReflections));
+    EXPECT_LT(position(kCameraEventAfterGBuffer), position(kCameraEventBeforeReflections));
+    EXPECT_LT(position(kCameraEventAfterReflections), position(kCameraEventBeforeLighting));
+    EXPECT_TRUE(MatchesGolden("deferred-scene-shading.png"));
+
+    // Mode 0 turns them off.
+    m_Settings->settings->GetBuiltinShaderSettingForWriting(GraphicsSettings::kDeferredReflections).m_Mode = 0;
+    SetCameraEventRunner(&RecordEvent);
+    s_Events.clear();
+    Render(camera);
+    SetCameraEventRunner(nullptr);
+    EXPECT_FALSE(HasEvent(kCameraEventBeforeReflections));
 }

@@ -57,6 +57,15 @@ void SetDeferredCameraDepthTexture(ShaderPassContext& context, RenderTexture* de
 void BindDeferredSurfaces(int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth);
 // The seven SH vectors of the probe into the device's built-in values.
 void WriteBuiltinObjectSH(struct BuiltinShaderParamValues& values, const struct SphericalHarmonicsL2& probe);
+// The default reflection and the probes drawn into "Deferred Reflections" (slot 14) with pass 0 of
+// the reflections material; null, logging "Failed to create RenderTexture with format %d", when the
+// texture cannot be made.
+RenderTexture* RenderDeferredReflections(RenderLoop& loop, Orvex::Material& material, RenderSurfaceBase* depth,
+                                         int width, int height, bool hdr, ShaderPassContext& context);
+// Pass 1 of the material (when it has one) adds the reflections into the lighting target.
+void CompositeDeferredReflections(RenderLoop& loop, Orvex::Material& material, RenderTexture* reflections,
+                                  RenderSurfaceBase* lighting, RenderSurfaceBase* depth, bool hdr,
+                                  ShaderPassContext& context);
 // Every object of the pass sees the scene's ambient probe (none without render settings).
 void ApplySceneAmbientProbe(ShaderPassContext& context);
 // A full-screen quad with a pass of the material's active sub-shader.

@@ -17,12 +17,14 @@ namespace DeferredRenderingDetail
 {
 IDeferredLightPass* s_LightPass = nullptr;
 
-const char* const kVolumeMeshNames[3] = {"icosahedron.fbx", "icosphere.fbx", "pyramid.fbx"};
-SInt32 s_VolumeMeshes[3] = {0, 0, 0};
+// The light volumes, then the reflection probes' box.
+const int kVolumeMeshCount = 4;
+const char* const kVolumeMeshNames[kVolumeMeshCount] = {"icosahedron.fbx", "icosphere.fbx", "pyramid.fbx", "Cube.fbx"};
+SInt32 s_VolumeMeshes[kVolumeMeshCount] = {0, 0, 0, 0};
 
 SInt32 VolumeMeshFor(const char* name)
 {
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < kVolumeMeshCount; ++i)
     {
         if (std::strcmp(kVolumeMeshNames[i], name) == 0)
             return s_VolumeMeshes[i];
@@ -118,7 +120,7 @@ void LoadLightVolumeMeshes()
 void SetLightVolumeMesh(const char* name, SInt32 meshInstanceID)
 {
     using namespace DeferredRenderingDetail;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < kVolumeMeshCount; ++i)
     {
         if (std::strcmp(kVolumeMeshNames[i], name) == 0)
             s_VolumeMeshes[i] = meshInstanceID;
@@ -256,4 +258,30 @@ const VertexInputBindings* MarkStencilVolume(GfxDevice& device, ShaderPassContex
                        kStencilVolumeMark, DeferredRenderingDetail::kStencilKeep, DeferredRenderingDetail::kStencilKeep,
                        kStencilInvert, extraBits | baseReference);
     return channels;
+}
+
+bool ReflectionProbeDrawLess(const DeferredReflectionProbe* a, const DeferredReflectionProbe* b)
+{
+    const int importanceA = a != nullptr ? a->importance : 1;
+    const int importanceB = b != nullptr ? b->importance : 1;
+    if (importanceA != importanceB)
+        return importanceA < importanceB;
+    const float sizeA = a != nullptr ? SqrMagnitude(a->boxSize * 0.5F) : 0.0F;
+    const float sizeB = b != nullptr ? SqrMagnitude(b->boxSize * 0.5F) : 0.0F;
+    return sizeA > sizeB;
+}
+
+int ClassifyReflectionProbe(float centerDepth, float radius, float nearPlane, float farPlane)
+{
+    const float nearSide = centerDepth - radius;
+    const float farSide = centerDepth + radius;
+    const float nearLimit = nearPlane * 1.001F;
+    const float farLimit = farPlane * 0.999F;
+    if (farSide >= farLimit && nearSide <= nearLimit)
+        return kReflectionDrawQuad;
+    if (nearSide > nearLimit && farSide < farLimit)
+        return kReflectionDrawMarkedCube;
+    if (nearSide <= nearLimit)
+        return kReflectionDrawCubeInside;
+    return kReflectionDrawCubeBeyondFar;
 }

@@ -15,6 +15,7 @@
 // Main thread only.
 
 #include "Runtime/Core/Kernel/BaseTypes.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector3.h"
@@ -123,8 +124,8 @@ struct DeferredLightVolume
 // Looks the three volume meshes ("icosahedron.fbx", "icosphere.fbx", "pyramid.fbx") up among the
 // built-in resources, each while its reference does not resolve to a live mesh.
 void LoadLightVolumeMeshes();
-// Points one volume mesh reference at a mesh (hosts without the built-in resource file; 0 forgets
-// it); other names are ignored.
+// Points one volume mesh reference (the three above, or the probes' "Cube.fbx") at a mesh (hosts
+// without the built-in resource file; 0 forgets it); other names are ignored.
 void SetLightVolumeMesh(const char* name, SInt32 meshInstanceID);
 // The instance ID the reference holds (0: none).
 SInt32 GetLightVolumeMesh(const char* name);
@@ -177,6 +178,47 @@ struct DeferredLightPassArgs
     int drawnLights = 0;
 };
 
+// One reflection probe as the deferred reflections draw it.
+struct DeferredReflectionProbe
+{
+    SInt32 texture = 0;
+    Vector4f decode = Vector4f(1.0F, 1.0F, 0.0F, 0.0F);
+    Vector3f position = Vector3f::zero;
+    Vector3f boxOffset = Vector3f::zero;
+    // Full size of the box.
+    Vector3f boxSize = Vector3f(10.0F, 10.0F, 10.0F);
+    float blendDistance = 0.0F;
+    int importance = 1;
+    bool boxProjection = false;
+};
+
+// The scene's default reflection and its probes.
+struct DeferredReflectionSet
+{
+    SInt32 defaultTexture = 0;
+    Vector4f defaultDecode = Vector4f(1.0F, 1.0F, 0.0F, 0.0F);
+    dynamic_array<DeferredReflectionProbe> probes;
+};
+
+// Probe draw order: lower importance first, at equal importance the larger box first (null: a
+// probe of importance 1 and no size).
+bool ReflectionProbeDrawLess(const DeferredReflectionProbe* a, const DeferredReflectionProbe* b);
+
+// How a probe's box is drawn, from the depth range it spans (centre depth d along the view,
+// radius r of the enlarged half box) against the camera's near and far planes.
+enum DeferredReflectionDraw
+{
+    // From before the near plane to beyond the far plane: a full-screen quad.
+    kReflectionDrawQuad = 0,
+    // Strictly between the planes: stencil-marked, then its cube once over each covered pixel.
+    kReflectionDrawMarkedCube = 1,
+    // Touching the near plane: the cube with front faces culled and depth test Greater.
+    kReflectionDrawCubeInside = 2,
+    // Reaching past the far plane only: the cube with the pass's own states.
+    kReflectionDrawCubeBeyondFar = 3,
+};
+int ClassifyReflectionProbe(float centerDepth, float radius, float nearPlane, float farPlane);
+
 // The lighting's part of the deferred loops. Installed by the lighting; while none is installed
 // no light excludes a layer and no light draws.
 class IDeferredLightPass
@@ -188,6 +230,8 @@ public:
     // Every light the camera sees on screen, the main light last, between the before- and
     // after-lighting camera events.
     virtual void RenderLights(DeferredLightPassArgs& args, ShaderPassContext& context) = 0;
+    // The default reflection and the live reflection probes.
+    virtual void CollectReflectionProbes(DeferredReflectionSet& set) const = 0;
 };
 
 IDeferredLightPass* GetDeferredLightPass();

@@ -46,6 +46,7 @@
 namespace RenderPathDeferredShadingDetail
 {
 PPtr<Orvex::Material> s_DeferredMaterial;
+PPtr<Orvex::Material> s_ReflectionsMaterial;
 
 const char* const kGBufferNames[4] = {"_CameraGBufferTexture0", "_CameraGBufferTexture1", "_CameraGBufferTexture2",
                                       "_CameraGBufferTexture3"};
@@ -514,10 +515,21 @@ bool RenderDeferredShading(RenderLoop& loop, dynamic_array<RenderObject>& leftov
             SetGlobalTextureProperty(FastPropertyName::AssignID(kGBufferNames[i]), texture, context);
     }
 
-    builtins.GetVector(kShaderVecLightmapFade) = shadowData;
-    SetBlendProperties(*material, hdr ? 1 : 2, hdr ? 1 : 0);
     RenderSurfaceBase* lighting =
         hdr ? target.color : (gbuffer[3] != nullptr ? gbuffer[3]->GetColorSurfaceHandle().object : nullptr);
+    const BuiltinShaderSettings& reflectionsSetting =
+        settings->GetBuiltinShaderSetting(GraphicsSettings::kDeferredReflections);
+    EnsureRenderPathMaterial(reflectionsSetting, s_ReflectionsMaterial, 1);
+    Orvex::Material* reflections = s_ReflectionsMaterial.Dereference();
+    if (reflectionsSetting.IsEnabled() && reflections != nullptr)
+    {
+        RenderTexture* texture =
+            RenderDeferredReflections(loop, *reflections, target.depth, target.width, target.height, hdr, context);
+        CompositeDeferredReflections(loop, *reflections, texture, lighting, target.depth, hdr, context);
+    }
+
+    builtins.GetVector(kShaderVecLightmapFade) = shadowData;
+    SetBlendProperties(*material, hdr ? 1 : 2, hdr ? 1 : 0);
     BindDeferredSurfaces(1, &lighting, target.depth);
     DeferredLightPassArgs args;
     args.loop = &loop;
