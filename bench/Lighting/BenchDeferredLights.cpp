@@ -35,6 +35,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/TextureAssets/RenderTexture.h"
+#include "Runtime/TextureAssets/TempBufferPool.h"
 #include "bench/Support/BaselineRatios.h"
 
 #include <benchmark/benchmark.h>
@@ -113,6 +114,8 @@ bool BuildScene()
 {
     CreateAsyncReadManager();
     CreatePersistentManager();
+    // The temporary textures come back from the pool every frame, as in the player.
+    CreateTempBufferPool();
     InitializeBuiltinResources();
     const SInt32 errorID = GetBuiltinResourceManager().FindInstanceID(ClassID(Shader), "Internal-ErrorShader.shader");
     if (LoadPackedShaderSource(ReadProjectShaderSource("Internal-ErrorShader.shader"), errorID) == nullptr)
