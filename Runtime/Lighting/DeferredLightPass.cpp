@@ -11,6 +11,7 @@
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/LightShaderSetup.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Rendering/BatchRenderer.h"
@@ -278,6 +279,13 @@ void DeferredLightPass::CollectReflectionProbes(DeferredReflectionSet& set) cons
         entry.boxProjection = probe->boxProjection;
         set.probes.push_back(entry);
     }
+}
+
+void DeferredLightPass::GetSceneLightProbes(bool& hasProbes, bool& complete) const
+{
+    const LightmapSettings* settings = PeekLightmapSettings();
+    hasProbes = settings != nullptr && settings->HasLightProbes();
+    complete = hasProbes && settings->HasLightProbeTetrahedra();
 }
 
 DeferredLightPass& GetDeferredLightPassOfLighting()

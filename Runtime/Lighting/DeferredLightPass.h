@@ -12,6 +12,7 @@ public:
     UInt32 GetExcludedLayers() const override;
     void RenderLights(DeferredLightPassArgs& args, ShaderPassContext& context) override;
     void CollectReflectionProbes(DeferredReflectionSet& set) const override;
+    void GetSceneLightProbes(bool& hasProbes, bool& complete) const override;
 };
 
 DeferredLightPass& GetDeferredLightPassOfLighting();

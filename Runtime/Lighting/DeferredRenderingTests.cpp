@@ -155,6 +155,11 @@ TEST(DeferredLightPassRules, LightKindsStencilReferencesAndVolumeMeshes)
     EXPECT_EQ(128, GBufferStencilReference(true, false, -1));
     EXPECT_EQ(128 + 64 + 32 + 8, GBufferStencilReference(false, true, 3));
     EXPECT_EQ(128 + 1, GBufferStencilReference(true, false, 0));
+    EXPECT_TRUE(IsLitByLightProbes(1, true, true));
+    EXPECT_FALSE(IsLitByLightProbes(1, true, false));
+    EXPECT_TRUE(IsLitByLightProbes(2, true, false));
+    EXPECT_FALSE(IsLitByLightProbes(2, false, false));
+    EXPECT_FALSE(IsLitByLightProbes(0, true, true));
 
     EXPECT_STREQ("icosahedron.fbx", PointLightVolumeMeshName(0.25F));
     EXPECT_STREQ("icosahedron.fbx", PointLightVolumeMeshName(0.1F));

@@ -161,8 +161,7 @@ RenderTexture* RenderDeferredReflections(RenderLoop& loop, Orvex::Material& mate
         Matrix4x4f box;
         box.SetTRS(center, Quaternionf::identity, enlarged * 2.0F);
         SetProbeValues(context, probe->texture, probe->decode, Vector4f(center - half, 1.0F),
-                       Vector4f(center + half, 1.0F),
-                       Vector4f(probe->position, probe->boxProjection ? 1.0F : 0.0F),
+                       Vector4f(center + half, 1.0F), Vector4f(probe->position, probe->boxProjection ? 1.0F : 0.0F),
                        Vector4f(0, 0, 0, std::max(blend, 0.001F)));
         const float depthOfCenter = Dot(center - cameraPosition, view);
         const int draw = ClassifyReflectionProbe(depthOfCenter, Magnitude(enlarged), nearPlane, farPlane);

@@ -93,6 +93,12 @@ inline int DeferredLightPassCount(int kind)
 // The stencil reference an object's deferred pass writes: 128 with a baked lightmap or light-probe
 // lighting, else 192; + 32 beyond the shadow distance; + the layer's bit.
 int GBufferStencilReference(bool bakedOrProbeLit, bool beyondShadowDistance, int layerBit);
+// A renderer is lit by light probes with usage 1 while the scene's probe data is complete, or 2
+// while the scene has probes.
+inline bool IsLitByLightProbes(int lightProbeUsage, bool sceneHasProbes, bool sceneProbesComplete)
+{
+    return (lightProbeUsage == 1 && sceneProbesComplete) || (lightProbeUsage == 2 && sceneHasProbes);
+}
 
 // The mesh a point light is drawn with: "icosphere.fbx" when its screen rectangle is taller than a
 // quarter of the viewport, else "icosahedron.fbx".
@@ -232,6 +238,9 @@ public:
     virtual void RenderLights(DeferredLightPassArgs& args, ShaderPassContext& context) = 0;
     // The default reflection and the live reflection probes.
     virtual void CollectReflectionProbes(DeferredReflectionSet& set) const = 0;
+    // Whether the scene's light-probe data has probes, and whether it is complete (it has
+    // tetrahedra too).
+    virtual void GetSceneLightProbes(bool& hasProbes, bool& complete) const = 0;
 };
 
 IDeferredLightPass* GetDeferredLightPass();

@@ -238,6 +238,10 @@ void DrawDeferredObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects,
     GfxDevice& device = *GetGfxDevice();
     QualitySettings* quality = PeekQualitySettings();
     const float shadowDistance = quality != nullptr ? quality->GetCurrentShadowDistance() : 0.0F;
+    bool sceneProbes = false;
+    bool sceneProbesComplete = false;
+    if (IDeferredLightPass* lights = GetDeferredLightPass())
+        lights->GetSceneLightProbes(sceneProbes, sceneProbesComplete);
     BatchRenderer batcher;
     LightmapSTState lightmapST(batcher, nullptr);
     if (applyObjectLighting)
@@ -262,7 +266,10 @@ void DrawDeferredObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects,
             continue;
         }
         const Fragmatic::SubShader& sub = object.shader->GetRuntimeShader()->GetSubShader(subShader);
-        const bool lightmapped = object.lightmapIndex < 0xFFFE || object.lightmapIndexDynamic < 0xFFFE;
+        // A baked lightmap is the first of the two indices.
+        const bool lightmapped = object.lightmapIndex < 0xFFFE ||
+                                 (object.lightmapIndexDynamic >= 0xFFFE &&
+                                  IsLitByLightProbes(renderer.GetLightProbeUsage(), sceneProbes, sceneProbesComplete));
         const int layerBit = layers.GetLayerBit(renderer.GetLayer() & 31);
         const int reference = GBufferStencilReference(lightmapped, beyond, layerBit);
         if (object.material != previousMaterial)
