@@ -18,6 +18,7 @@
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Objects/Managers/QualitySettings.h"
 #include "Runtime/Rendering/BatchRenderer.h"
+#include "Runtime/Rendering/CameraDepthTextures.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CameraRendering.h"
 #include "Runtime/Rendering/DeferredLoops.h"
@@ -453,6 +454,38 @@ void RenderGBuffer(RenderLoop& loop, const CameraTarget& target, const LayerSten
     RunCameraEvent(camera, kCameraEventAfterGBuffer);
 }
 
+// The depth of the objects the forward loop draws afterwards, into the shared depth surface, so
+// that the depth texture holds them too: every leftover object when the camera asked for depth,
+// else only the shadow receivers whose shaders have a shadow-caster pass.
+void RenderForwardObjectsDepth(const dynamic_array<RenderObject>& leftovers, RenderSurfaceBase* color,
+                               RenderSurfaceBase* depth, bool allObjects, ShaderPassContext& context)
+{
+    dynamic_array<VisibleNode> nodes(kMemTempAlloc);
+    nodes.reserve(allObjects ? leftovers.size() : leftovers.size() / 4);
+    const VisibleNode* previous = nullptr;
+    for (const RenderObject& object : leftovers)
+    {
+        if (object.visibleNode == previous)
+            continue;
+        if (!allObjects)
+        {
+            const Fragmatic::RuntimeShader* runtime =
+                object.shader != nullptr ? object.shader->GetRuntimeShader() : nullptr;
+            const bool caster = runtime != nullptr && runtime->GetSubShaderCount() > 0 &&
+                                runtime->GetSubShader(object.shader->ActiveSubShaderIndex()).GetShadowCasterPass() >= 0;
+            if (!caster || !object.visibleNode->renderer->GetReceiveShadows())
+                continue;
+        }
+        previous = object.visibleNode;
+        nodes.push_back(*object.visibleNode);
+    }
+    if (nodes.empty())
+        return;
+    BindDeferredSurfaces(1, &color, depth);
+    RunDepthPass(nodes.data(), int(nodes.size()), nullptr, -1, context);
+    GetGfxDevice()->SetGlobalDepthBias(0.0F, 0.0F);
+}
+
 void RenderDeferredFinalPass(RenderLoop& loop, Orvex::Material& material, const CameraTarget& target,
                              RenderTexture* lighting, ShaderPassContext& context)
 {
@@ -513,6 +546,17 @@ bool RenderDeferredShading(RenderLoop& loop, dynamic_array<RenderObject>& leftov
     bool leftoverReceivers = false;
     RenderGBuffer(loop, target, layers, order, leftovers, leftoverReceivers, gbuffer, hdr, context);
 
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const CullResults* results = loop.GetCullResults();
+    const bool cameraDepth = (camera.GetDepthTextureMode() & kDepthTextureModeDepth) != 0;
+    if (caps.canSampleDepthBuffers && (cameraDepth || (results != nullptr && results->mainLightCastsShadows)))
+    {
+        RenderSurfaceBase* depthColor =
+            gbuffer[0] != nullptr ? gbuffer[0]->GetColorSurfaceHandle().object : target.color;
+        RenderForwardObjectsDepth(leftovers, depthColor, target.depth, cameraDepth, context);
+        if (hdr)
+            BindDeferredSurfaces(1, &target.color, target.depth);
+    }
     RenderTexture* depth = ResolveDeferredDepth(loop, target.width, target.height, target.depthFormat);
     SetDeferredCameraDepthTexture(context, depth);
     for (int i = 0; i < 4; ++i)
