@@ -18,8 +18,8 @@
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Objects/Managers/QualitySettings.h"
 #include "Runtime/Rendering/BatchRenderer.h"
-#include "Runtime/Rendering/CameraDepthTextures.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CameraDepthTextures.h"
 #include "Runtime/Rendering/CameraRendering.h"
 #include "Runtime/Rendering/DeferredLoops.h"
 #include "Runtime/Rendering/DeferredRendering.h"
@@ -559,6 +559,14 @@ bool RenderDeferredShading(RenderLoop& loop, dynamic_array<RenderObject>& leftov
     }
     RenderTexture* depth = ResolveDeferredDepth(loop, target.width, target.height, target.depthFormat);
     SetDeferredCameraDepthTexture(context, depth);
+    // The lights read the normals as the camera's normals texture too.
+    if (gbuffer[2] != nullptr)
+    {
+        static const int kNormals = FastPropertyName::AssignID("_CameraNormalsTexture");
+        static const int kLastNormals = FastPropertyName::AssignID("_LastCameraNormalsTexture");
+        SetGlobalTextureProperty(kNormals, gbuffer[2], context);
+        SetGlobalTextureProperty(kLastNormals, gbuffer[2], context);
+    }
     for (int i = 0; i < 4; ++i)
     {
         RenderTexture* texture = i == 3 && hdr ? target.texture : gbuffer[i];
