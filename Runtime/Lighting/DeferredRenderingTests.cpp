@@ -11,7 +11,9 @@
 #include "Runtime/Lighting/Testing/TestLight.h"
 #include "Runtime/Meshes/PrimitiveMeshes.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
+#include "Runtime/Objects/Resources/BuiltinResourceManager.h"
 #include "Runtime/Renderers/Testing/RendererTestSupport.h"
+#include "Runtime/Rendering/CameraDepthTextures.h"
 #include "Runtime/Rendering/CameraRendering.h"
 #include "Runtime/Rendering/DeferredRendering.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
@@ -704,4 +706,50 @@ TEST_F(DeferredScene, ReflectionsDrawIntoTheirOwnTextureBeforeTheLights)
     Render(camera);
     SetCameraEventRunner(nullptr);
     EXPECT_FALSE(HasEvent(kCameraEventBeforeReflections));
+}
+
+// A camera that asks for depth-normals on a deferred path gets them from the loop: the texture is
+// bound as "_CameraDepthNormalsTexture" before the forward objects draw, and the floor's pixels
+// hold an upward normal (seen from above: y of the encoding above one half) and a depth.
+TEST_F(DeferredScene, DeferredCamerasGetTheirDepthNormalsFromTheLoop)
+{
+    using namespace DeferredRenderingTests;
+    // The built-in shader, under its reserved instance ID, as the player has it.
+    const SInt32 id =
+        GetBuiltinResourceManager().FindInstanceID(ClassID(Shader), "Internal-CombineDepthNormals.shader");
+    ASSERT_NE(0, id);
+    Shader* combine = Track(LoadPackedShaderSource(ReadProjectShaderSource("Internal-CombineDepthNormals.shader"), id));
+    ASSERT_TRUE(combine != nullptr && combine->IsSupported());
+    static std::vector<UInt8> s_Pixels;
+    static std::string s_Name;
+    s_Pixels.clear();
+    s_Name.clear();
+    SetCameraEventRunner([](Camera&, int event) {
+        if (event != kCameraEventBeforeForwardOpaque || !s_Pixels.empty())
+            return;
+        const int id = FastPropertyName::AssignID("_CameraDepthNormalsTexture");
+        ShaderPropertySheet& globals = GetShaderPassContext().properties;
+        const int index = globals.FindPropertyIndex(id, kPropertyGroupTexture);
+        const TexturePropertyRecord* record = index >= 0 ? globals.GetTextureRecord(index) : nullptr;
+        RenderTexture* texture =
+            record != nullptr ? dynamic_cast<RenderTexture*>(FindTextureByID(record->textureID)) : nullptr;
+        s_Name = texture != nullptr ? texture->GetName() : "none";
+        if (texture == nullptr)
+            return;
+        RenderTexture::BindTarget(texture);
+        s_Pixels.assign(size_t(kWidth) * kHeight * 4, 0);
+        GetGfxDevice()->CaptureScreenshot(0, 0, kWidth, kHeight, s_Pixels.data());
+    });
+    AddShape("Plane.fbx", Vector3f(0, 0, 0), Vector3f(1, 1, 1), ColorRGBA(0.8F, 0.8F, 0.8F, 1));
+    Camera& camera = NewCamera(kCameraRenderPathDeferredShading);
+    camera.SetDepthTextureMode(kDepthTextureModeDepthNormals);
+    Render(camera);
+    SetCameraEventRunner(nullptr);
+    EXPECT_EQ("Camera DepthNormals", s_Name);
+    ASSERT_FALSE(s_Pixels.empty());
+    // The floor fills the lower half of the view.
+    const UInt8* floor = &s_Pixels[(size_t(kHeight / 4) * kWidth + kWidth / 2) * 4];
+    EXPECT_GT(floor[1], 140) << int(floor[0]) << " " << int(floor[1]);
+    EXPECT_NEAR(128, floor[0], 8);
+    EXPECT_TRUE(floor[2] > 0 || floor[3] > 0);
 }

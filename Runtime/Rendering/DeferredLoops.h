@@ -66,6 +66,10 @@ RenderTexture* RenderDeferredReflections(RenderLoop& loop, Orvex::Material& mate
 void CompositeDeferredReflections(RenderLoop& loop, Orvex::Material& material, RenderTexture* reflections,
                                   RenderSurfaceBase* lighting, RenderSurfaceBase* depth, bool hdr,
                                   ShaderPassContext& context);
+// The camera's depth-normals texture ("Camera DepthNormals", slot 4, "_CameraDepthNormalsTexture")
+// made from the depth and normals textures with "Hidden/Internal-CombineDepthNormals"; null without
+// that shader.
+RenderTexture* CombineDepthNormals(RenderLoop& loop, int width, int height, ShaderPassContext& context);
 // Every object of the pass sees the scene's ambient probe (none without render settings).
 void ApplySceneAmbientProbe(ShaderPassContext& context);
 // A full-screen quad with a pass of the material's active sub-shader.

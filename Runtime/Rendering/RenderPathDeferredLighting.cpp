@@ -13,6 +13,7 @@
 #include "Runtime/Objects/Managers/QualitySettings.h"
 #include "Runtime/Rendering/BatchRenderer.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CameraDepthTextures.h"
 #include "Runtime/Rendering/CameraRendering.h"
 #include "Runtime/Rendering/DeferredLoops.h"
 #include "Runtime/Rendering/DeferredRendering.h"
@@ -223,6 +224,11 @@ bool RenderDeferredLighting(RenderLoop& loop, dynamic_array<RenderObject>& lefto
     device.SetViewMatrix(loop.GetWorldToCamera().GetPtr());
     RenderPrePassFinal(loop, order, context);
     RunCameraEvent(camera, kCameraEventAfterFinalPass);
+    if ((camera.GetDepthTextureMode() & kDepthTextureModeDepthNormals) != 0)
+    {
+        CombineDepthNormals(loop, width, height, context);
+        BindDeferredSurfaces(1, &targetColor, targetDepth);
+    }
 
     device.SetViewMatrix(loop.GetWorldToCamera().GetPtr());
     SetNegativeScaleSign(device, false);

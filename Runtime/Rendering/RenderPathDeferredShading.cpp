@@ -21,6 +21,7 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CameraDepthTextures.h"
 #include "Runtime/Rendering/CameraRendering.h"
+#include "Runtime/Rendering/ColorUVVertexDraw.h"
 #include "Runtime/Rendering/DeferredLoops.h"
 #include "Runtime/Rendering/DeferredRendering.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
@@ -364,6 +365,33 @@ void BindDeferredSurfaces(int count, RenderSurfaceBase* const* colors, RenderSur
     RenderTexture::BindSurfaces(count, colors, depth, nullptr, 0, -1, 0);
 }
 
+RenderTexture* CombineDepthNormals(RenderLoop& loop, int width, int height, ShaderPassContext& context)
+{
+    static PPtr<Orvex::Material> s_Material;
+    Orvex::Material* material = s_Material.Dereference();
+    if (material == nullptr)
+    {
+        Shader* shader =
+            FindColorUVShader("Hidden/Internal-CombineDepthNormals", "Internal-CombineDepthNormals.shader");
+        if (shader == nullptr)
+            return nullptr;
+        material = Orvex::Material::NewForShader(shader, kHideFlagsDroppedComponent);
+        s_Material = material;
+    }
+    RenderTexture* texture = NewDeferredTemporary(loop, "Camera DepthNormals", width, height, 0, kRTFormatARGB32, true);
+    if (texture == nullptr)
+        return nullptr;
+    RenderTexture::BindTarget(texture);
+    GetGfxDevice()->Clear(kGfxClearColor, ColorRGBA(0.5F, 0.5F, 1.0F, 1.0F), 1.0F, 0);
+    DrawDeferredFullScreenPass(*material, 0, context);
+    loop.SetTargetSlot(kTargetSlotDepthNormals, texture);
+    static const int kDepthNormals = FastPropertyName::AssignID("_CameraDepthNormalsTexture");
+    static const int kLastDepthNormals = FastPropertyName::AssignID("_LastCameraDepthNormalsTexture");
+    SetGlobalTextureProperty(kDepthNormals, texture, context);
+    SetGlobalTextureProperty(kLastDepthNormals, texture, context);
+    return texture;
+}
+
 void DrawDeferredFullScreenPass(Orvex::Material& material, int pass, ShaderPassContext& context)
 {
     GfxDevice& device = *GetGfxDevice();
@@ -613,6 +641,8 @@ bool RenderDeferredShading(RenderLoop& loop, dynamic_array<RenderObject>& leftov
     }
     else
         RenderDeferredFinalPass(loop, *material, target, gbuffer[3], context);
+    if ((camera.GetDepthTextureMode() & kDepthTextureModeDepthNormals) != 0)
+        CombineDepthNormals(loop, target.width, target.height, context);
 
     BindDeferredSurfaces(1, &target.color, target.depth);
     SetDeferredStencilOff(device);
