@@ -42,6 +42,7 @@ uniform highp mat4 _LightMatrix0;
 uniform highp vec4 _LightPos;
 uniform highp vec4 _LightDir;
 uniform highp vec4 _LightColor;
+uniform highp float _DstBlend;
 in highp vec3 ray;
 out lowp vec4 fragColor;
 float Falloff(float x)
@@ -65,7 +66,8 @@ void main()
     vec3 toLight = -_LightDir.xyz;
     float attenuation = 1.0;
     vec3 light = _LightColor.rgb * albedo * max(0.0, dot(normal, toLight)) * attenuation;
-    fragColor = vec4(exp2(-light), 1.0);
+    // Added into an HDR target (One One); multiplied into the low-range one as 2^-light.
+    fragColor = vec4(_DstBlend > 0.5 ? light : exp2(-light), 1.0);
 }
 #endif
 " }
@@ -95,6 +97,7 @@ uniform highp mat4 _LightMatrix0;
 uniform highp vec4 _LightPos;
 uniform highp vec4 _LightDir;
 uniform highp vec4 _LightColor;
+uniform highp float _DstBlend;
 in highp vec3 ray;
 out lowp vec4 fragColor;
 float Falloff(float x)
@@ -119,7 +122,8 @@ void main()
     vec3 toLight = normalize(offset);
     float attenuation = Falloff(dot(offset, offset) * _LightPos.w);
     vec3 light = _LightColor.rgb * albedo * max(0.0, dot(normal, toLight)) * attenuation;
-    fragColor = vec4(exp2(-light), 1.0);
+    // Added into an HDR target (One One); multiplied into the low-range one as 2^-light.
+    fragColor = vec4(_DstBlend > 0.5 ? light : exp2(-light), 1.0);
 }
 #endif
 " }
@@ -149,6 +153,7 @@ uniform highp mat4 _LightMatrix0;
 uniform highp vec4 _LightPos;
 uniform highp vec4 _LightDir;
 uniform highp vec4 _LightColor;
+uniform highp float _DstBlend;
 in highp vec3 ray;
 out lowp vec4 fragColor;
 float Falloff(float x)
@@ -175,7 +180,8 @@ void main()
     float cone = projected.w < 0.0 ? Cone(length(projected.xy / projected.w - 0.5) * 2.0) : 0.0;
     float attenuation = Falloff(dot(offset, offset) * _LightPos.w) * cone;
     vec3 light = _LightColor.rgb * albedo * max(0.0, dot(normal, toLight)) * attenuation;
-    fragColor = vec4(exp2(-light), 1.0);
+    // Added into an HDR target (One One); multiplied into the low-range one as 2^-light.
+    fragColor = vec4(_DstBlend > 0.5 ? light : exp2(-light), 1.0);
 }
 #endif
 " }
@@ -207,6 +213,7 @@ uniform highp mat4 _LightMatrix0;
 uniform highp vec4 _LightPos;
 uniform highp vec4 _LightDir;
 uniform highp vec4 _LightColor;
+uniform highp float _DstBlend;
 in highp vec3 ray;
 out lowp vec4 fragColor;
 float Falloff(float x)
@@ -230,7 +237,8 @@ void main()
     vec3 toLight = -_LightDir.xyz;
     float attenuation = 1.0;
     vec3 light = _LightColor.rgb * albedo * max(0.0, dot(normal, toLight)) * attenuation;
-    fragColor = vec4(exp2(-light), 1.0);
+    // Added into an HDR target (One One); multiplied into the low-range one as 2^-light.
+    fragColor = vec4(_DstBlend > 0.5 ? light : exp2(-light), 1.0);
 }
 #endif
 " }
@@ -260,6 +268,7 @@ uniform highp mat4 _LightMatrix0;
 uniform highp vec4 _LightPos;
 uniform highp vec4 _LightDir;
 uniform highp vec4 _LightColor;
+uniform highp float _DstBlend;
 in highp vec3 ray;
 out lowp vec4 fragColor;
 float Falloff(float x)
@@ -284,7 +293,8 @@ void main()
     vec3 toLight = normalize(offset);
     float attenuation = Falloff(dot(offset, offset) * _LightPos.w);
     vec3 light = _LightColor.rgb * albedo * max(0.0, dot(normal, toLight)) * attenuation;
-    fragColor = vec4(exp2(-light), 1.0);
+    // Added into an HDR target (One One); multiplied into the low-range one as 2^-light.
+    fragColor = vec4(_DstBlend > 0.5 ? light : exp2(-light), 1.0);
 }
 #endif
 " }
@@ -314,6 +324,7 @@ uniform highp mat4 _LightMatrix0;
 uniform highp vec4 _LightPos;
 uniform highp vec4 _LightDir;
 uniform highp vec4 _LightColor;
+uniform highp float _DstBlend;
 in highp vec3 ray;
 out lowp vec4 fragColor;
 float Falloff(float x)
@@ -340,7 +351,8 @@ void main()
     float cone = projected.w < 0.0 ? Cone(length(projected.xy / projected.w - 0.5) * 2.0) : 0.0;
     float attenuation = Falloff(dot(offset, offset) * _LightPos.w) * cone;
     vec3 light = _LightColor.rgb * albedo * max(0.0, dot(normal, toLight)) * attenuation;
-    fragColor = vec4(exp2(-light), 1.0);
+    // Added into an HDR target (One One); multiplied into the low-range one as 2^-light.
+    fragColor = vec4(_DstBlend > 0.5 ? light : exp2(-light), 1.0);
 }
 #endif
 " }
