@@ -18,6 +18,7 @@
 #include "Runtime/Rendering/DeferredRendering.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Rendering/RenderPathShaderMaterials.h"
+#include "Runtime/Rendering/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/Testing/RenderingTestSupport.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/TextureAssets/RenderTexture.h"
@@ -274,6 +275,8 @@ const int kWidth = 96;
 std::vector<int> s_Events;
 // What the G-buffer pass had bound: the names and formats of the colour targets.
 std::vector<std::pair<std::string, int>> s_GBufferTargets;
+// The names of the loop's built-in render targets 10 to 13 after the G-buffer pass.
+std::vector<std::string> s_GBufferSlots;
 RenderTexture* s_GBufferLightingTarget = nullptr;
 void RecordEvent(Camera&, int event)
 {
@@ -281,6 +284,12 @@ void RecordEvent(Camera&, int event)
     if (event != kCameraEventAfterGBuffer)
         return;
     s_GBufferTargets.clear();
+    s_GBufferSlots.clear();
+    for (int slot = 10; slot <= 13; ++slot)
+    {
+        RenderTexture* texture = GetLoopBuiltinRenderTarget(slot);
+        s_GBufferSlots.push_back(texture != nullptr ? texture->GetName() : "none");
+    }
     for (int i = 0; i < 4; ++i)
     {
         RenderTexture* target = RenderTexture::GetCurrentTarget(i);
@@ -568,6 +577,9 @@ TEST_F(DeferredScene, GBufferTargetsHdrCamerasAndAnEmptyOpaqueList)
                                                                {"Deferred GBuffer", normalsFormat},
                                                                {"Deferred GBuffer", normalsFormat}};
     EXPECT_EQ(expected, s_GBufferTargets);
+    EXPECT_EQ(std::vector<std::string>(4, "Deferred GBuffer"), s_GBufferSlots);
+    // The slots are empty again once the camera is done.
+    EXPECT_EQ(nullptr, GetLoopBuiltinRenderTarget(10));
     const std::vector<UInt8> empty = ReadPixels();
     for (size_t i = 0; i < empty.size(); i += 4)
     {
@@ -598,7 +610,7 @@ TEST_F(DeferredScene, DeferredLightingWithoutLightsMakesAWhiteFakeLightBuffer)
         if (event != kCameraEventAfterLighting)
             return;
         RenderTexture* buffer = RenderTexture::GetCurrentTarget();
-        s_Name = buffer != nullptr ? buffer->GetName() : "none";
+        s_Name = buffer != nullptr && buffer == GetLoopBuiltinRenderTarget(8) ? buffer->GetName() : "none";
         s_Width = buffer != nullptr ? buffer->GetWidth() : 0;
         s_Pixels.assign(16 * 16 * 4, 0);
         GetGfxDevice()->CaptureScreenshot(0, 0, 16, 16, s_Pixels.data());

@@ -8,6 +8,7 @@
 #include "Runtime/Rendering/CameraRendering.h"
 #include "Runtime/Rendering/ForwardObjectLighting.h"
 #include "Runtime/Rendering/RenderPaths.h"
+#include "Runtime/Rendering/RenderingCommandBuffer.h"
 #include "Runtime/ShaderAssets/Shader.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/RuntimeShader.h"
@@ -297,12 +298,17 @@ void RenderLoop::Run(int renderingPath, CullResults& results, ShaderPassContext&
 
 void RenderLoop::SetTargetSlot(int slot, RenderTexture* texture)
 {
-    if (slot >= 0 && slot < kTargetSlotCount)
-        m_TargetSlots[slot] = texture;
+    if (slot < 0 || slot >= kTargetSlotCount)
+        return;
+    m_TargetSlots[slot] = texture;
+    SetLoopBuiltinRenderTarget(slot, texture);
 }
 
 RenderTexture* RenderLoop::GetTargetSlot(int slot) const
 {
+    // Slot 1 is whatever colour target is bound now.
+    if (slot == 1)
+        return RenderTexture::GetCurrentTarget();
     return slot >= 0 && slot < kTargetSlotCount ? m_TargetSlots[slot] : nullptr;
 }
 
@@ -314,8 +320,12 @@ void RenderLoop::AddTemporary(RenderTexture* texture, bool pooled)
 
 void RenderLoop::ReleaseTemporaries()
 {
-    for (RenderTexture*& slot : m_TargetSlots)
-        slot = nullptr;
+    for (int slot = 0; slot < kTargetSlotCount; ++slot)
+    {
+        if (m_TargetSlots[slot] != nullptr)
+            SetLoopBuiltinRenderTarget(slot, nullptr);
+        m_TargetSlots[slot] = nullptr;
+    }
     if (m_Temporaries.empty())
         return;
     RenderTexture* bound = RenderTexture::GetCurrentTarget();

@@ -141,10 +141,11 @@ public:
     bool HasReplacement() const { return m_HasReplacement; }
 
     // The named targets of this run (the deferred loops' G-buffer, light buffer, depth textures),
-    // by slot, so that command buffers can name them; empty slots answer null.
+    // by slot; slots 3 to 14 are the built-in render targets command buffers name
+    // (RenderingCommandBuffer.h). Empty slots answer null.
     enum
     {
-        kTargetSlotCount = 16,
+        kTargetSlotCount = 15,
     };
     void SetTargetSlot(int slot, RenderTexture* texture);
     RenderTexture* GetTargetSlot(int slot) const;
