@@ -587,14 +587,18 @@ TEST_F(DeferredScene, GBufferTargetsHdrCamerasAndAnEmptyOpaqueList)
         ASSERT_NEAR(38, empty[i + 2], 1) << i;
     }
 
-    // An HDR camera: the lighting target is the camera's own, and both final events run.
+    // An HDR camera: the lighting target is the camera's own, lights add into it straight, and
+    // both final events run without a final pass; its picture is the low-range one.
     BuildScene();
+    Render(camera);
+    const std::vector<UInt8> lowRange = ReadPixels();
     camera.SetHDR(true);
     s_Events.clear();
     Render(camera);
     EXPECT_EQ(m_Target, s_GBufferLightingTarget);
     EXPECT_TRUE(HasEvent(kCameraEventBeforeFinalPass));
     EXPECT_TRUE(HasEvent(kCameraEventAfterFinalPass));
+    EXPECT_TRUE(AgreeNearlyEverywhere(lowRange, ReadPixels()));
 }
 
 // Without lights the deferred lighting path still publishes a light buffer: a 16 x 16 one cleared

@@ -34,6 +34,7 @@
 #include "Runtime/ShaderPasses/RenderTargetHelpers.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/TextureAssets/BuiltinTextures.h"
@@ -568,6 +569,10 @@ bool RenderDeferredShading(RenderLoop& loop, dynamic_array<RenderObject>& leftov
 
     const bool savedStencil = context.setStencilState;
     context.setStencilState = false;
+    // The objects' deferred passes write their own light as it is for an HDR camera.
+    const bool hdrKeyword = context.keywords.IsEnabled(kKeywordHDROn);
+    if (hdr)
+        context.keywords.Enable(kKeywordHDROn);
     builtins.GetVector(kShaderVecLightmapFade) = Vector4f(shadowData.x, shadowData.y, 1.0F, 1.0F);
 
     RenderTexture* gbuffer[4];
@@ -634,6 +639,8 @@ bool RenderDeferredShading(RenderLoop& loop, dynamic_array<RenderObject>& leftov
     RunCameraEvent(camera, kCameraEventAfterLighting);
 
     context.setStencilState = savedStencil;
+    if (!hdrKeyword)
+        context.keywords.Disable(kKeywordHDROn);
     if (hdr)
     {
         RunCameraEvent(camera, kCameraEventBeforeFinalPass);

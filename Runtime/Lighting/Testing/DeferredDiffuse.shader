@@ -1,9 +1,10 @@
 // A diffuse surface that draws in every rendering path, for the tests that compare the paths: the
 // forward base pass lights it with the ambient probe and the main directional light, each
-// additional pass adds one pixel light, the deferred pass writes its albedo, normal and
-// ambient light into the G-buffer, and the pre-pass passes write normals, then light the albedo
-// from the light buffer and the ambient probe. Lights fade as (1 - d^2/r^2)^2 and spot cones soften over
-// their outer quarter, the same in both paths.
+// additional pass adds one pixel light, the deferred pass writes its albedo, normal and ambient
+// light into the G-buffer (as 2^-light for a low-range camera, as it is for an HDR one), and the
+// pre-pass passes write normals, then light the albedo from the light buffer and the ambient
+// probe. Lights fade as (1 - d^2/r^2)^2 and spot cones soften over their outer quarter, the same
+// in every path.
 Shader "Test/DeferredDiffuse" {
 Properties { _Color ("Colour", Color) = (1, 1, 1, 1) }
 SubShader {
@@ -399,6 +400,42 @@ void main()
 }
 #endif
 " }
+            SubProgram "gles3" { Keywords { "ORVEX_HDR_ON" } "#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _World2Object;
+out highp vec3 normal;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    normal = normalize((vec4(in_NORMAL0, 0.0) * _World2Object).xyz);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform lowp vec4 _Color;
+uniform highp vec4 orvex_SHAr;
+uniform highp vec4 orvex_SHAg;
+uniform highp vec4 orvex_SHAb;
+in highp vec3 normal;
+layout(location = 0) out lowp vec4 albedo;
+layout(location = 1) out lowp vec4 specular;
+layout(location = 2) out mediump vec4 normals;
+layout(location = 3) out mediump vec4 lighting;
+void main()
+{
+    vec3 n = normalize(normal);
+    vec4 n1 = vec4(n, 1.0);
+    vec3 ambient = max(vec3(dot(orvex_SHAr, n1), dot(orvex_SHAg, n1), dot(orvex_SHAb, n1)), vec3(0.0));
+    albedo = vec4(_Color.rgb, 1.0);
+    specular = vec4(0.0);
+    normals = vec4(n * 0.5 + 0.5, 1.0);
+    lighting = vec4(_Color.rgb * ambient, 1.0);
+}
+#endif
+" }
         }
         Program "fp" {
             SubProgram "gles3" { "#version 300 es
@@ -434,6 +471,42 @@ void main()
     specular = vec4(0.0);
     normals = vec4(n * 0.5 + 0.5, 1.0);
     lighting = vec4(exp2(-_Color.rgb * ambient), 1.0);
+}
+#endif
+" }
+            SubProgram "gles3" { Keywords { "ORVEX_HDR_ON" } "#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _World2Object;
+out highp vec3 normal;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    normal = normalize((vec4(in_NORMAL0, 0.0) * _World2Object).xyz);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform lowp vec4 _Color;
+uniform highp vec4 orvex_SHAr;
+uniform highp vec4 orvex_SHAg;
+uniform highp vec4 orvex_SHAb;
+in highp vec3 normal;
+layout(location = 0) out lowp vec4 albedo;
+layout(location = 1) out lowp vec4 specular;
+layout(location = 2) out mediump vec4 normals;
+layout(location = 3) out mediump vec4 lighting;
+void main()
+{
+    vec3 n = normalize(normal);
+    vec4 n1 = vec4(n, 1.0);
+    vec3 ambient = max(vec3(dot(orvex_SHAr, n1), dot(orvex_SHAg, n1), dot(orvex_SHAb, n1)), vec3(0.0));
+    albedo = vec4(_Color.rgb, 1.0);
+    specular = vec4(0.0);
+    normals = vec4(n * 0.5 + 0.5, 1.0);
+    lighting = vec4(_Color.rgb * ambient, 1.0);
 }
 #endif
 " }
