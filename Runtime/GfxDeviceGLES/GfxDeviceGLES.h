@@ -202,6 +202,7 @@ public:
     void RenderSurfaceUsageHint(RenderSurfaceBase* surface, int hint, int value) override {}
     void DiscardContents(RenderSurfaceHandle& surface) override;
     void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
     bool CaptureScreenshot(int x, int y, int width, int height, UInt8* rgba32) override;
     bool ReadbackImage(RasterView& image, int left, int bottom, int width, int height, int destX, int destY) override;
     void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,

@@ -184,6 +184,22 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfac
                          destination.object->width, destination.object->height, kCopyColor);
 }
 
+// The bound target's depth (and stencil) copied into the depth surface of a texture; the bound
+// target stays bound.
+void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth)
+{
+    (void)color;
+    if (!depth.IsValid() || !GetGraphicsCaps().gles.hasFramebufferBlit)
+        return;
+    FramebufferCacheGLES& cache = GetFramebufferCache();
+    cache.PrepareTarget();
+    const GLuint source = cache.GetCurrentFramebuffer();
+    const GLuint destination = cache.GetDepthFramebuffer(depth.object);
+    const int kCopyDepth = 1;
+    m_GL.BlitFramebuffer(source, 1, destination, 0, 0, 0, depth.object->width, depth.object->height, 0, 0,
+                         depth.object->width, depth.object->height, kCopyDepth);
+}
+
 // --- Grabs ------------------------------------------------------------------------------------
 
 void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,

@@ -786,6 +786,11 @@ void DetectRenderTextureFormats(GLWrapperGLES& gl, GraphicsCaps& caps)
     caps.hasRenderTo3D = false;
     caps.hasRenderTextureMips = true;
     caps.canSampleDepthBuffers = caps.hasDepthTextures;
+    // The deferred paths draw into four colour targets at once sharing one depth-stencil surface
+    // (the lighting path into one); both read depth back through a depth texture.
+    caps.hasDeferredShading = level != 1 && caps.maxRenderTargets >= 4 && caps.hasStencil && caps.hasDepthTextures &&
+                              caps.gles.hasFramebufferBlit;
+    caps.hasDeferredLighting = level != 1 && caps.hasStencil && caps.hasDepthTextures && caps.gles.hasFramebufferBlit;
     UInt32 samples = 1U << 1;
     for (int count = 2; count <= caps.gles.maxSamples && count <= 8; count *= 2)
         samples |= 1U << count;

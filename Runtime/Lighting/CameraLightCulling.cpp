@@ -3,6 +3,7 @@
 
 #include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Lighting/DeferredLightPass.h"
 #include "Runtime/Lighting/ForwardLoopLighting.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightHalosAndFlares.h"
@@ -70,6 +71,7 @@ void InitializeLighting(void*)
     SetLightCulling(&s_Instance);
     SetForwardObjectLighting(&GetForwardLoopLighting());
     InstallShadowPasses();
+    SetDeferredLightPass(&GetDeferredLightPassOfLighting());
     RenderSettings::SetLightHaloAndFlareRefresh(&RefreshLightHalosAndFlares);
     RenderSettings::SetSunLookup(&s_SunLookup);
 }
@@ -81,6 +83,8 @@ void CleanupLighting(void*)
     if (GetForwardObjectLighting() == &GetForwardLoopLighting())
         SetForwardObjectLighting(nullptr);
     RemoveShadowPasses();
+    if (GetDeferredLightPass() == &GetDeferredLightPassOfLighting())
+        SetDeferredLightPass(nullptr);
     RenderSettings::SetLightHaloAndFlareRefresh(nullptr);
     RenderSettings::SetSunLookup(nullptr);
     RenderSettings::SetDefaultReflectionListener(nullptr);

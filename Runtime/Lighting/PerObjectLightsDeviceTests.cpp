@@ -39,8 +39,6 @@ TEST_F(ForwardReceivers, DeferredPathsLeaveForwardLightsToRenderersTheyCannotDra
         EXPECT_TRUE(loaded != nullptr && loaded->IsSupported()) << name;
         return Track(Orvex::Material::NewForShader(loaded, 0))->GetInstanceID();
     };
-    // Deferred-shading passes are left out of every shader this engine builds (no device here draws
-    // them), so the deferred-lighting path's base pass shows the rule.
     const SInt32 prepassOpaque =
         shader("Test/PrepassOpaque", "Geometry", ORVEX_TEST_PASS("ForwardBase") ORVEX_TEST_PASS("PrepassBase"));
     const SInt32 prepassTransparent =
@@ -65,8 +63,9 @@ TEST_F(ForwardReceivers, DeferredPathsLeaveForwardLightsToRenderersTheyCannotDra
         {"opaque with the path's pass", {prepassOpaque}, lighting, false},
         {"the same, forward", {prepassOpaque}, kCameraRenderPathForward, true},
         {"the same, vertex lit", {prepassOpaque}, kCameraRenderPathVertexLit, true},
-        {"the same, deferred shading (its pass left out)", {prepassOpaque}, kCameraRenderPathDeferredShading, true},
-        {"a deferred-shading shader", {deferredShading}, kCameraRenderPathDeferredShading, true},
+        {"the same, deferred shading (no deferred pass)", {prepassOpaque}, kCameraRenderPathDeferredShading, true},
+        {"a deferred-shading shader", {deferredShading}, kCameraRenderPathDeferredShading, false},
+        {"the same, deferred lighting", {deferredShading}, lighting, true},
         {"transparent with the path's pass", {prepassTransparent}, lighting, true},
         {"no pass for the path", {forwardOnly}, lighting, true},
         {"a forward material after one of the path", {prepassOpaque, forwardOnly}, lighting, true},

@@ -187,6 +187,19 @@ Vector2f SphericalUV(const Vector3f& direction)
                     0.5F + std::asin(std::fmax(-1.0F, std::fmin(1.0F, direction.y))) / kPi);
 }
 
+// The distance of the nearest face plane from the centre.
+float SmallestFaceDistance(const std::vector<Vector3f>& corners, const std::vector<UInt32>& faces)
+{
+    float smallest = 1.0F;
+    for (size_t f = 0; f < faces.size(); f += 3)
+    {
+        const Vector3f& a = corners[faces[f]];
+        const Vector3f normal = Normalize(Cross(corners[faces[f + 1]] - a, corners[faces[f + 2]] - a));
+        smallest = std::min(smallest, std::fabs(Dot(normal, a)));
+    }
+    return smallest;
+}
+
 void BuildIcosphere(Geometry& g)
 {
     std::vector<Vector3f> corners;
@@ -212,8 +225,10 @@ void BuildIcosphere(Geometry& g)
         }
         faces.swap(finer);
     }
+    // Every face at least 1 from the centre: the sphere of a light's range fits inside.
+    const float scale = 1.0F / SmallestFaceDistance(corners, faces);
     for (const Vector3f& corner : corners)
-        g.Add(corner * 0.5F, corner, SphericalUV(corner));
+        g.Add(corner * scale, corner, SphericalUV(corner));
     for (size_t f = 0; f < faces.size(); f += 3)
         g.Triangle(faces[f], faces[f + 1], faces[f + 2]);
 }
@@ -235,24 +250,28 @@ void BuildIcosahedron(Geometry& g)
     std::vector<Vector3f> corners;
     std::vector<UInt32> faces;
     IcosahedronCorners(corners, faces);
+    const float scale = 1.0F / SmallestFaceDistance(corners, faces);
     for (size_t f = 0; f < faces.size(); f += 3)
     {
-        const Vector3f a = corners[faces[f]] * 0.5F, b = corners[faces[f + 1]] * 0.5F, c = corners[faces[f + 2]] * 0.5F;
+        const Vector3f a = corners[faces[f]] * scale, b = corners[faces[f + 1]] * scale,
+                       c = corners[faces[f + 2]] * scale;
         AddFlatFace(g, a, b, c, a + b + c);
     }
 }
 
 void BuildPyramid(Geometry& g)
 {
-    const Vector3f apex(0, 0.5F, 0);
-    const Vector3f base[4] = {{-0.5F, -0.5F, -0.5F}, {0.5F, -0.5F, -0.5F}, {0.5F, -0.5F, 0.5F}, {-0.5F, -0.5F, 0.5F}};
+    // A spot light's cone: the apex at the origin, the 2 by 2 base at z = 1.
+    const Vector3f apex(0, 0, 0);
+    const Vector3f base[4] = {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}};
     for (int i = 0; i < 4; ++i)
     {
         const Vector3f& a = base[i];
         const Vector3f& b = base[(i + 1) % 4];
-        AddFlatFace(g, a, b, apex, (a + b) * 0.5F - Vector3f(0, -0.25F, 0));
+        const Vector3f middle = (a + b) * 0.5F;
+        AddFlatFace(g, a, b, apex, Vector3f(middle.x, middle.y, 0.0F));
     }
-    AddGrid(g, Vector3f(0, -0.5F, 0), Vector3f(0, -1, 0), Vector3f(0, 0, -1), 1.0F, 1.0F, 1, 1);
+    AddGrid(g, Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 1, 0), 2.0F, 2.0F, 1, 1);
 }
 
 void BuildQuad(Geometry& g)

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 TEST(PrimitiveMeshes, EveryShapeIsClosedAroundTheOriginWithOutwardFrontFaces)
@@ -18,19 +20,13 @@ TEST(PrimitiveMeshes, EveryShapeIsClosedAroundTheOriginWithOutwardFrontFaces)
         UInt32 indices;
     };
     const Case cases[] = {
-        {"Cube.fbx", {0.5F, 0.5F, 0.5F}, 24, 36},
-        {"Quad.fbx", {0.5F, 0.5F, 0}, 4, 6},
-        {"Plane.fbx", {5, 0, 5}, 121, 600},
-        {"New-Plane.fbx", {5, 0, 5}, 121, 600},
-        {"Sphere.fbx", {0.5F, 0.5F, 0.5F}, 0, 0},
-        {"New-Sphere.fbx", {0.5F, 0.5F, 0.5F}, 0, 0},
-        {"Cylinder.fbx", {0.5F, 1, 0.5F}, 0, 0},
-        {"New-Cylinder.fbx", {0.5F, 1, 0.5F}, 0, 0},
-        {"Capsule.fbx", {0.5F, 1, 0.5F}, 0, 0},
-        {"New-Capsule.fbx", {0.5F, 1, 0.5F}, 0, 0},
-        {"icosphere.fbx", {0.5F, 0.5F, 0.5F}, 162, 960},
-        {"icosahedron.fbx", {0, 0, 0}, 60, 60},
-        {"pyramid.fbx", {0.5F, 0.5F, 0.5F}, 16, 18},
+        {"Cube.fbx", {0.5F, 0.5F, 0.5F}, 24, 36}, {"Quad.fbx", {0.5F, 0.5F, 0}, 4, 6},
+        {"Plane.fbx", {5, 0, 5}, 121, 600},       {"New-Plane.fbx", {5, 0, 5}, 121, 600},
+        {"Sphere.fbx", {0.5F, 0.5F, 0.5F}, 0, 0}, {"New-Sphere.fbx", {0.5F, 0.5F, 0.5F}, 0, 0},
+        {"Cylinder.fbx", {0.5F, 1, 0.5F}, 0, 0},  {"New-Cylinder.fbx", {0.5F, 1, 0.5F}, 0, 0},
+        {"Capsule.fbx", {0.5F, 1, 0.5F}, 0, 0},   {"New-Capsule.fbx", {0.5F, 1, 0.5F}, 0, 0},
+        {"icosphere.fbx", {0, 0, 0}, 162, 960},   {"icosahedron.fbx", {0, 0, 0}, 60, 60},
+        {"pyramid.fbx", {1, 1, 0.5F}, 16, 18},
     };
     for (const Case& c : cases)
     {
@@ -48,7 +44,9 @@ TEST(PrimitiveMeshes, EveryShapeIsClosedAroundTheOriginWithOutwardFrontFaces)
         const UInt32 all = (1U << kShaderChannelVertex) | (1U << kShaderChannelNormal) |
                            (1U << kShaderChannelTexCoord0) | (1U << kShaderChannelTangent);
         EXPECT_EQ(all, mesh->GetChannelMask());
-        EXPECT_TRUE(CompareApproximately(Vector3f::zero, mesh->GetLocalAABB().m_Center, 1e-5F));
+        const bool pyramid = std::string(c.name) == "pyramid.fbx";
+        EXPECT_TRUE(CompareApproximately(pyramid ? Vector3f(0, 0, 0.5F) : Vector3f::zero, mesh->GetLocalAABB().m_Center,
+                                         1e-5F));
         if (c.extent != Vector3f::zero)
         {
             EXPECT_TRUE(CompareApproximately(c.extent, mesh->GetLocalAABB().m_Extent, 1e-5F));
@@ -93,4 +91,44 @@ TEST(PrimitiveMeshes, EveryShapeIsClosedAroundTheOriginWithOutwardFrontFaces)
     EXPECT_FALSE(IsPrimitiveMeshName("cube.fbx"));
     EXPECT_FALSE(BuildPrimitiveMesh("Teapot.fbx", *quad));
     EXPECT_EQ(4u, quad->GetVertexCount());
+}
+
+// A light drawn with its volume lights every pixel in its range: no face of the sphere volumes is
+// nearer than 1 to the centre, and the pyramid's side faces hold the cone of half-width 1 at z = 1.
+TEST(PrimitiveMeshes, LightVolumesEncloseWhatTheyLight)
+{
+    for (const char* name : {"icosphere.fbx", "icosahedron.fbx", "pyramid.fbx"})
+    {
+        SCOPED_TRACE(name);
+        MeshPtr mesh = NewTestMesh(name);
+        ASSERT_TRUE(BuildPrimitiveMesh(name, *mesh));
+        std::vector<Vector3f> positions(mesh->GetVertexCount());
+        mesh->GetVertices(positions.data());
+        const std::vector<UInt32> indices = IndicesOf(*mesh, 0);
+        float nearest = 1e9F;
+        for (size_t i = 0; i < indices.size(); i += 3)
+        {
+            const Vector3f& a = positions[indices[i]];
+            const Vector3f normal = Normalize(Cross(positions[indices[i + 1]] - a, positions[indices[i + 2]] - a));
+            if (std::string(name) == "pyramid.fbx")
+            {
+                // The base faces +z at z = 1; the side planes pass through the apex and keep the
+                // cone's axis and its edge at (1, 0, 1) on their inner side.
+                if (normal.z > 0.999F)
+                {
+                    EXPECT_NEAR(1.0F, a.z, 1e-5F);
+                    continue;
+                }
+                EXPECT_NEAR(0.0F, Dot(normal, a), 1e-5F);
+                EXPECT_LT(Dot(normal, Vector3f(0, 0, 1)), 0.0F);
+                EXPECT_LE(Dot(normal, Normalize(Vector3f(1, 0, 1))), 1e-5F);
+                continue;
+            }
+            nearest = std::min(nearest, std::fabs(Dot(normal, a)));
+        }
+        if (std::string(name) != "pyramid.fbx")
+        {
+            EXPECT_GE(nearest, 1.0F - 1e-5F);
+        }
+    }
 }

@@ -283,10 +283,16 @@ void RenderCameraDepthTextures(Camera& camera, CullResults& results, ShaderPassC
     const bool soft = quality != nullptr && quality->GetCurrent().softParticles && !camera.GetOrthographic();
     if (soft && deferred)
         context.keywords.Enable(kKeywordSoftParticlesOn);
-    // No deferred loop draws the depth texture itself here: deferred paths get it from a depth pass,
-    // and the G-buffer's depth-normals stand for their own.
+    // A deferred loop that can copy its depth surface into a texture hands the camera its depth
+    // texture itself; elsewhere a deferred path gets it from a depth pass. The G-buffer's normals
+    // stand for the depth-normals texture.
+    const GraphicsCaps& depthCaps = GetGraphicsCaps();
+    const bool loopMakesDepth = depthCaps.isES3OrLater && depthCaps.canSampleDepthBuffers;
     if (deferred)
-        mode = (mode | kDepthTextureModeDepth) & ~UInt32(kDepthTextureModeDepthNormals);
+    {
+        mode &= ~UInt32(kDepthTextureModeDepthNormals);
+        mode = loopMakesDepth ? (mode & ~UInt32(kDepthTextureModeDepth)) : (mode | kDepthTextureModeDepth);
+    }
     else if (results.replacementShader == nullptr && results.mainLightCastsShadows)
     {
         const GraphicsSettings* settings = PeekGraphicsSettings();

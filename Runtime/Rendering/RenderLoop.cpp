@@ -8,6 +8,7 @@
 #include "Runtime/Rendering/CameraRendering.h"
 #include "Runtime/Rendering/ForwardObjectLighting.h"
 #include "Runtime/Rendering/RenderPaths.h"
+#include "Runtime/Rendering/RenderingCommandBuffer.h"
 #include "Runtime/ShaderAssets/Shader.h"
 #include "Runtime/ShaderPasses/PassApplication.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -193,38 +194,9 @@ void SetObjectSHParams(ShaderPropertySheet& sheet, const SphericalHarmonicsL2& p
 }
 
 RenderLoop::RenderLoop(Camera& camera)
-    : m_Camera(&camera), m_WorldToCamera(Matrix4x4f::identity), m_Opaque(kMemRenderer), m_Transparent(kMemRenderer)
+    : m_Camera(&camera), m_WorldToCamera(Matrix4x4f::identity), m_Opaque(kMemRenderer), m_Transparent(kMemRenderer),
+      m_Temporaries(kMemRenderer)
 {
-}
-
-void RenderLoop::SetTargetSlot(int index, RenderTexture* texture)
-{
-    // Slot 1 is the current target's: nothing is kept there.
-    if (index >= 0 && index < kTargetSlotCount && index != 1)
-        m_TargetSlots[index] = texture;
-}
-
-RenderTexture* RenderLoop::GetTargetSlot(int index) const
-{
-    if (index == 1)
-        return RenderTexture::GetCurrentTarget();
-    return index >= 0 && index < kTargetSlotCount ? m_TargetSlots[index] : nullptr;
-}
-
-void RenderLoop::ReleaseTemporaries()
-{
-    TempBufferPool* pool = GetTempBufferPool();
-    for (int i = 0; i < kTargetSlotCount; ++i)
-    {
-        RenderTexture* texture = m_TargetSlots[i];
-        m_TargetSlots[i] = nullptr;
-        // A target published in two slots goes back once.
-        if (texture != nullptr && pool != nullptr &&
-            std::find(m_TargetSlots + i + 1, m_TargetSlots + kTargetSlotCount, texture) ==
-                m_TargetSlots + kTargetSlotCount)
-            pool->ReleaseTempBuffer(texture);
-    }
-    ReleaseGrabPassTextures();
 }
 
 void RenderLoop::Prepare(const CullResults& results)
@@ -324,5 +296,67 @@ void RenderLoop::Run(int renderingPath, CullResults& results, ShaderPassContext&
     path.renderTransparent(*this, context);
 
     device.SetWireframe(wireframe);
+    ReleaseTemporaries();
     m_Results = nullptr;
+}
+
+void RenderLoop::SetTargetSlot(int slot, RenderTexture* texture)
+{
+    // Slot 1 is the current target's: nothing is kept there.
+    if (slot < 0 || slot >= kTargetSlotCount || slot == 1)
+        return;
+    m_TargetSlots[slot] = texture;
+    SetLoopBuiltinRenderTarget(slot, texture);
+}
+
+RenderTexture* RenderLoop::GetTargetSlot(int slot) const
+{
+    if (slot == 1)
+        return RenderTexture::GetCurrentTarget();
+    return slot >= 0 && slot < kTargetSlotCount ? m_TargetSlots[slot] : nullptr;
+}
+
+void RenderLoop::AddTemporary(RenderTexture* texture, bool pooled)
+{
+    if (texture != nullptr)
+        m_Temporaries.push_back(std::make_pair(texture, pooled));
+}
+
+void RenderLoop::ReleaseTemporaries()
+{
+    TempBufferPool* pool = GetTempBufferPool();
+    RenderTexture* bound = RenderTexture::GetCurrentTarget();
+    const auto release = [&](RenderTexture* texture, bool pooled) {
+        if (texture == bound)
+        {
+            RenderTexture::BindTarget(nullptr);
+            bound = nullptr;
+        }
+        if (pooled && pool != nullptr)
+            pool->ReleaseTempBuffer(texture);
+        else if (!pooled)
+            DestroySingleObject(texture);
+    };
+    const auto isTemporary = [&](RenderTexture* texture) {
+        return std::find_if(m_Temporaries.begin(), m_Temporaries.end(),
+                            [&](const std::pair<RenderTexture*, bool>& t) { return t.first == texture; }) !=
+               m_Temporaries.end();
+    };
+    for (int slot = 0; slot < kTargetSlotCount; ++slot)
+    {
+        RenderTexture* texture = m_TargetSlots[slot];
+        if (texture == nullptr)
+            continue;
+        SetLoopBuiltinRenderTarget(slot, nullptr);
+        m_TargetSlots[slot] = nullptr;
+        // A target published in two slots, or made as a temporary of this run, goes back once.
+        if (!isTemporary(texture) &&
+            std::find(m_TargetSlots + slot + 1, m_TargetSlots + kTargetSlotCount, texture) ==
+                m_TargetSlots + kTargetSlotCount)
+            release(texture, true);
+    }
+    for (const std::pair<RenderTexture*, bool>& temporary : m_Temporaries)
+        release(temporary.first, temporary.second);
+    m_Temporaries.clear();
+    ReleaseGrabPassTextures();
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The render loop of one camera: the culled visible renderers become sortable render objects, one
 // per material slot, split at render queue 2500 into an opaque and a transparent list; the camera's
-// rendering path (RenderPaths.h: forward, vertex-lit, and the forward steps for the deferred paths
-// until they have their own) draws the opaque list, then the skybox and the filters after opaque
-// objects come, then the path draws the transparent list.
+// rendering path (RenderPaths.h: forward, vertex-lit, deferred lighting and deferred shading) draws
+// the opaque list, then the skybox and the filters after opaque objects come, then the path draws
+// the transparent list.
 //
 //   RenderLoop loop(camera);
 //   loop.Run(camera.CalculateRenderingPath(), results, context);
@@ -15,6 +15,8 @@
 #include "Runtime/Core/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Rendering/CullResults.h"
+
+#include <utility>
 
 class Camera;
 class RenderTexture;
@@ -138,13 +140,19 @@ public:
     // A replacement shader draws this run.
     bool HasReplacement() const { return m_HasReplacement; }
 
-    // The temporary targets the path loops publish for command buffers (kTargetSlotCount of them):
-    // slot 1 always answers the device's current colour target (nothing is stored there); indices
-    // outside answer null and are not stored. ReleaseTemporaries hands every stored target back to the temporary pool,
-    // clears the slots and releases the grab-pass temporaries.
+    // The targets the path loops publish for command buffers (kTargetSlotCount of them: the deferred
+    // loops' G-buffer, light buffer and depth textures; slots 3 to 14 are the built-in render targets
+    // command buffers name, RenderingCommandBuffer.h): slot 1 always answers the device's current
+    // colour target (nothing is stored there); indices outside answer null and are not stored.
+    // ReleaseTemporaries gives back the temporaries of this run (AddTemporary) as they came, hands
+    // every other published target back to the temporary pool, clears the slots and releases the
+    // grab-pass temporaries.
     static const int kTargetSlotCount = 15;
     void SetTargetSlot(int index, RenderTexture* texture);
     RenderTexture* GetTargetSlot(int index) const;
+    // A temporary texture of this run, given back (to the temporary pool, or destroyed when it did
+    // not come from one) when the run ends.
+    void AddTemporary(RenderTexture* texture, bool pooled);
     void ReleaseTemporaries();
 
 private:
@@ -160,6 +168,7 @@ private:
     dynamic_array<RenderObject> m_Opaque;
     dynamic_array<RenderObject> m_Transparent;
     RenderTexture* m_TargetSlots[kTargetSlotCount] = {};
+    dynamic_array<std::pair<RenderTexture*, bool>> m_Temporaries;
 };
 
 // How the forward object loop draws one list of render objects with the passes of their shaders.

@@ -487,14 +487,17 @@ void RecordShadows(RenderLoop& loop, ShaderPassContext&)
 }
 } // namespace RenderLoopTestsDetail
 
-// A path draws through the steps registered for it; a path without steps of its own draws as the
-// forward path does; the lighting's shadow passes run before the opaque list.
+// A path draws through the steps registered for it (each of the four has its own); a path without
+// steps of its own draws as the forward path does; the lighting's shadow passes run before the
+// opaque list.
 TEST(RenderPaths, TheLoopRunsTheCamerasPathThroughItsRegisteredSteps)
 {
     using namespace RenderLoopTestsDetail;
     EXPECT_STREQ("Forward", GetRenderPathSteps(kCameraRenderPathForward).name);
     EXPECT_STREQ("Vertex Lit", GetRenderPathSteps(kCameraRenderPathVertexLit).name);
-    for (int path : {int(kCameraRenderPathDeferredLighting), int(kCameraRenderPathDeferredShading), -1, 4})
+    EXPECT_STREQ("Deferred Lighting", GetRenderPathSteps(kCameraRenderPathDeferredLighting).name);
+    EXPECT_STREQ("Deferred Shading", GetRenderPathSteps(kCameraRenderPathDeferredShading).name);
+    for (int path : {-1, 4})
         EXPECT_EQ(&GetRenderPathSteps(kCameraRenderPathForward), &GetRenderPathSteps(path)) << path;
 
     RecordingGfxDevice device;
@@ -506,6 +509,7 @@ TEST(RenderPaths, TheLoopRunsTheCamerasPathThroughItsRegisteredSteps)
     ASSERT_TRUE(results.isValid);
     const RenderPathSteps recording = {"Recording", &RecordOpaque, &RecordTransparent};
     const ShadowPassSteps shadows = {&RecordShadows};
+    const RenderPathSteps& deferredShading = GetRenderPathSteps(kCameraRenderPathDeferredShading);
     RegisterRenderPathSteps(kCameraRenderPathDeferredShading, &recording);
     SetShadowPassSteps(&shadows);
     s_PathCalls.clear();
@@ -514,7 +518,9 @@ TEST(RenderPaths, TheLoopRunsTheCamerasPathThroughItsRegisteredSteps)
     SetShadowPassSteps(nullptr);
     RegisterRenderPathSteps(kCameraRenderPathDeferredShading, nullptr);
     EXPECT_EQ((std::vector<std::string>{"shadows 3", "opaque 0-2501", "transparent 2501-5000"}), s_PathCalls);
+    // Without steps of its own a path draws as the forward path does.
     EXPECT_EQ(&GetRenderPathSteps(kCameraRenderPathForward), &GetRenderPathSteps(kCameraRenderPathDeferredShading));
+    RegisterRenderPathSteps(kCameraRenderPathDeferredShading, &deferredShading);
 }
 
 // The targets a loop publishes: stored by slot, slot 1 answering the device's current colour target,

@@ -82,12 +82,8 @@ void ConvertRenderState(const ParserState& state, Pass& pass)
         pass.GetReadProperties().insert(state.stencilReference.nameID);
 }
 
-// Null when the pass is left out (a deferred pass: no device here draws them).
 Pass* ConvertPass(const ParserPass& parsed, ShaderBuildOwner* owner)
 {
-    const ShaderTagID kDeferred = LookupShaderTagID("Deferred");
-    if (FindTagValue(parsed.state.tags, kShaderTagLightMode) == kDeferred)
-        return nullptr;
     Pass* pass = ORVEX_NEW(Pass, kMemShader)();
     pass->GetReadProperties().clear();
     for (const auto& tag : parsed.state.tags)

@@ -220,7 +220,8 @@ TEST(FragmaticBuild, PassesConvertTheirStateTagsAndFallback)
     EXPECT_EQ(0, built->errors.Find("can't fallback to the same shader name 'Self'")->line);
     EXPECT_EQ("", built->shader->GetFallbackName());
     const Fragmatic::SubShader& subShader = built->shader->GetSubShader(0);
-    ASSERT_EQ(3, subShader.GetPassCount()); // the deferred pass is left out
+    ASSERT_EQ(4, subShader.GetPassCount());
+    EXPECT_EQ(kLightModeDeferred, subShader.GetPass(3)->GetLightMode());
     EXPECT_EQ(kShaderTagVertex, FindTagValue(subShader.GetPass(0)->GetTags(), kShaderTagLightMode));
     const Fragmatic::PassState& caster = subShader.GetPass(1)->GetState();
     EXPECT_EQ(0.0F, caster.raster[Fragmatic::kRasterDepthBias].value);

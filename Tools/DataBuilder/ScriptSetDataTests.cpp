@@ -186,7 +186,8 @@ TEST(ScriptSetData, ScriptsInAnyOrderBuildAndEveryClassRunsItsMessages)
              {"Internal-ErrorShader.shader", "Internal-Flare.shader", "Internal-Halo.shader",
               "Internal-GUITexture.shader", "Internal-GUITextureClip.shader", "Internal-GUITextureClipText.shader",
               "Sprites-Default.shader", "Internal-CubeBlend.shader", "Internal-CubeBlur.shader",
-              "Internal-CubeCopy.shader", "Internal-BlitCopy.shader", "Internal-PrePassCollectShadows.shader"})
+              "Internal-CubeCopy.shader", "Internal-BlitCopy.shader", "Internal-PrePassCollectShadows.shader",
+              "Internal-CombineDepthNormals.shader"})
             fs::copy_file(fs::path(ORVEX_PROJECT_DATA_FOLDER) / "Shaders" / shader, descriptions / "Shaders" / shader);
 
         DataDescription description;

@@ -1,0 +1,424 @@
+// The deferred shading path's lights and its final pass. Pass 0 adds one light into the lighting
+// target from the G-buffer (albedo in target 0, normals in target 2) and the depth texture: the
+// view ray comes from the quad's normals or from the volume's own vertices, and the light goes in
+// multiplied as 2^-light (blend DstColor Zero), so the lighting target holds 2^-(sum of lights).
+// Pass 1 turns that target into the lit image wherever a G-buffer object covers the pixel.
+Shader "Hidden/Internal-DeferredShading" {
+Properties {
+    _LightTexture0 ("", any) = "" {}
+    _LightTextureB0 ("", 2D) = "" {}
+    _ShadowMapTexture ("", any) = "" {}
+    _SrcBlend ("", Float) = 1
+    _DstBlend ("", Float) = 1
+}
+SubShader {
+    Pass {
+        ZWrite Off
+        Blend [_SrcBlend] [_DstBlend]
+        Program "vp" {
+            SubProgram "gles3" { Keywords { "DIRECTIONAL" } "#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 glstate_matrix_modelview0;
+uniform highp float _LightAsQuad;
+out highp vec3 ray;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    highp vec3 viewRay = (glstate_matrix_modelview0 * in_POSITION0).xyz * vec3(1.0, 1.0, -1.0);
+    ray = mix(viewRay, in_NORMAL0, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _CameraDepthTexture;
+uniform lowp sampler2D _CameraGBufferTexture0;
+uniform mediump sampler2D _CameraGBufferTexture2;
+uniform highp vec4 _ZBufferParams;
+uniform highp mat4 _CameraToWorld;
+uniform highp mat4 _LightMatrix0;
+uniform highp vec4 _LightPos;
+uniform highp vec4 _LightDir;
+uniform highp vec4 _LightColor;
+uniform highp float _DstBlend;
+in highp vec3 ray;
+out lowp vec4 fragColor;
+float Falloff(float x)
+{
+    float a = clamp(1.0 - x, 0.0, 1.0);
+    return a * a;
+}
+float Cone(float r)
+{
+    return clamp((1.0 - r) * 4.0, 0.0, 1.0);
+}
+
+void main()
+{
+    vec2 uv = gl_FragCoord.xy / vec2(textureSize(_CameraGBufferTexture0, 0));
+    float depth = texture(_CameraDepthTexture, uv).r;
+    float eyeDepth = 1.0 / (_ZBufferParams.z * depth + _ZBufferParams.w);
+    vec3 worldPos = (_CameraToWorld * vec4(ray * (eyeDepth / ray.z), 1.0)).xyz;
+    vec3 albedo = texture(_CameraGBufferTexture0, uv).rgb;
+    vec3 normal = normalize(texture(_CameraGBufferTexture2, uv).rgb * 2.0 - 1.0);
+    vec3 toLight = -_LightDir.xyz;
+    float attenuation = 1.0;
+    vec3 light = _LightColor.rgb * albedo * max(0.0, dot(normal, toLight)) * attenuation;
+    // Added into an HDR target (One One); multiplied into the low-range one as 2^-light.
+    fragColor = vec4(_DstBlend > 0.5 ? light : exp2(-light), 1.0);
+}
+#endif
+" }
+            SubProgram "gles3" { Keywords { "POINT" } "#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 glstate_matrix_modelview0;
+uniform highp float _LightAsQuad;
+out highp vec3 ray;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    highp vec3 viewRay = (glstate_matrix_modelview0 * in_POSITION0).xyz * vec3(1.0, 1.0, -1.0);
+    ray = mix(viewRay, in_NORMAL0, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _CameraDepthTexture;
+uniform lowp sampler2D _CameraGBufferTexture0;
+uniform mediump sampler2D _CameraGBufferTexture2;
+uniform highp vec4 _ZBufferParams;
+uniform highp mat4 _CameraToWorld;
+uniform highp mat4 _LightMatrix0;
+uniform highp vec4 _LightPos;
+uniform highp vec4 _LightDir;
+uniform highp vec4 _LightColor;
+uniform highp float _DstBlend;
+in highp vec3 ray;
+out lowp vec4 fragColor;
+float Falloff(float x)
+{
+    float a = clamp(1.0 - x, 0.0, 1.0);
+    return a * a;
+}
+float Cone(float r)
+{
+    return clamp((1.0 - r) * 4.0, 0.0, 1.0);
+}
+
+void main()
+{
+    vec2 uv = gl_FragCoord.xy / vec2(textureSize(_CameraGBufferTexture0, 0));
+    float depth = texture(_CameraDepthTexture, uv).r;
+    float eyeDepth = 1.0 / (_ZBufferParams.z * depth + _ZBufferParams.w);
+    vec3 worldPos = (_CameraToWorld * vec4(ray * (eyeDepth / ray.z), 1.0)).xyz;
+    vec3 albedo = texture(_CameraGBufferTexture0, uv).rgb;
+    vec3 normal = normalize(texture(_CameraGBufferTexture2, uv).rgb * 2.0 - 1.0);
+    vec3 offset = _LightPos.xyz - worldPos;
+    vec3 toLight = normalize(offset);
+    float attenuation = Falloff(dot(offset, offset) * _LightPos.w);
+    vec3 light = _LightColor.rgb * albedo * max(0.0, dot(normal, toLight)) * attenuation;
+    // Added into an HDR target (One One); multiplied into the low-range one as 2^-light.
+    fragColor = vec4(_DstBlend > 0.5 ? light : exp2(-light), 1.0);
+}
+#endif
+" }
+            SubProgram "gles3" { Keywords { "SPOT" } "#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 glstate_matrix_modelview0;
+uniform highp float _LightAsQuad;
+out highp vec3 ray;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    highp vec3 viewRay = (glstate_matrix_modelview0 * in_POSITION0).xyz * vec3(1.0, 1.0, -1.0);
+    ray = mix(viewRay, in_NORMAL0, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _CameraDepthTexture;
+uniform lowp sampler2D _CameraGBufferTexture0;
+uniform mediump sampler2D _CameraGBufferTexture2;
+uniform highp vec4 _ZBufferParams;
+uniform highp mat4 _CameraToWorld;
+uniform highp mat4 _LightMatrix0;
+uniform highp vec4 _LightPos;
+uniform highp vec4 _LightDir;
+uniform highp vec4 _LightColor;
+uniform highp float _DstBlend;
+in highp vec3 ray;
+out lowp vec4 fragColor;
+float Falloff(float x)
+{
+    float a = clamp(1.0 - x, 0.0, 1.0);
+    return a * a;
+}
+float Cone(float r)
+{
+    return clamp((1.0 - r) * 4.0, 0.0, 1.0);
+}
+
+void main()
+{
+    vec2 uv = gl_FragCoord.xy / vec2(textureSize(_CameraGBufferTexture0, 0));
+    float depth = texture(_CameraDepthTexture, uv).r;
+    float eyeDepth = 1.0 / (_ZBufferParams.z * depth + _ZBufferParams.w);
+    vec3 worldPos = (_CameraToWorld * vec4(ray * (eyeDepth / ray.z), 1.0)).xyz;
+    vec3 albedo = texture(_CameraGBufferTexture0, uv).rgb;
+    vec3 normal = normalize(texture(_CameraGBufferTexture2, uv).rgb * 2.0 - 1.0);
+    vec3 offset = _LightPos.xyz - worldPos;
+    vec3 toLight = normalize(offset);
+    vec4 projected = _LightMatrix0 * vec4(worldPos, 1.0);
+    float cone = projected.w < 0.0 ? Cone(length(projected.xy / projected.w - 0.5) * 2.0) : 0.0;
+    float attenuation = Falloff(dot(offset, offset) * _LightPos.w) * cone;
+    vec3 light = _LightColor.rgb * albedo * max(0.0, dot(normal, toLight)) * attenuation;
+    // Added into an HDR target (One One); multiplied into the low-range one as 2^-light.
+    fragColor = vec4(_DstBlend > 0.5 ? light : exp2(-light), 1.0);
+}
+#endif
+" }
+        }
+        Program "fp" {
+            SubProgram "gles3" { Keywords { "DIRECTIONAL" } "#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 glstate_matrix_modelview0;
+uniform highp float _LightAsQuad;
+out highp vec3 ray;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    highp vec3 viewRay = (glstate_matrix_modelview0 * in_POSITION0).xyz * vec3(1.0, 1.0, -1.0);
+    ray = mix(viewRay, in_NORMAL0, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _CameraDepthTexture;
+uniform lowp sampler2D _CameraGBufferTexture0;
+uniform mediump sampler2D _CameraGBufferTexture2;
+uniform highp vec4 _ZBufferParams;
+uniform highp mat4 _CameraToWorld;
+uniform highp mat4 _LightMatrix0;
+uniform highp vec4 _LightPos;
+uniform highp vec4 _LightDir;
+uniform highp vec4 _LightColor;
+uniform highp float _DstBlend;
+in highp vec3 ray;
+out lowp vec4 fragColor;
+float Falloff(float x)
+{
+    float a = clamp(1.0 - x, 0.0, 1.0);
+    return a * a;
+}
+float Cone(float r)
+{
+    return clamp((1.0 - r) * 4.0, 0.0, 1.0);
+}
+
+void main()
+{
+    vec2 uv = gl_FragCoord.xy / vec2(textureSize(_CameraGBufferTexture0, 0));
+    float depth = texture(_CameraDepthTexture, uv).r;
+    float eyeDepth = 1.0 / (_ZBufferParams.z * depth + _ZBufferParams.w);
+    vec3 worldPos = (_CameraToWorld * vec4(ray * (eyeDepth / ray.z), 1.0)).xyz;
+    vec3 albedo = texture(_CameraGBufferTexture0, uv).rgb;
+    vec3 normal = normalize(texture(_CameraGBufferTexture2, uv).rgb * 2.0 - 1.0);
+    vec3 toLight = -_LightDir.xyz;
+    float attenuation = 1.0;
+    vec3 light = _LightColor.rgb * albedo * max(0.0, dot(normal, toLight)) * attenuation;
+    // Added into an HDR target (One One); multiplied into the low-range one as 2^-light.
+    fragColor = vec4(_DstBlend > 0.5 ? light : exp2(-light), 1.0);
+}
+#endif
+" }
+            SubProgram "gles3" { Keywords { "POINT" } "#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 glstate_matrix_modelview0;
+uniform highp float _LightAsQuad;
+out highp vec3 ray;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    highp vec3 viewRay = (glstate_matrix_modelview0 * in_POSITION0).xyz * vec3(1.0, 1.0, -1.0);
+    ray = mix(viewRay, in_NORMAL0, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _CameraDepthTexture;
+uniform lowp sampler2D _CameraGBufferTexture0;
+uniform mediump sampler2D _CameraGBufferTexture2;
+uniform highp vec4 _ZBufferParams;
+uniform highp mat4 _CameraToWorld;
+uniform highp mat4 _LightMatrix0;
+uniform highp vec4 _LightPos;
+uniform highp vec4 _LightDir;
+uniform highp vec4 _LightColor;
+uniform highp float _DstBlend;
+in highp vec3 ray;
+out lowp vec4 fragColor;
+float Falloff(float x)
+{
+    float a = clamp(1.0 - x, 0.0, 1.0);
+    return a * a;
+}
+float Cone(float r)
+{
+    return clamp((1.0 - r) * 4.0, 0.0, 1.0);
+}
+
+void main()
+{
+    vec2 uv = gl_FragCoord.xy / vec2(textureSize(_CameraGBufferTexture0, 0));
+    float depth = texture(_CameraDepthTexture, uv).r;
+    float eyeDepth = 1.0 / (_ZBufferParams.z * depth + _ZBufferParams.w);
+    vec3 worldPos = (_CameraToWorld * vec4(ray * (eyeDepth / ray.z), 1.0)).xyz;
+    vec3 albedo = texture(_CameraGBufferTexture0, uv).rgb;
+    vec3 normal = normalize(texture(_CameraGBufferTexture2, uv).rgb * 2.0 - 1.0);
+    vec3 offset = _LightPos.xyz - worldPos;
+    vec3 toLight = normalize(offset);
+    float attenuation = Falloff(dot(offset, offset) * _LightPos.w);
+    vec3 light = _LightColor.rgb * albedo * max(0.0, dot(normal, toLight)) * attenuation;
+    // Added into an HDR target (One One); multiplied into the low-range one as 2^-light.
+    fragColor = vec4(_DstBlend > 0.5 ? light : exp2(-light), 1.0);
+}
+#endif
+" }
+            SubProgram "gles3" { Keywords { "SPOT" } "#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 glstate_matrix_modelview0;
+uniform highp float _LightAsQuad;
+out highp vec3 ray;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    highp vec3 viewRay = (glstate_matrix_modelview0 * in_POSITION0).xyz * vec3(1.0, 1.0, -1.0);
+    ray = mix(viewRay, in_NORMAL0, _LightAsQuad);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _CameraDepthTexture;
+uniform lowp sampler2D _CameraGBufferTexture0;
+uniform mediump sampler2D _CameraGBufferTexture2;
+uniform highp vec4 _ZBufferParams;
+uniform highp mat4 _CameraToWorld;
+uniform highp mat4 _LightMatrix0;
+uniform highp vec4 _LightPos;
+uniform highp vec4 _LightDir;
+uniform highp vec4 _LightColor;
+uniform highp float _DstBlend;
+in highp vec3 ray;
+out lowp vec4 fragColor;
+float Falloff(float x)
+{
+    float a = clamp(1.0 - x, 0.0, 1.0);
+    return a * a;
+}
+float Cone(float r)
+{
+    return clamp((1.0 - r) * 4.0, 0.0, 1.0);
+}
+
+void main()
+{
+    vec2 uv = gl_FragCoord.xy / vec2(textureSize(_CameraGBufferTexture0, 0));
+    float depth = texture(_CameraDepthTexture, uv).r;
+    float eyeDepth = 1.0 / (_ZBufferParams.z * depth + _ZBufferParams.w);
+    vec3 worldPos = (_CameraToWorld * vec4(ray * (eyeDepth / ray.z), 1.0)).xyz;
+    vec3 albedo = texture(_CameraGBufferTexture0, uv).rgb;
+    vec3 normal = normalize(texture(_CameraGBufferTexture2, uv).rgb * 2.0 - 1.0);
+    vec3 offset = _LightPos.xyz - worldPos;
+    vec3 toLight = normalize(offset);
+    vec4 projected = _LightMatrix0 * vec4(worldPos, 1.0);
+    float cone = projected.w < 0.0 ? Cone(length(projected.xy / projected.w - 0.5) * 2.0) : 0.0;
+    float attenuation = Falloff(dot(offset, offset) * _LightPos.w) * cone;
+    vec3 light = _LightColor.rgb * albedo * max(0.0, dot(normal, toLight)) * attenuation;
+    // Added into an HDR target (One One); multiplied into the low-range one as 2^-light.
+    fragColor = vec4(_DstBlend > 0.5 ? light : exp2(-light), 1.0);
+}
+#endif
+" }
+        }
+    }
+    Pass {
+        ZTest Always
+        Cull Off
+        ZWrite Off
+        Stencil {
+            Ref [_StencilNonBackground]
+            ReadMask [_StencilNonBackground]
+            Comp Equal
+            Pass Keep
+        }
+        Program "vp" {
+            SubProgram "gles3" { "#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in highp vec2 in_TEXCOORD0;
+uniform highp mat4 glstate_matrix_mvp;
+out highp vec2 uv;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    uv = in_TEXCOORD0;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform mediump sampler2D _LightBuffer;
+in highp vec2 uv;
+out lowp vec4 fragColor;
+void main()
+{
+    fragColor = vec4(-log2(max(texture(_LightBuffer, uv).rgb, vec3(1.0 / 1024.0))), 1.0);
+}
+#endif
+" }
+        }
+        Program "fp" {
+            SubProgram "gles3" { "#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in highp vec2 in_TEXCOORD0;
+uniform highp mat4 glstate_matrix_mvp;
+out highp vec2 uv;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    uv = in_TEXCOORD0;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform mediump sampler2D _LightBuffer;
+in highp vec2 uv;
+out lowp vec4 fragColor;
+void main()
+{
+    fragColor = vec4(-log2(max(texture(_LightBuffer, uv).rgb, vec3(1.0 / 1024.0))), 1.0);
+}
+#endif
+" }
+        }
+    }
+}
+Fallback Off
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The lighting behind the deferred loops' seam (DeferredRendering.h): the layers the live lights
+// exclude, and the light pass that draws each culled light into the loop's lighting target.
+//
+//   SetDeferredLightPass(&GetDeferredLightPassOfLighting());   // the lighting's initialisation
+
+#include "Runtime/Rendering/DeferredRendering.h"
+
+class DeferredLightPass : public IDeferredLightPass
+{
+public:
+    UInt32 GetExcludedLayers() const override;
+    void RenderLights(DeferredLightPassArgs& args, ShaderPassContext& context) override;
+    void CollectReflectionProbes(DeferredReflectionSet& set) const override;
+    void GetSceneLightProbes(bool& hasProbes, bool& complete) const override;
+};
+
+DeferredLightPass& GetDeferredLightPassOfLighting();

@@ -1,0 +1,771 @@
+// The deferred shading path on the OpenGL ES device (Mesa, headless): a perspective camera over a
+// plane with boxes, lit by a directional, two point and a spot light, drawn forward and deferred
+// into an off-screen target and read back; the shared helpers of the deferred loops; the render
+// path materials. Device tests are skipped, saying why, where no EGL display can be opened.
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/ScreenshotCapture.h"
+#include "Runtime/Lighting/CameraLightCulling.h"
+#include "Runtime/Lighting/DeferredLightPass.h"
+#include "Runtime/Lighting/ForwardLoopLighting.h"
+#include "Runtime/Lighting/ReflectionProbes.h"
+#include "Runtime/Lighting/Testing/TestLight.h"
+#include "Runtime/Meshes/PrimitiveMeshes.h"
+#include "Runtime/Objects/BaseClasses/ManagerTable.h"
+#include "Runtime/Objects/Resources/BuiltinResourceManager.h"
+#include "Runtime/Renderers/Testing/RendererTestSupport.h"
+#include "Runtime/Rendering/CameraDepthTextures.h"
+#include "Runtime/Rendering/CameraRendering.h"
+#include "Runtime/Rendering/DeferredRendering.h"
+#include "Runtime/Rendering/GraphicsSettings.h"
+#include "Runtime/Rendering/RenderPathShaderMaterials.h"
+#include "Runtime/Rendering/RenderingCommandBuffer.h"
+#include "Runtime/Rendering/Testing/RenderingTestSupport.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/TextureAssets/RenderTexture.h"
+#include "Tools/TestSupport/GoldenImages.h"
+#include "Tools/TestSupport/LogCapture.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace DeferredRenderingTests
+{
+const ::testing::Environment* const s_Environment = MaterialTestEnvironment::AddOnce();
+
+// How many entries of the capture carry the message.
+int CountMessages(const LogCapture& log, const std::string& message)
+{
+    int count = 0;
+    for (const LogCapture::Entry& entry : log.Entries())
+        count += entry.message == message ? 1 : 0;
+    return count;
+}
+
+std::string ReadSource(const char* path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+#define ORVEX_PLAIN_PROGRAM                                              \
+    "#version 300 es\n"                                                  \
+    "#ifdef VERTEX\n"                                                    \
+    "in highp vec4 in_POSITION0;\n"                                      \
+    "uniform highp mat4 glstate_matrix_mvp;\n"                           \
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n" \
+    "#endif\n"                                                           \
+    "#ifdef FRAGMENT\n"                                                  \
+    "out lowp vec4 fragColor;\n"                                         \
+    "void main() { fragColor = vec4(1.0); }\n"                           \
+    "#endif\n"
+#define ORVEX_PLAIN_PASS                                                              \
+    " Pass { Program \"vp\" { SubProgram \"gles3\" { \"" ORVEX_PLAIN_PROGRAM "\" } }" \
+    " Program \"fp\" { SubProgram \"gles3\" { \"" ORVEX_PLAIN_PROGRAM "\" } } }"
+// A shader of one pass, too few for the deferred shading setting, and two of enough passes.
+const char* const kOnePassShader = "Shader \"Test/OnePass\" { SubShader {" ORVEX_PLAIN_PASS "} Fallback Off }";
+const char* const kTwoPassShader =
+    "Shader \"Test/TwoPass\" { SubShader {" ORVEX_PLAIN_PASS ORVEX_PLAIN_PASS "} Fallback Off }";
+const char* const kOtherTwoPassShader =
+    "Shader \"Test/OtherTwoPass\" { SubShader {" ORVEX_PLAIN_PASS ORVEX_PLAIN_PASS ORVEX_PLAIN_PASS "} Fallback Off }";
+
+struct TestGraphicsSettings
+{
+    TestGraphicsSettings()
+        : settings(static_cast<GraphicsSettings*>(
+              Object::Produce(ClassID(GraphicsSettings), 0, kMemBaseObject, kCreateObjectDefault)))
+    {
+        settings->Reset();
+        SetManagerInTable(GraphicsSettings::kManagerTableSlot, settings);
+    }
+    ~TestGraphicsSettings()
+    {
+        SetManagerInTable(GraphicsSettings::kManagerTableSlot, nullptr);
+        DestroySingleObject(settings);
+    }
+    void SetShader(int kind, Shader* shader)
+    {
+        settings->GetBuiltinShaderSettingForWriting(kind).m_Shader.SetInstanceID(
+            shader != nullptr ? shader->GetInstanceID() : 0);
+    }
+    GraphicsSettings* settings;
+};
+} // namespace DeferredRenderingTests
+
+TEST(DeferredLayerStencil, ExcludedLayersGetTheFourHighBitsInLayerOrder)
+{
+    struct Case
+    {
+        const char* name;
+        UInt32 excluded;
+        std::vector<std::pair<int, int>> layerBits; // layer, expected bit (-1: none)
+        int count;
+    };
+    const Case cases[] = {
+        {"no lights", 0, {{0, -1}, {5, -1}, {31, -1}}, 0},
+        {"five layers",
+         (1U << 2) | (1U << 4) | (1U << 9) | (1U << 20) | (1U << 31),
+         {{2, 3}, {4, 2}, {9, 1}, {20, 0}, {31, -1}, {3, -1}},
+         5},
+        {"one layer", 1U << 8, {{8, 3}, {9, -1}}, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LayerStencilTable table;
+        AssignLayerStencilBits(c.excluded, table);
+        EXPECT_EQ(SInt32(c.excluded), table.GetExcludedMask());
+        EXPECT_EQ(c.count, table.GetExcludedCount());
+        for (const auto& layerBit : c.layerBits)
+            EXPECT_EQ(layerBit.second, table.GetLayerBit(layerBit.first)) << "layer " << layerBit.first;
+    }
+}
+
+TEST(DeferredLayerStencil, ALightMasksOnlyTheExcludedLayersThatHaveBits)
+{
+    LayerStencilTable table;
+    // Layers 1..5 excluded somewhere: 1..4 get bits 3..0, layer 5 none.
+    AssignLayerStencilBits(0x3EU, table);
+    EXPECT_EQ(0u, LightLayerStencilMask(0xFFFFFFFFU, table));
+    // Everything but layers 2 (bit 2) and 5 (no bit).
+    EXPECT_EQ(1u << 2, LightLayerStencilMask(~((1U << 2) | (1U << 5)), table));
+    // Everything but layers 1 and 4.
+    EXPECT_EQ((1u << 3) | (1u << 0), LightLayerStencilMask(~((1U << 1) | (1U << 4)), table));
+    // A light on no layer at all masks every layer with a bit.
+    EXPECT_EQ(15u, LightLayerStencilMask(0, table));
+}
+
+TEST(DeferredLightPassRules, LightKindsStencilReferencesAndVolumeMeshes)
+{
+    EXPECT_EQ(0, DeferredLightKind(kDeferredLightPoint, false, 0));
+    EXPECT_EQ(1, DeferredLightKind(kDeferredLightSpot, true, 1));
+    EXPECT_EQ(2, DeferredLightKind(kDeferredLightDirectional, true, 2));
+    EXPECT_EQ(2, DeferredLightKind(kDeferredLightArea, false, 0));
+    EXPECT_EQ(1, DeferredLightPassCount(1));
+    EXPECT_EQ(2, DeferredLightPassCount(2));
+
+    EXPECT_EQ(192, GBufferStencilReference(false, false, -1));
+    EXPECT_EQ(128, GBufferStencilReference(true, false, -1));
+    EXPECT_EQ(128 + 64 + 32 + 8, GBufferStencilReference(false, true, 3));
+    EXPECT_EQ(128 + 1, GBufferStencilReference(true, false, 0));
+    EXPECT_TRUE(IsLitByLightProbes(1, true, true));
+    EXPECT_FALSE(IsLitByLightProbes(1, true, false));
+    EXPECT_TRUE(IsLitByLightProbes(2, true, false));
+    EXPECT_FALSE(IsLitByLightProbes(2, false, false));
+    EXPECT_FALSE(IsLitByLightProbes(0, true, true));
+
+    EXPECT_STREQ("icosahedron.fbx", PointLightVolumeMeshName(0.25F));
+    EXPECT_STREQ("icosahedron.fbx", PointLightVolumeMeshName(0.1F));
+    EXPECT_STREQ("icosphere.fbx", PointLightVolumeMeshName(0.2501F));
+}
+
+TEST(DeferredReflectionRules, ProbesDrawByImportanceThenSizeAndByWhereTheyLie)
+{
+    DeferredReflectionProbe small;
+    small.boxSize = Vector3f(1, 1, 1);
+    DeferredReflectionProbe large;
+    large.boxSize = Vector3f(4, 4, 4);
+    DeferredReflectionProbe important;
+    important.boxSize = Vector3f(1, 1, 1);
+    important.importance = 2;
+    EXPECT_TRUE(ReflectionProbeDrawLess(&large, &small));
+    EXPECT_FALSE(ReflectionProbeDrawLess(&small, &large));
+    EXPECT_TRUE(ReflectionProbeDrawLess(&small, &important));
+    EXPECT_TRUE(ReflectionProbeDrawLess(nullptr, &important));
+
+    struct Case
+    {
+        const char* name;
+        float depth;
+        float radius;
+        int draw;
+    };
+    // Near plane 1, far plane 100.
+    const Case cases[] = {
+        {"spans both planes", 50.0F, 60.0F, kReflectionDrawQuad},
+        {"strictly between", 50.0F, 10.0F, kReflectionDrawMarkedCube},
+        {"touches the near plane", 5.0F, 4.5F, kReflectionDrawCubeInside},
+        {"reaches past the far plane only", 95.0F, 10.0F, kReflectionDrawCubeBeyondFar},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.draw, ClassifyReflectionProbe(c.depth, c.radius, 1.0F, 100.0F)) << c.name;
+}
+
+TEST(DeferredLightPassRules, ExcludedLayersAreTheComplementOfWhatEveryLightAffects)
+{
+    DeferredLightPass& pass = GetDeferredLightPassOfLighting();
+    EXPECT_EQ(0u, pass.GetExcludedLayers());
+    TestLight all(kLightPoint);
+    all.Register();
+    EXPECT_EQ(0u, pass.GetExcludedLayers());
+    TestLight some(kLightPoint);
+    some.record->cullingMask = ~((1U << 3) | (1U << 7));
+    some.Register();
+    TestLight none(kLightPoint);
+    none.record->cullingMask = 0; // lights nothing: left out of the AND
+    none.Register();
+    EXPECT_EQ((1u << 3) | (1u << 7), pass.GetExcludedLayers());
+}
+
+class RenderPathMaterials : public MaterialDeviceTest
+{};
+
+TEST_F(RenderPathMaterials, TooFewPassesLogOnEveryCallAndAValidSwitchKeepsTheMaterial)
+{
+    using namespace DeferredRenderingTests;
+    Shader* one = LoadShader(kOnePassShader);
+    Shader* two = LoadShader(kTwoPassShader);
+    Shader* other = LoadShader(kOtherTwoPassShader);
+    ASSERT_TRUE(one != nullptr && two != nullptr && other != nullptr);
+    BuiltinShaderSettings setting;
+    PPtr<Orvex::Material> slot;
+
+    // No shader: nothing happens.
+    EnsureRenderPathMaterial(setting, slot, 2);
+    EXPECT_EQ(nullptr, slot.Dereference());
+
+    setting.m_Shader.SetInstanceID(one->GetInstanceID());
+    for (int call = 0; call < 2; ++call)
+    {
+        LogCapture log;
+        log.AllowAnyErrors();
+        EnsureRenderPathMaterial(setting, slot, 2);
+        EXPECT_EQ(1, CountMessages(log, "This custom render path shader needs to have at least 2 passes.")) << call;
+        EXPECT_EQ(nullptr, slot.Dereference());
+    }
+
+    setting.m_Shader.SetInstanceID(two->GetInstanceID());
+    EnsureRenderPathMaterial(setting, slot, 2);
+    Orvex::Material* material = slot.Dereference();
+    ASSERT_NE(nullptr, material);
+    Track(material);
+    EXPECT_EQ(two, material->GetShader());
+    EXPECT_EQ(UInt32(kHideFlagsDroppedComponent), material->GetHideFlags());
+
+    setting.m_Shader.SetInstanceID(other->GetInstanceID());
+    EnsureRenderPathMaterial(setting, slot, 2);
+    EXPECT_EQ(material, slot.Dereference());
+    EXPECT_EQ(other, material->GetShader());
+
+    // Back to the one-pass shader: logged, and the material made earlier stays.
+    setting.m_Shader.SetInstanceID(one->GetInstanceID());
+    LogCapture log;
+    log.AllowAnyErrors();
+    EnsureRenderPathMaterial(setting, slot, 2);
+    EXPECT_EQ(1, CountMessages(log, "This custom render path shader needs to have at least 2 passes."));
+    EXPECT_EQ(material, slot.Dereference());
+    EXPECT_EQ(other, material->GetShader());
+}
+
+namespace DeferredRenderingTests
+{
+const int kWidth = 96;
+
+// The camera events of the last render, in order.
+std::vector<int> s_Events;
+// What the G-buffer pass had bound: the names and formats of the colour targets.
+std::vector<std::pair<std::string, int>> s_GBufferTargets;
+// The names of the loop's built-in render targets 10 to 13 after the G-buffer pass.
+std::vector<std::string> s_GBufferSlots;
+RenderTexture* s_GBufferLightingTarget = nullptr;
+void RecordEvent(Camera&, int event)
+{
+    s_Events.push_back(event);
+    if (event != kCameraEventAfterGBuffer)
+        return;
+    s_GBufferTargets.clear();
+    s_GBufferSlots.clear();
+    for (int slot = 10; slot <= 13; ++slot)
+    {
+        RenderTexture* texture = GetLoopBuiltinRenderTarget(slot);
+        s_GBufferSlots.push_back(texture != nullptr ? texture->GetName() : "none");
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        RenderTexture* target = RenderTexture::GetCurrentTarget(i);
+        s_GBufferTargets.push_back(target != nullptr
+                                       ? std::make_pair(std::string(target->GetName()), target->GetColorFormat())
+                                       : std::make_pair(std::string("none"), -1));
+    }
+    s_GBufferLightingTarget = RenderTexture::GetCurrentTarget(3);
+}
+
+// Installs the recorder for a scope.
+struct EventRecording
+{
+    EventRecording()
+    {
+        s_Events.clear();
+        SetCameraEventRunner(&RecordEvent);
+    }
+    ~EventRecording() { SetCameraEventRunner(nullptr); }
+};
+
+bool HasEvent(int event)
+{
+    return std::find(s_Events.begin(), s_Events.end(), event) != s_Events.end();
+}
+
+const int kHeight = 64;
+
+// The scene of the path comparisons: a plane, five boxes, a directional light that casts shadows,
+// two point lights and a spot light, every light per pixel; a perspective camera above it drawing
+// into an off-screen target with a depth-stencil surface.
+class DeferredScene : public MaterialDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        MaterialDeviceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        UseDefaultBackBuffer();
+        m_Steps = std::make_unique<ForwardCameraRenderSteps>();
+        m_PreviousCulling = GetLightCulling();
+        m_PreviousLighting = GetForwardObjectLighting();
+        m_PreviousLightPass = GetDeferredLightPass();
+        SetLightCulling(&GetCameraLightCulling());
+        SetForwardObjectLighting(&GetForwardLoopLighting());
+        SetDeferredLightPass(&GetDeferredLightPassOfLighting());
+        for (const char* name : {"icosahedron.fbx", "icosphere.fbx", "pyramid.fbx", "Cube.fbx"})
+        {
+            Mesh* mesh = m_Renderers.NewMesh(name);
+            ASSERT_TRUE(BuildPrimitiveMesh(name, *mesh));
+            SetLightVolumeMesh(name, mesh->GetInstanceID());
+        }
+        m_Deferred = LoadProjectShader("Internal-DeferredShading.shader");
+        ASSERT_TRUE(m_Deferred != nullptr && m_Deferred->IsSupported());
+        m_Settings.reset(new TestGraphicsSettings());
+        m_Settings->SetShader(GraphicsSettings::kDeferred, m_Deferred);
+        m_PrePass = LoadProjectShader("Internal-PrePassLighting.shader");
+        ASSERT_TRUE(m_PrePass != nullptr && m_PrePass->IsSupported());
+        m_Settings->SetShader(GraphicsSettings::kLegacyDeferred, m_PrePass);
+        m_Surface = LoadShader(ReadSource(ORVEX_SOURCE_DIR "/Runtime/Lighting/Testing/DeferredDiffuse.shader"));
+        ASSERT_TRUE(m_Surface != nullptr && m_Surface->IsSupported());
+    }
+
+    void TearDown() override
+    {
+        if (m_Device != nullptr)
+        {
+            RenderTexture::BindTarget(nullptr);
+            SetLightCulling(m_PreviousCulling);
+            SetForwardObjectLighting(m_PreviousLighting);
+            SetDeferredLightPass(m_PreviousLightPass);
+            for (const char* name : {"icosahedron.fbx", "icosphere.fbx", "pyramid.fbx", "Cube.fbx"})
+                SetLightVolumeMesh(name, 0);
+        }
+        m_Cameras.reset();
+        m_Steps.reset();
+        m_Lights.clear();
+        m_Settings.reset();
+        MaterialDeviceTest::TearDown();
+    }
+
+    Orvex::Material* NewSurface(const ColorRGBA& color)
+    {
+        Orvex::Material* material = Track(Orvex::Material::NewForShader(m_Surface, 0));
+        material->SetColor(FastPropertyName::AssignID("_Color"), color);
+        return material;
+    }
+
+    void AddShape(const char* shape, const Vector3f& position, const Vector3f& scale, const ColorRGBA& color)
+    {
+        Mesh* mesh = m_Renderers.NewMesh(shape);
+        ASSERT_TRUE(BuildPrimitiveMesh(shape, *mesh));
+        MeshRenderer& renderer = m_Renderers.Add(shape, mesh, {NewSurface(color)->GetInstanceID()});
+        Transform* transform = renderer.GetGameObject().QueryTransform();
+        transform->SetPosition(position);
+        transform->SetLocalScale(scale);
+    }
+
+    TestLight& AddLight(int type, const Vector3f& position, const Quaternionf& rotation, const ColorRGBA& color,
+                        float range, float spotAngle = 30.0F)
+    {
+        m_Lights.emplace_back(new TestLight(type));
+        TestLight& light = *m_Lights.back();
+        light.record->color = color;
+        light.record->renderMode = kLightRenderImportant;
+        light.record->range = range;
+        light.record->spotAngle = spotAngle;
+        light.record->localToWorld.SetTRS(position, rotation, Vector3f(1, 1, 1));
+        light.Update();
+        light.Register();
+        return light;
+    }
+
+    // The plane, the boxes and the four lights.
+    void BuildScene()
+    {
+        AddShape("Plane.fbx", Vector3f(0, 0, 0), Vector3f(1, 1, 1), ColorRGBA(0.8F, 0.8F, 0.8F, 1));
+        const ColorRGBA colors[5] = {ColorRGBA(0.9F, 0.3F, 0.3F, 1), ColorRGBA(0.3F, 0.9F, 0.3F, 1),
+                                     ColorRGBA(0.3F, 0.4F, 0.9F, 1), ColorRGBA(0.9F, 0.8F, 0.3F, 1),
+                                     ColorRGBA(0.8F, 0.4F, 0.9F, 1)};
+        const Vector3f positions[5] = {Vector3f(-2.5F, 0.5F, 0.5F), Vector3f(-0.8F, 0.75F, 1.5F),
+                                       Vector3f(1.0F, 0.5F, 0.0F), Vector3f(2.6F, 1.0F, 1.8F),
+                                       Vector3f(0.2F, 0.4F, -1.6F)};
+        for (int i = 0; i < 5; ++i)
+            AddShape("Cube.fbx", positions[i], Vector3f(1, positions[i].y * 2.0F, 1), colors[i]);
+
+        Quaternionf down;
+        LookRotationToQuaternion(Normalize(Vector3f(0.4F, -1.0F, 0.6F)), Vector3f(0, 1, 0), down);
+        TestLight& sun = AddLight(kLightDirectional, Vector3f::zero, down, ColorRGBA(1.0F, 0.95F, 0.85F, 1), 10.0F);
+        sun.record->intensity = 0.6F;
+        sun.record->shadowType = 1;
+        sun.Update();
+        AddLight(kLightPoint, Vector3f(-1.8F, 1.2F, -0.6F), Quaternionf::identity, ColorRGBA(1.0F, 0.4F, 0.2F, 1),
+                 3.0F);
+        AddLight(kLightPoint, Vector3f(2.0F, 0.8F, -0.8F), Quaternionf::identity, ColorRGBA(0.2F, 0.6F, 1.0F, 1), 2.5F);
+        Quaternionf spotDown;
+        LookRotationToQuaternion(Normalize(Vector3f(0.1F, -1.0F, 0.3F)), Vector3f(0, 0, 1), spotDown);
+        AddLight(kLightSpot, Vector3f(0.0F, 4.0F, 0.2F), spotDown, ColorRGBA(0.9F, 1.0F, 0.6F, 1), 6.0F, 50.0F);
+    }
+
+    Camera& NewCamera(int path)
+    {
+        m_Target = Track(NewTestRenderTarget(kWidth, kHeight));
+        Camera& camera = m_Cameras->Add("Camera", 0.0F, m_Target);
+        Quaternionf look;
+        LookRotationToQuaternion(Normalize(Vector3f(0.0F, -0.55F, 1.0F)), Vector3f(0, 1, 0), look);
+        camera.GetGameObject().QueryTransform()->SetPositionAndRotation(Vector3f(0.0F, 3.5F, -6.5F), look);
+        camera.SetFov(50.0F);
+        camera.SetNear(0.3F);
+        camera.SetFar(30.0F);
+        camera.SetClearFlags(kCameraClearSolidColor);
+        camera.SetBackgroundColor(ColorRGBA(0.1F, 0.1F, 0.15F, 1));
+        camera.SetRenderingPath(path);
+        return camera;
+    }
+
+    void Render(Camera& camera)
+    {
+        Renderer::ProcessPendingSceneUpdates(false);
+        CullResults results;
+        camera.Cull(results);
+        ASSERT_TRUE(results.isValid);
+        camera.Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
+    }
+
+    std::vector<UInt8> ReadPixels()
+    {
+        std::vector<UInt8> pixels(size_t(kWidth) * kHeight * 4);
+        EXPECT_TRUE(m_Device->CaptureScreenshot(0, 0, kWidth, kHeight, pixels.data()));
+        return pixels;
+    }
+
+    // The camera's picture through the engine's screenshot capture, compared with its golden one.
+    ::testing::AssertionResult MatchesGolden(const char* name)
+    {
+        const std::string picture = m_Folder.Path() + "/" + name;
+        RequestScreenshot(picture, 1);
+        CaptureScreenshotIfRequested();
+        WaitForScreenshotWriter();
+        return MatchesGoldenImage(picture, std::string(ORVEX_SOURCE_DIR "/Runtime/Lighting/Golden/") + name,
+                                  {3, 0.002, GetGraphicsCaps().rendererString});
+    }
+
+    TestTemporaryFolder m_Folder;
+    std::unique_ptr<ForwardCameraRenderSteps> m_Steps;
+    TestMeshRenderers m_Renderers;
+    std::unique_ptr<TestCameras> m_Cameras = std::make_unique<TestCameras>();
+    std::vector<std::unique_ptr<TestLight>> m_Lights;
+    std::unique_ptr<TestGraphicsSettings> m_Settings;
+    Shader* m_Deferred = nullptr;
+    Shader* m_PrePass = nullptr;
+    Shader* m_Surface = nullptr;
+    RenderTexture* m_Target = nullptr;
+    ILightCulling* m_PreviousCulling = nullptr;
+    IForwardObjectLighting* m_PreviousLighting = nullptr;
+    IDeferredLightPass* m_PreviousLightPass = nullptr;
+};
+
+// No channel more than 6 apart in all but one pixel in a hundred.
+::testing::AssertionResult AgreeNearlyEverywhere(const std::vector<UInt8>& a, const std::vector<UInt8>& b)
+{
+    int differing = 0;
+    int largest = 0;
+    for (size_t i = 0; i < a.size(); i += 4)
+    {
+        int difference = 0;
+        for (int c = 0; c < 3; ++c)
+            difference = std::max(difference, std::abs(int(a[i + c]) - int(b[i + c])));
+        largest = std::max(largest, difference);
+        differing += difference > 6 ? 1 : 0;
+    }
+    if (differing <= kWidth * kHeight / 100)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << differing << " pixels differ, by up to " << largest;
+}
+} // namespace DeferredRenderingTests
+using DeferredRenderingTests::DeferredScene;
+
+// Forward and deferred shading draw the scene with the same lights; each picture matches its
+// golden one, and the deferred one stays within a few levels of the forward one (G-buffer
+// precision) nearly everywhere.
+TEST_F(DeferredScene, ForwardAndDeferredShadingMatchTheirGoldenPicturesAndEachOther)
+{
+    using namespace DeferredRenderingTests;
+    BuildScene();
+    Camera& camera = NewCamera(kCameraRenderPathForward);
+    ASSERT_EQ(kCameraRenderPathDeferredShading,
+              (camera.SetRenderingPath(kCameraRenderPathDeferredShading), camera.CalculateRenderingPath()));
+
+    EventRecording events;
+    camera.SetRenderingPath(kCameraRenderPathForward);
+    Render(camera);
+    const std::vector<UInt8> forward = ReadPixels();
+    EXPECT_FALSE(HasEvent(kCameraEventBeforeGBuffer));
+    EXPECT_TRUE(MatchesGolden("deferred-scene-forward.png"));
+
+    camera.SetRenderingPath(kCameraRenderPathDeferredShading);
+    s_Events.clear();
+    Render(camera);
+    const std::vector<UInt8> deferred = ReadPixels();
+    // The G-buffer, the lights and the final pass ran, in that order.
+    const int order[] = {kCameraEventBeforeGBuffer, kCameraEventAfterGBuffer,    kCameraEventBeforeLighting,
+                         kCameraEventAfterLighting, kCameraEventBeforeFinalPass, kCameraEventAfterFinalPass};
+    std::vector<int> deferredEvents;
+    for (int event : s_Events)
+    {
+        if (event >= kCameraEventBeforeGBuffer && event <= kCameraEventAfterFinalPass)
+            deferredEvents.push_back(event);
+    }
+    EXPECT_EQ(std::vector<int>(std::begin(order), std::end(order)), deferredEvents);
+    EXPECT_TRUE(MatchesGolden("deferred-scene-shading.png"));
+
+    EXPECT_TRUE(AgreeNearlyEverywhere(forward, deferred));
+
+    camera.SetRenderingPath(kCameraRenderPathDeferredLighting);
+    s_Events.clear();
+    Render(camera);
+    const std::vector<UInt8> prePass = ReadPixels();
+    EXPECT_TRUE(HasEvent(kCameraEventAfterLighting));
+    EXPECT_TRUE(MatchesGolden("deferred-scene-lighting.png"));
+    EXPECT_TRUE(AgreeNearlyEverywhere(forward, prePass));
+}
+
+// The G-buffer's four targets; an HDR camera lights straight into its own target and runs the
+// final pass's events without a final pass; an empty opaque list still clears, lights and composes.
+TEST_F(DeferredScene, GBufferTargetsHdrCamerasAndAnEmptyOpaqueList)
+{
+    using namespace DeferredRenderingTests;
+    const int kARGB2101010 = 8;
+    const int normalsFormat = GetGraphicsCaps().supportsRenderTextureFormat[kARGB2101010] ? kARGB2101010 : 0;
+    Camera& camera = NewCamera(kCameraRenderPathDeferredShading);
+    AddLight(kLightPoint, Vector3f(0, 1, 0), Quaternionf::identity, ColorRGBA(1, 1, 1, 1), 3.0F);
+    EventRecording events;
+
+    // Nothing to draw: the G-buffer is still made and the lights and the final pass run; the
+    // picture is the background.
+    Render(camera);
+    const int order[] = {kCameraEventBeforeGBuffer, kCameraEventAfterGBuffer,    kCameraEventBeforeLighting,
+                         kCameraEventAfterLighting, kCameraEventBeforeFinalPass, kCameraEventAfterFinalPass};
+    for (int event : order)
+        EXPECT_TRUE(HasEvent(event)) << event;
+    const std::vector<std::pair<std::string, int>> expected = {{"Deferred GBuffer", 0},
+                                                               {"Deferred GBuffer", 0},
+                                                               {"Deferred GBuffer", normalsFormat},
+                                                               {"Deferred GBuffer", normalsFormat}};
+    EXPECT_EQ(expected, s_GBufferTargets);
+    EXPECT_EQ(std::vector<std::string>(4, "Deferred GBuffer"), s_GBufferSlots);
+    // The slots are empty again once the camera is done.
+    EXPECT_EQ(nullptr, GetLoopBuiltinRenderTarget(10));
+    const std::vector<UInt8> empty = ReadPixels();
+    for (size_t i = 0; i < empty.size(); i += 4)
+    {
+        ASSERT_NEAR(26, empty[i], 1) << i;
+        ASSERT_NEAR(38, empty[i + 2], 1) << i;
+    }
+
+    // An HDR camera: the lighting target is the camera's own, lights add into it straight, and
+    // both final events run without a final pass; its picture is the low-range one.
+    BuildScene();
+    Render(camera);
+    const std::vector<UInt8> lowRange = ReadPixels();
+    camera.SetHDR(true);
+    s_Events.clear();
+    Render(camera);
+    EXPECT_EQ(m_Target, s_GBufferLightingTarget);
+    EXPECT_TRUE(HasEvent(kCameraEventBeforeFinalPass));
+    EXPECT_TRUE(HasEvent(kCameraEventAfterFinalPass));
+    EXPECT_TRUE(AgreeNearlyEverywhere(lowRange, ReadPixels()));
+}
+
+// Without lights the deferred lighting path still publishes a light buffer: a 16 x 16 one cleared
+// to white, which leaves the objects lit by the ambient alone.
+TEST_F(DeferredScene, DeferredLightingWithoutLightsMakesAWhiteFakeLightBuffer)
+{
+    using namespace DeferredRenderingTests;
+    static std::string s_Name;
+    static int s_Width = 0;
+    static std::vector<UInt8> s_Pixels;
+    s_Name.clear();
+    SetCameraEventRunner([](Camera&, int event) {
+        if (event != kCameraEventAfterLighting)
+            return;
+        RenderTexture* buffer = RenderTexture::GetCurrentTarget();
+        s_Name = buffer != nullptr && buffer == GetLoopBuiltinRenderTarget(8) ? buffer->GetName() : "none";
+        s_Width = buffer != nullptr ? buffer->GetWidth() : 0;
+        s_Pixels.assign(16 * 16 * 4, 0);
+        GetGfxDevice()->CaptureScreenshot(0, 0, 16, 16, s_Pixels.data());
+    });
+    AddShape("Plane.fbx", Vector3f(0, 0, 0), Vector3f(1, 1, 1), ColorRGBA(0.8F, 0.8F, 0.8F, 1));
+    Camera& camera = NewCamera(kCameraRenderPathDeferredLighting);
+    Render(camera);
+    SetCameraEventRunner(nullptr);
+    EXPECT_EQ("Fake Light Buffer", s_Name);
+    EXPECT_EQ(16, s_Width);
+    for (UInt8 value : s_Pixels)
+        ASSERT_EQ(255, value);
+}
+
+// A light's kind decides which pixels its stencil test lets through: a real-time light lights every
+// G-buffer object; a mixed baked light (kind 1) only those with neither a baked lightmap nor light
+// probes (stencil bits 7 and 6), so the lightmapped quad keeps its baked light alone.
+TEST_F(DeferredScene, AMixedLightLightsOnlyObjectsWithoutBakedLighting)
+{
+    using namespace DeferredRenderingTests;
+    for (const char* side : {"left", "right"})
+    {
+        Mesh* quad = m_Renderers.NewMesh("Quad.fbx");
+        ASSERT_TRUE(BuildPrimitiveMesh("Quad.fbx", *quad));
+        MeshRenderer& renderer = m_Renderers.Add(side, quad, {NewSurface(ColorRGBA(1, 1, 1, 1))->GetInstanceID()});
+        const bool left = std::string(side) == "left";
+        renderer.GetGameObject().QueryTransform()->SetPosition(Vector3f(left ? -0.55F : 0.55F, 0, 0));
+        if (left)
+            renderer.SetLightmapIndex(0);
+    }
+    Camera& camera = NewCamera(kCameraRenderPathDeferredShading);
+    camera.GetGameObject().QueryTransform()->SetPositionAndRotation(Vector3f(0, 0, -2.0F), Quaternionf::identity);
+    TestLight& sun = AddLight(kLightDirectional, Vector3f::zero, Quaternionf::identity, ColorRGBA(1, 1, 1, 1), 10.0F);
+    struct Case
+    {
+        const char* name;
+        bool baked;
+        bool leftLit;
+    };
+    const Case cases[] = {{"real time", false, true}, {"mixed", true, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        sun.record->baked = c.baked;
+        sun.record->lightmappingMode = kLightmappingMixed;
+        sun.Update();
+        Render(camera);
+        const std::vector<UInt8> pixels = ReadPixels();
+        const UInt8* left = &pixels[(size_t(kHeight / 2) * kWidth + kWidth / 2 - 10) * 4];
+        const UInt8* right = &pixels[(size_t(kHeight / 2) * kWidth + kWidth / 2 + 10) * 4];
+        EXPECT_GT(right[0], 200);
+        if (c.leftLit)
+            EXPECT_GT(left[0], 200);
+        else
+            EXPECT_LT(left[0], 10);
+    }
+}
+
+// With reflections on, the default reflection is drawn into "Deferred Reflections" between the
+// reflection events before the lights, and a probe's box joins it; the scene's surfaces have no
+// specular colour, so the picture stays the one without reflections.
+TEST_F(DeferredScene, ReflectionsDrawIntoTheirOwnTextureBeforeTheLights)
+{
+    using namespace DeferredRenderingTests;
+    static std::string s_Bound;
+    SetCameraEventRunner([](Camera&, int event) {
+        s_Events.push_back(event);
+        if (event == kCameraEventBeforeReflections)
+        {
+            RenderTexture* bound = RenderTexture::GetCurrentTarget();
+            s_Bound = bound != nullptr ? bound->GetName() : "none";
+        }
+    });
+    Shader* reflections = LoadProjectShader("Internal-DeferredReflections.shader");
+    ASSERT_TRUE(reflections != nullptr && reflections->IsSupported());
+    m_Settings->SetShader(GraphicsSettings::kDeferredReflections, reflections);
+    BuildScene();
+    Camera& camera = NewCamera(kCameraRenderPathDeferredShading);
+    // A baked probe without a texture whose box holds the whole view, and a small one inside it.
+    ReflectionProbe whole;
+    whole.boxSize = Vector3f(200, 200, 200);
+    ReflectionProbe small;
+    small.boxSize = Vector3f(1, 1, 1);
+    small.localToWorld.SetTranslate(Vector3f(1.0F, 0.5F, 0.0F));
+    GetReflectionProbes().AddProbe(whole);
+    GetReflectionProbes().AddProbe(small);
+    s_Events.clear();
+    Render(camera);
+    GetReflectionProbes().RemoveProbe(small);
+    GetReflectionProbes().RemoveProbe(whole);
+    SetCameraEventRunner(nullptr);
+    EXPECT_EQ("Deferred Reflections", s_Bound);
+    const auto position = [](int event) {
+        return std::find(s_Events.begin(), s_Events.end(), event) - s_Events.begin();
+    };
+    ASSERT_TRUE(HasEvent(kCameraEventBeforeReflections) && HasEvent(kCameraEventAfterReflections));
+    EXPECT_LT(position(kCameraEventAfterGBuffer), position(kCameraEventBeforeReflections));
+    EXPECT_LT(position(kCameraEventAfterReflections), position(kCameraEventBeforeLighting));
+    EXPECT_TRUE(MatchesGolden("deferred-scene-shading.png"));
+
+    // Mode 0 turns them off.
+    m_Settings->settings->GetBuiltinShaderSettingForWriting(GraphicsSettings::kDeferredReflections).m_Mode = 0;
+    SetCameraEventRunner(&RecordEvent);
+    s_Events.clear();
+    Render(camera);
+    SetCameraEventRunner(nullptr);
+    EXPECT_FALSE(HasEvent(kCameraEventBeforeReflections));
+}
+
+// A camera that asks for depth-normals on a deferred path gets them from the loop: the texture is
+// bound as "_CameraDepthNormalsTexture" before the forward objects draw, and the floor's pixels
+// hold an upward normal (seen from above: y of the encoding above one half) and a depth.
+TEST_F(DeferredScene, DeferredCamerasGetTheirDepthNormalsFromTheLoop)
+{
+    using namespace DeferredRenderingTests;
+    // The built-in shader, under its reserved instance ID, as the player has it.
+    const SInt32 id =
+        GetBuiltinResourceManager().FindInstanceID(ClassID(Shader), "Internal-CombineDepthNormals.shader");
+    ASSERT_NE(0, id);
+    Shader* combine = Track(LoadPackedShaderSource(ReadProjectShaderSource("Internal-CombineDepthNormals.shader"), id));
+    ASSERT_TRUE(combine != nullptr && combine->IsSupported());
+    static std::vector<UInt8> s_Pixels;
+    static std::string s_Name;
+    s_Pixels.clear();
+    s_Name.clear();
+    SetCameraEventRunner([](Camera&, int event) {
+        if (event != kCameraEventBeforeForwardOpaque || !s_Pixels.empty())
+            return;
+        const int id = FastPropertyName::AssignID("_CameraDepthNormalsTexture");
+        ShaderPropertySheet& globals = GetShaderPassContext().properties;
+        const int index = globals.FindPropertyIndex(id, kPropertyGroupTexture);
+        const TexturePropertyRecord* record = index >= 0 ? globals.GetTextureRecord(index) : nullptr;
+        RenderTexture* texture =
+            record != nullptr ? dynamic_cast<RenderTexture*>(FindTextureByID(record->textureID)) : nullptr;
+        s_Name = texture != nullptr ? texture->GetName() : "none";
+        if (texture == nullptr)
+            return;
+        RenderTexture::BindTarget(texture);
+        s_Pixels.assign(size_t(kWidth) * kHeight * 4, 0);
+        GetGfxDevice()->CaptureScreenshot(0, 0, kWidth, kHeight, s_Pixels.data());
+    });
+    AddShape("Plane.fbx", Vector3f(0, 0, 0), Vector3f(1, 1, 1), ColorRGBA(0.8F, 0.8F, 0.8F, 1));
+    Camera& camera = NewCamera(kCameraRenderPathDeferredShading);
+    camera.SetDepthTextureMode(kDepthTextureModeDepthNormals);
+    Render(camera);
+    SetCameraEventRunner(nullptr);
+    EXPECT_EQ("Camera DepthNormals", s_Name);
+    ASSERT_FALSE(s_Pixels.empty());
+    // The floor fills the lower half of the view.
+    const UInt8* floor = &s_Pixels[(size_t(kHeight / 4) * kWidth + kWidth / 2) * 4];
+    EXPECT_GT(floor[1], 140) << int(floor[0]) << " " << int(floor[1]);
+    EXPECT_NEAR(128, floor[0], 8);
+    EXPECT_TRUE(floor[2] > 0 || floor[3] > 0);
+}
