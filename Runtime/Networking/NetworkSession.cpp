@@ -248,6 +248,7 @@ void NetworkSession::Disconnect(unsigned int timeoutMilliseconds, bool reset)
     m_LastSendTime = -1.0;
     m_NatInternalConnectPending = false;
     m_UsedScopeIndexes.clear();
+    m_RPCBuffer.clear();
     for (NetworkViewState* view : m_Views)
         view->ClearInitialState();
 }
@@ -366,6 +367,7 @@ void NetworkSession::ProcessPacket(int type)
             break;
         case kServerInit: ReceiveServerInit(); break;
         case kClientInit: AcceptClient(); break;
+        case kRemoveRPCs: ReceiveRemoveRPCs(sender); break;
         default: LogError(FormatString("Unhandled message %d from %s", type, from.c_str())); break;
     }
 }
@@ -436,6 +438,7 @@ void NetworkSession::AcceptClient()
         LogInfo(FormatString("Sent initalization to player %d", playerIndex));
     else
         LogError("Failed to send initialization message to new client");
+    SendBufferedRPCs(m_Players.back());
     SendToScripts("OnPlayerConnected", playerIndex);
 }
 

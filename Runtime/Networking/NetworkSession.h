@@ -95,6 +95,22 @@ struct NetworkViewState
     void ClearInitialState();
 };
 
+// One remote procedure call the server keeps to replay to players who join later: its name, its
+// target view, the sender's player index, the view's group and the whole call payload as received.
+struct BufferedRPC
+{
+    std::string name;
+    NetworkViewID viewID;
+    SInt32 sender = -1;
+    UInt32 group = 0;
+    RakNet::BitStream data;
+};
+
+// What runs an arriving script call on its target view: the stream stands after the call's header.
+// Answers whether a script took the call.
+using RPCInvoker = std::function<bool(NetworkViewState& view, const std::string& name, RakNet::BitStream& stream,
+                                      const RakNet::SystemAddress& sender, RakNet::Time timestamp)>;
+
 class NetworkSession
 {
 public:
@@ -168,6 +184,46 @@ public:
     // Client: asks the server for one more batch of view IDs.
     bool RequestViewIDBatch();
 
+    // Script remote procedure calls (the server relays, buffers and replays them). Mode bits 0-1:
+    // 0 server, 1 others, 2 all, 3 one player; bit 2: buffered.
+    enum RPCMode
+    {
+        kRPCServer = 0,
+        kRPCOthers = 1,
+        kRPCAll = 2,
+        kRPCPlayer = 3,
+        kRPCBuffered = 4,
+    };
+    // Calls one sender may keep in the buffer; later buffered calls of that player are relayed but
+    // not kept, so clients cannot grow what every joining player is sent without bound.
+    static constexpr size_t kMaxBufferedRPCsPerPlayer = 512;
+    void SetRPCInvoker(RPCInvoker invoker) { m_RPCInvoker = std::move(invoker); }
+    // Registers a script method name with the peer, arriving calls going to RPCScriptCall.
+    void RegisterScriptRPC(const std::string& name);
+    void RPCScriptCall(const std::string& name, RakNet::BitStream& stream, const RakNet::SystemAddress& sender,
+                       RakNet::Time timestamp);
+    void RelayRPC(const std::string& name, int mode, const NetworkViewID& viewID, UInt32 group,
+                  const RakNet::SystemAddress& sender, RakNet::Time timestamp, const RakNet::BitStream& stream);
+    void BroadcastRPC(const std::string& name, const RakNet::BitStream& stream, RakNet::PacketPriority priority,
+                      const RakNet::SystemAddress& excluded, RakNet::Time timestamp, UInt32 group);
+    void RelayRPCToTarget(const std::string& name, const RakNet::BitStream& stream, SInt32 target);
+    void AddRPCToBuffer(const std::string& name, SInt32 sender, const NetworkViewID& viewID, UInt32 group,
+                        const RakNet::BitStream& stream);
+    void SendBufferedRPCs(const PlayerRecord& record);
+    // On a client a request to the server; on the server the buffered calls that match leave.
+    void RemoveRPCs(SInt32 player, const NetworkViewID& viewID, UInt32 groupMask);
+    const std::vector<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
+    // Writes a call's header: view ID, mode bits, and for mode 3 the relay flag and target.
+    static bool WriteRPCHeader(RakNet::BitStream& out, const NetworkViewID& viewID, int mode, bool relay,
+                               SInt32 target);
+    // Sends one script call from this peer (mode 3 targets one player; a client relays it through the
+    // server). The call's parameters follow the header in the payload.
+    bool SendRPC(const std::string& name, const NetworkViewID& viewID, int mode, SInt32 target,
+                 const RakNet::BitStream& parameters);
+    // The relay proxy's address; records marked proxied are reached through it.
+    void SetProxyAddress(const RakNet::SystemAddress& address) { m_ProxyAddress = address; }
+    const RakNet::SystemAddress& GetProxyAddress() const { return m_ProxyAddress; }
+
     // Queues a ping; the session holds a reference until its thread has started on it. One ping
     // thread runs at a time, started by Update.
     void QueuePing(PingTime& record);
@@ -194,6 +250,9 @@ public:
 
 private:
     void ProcessPacket(int type);
+    void ReceiveRemoveRPCs(const RakNet::SystemAddress& sender);
+    bool SendRPCToRecord(const PlayerRecord& record, const std::string& name, const RakNet::BitStream& stream,
+                         RakNet::PacketPriority priority, RakNet::Time timestamp);
     void RPCRequestViewIDBatch(const RakNet::SystemAddress& sender);
     void RPCReceiveViewIDBatch(RakNet::BitStream& payload, const RakNet::SystemAddress& sender);
     void ConnectionAccepted();
@@ -243,6 +302,9 @@ private:
     std::deque<PingTime*> m_PingQueue;
     std::thread m_PingThread;
     std::atomic<bool> m_PingRunning{false};
+    std::vector<BufferedRPC> m_RPCBuffer;
+    RPCInvoker m_RPCInvoker;
+    RakNet::SystemAddress m_ProxyAddress;
     // The fuzz target's packet has no peer behind it.
     bool m_NoSocket = false;
 };
