@@ -157,8 +157,8 @@ void NetworkSession::RPCScriptCall(const std::string& name, BitStream& stream, c
 void NetworkSession::RelayRPC(const std::string& name, int mode, const NetworkViewID& viewID, UInt32 group,
                               const SystemAddress& sender, RakNet::Time timestamp, const BitStream& stream)
 {
-    LogFull(FormatString("Relay RPC - name: %s - mode %d - sender %s", name.c_str(), mode & 3,
-                         sender.ToString().c_str()));
+    LogFull(
+        FormatString("Relay RPC - name: %s - mode %d - sender %s", name.c_str(), mode & 3, sender.ToString().c_str()));
     if (m_Role != kRoleServer)
         return;
     if ((mode & 3) == kRPCOthers || (mode & 3) == kRPCAll)
@@ -215,8 +215,8 @@ void NetworkSession::RelayRPCToTarget(const std::string& name, const BitStream& 
 void NetworkSession::AddRPCToBuffer(const std::string& name, SInt32 sender, const NetworkViewID& viewID, UInt32 group,
                                     const BitStream& stream)
 {
-    const size_t held = static_cast<size_t>(std::count_if(m_RPCBuffer.begin(), m_RPCBuffer.end(),
-                                                          [&](const BufferedRPC& rpc) { return rpc.sender == sender; }));
+    const size_t held = static_cast<size_t>(std::count_if(
+        m_RPCBuffer.begin(), m_RPCBuffer.end(), [&](const BufferedRPC& rpc) { return rpc.sender == sender; }));
     if (held >= kMaxBufferedRPCsPerPlayer)
     {
         LogError(FormatString("RPC '%s' of player %d was not added to the buffer: the player has %d buffered calls "

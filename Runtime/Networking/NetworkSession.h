@@ -71,8 +71,11 @@ protected:
 // per player (by scope index) whether it is in scope and got the initial state. Its scope changes
 // are informational lines of the session it belongs to.
 class NetworkSession;
+class NetworkView;
 struct NetworkViewState
 {
+    // The component this state belongs to; none for a state a test or tool made.
+    NetworkView* component = nullptr;
     NetworkViewID viewID;
     RakNet::SystemAddress owner{0, 0, 0};
     SInt32 group = 0;

@@ -10,6 +10,7 @@
 #include "Runtime/Objects/GameObject/Transform/Transform.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -26,9 +27,46 @@ void SetScriptStateSerializer(ScriptStateSerializer serializer)
     s_ScriptStateSerializer = serializer;
 }
 
+namespace
+{
+ScriptRPCCaller s_ScriptRPCCaller = nullptr;
+std::vector<std::string>& ScriptRPCNames()
+{
+    static std::vector<std::string> names;
+    return names;
+}
+} // namespace
+
+void SetScriptRPCCaller(ScriptRPCCaller caller)
+{
+    s_ScriptRPCCaller = caller;
+}
+
+ScriptRPCCaller GetScriptRPCCaller()
+{
+    return s_ScriptRPCCaller;
+}
+
+void RegisterScriptRPCMethod(const char* name)
+{
+    if (name == nullptr || *name == '\0')
+        return;
+    std::vector<std::string>& names = ScriptRPCNames();
+    if (std::find(names.begin(), names.end(), name) == names.end())
+        names.emplace_back(name);
+    if (NetworkManager* manager = GetNetworkManagerIfExists())
+        manager->GetSession().RegisterScriptRPC(name);
+}
+
+const std::vector<std::string>& GetScriptRPCMethodNames()
+{
+    return ScriptRPCNames();
+}
+
 NetworkView::NetworkView(MemoryLabel label) : Behaviour(label)
 {
     m_State.observed = this;
+    m_State.component = this;
 }
 
 NetworkView::~NetworkView()

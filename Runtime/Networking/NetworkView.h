@@ -19,6 +19,9 @@
 #include "Runtime/Objects/Behaviour/Behaviour.h"
 #include "Runtime/Objects/Serialize/SerializeDefines.h"
 
+#include <string>
+#include <vector>
+
 namespace Orvex
 {
 class Component;
@@ -42,6 +45,17 @@ struct NetworkViewIDField
 // installs it; without it a script component has no state.
 using ScriptStateSerializer = bool (*)(Behaviour& script, StatePacker& packer, const NetworkMessageInfoRecord& info);
 void SetScriptStateSerializer(ScriptStateSerializer serializer);
+
+// Runs an arriving script call on the scripts of the view's game object (the script face installs
+// it); the stream stands after the call's header. Without it calls reach no script.
+using ScriptRPCCaller = bool (*)(NetworkView& view, const std::string& name, RakNet::BitStream& stream,
+                                 const RakNet::SystemAddress& sender, RakNet::Time timestamp);
+void SetScriptRPCCaller(ScriptRPCCaller caller);
+ScriptRPCCaller GetScriptRPCCaller();
+// A script method with the RPC attribute: its name is registered with the network manager's
+// session now and with every manager made later.
+void RegisterScriptRPCMethod(const char* name);
+const std::vector<std::string>& GetScriptRPCMethodNames();
 
 class NetworkView : public Behaviour, public INetworkObserved
 {

@@ -16,6 +16,7 @@
 #include "Runtime/Networking/StatePacker.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Scripts/Engine/Networking/Networking.h"
+#include "Scripts/Engine/Networking/ScriptRPC.h"
 
 #include <cstring>
 #include <string>
@@ -325,5 +326,7 @@ void RegisterOrvexEngineNetworkingBindings()
     RegisterInternalCall("OrvexEngine.BitStream::INTERNAL_CALL_Serializen", &BitStream_INTERNAL_CALL_Serializen);
     RegisterInternalCall("OrvexEngine.BitStream::Serialize", &BitStream_Serialize);
     SetScriptStateSerializer(&SerializeScriptState);
+    SetScriptRPCCaller(&CallRPCOnView);
+    SetRPCMethodRegistrationCallback(&RegisterScriptRPCMethod);
 }
 ORVEX_REGISTER_INTERNAL_CALLS(RegisterOrvexEngineNetworkingBindings);
