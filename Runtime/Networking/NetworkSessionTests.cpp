@@ -674,8 +674,8 @@ TEST(NetworkRPC, TheServerRelaysEachModeToItsReceivers)
         {NetworkSession::kRPCServer, 0, {true, false, false, false}},
         {NetworkSession::kRPCOthers, 0, {true, false, true, true}},
         {NetworkSession::kRPCAll, 0, {true, false, true, true}},
-        // Relayed to player 2 (the second client): the server does not run it.
-        {NetworkSession::kRPCPlayer, 2, {false, false, true, false}},
+        // Relayed to the second client: the server does not run it.
+        {NetworkSession::kRPCPlayer, rpc.net.clients[1]->GetPlayerID(), {false, false, true, false}},
     };
     int value = 0;
     for (const Case& c : cases)
