@@ -42,8 +42,8 @@ RPCParameterType ClassifyRPCParameter(int typeCode, const std::string& typeName,
         type.kind = KindOf(typeCode, typeName);
         return type;
     }
-    RPCParameterKind element = elementTypeCode == kRPCTypeU1 ? RPCParameterKind::kByte
-                                                             : KindOf(elementTypeCode, elementTypeName);
+    RPCParameterKind element =
+        elementTypeCode == kRPCTypeU1 ? RPCParameterKind::kByte : KindOf(elementTypeCode, elementTypeName);
     // Raw bytes carry values, never references or the call's own information.
     if (RPCArrayElementSize(element) == 0)
         return type;
@@ -91,7 +91,9 @@ bool DecodeRPCArguments(const std::vector<RPCParameterType>& signature, StatePac
             case RPCParameterKind::kVector3: packer.SerializeVector3(argument.floats, 0.0F); break;
             case RPCParameterKind::kQuaternion: packer.SerializeQuaternion(argument.floats, 0.0F); break;
             case RPCParameterKind::kViewID: packer.SerializeViewID(argument.viewID); break;
-            case RPCParameterKind::kString: argument.nullText = !ReadRPCString(packer.GetStream(), argument.text); break;
+            case RPCParameterKind::kString:
+                argument.nullText = !ReadRPCString(packer.GetStream(), argument.text);
+                break;
             case RPCParameterKind::kMessageInfo: break;
             case RPCParameterKind::kArray:
             {

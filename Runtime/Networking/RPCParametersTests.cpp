@@ -71,10 +71,18 @@ TEST(RPCParameters, ValuesDecodeInDeclarationOrderAndTheMessageInfoTakesNoBits)
     const SInt32 elements[2] = {10, 20};
     written.WriteBytes(elements, sizeof(elements));
 
-    const std::vector<RPCParameterType> signature{
-        {Kind::kMessageInfo}, {Kind::kBool},    {Kind::kInt},         {Kind::kFloat},
-        {Kind::kString},      {Kind::kPlayer},  {Kind::kMessageInfo}, {Kind::kViewID},
-        {Kind::kVector3},     {Kind::kQuaternion}, {Kind::kArray, Kind::kInt}, {Kind::kMessageInfo}};
+    const std::vector<RPCParameterType> signature{{Kind::kMessageInfo},
+                                                  {Kind::kBool},
+                                                  {Kind::kInt},
+                                                  {Kind::kFloat},
+                                                  {Kind::kString},
+                                                  {Kind::kPlayer},
+                                                  {Kind::kMessageInfo},
+                                                  {Kind::kViewID},
+                                                  {Kind::kVector3},
+                                                  {Kind::kQuaternion},
+                                                  {Kind::kArray, Kind::kInt},
+                                                  {Kind::kMessageInfo}};
     BitStream stream = Reading(written);
     StatePacker packer(stream, true);
     std::vector<RPCArgument> arguments;
