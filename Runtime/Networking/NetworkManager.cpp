@@ -12,6 +12,15 @@ NetworkManager::NetworkManager(MemoryLabel label) : GlobalGameManager(label)
 {
     for (const std::string& name : GetScriptRPCMethodNames())
         m_Session.RegisterScriptRPC(name);
+    m_Session.GetPeer().RegisterAsRemoteProcedureCall(
+        "__RPCNetworkInstantiate",
+        [this](RakNet::BitStream& payload, const RakNet::SystemAddress& sender, RakNet::Time timestamp) {
+            RPCNetworkInstantiate(payload, sender, timestamp);
+        });
+    m_Session.GetPeer().RegisterAsRemoteProcedureCall(
+        "__RPCNetworkDestroy", [this](RakNet::BitStream& payload, const RakNet::SystemAddress& sender, RakNet::Time) {
+            RPCNetworkDestroy(payload, sender);
+        });
     m_Session.SetRPCInvoker([](NetworkViewState& view, const std::string& name, RakNet::BitStream& stream,
                                const RakNet::SystemAddress& sender, RakNet::Time timestamp) {
         const ScriptRPCCaller caller = GetScriptRPCCaller();

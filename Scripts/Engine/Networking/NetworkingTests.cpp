@@ -433,6 +433,15 @@ struct SecondTarget : OrvexEngine::MonoBehaviour
     void Hit(std::int32_t value) { RPCRecord::s_Calls.push_back("second " + std::to_string(value)); }
 };
 
+struct InstantiatedScript : OrvexEngine::MonoBehaviour
+{
+    void OnNetworkInstantiate(NetworkMessageInfo info)
+    {
+        RPCRecord::s_Calls.push_back("instantiated");
+        RPCRecord::s_Info = info;
+    }
+};
+
 // Has the name but not the attribute.
 struct PlainHit : OrvexEngine::MonoBehaviour
 {
@@ -456,6 +465,12 @@ KESTRO_CLASS(NetworkingTests::SecondTarget, OrvexEngine::MonoBehaviour, MonoTest
 {
     Kestro::Class* rpc = Kestro::OpenAssembly("OrvexEngine.dll")->FindClass("OrvexEngine", "RPC");
     c.Method<&NetworkingTests::SecondTarget::Hit>("Hit").AddAttribute(rpc);
+}
+
+KESTRO_CLASS(NetworkingTests::InstantiatedScript, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "NetworkingTests",
+             "InstantiatedScript")
+{
+    c.Method<&NetworkingTests::InstantiatedScript::OnNetworkInstantiate>("OnNetworkInstantiate");
 }
 
 KESTRO_CLASS(NetworkingTests::PlainHit, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "NetworkingTests", "PlainHit")
@@ -563,5 +578,20 @@ TEST_F(ScriptRPC, RefusedCallsSayWhyAndStopDelivery)
     log.ExpectError("RPC call failed because the function 'Missing' does not exist in any script attached to'target'");
     EXPECT_FALSE(Call("Missing", one));
     EXPECT_TRUE(RPCRecord::s_Calls.empty());
+}
+TEST_F(ScriptRPC, NetworkInstantiatedScriptsHearOfItWithTheCallsTimeAndMissingScriptsAreNamed)
+{
+    LogCapture log;
+    AddScript<InstantiatedScript>();
+    auto* missing =
+        static_cast<MonoBehaviour*>(Object::Produce(ClassID(MonoBehaviour), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Object->AddComponentInternal(*missing);
+    m_Object->Activate();
+    RakNet::SystemAddress sender;
+    log.ExpectError("Network instantiated object, target, has a missing script component attached");
+    SendOnNetworkInstantiate(*m_Object->QueryTransform(), 4000, sender);
+    EXPECT_EQ(std::vector<std::string>{"instantiated"}, RPCRecord::s_Calls);
+    EXPECT_EQ(4.0, RPCRecord::s_Info.m_TimeStamp);
+    EXPECT_EQ(0u, RPCRecord::s_Info.m_ViewID.id);
 }
 } // namespace NetworkingTests

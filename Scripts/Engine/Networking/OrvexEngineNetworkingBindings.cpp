@@ -327,6 +327,8 @@ void RegisterOrvexEngineNetworkingBindings()
     RegisterInternalCall("OrvexEngine.BitStream::Serialize", &BitStream_Serialize);
     SetScriptStateSerializer(&SerializeScriptState);
     SetScriptRPCCaller(&CallRPCOnView);
+    SetNetworkInstantiateNotifier(&SendOnNetworkInstantiate);
+    SetNetworkDestroyHandler(&DestroyNetworkObject);
     SetRPCMethodRegistrationCallback(&RegisterScriptRPCMethod);
 }
 ORVEX_REGISTER_INTERNAL_CALLS(RegisterOrvexEngineNetworkingBindings);

@@ -4,12 +4,15 @@
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Mono/CoreModuleClassList.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptObjectCreation.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Networking/RPCParameters.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
 #include "Scripts/Engine/Networking/Networking.h"
 
 #include <array>
@@ -201,4 +204,42 @@ bool CallRPCOnView(NetworkView& view, const std::string& name, RakNet::BitStream
     if (view.GetGameObjectPtr() == nullptr)
         return false;
     return CallRPCOnScripts(view.GetGameObject(), name, stream, sender, view.GetViewID(), timestamp, &view);
+}
+
+void SendOnNetworkInstantiate(Transform& root, RakNet::Time timestamp, const RakNet::SystemAddress& sender)
+{
+    RakNet::BitStream empty;
+    std::vector<Transform*> pending{&root};
+    while (!pending.empty())
+    {
+        Transform* transform = pending.back();
+        pending.pop_back();
+        Orvex::GameObject* gameObject = transform->GetGameObjectPtr();
+        for (int i = 0; gameObject != nullptr && i < gameObject->GetComponentCount(); ++i)
+        {
+            if (gameObject->GetComponentClassIDAtIndex(i) != kScriptComponentClassID)
+                continue;
+            auto& script = static_cast<MonoBehaviour&>(gameObject->GetComponentAtIndex(i));
+            if (script.GetInstance() == nullptr)
+            {
+                ErrorStringObject(FormatString("Network instantiated object, %s, has a missing script component "
+                                               "attached",
+                                               gameObject->GetName()),
+                                  gameObject);
+                continue;
+            }
+            if (ScriptingMethodPtr method = script.GetMessageMethod(kScriptMessageNetworkInstantiate))
+            {
+                empty.SetReadOffset(0);
+                InvokeRPCMethod(script, method, empty, sender, NetworkViewID::Unassigned(), timestamp, gameObject);
+            }
+        }
+        for (int child = transform->GetChildCount() - 1; child >= 0; --child)
+            pending.push_back(&transform->GetChild(child));
+    }
+}
+
+void DestroyNetworkObject(Orvex::GameObject& gameObject)
+{
+    DestroyObjectDelayed(gameObject.GetInstanceID(), -1.0F);
 }

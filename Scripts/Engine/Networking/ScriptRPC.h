@@ -15,6 +15,7 @@
 #include <string>
 
 class MonoBehaviour;
+class Transform;
 class NetworkView;
 class Object;
 namespace Orvex
@@ -35,3 +36,8 @@ bool InvokeRPCMethod(MonoBehaviour& script, ScriptingMethodPtr method, RakNet::B
                      Object* context);
 bool CallRPCOnView(NetworkView& view, const std::string& name, RakNet::BitStream& stream,
                    const RakNet::SystemAddress& sender, RakNet::Time timestamp);
+// "OnNetworkInstantiate" to every script of the hierarchy with that method, root first and depth
+// first; only a NetworkMessageInfo parameter can be filled.
+void SendOnNetworkInstantiate(Transform& root, RakNet::Time timestamp, const RakNet::SystemAddress& sender);
+// A remote destroy: the game object goes at the end of the frame.
+void DestroyNetworkObject(Orvex::GameObject& gameObject);
