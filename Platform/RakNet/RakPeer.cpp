@@ -103,10 +103,20 @@ void RakPeer::Shutdown(unsigned int blockMilliseconds)
     if (m_Thread.joinable())
         m_Thread.join();
     std::lock_guard<std::mutex> lock(m_Mutex);
-    for (auto& connection : m_Connections)
+    // A connection still being made has nobody to tell: it goes at once, not after the wait.
+    for (auto connection = m_Connections.begin(); connection != m_Connections.end();)
     {
-        connection->closing = true;
-        enet_peer_disconnect(connection->peer, kNotifiedDisconnect);
+        if ((*connection)->established)
+        {
+            (*connection)->closing = true;
+            enet_peer_disconnect((*connection)->peer, kNotifiedDisconnect);
+            ++connection;
+        }
+        else
+        {
+            enet_peer_reset((*connection)->peer);
+            connection = m_Connections.erase(connection);
+        }
     }
     t_ServicingPeer = this;
     const Time end = GetTime() + blockMilliseconds;

@@ -211,8 +211,8 @@ void NetworkManager::RPCNetworkDestroy(BitStream& stream, const SystemAddress& s
     NetworkViewID viewID;
     if (!NetworkViewID::Read(viewID, stream))
     {
-        ErrorString(FormatString("Network destroy from %s without a readable view ID. Ignored.",
-                                 sender.ToString().c_str()));
+        ErrorString(
+            FormatString("Network destroy from %s without a readable view ID. Ignored.", sender.ToString().c_str()));
         return;
     }
     if (m_DebugLevel >= 2)
@@ -239,9 +239,9 @@ void NetworkManager::RPCNetworkDestroy(BitStream& stream, const SystemAddress& s
             s_DestroyHandler(state->component->GetGameObject());
     }
     else
-        ErrorString(FormatString(
-            "Couldn't perform remote Network.Destroy because the network view '%s' could not be located.",
-            viewID.ToString().c_str()));
+        ErrorString(
+            FormatString("Couldn't perform remote Network.Destroy because the network view '%s' could not be located.",
+                         viewID.ToString().c_str()));
     stream.SetReadOffset(0);
     if (m_Session.GetRole() == NetworkSession::kRoleServer)
         m_Session.BroadcastRPC(kDestroyName, stream, RakNet::HIGH_PRIORITY, sender, 0, static_cast<UInt32>(group));

@@ -264,6 +264,8 @@ void NetworkSession::Update()
     m_Packet = nullptr;
     if (m_MessagesEnabled)
         m_Packet = m_Peer.Receive();
+    if (m_Tester)
+        m_TesterStatus = m_Tester->Update();
     if (m_NatInternalConnectPending && Now() - m_NatInternalConnectStart > kNatInternalConnectTimeout)
     {
         m_NatInternalConnectPending = false;
@@ -331,7 +333,12 @@ void NetworkSession::ProcessPacket(int type)
             SendToScripts("OnFailedToConnect", type);
             break;
         case RakNet::ID_NEW_INCOMING_CONNECTION:
-            if (m_Role == kRoleServer)
+            if (m_Tester && sender == m_Tester->GetTesterAddress())
+            {
+                m_Tester->ConnectedBack();
+                m_TesterStatus = m_Tester->GetStatus();
+            }
+            else if (m_Role == kRoleServer)
                 LogInfo(FormatString("New connection established (%s)", from.c_str()));
             else
             {
@@ -344,7 +351,11 @@ void NetworkSession::ProcessPacket(int type)
             SendToScripts("OnFailedToConnect", type);
             break;
         case RakNet::ID_DISCONNECTION_NOTIFICATION:
-        case RakNet::ID_CONNECTION_LOST: ConnectionEnded(type); break;
+        case RakNet::ID_CONNECTION_LOST:
+            // The tester's connect-back ending is no player leaving.
+            if (!(m_Tester && sender == m_Tester->GetTesterAddress()))
+                ConnectionEnded(type);
+            break;
         case RakNet::ID_RSA_PUBLIC_KEY_MISMATCH:
             LogError("We preset an RSA public key which does not match what the system we connected to is using.");
             SendToScripts("OnFailedToConnect", type);

@@ -22,6 +22,7 @@
 #include "Platform/RakNet/BitStream.h"
 #include "Platform/RakNet/RakPeer.h"
 #include "Runtime/Core/Kernel/BaseTypes.h"
+#include "Runtime/Networking/ConnectionTester.h"
 #include "Runtime/Networking/NetworkViewID.h"
 #include "Runtime/Networking/Ping.h"
 #include "Runtime/Networking/StatePacker.h"
@@ -30,6 +31,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -227,6 +229,12 @@ public:
     void SetProxyAddress(const RakNet::SystemAddress& address) { m_ProxyAddress = address; }
     const RakNet::SystemAddress& GetProxyAddress() const { return m_ProxyAddress; }
 
+    // The connection tester, run each frame while it exists; its answer is the tester status (-1
+    // before any). A connection from the tester's address is its connect-back.
+    void SetConnectionTester(std::unique_ptr<ConnectionTester> tester) { m_Tester = std::move(tester); }
+    ConnectionTester* GetConnectionTester() { return m_Tester.get(); }
+    SInt32 GetTesterStatus() const { return m_TesterStatus; }
+
     // Queues a ping; the session holds a reference until its thread has started on it. One ping
     // thread runs at a time, started by Update.
     void QueuePing(PingTime& record);
@@ -306,6 +314,8 @@ private:
     std::thread m_PingThread;
     std::atomic<bool> m_PingRunning{false};
     std::vector<BufferedRPC> m_RPCBuffer;
+    std::unique_ptr<ConnectionTester> m_Tester;
+    SInt32 m_TesterStatus = -1;
     RPCInvoker m_RPCInvoker;
     RakNet::SystemAddress m_ProxyAddress;
     // The fuzz target's packet has no peer behind it.
