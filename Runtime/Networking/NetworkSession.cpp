@@ -204,6 +204,7 @@ bool NetworkSession::InitializeServer(int maxConnections, unsigned short port)
     m_Role = kRoleServer;
     m_PlayerID = 0;
     m_SendGroups = kAllGroups;
+    m_MaximumConnections = maxConnections;
     m_Allocator.Initialize(ViewIDAllocator::kDefaultBatchSize, m_MinimumFreeViewIDs, 0, 0);
     SendToScripts("OnServerInitialized", m_PlayerID);
     return true;
@@ -290,7 +291,7 @@ void NetworkSession::Update()
         int type = m_Packet->length > 0 ? m_Packet->data[0] : -1;
         if (type == RakNet::ID_TIMESTAMP && m_Packet->length > 9)
             type = m_Packet->data[9];
-        if (type >= 0)
+        if (type >= 0 && !(m_PacketFilter && m_PacketFilter(*m_Packet)))
             ProcessPacket(type);
         m_Peer.DeallocatePacket(m_Packet);
         m_Packet = nullptr;
@@ -950,4 +951,14 @@ void NetworkSession::ProcessDatagramForTests(const unsigned char* data, size_t s
     if (type >= 0)
         ProcessPacket(type);
     m_Packet = nullptr;
+}
+
+void NetworkSession::ChangeFacilitator(const SystemAddress& address)
+{
+    const bool wasConnected = m_Peer.IsConnected(m_FacilitatorAddress);
+    m_Peer.CloseConnection(m_FacilitatorAddress, true);
+    m_PreviousFacilitatorAddress = m_FacilitatorAddress;
+    m_FacilitatorAddress = address;
+    if (wasConnected && !m_Peer.Connect(address.ToString(false).c_str(), address.port, nullptr, 0))
+        LogError("Internal problem connecting to new facilitator address");
 }

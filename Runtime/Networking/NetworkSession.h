@@ -229,6 +229,19 @@ public:
     void SetProxyAddress(const RakNet::SystemAddress& address) { m_ProxyAddress = address; }
     const RakNet::SystemAddress& GetProxyAddress() const { return m_ProxyAddress; }
 
+    // Sees each received packet before the routing; a packet it answers true for is its own.
+    using PacketFilter = std::function<bool(RakNet::Packet& packet)>;
+    void SetPacketFilter(PacketFilter filter) { m_PacketFilter = std::move(filter); }
+    // A message to the scripts through the owner's sink.
+    void SendScriptMessage(const char* message, int argument) { SendToScripts(message, argument); }
+    // The server's connection limit (0 until a server starts).
+    int GetMaximumConnections() const { return m_MaximumConnections; }
+    bool UsesNat() const { return m_UseNat; }
+    // The NAT facilitator: a change closes the connection to the current one and, when the peer
+    // was connected to the previous one, connects to the new one.
+    const RakNet::SystemAddress& GetFacilitatorAddress() const { return m_FacilitatorAddress; }
+    void ChangeFacilitator(const RakNet::SystemAddress& address);
+
     // The connection tester, run each frame while it exists; its answer is the tester status (-1
     // before any). A connection from the tester's address is its connect-back.
     void SetConnectionTester(std::unique_ptr<ConnectionTester> tester) { m_Tester = std::move(tester); }
@@ -315,6 +328,11 @@ private:
     std::atomic<bool> m_PingRunning{false};
     std::vector<BufferedRPC> m_RPCBuffer;
     std::unique_ptr<ConnectionTester> m_Tester;
+    PacketFilter m_PacketFilter;
+    int m_MaximumConnections = 0;
+    bool m_UseNat = false;
+    RakNet::SystemAddress m_FacilitatorAddress{0, 50005, 0xFFFF};
+    RakNet::SystemAddress m_PreviousFacilitatorAddress;
     SInt32 m_TesterStatus = -1;
     RPCInvoker m_RPCInvoker;
     RakNet::SystemAddress m_ProxyAddress;

@@ -35,8 +35,8 @@ void ConnectionTesterServer::Update()
             if (request.Read(skipped) && request.Read(port) && port > 0 && port <= 0xFFFF)
             {
                 if (m_AnswerWithCode)
-                    m_Peer.Send(reinterpret_cast<const char*>(&kTestResult), 1, RakNet::HIGH_PRIORITY,
-                                RakNet::RELIABLE, 0, packet->systemAddress, false);
+                    m_Peer.Send(reinterpret_cast<const char*>(&kTestResult), 1, RakNet::HIGH_PRIORITY, RakNet::RELIABLE,
+                                0, packet->systemAddress, false);
                 else
                     // Back to the host's game port, on the address the request came from.
                     m_Peer.Connect(packet->systemAddress.ToString(false).c_str(), static_cast<unsigned short>(port),

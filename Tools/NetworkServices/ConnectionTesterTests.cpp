@@ -29,10 +29,7 @@ struct TesterRun
     ConnectionTesterServer server;
     NetworkSession game;
 
-    bool Start()
-    {
-        return server.Start(0) && game.InitializeServer(4, 0);
-    }
+    bool Start() { return server.Start(0) && game.InitializeServer(4, 0); }
     // Starts a test of the phase and runs until the game's tester status is no longer -1.
     bool Test(ConnectionTester::Phase phase)
     {
@@ -94,9 +91,12 @@ TEST(ConnectionTester, MessagesEndTheTestWithTheirStatusAndSixtySecondsWithoutOn
         bool ends;
     };
     const Case cases[] = {
-        {RakNet::ID_CONNECTION_ATTEMPT_FAILED, -2, true}, {RakNet::ID_NO_FREE_INCOMING_CONNECTIONS, -2, true},
-        {RakNet::ID_DISCONNECTION_NOTIFICATION, -2, true}, {RakNet::ID_CONNECTION_LOST, -2, true},
-        {RakNet::ID_CONNECTION_BANNED, -2, true},          {ConnectionTester::kTestResult, 3, true},
+        {RakNet::ID_CONNECTION_ATTEMPT_FAILED, -2, true},
+        {RakNet::ID_NO_FREE_INCOMING_CONNECTIONS, -2, true},
+        {RakNet::ID_DISCONNECTION_NOTIFICATION, -2, true},
+        {RakNet::ID_CONNECTION_LOST, -2, true},
+        {RakNet::ID_CONNECTION_BANNED, -2, true},
+        {ConnectionTester::kTestResult, 3, true},
         {99, -2, false},
     };
     for (const Case& c : cases)

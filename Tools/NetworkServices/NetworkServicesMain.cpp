@@ -1,6 +1,8 @@
 // orvex-network-services SERVICE [PORT] [ADDRESS]: serves one of the legacy networking's services
-// until it is stopped (SIGINT or SIGTERM). SERVICE: "tester" (default port 10737).
+// until it is stopped (SIGINT or SIGTERM). SERVICE: "tester" (default port 10737) or "master"
+// (default port 23466).
 #include "Tools/NetworkServices/ConnectionTesterServer.h"
+#include "Tools/NetworkServices/MasterServer.h"
 
 #include <csignal>
 #include <cstdio>
@@ -18,12 +20,14 @@ void Stop(int)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || std::strcmp(argv[1], "tester") != 0)
+    const bool tester = argc >= 2 && std::strcmp(argv[1], "tester") == 0;
+    const bool master = argc >= 2 && std::strcmp(argv[1], "master") == 0;
+    if (!tester && !master)
     {
-        std::fprintf(stderr, "usage: orvex-network-services tester [PORT] [ADDRESS]\n");
+        std::fprintf(stderr, "usage: orvex-network-services tester|master [PORT] [ADDRESS]\n");
         return 2;
     }
-    const long port = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 10737;
+    const long port = argc > 2 ? std::strtol(argv[2], nullptr, 10) : (tester ? 10737 : 23466);
     if (port < 0 || port > 0xFFFF)
     {
         std::fprintf(stderr, "orvex-network-services: port %ld is not a port\n", port);
@@ -31,19 +35,28 @@ int main(int argc, char** argv)
     }
     std::signal(SIGINT, &Stop);
     std::signal(SIGTERM, &Stop);
-    ConnectionTesterServer tester;
-    if (!tester.Start(static_cast<unsigned short>(port), argc > 3 ? argv[3] : nullptr))
+    const char* address = argc > 3 ? argv[3] : nullptr;
+    ConnectionTesterServer testerServer;
+    MasterServer masterServer;
+    const bool started = tester ? testerServer.Start(static_cast<unsigned short>(port), address)
+                                : masterServer.Start(static_cast<unsigned short>(port), address);
+    if (!started)
     {
         std::fprintf(stderr, "orvex-network-services: cannot listen on port %ld\n", port);
         return 1;
     }
-    std::printf("connection tester on %s\n", tester.GetAddress().ToString().c_str());
+    std::printf("%s on %s\n", argv[1],
+                (tester ? testerServer.GetAddress() : masterServer.GetAddress()).ToString().c_str());
     std::fflush(stdout);
     while (!g_Stop)
     {
-        tester.Update();
+        if (tester)
+            testerServer.Update();
+        else
+            masterServer.Update();
         RakNet::RakSleep(5);
     }
-    tester.Stop();
+    testerServer.Stop();
+    masterServer.Stop();
     return 0;
 }
