@@ -19,8 +19,8 @@ using RakNet::SystemAddress;
 namespace
 {
 const unsigned char kProtocolRecord[3] = {2, 0, 0};
-const char* const kColumns[8] = {"NAT",      "Game name",  "Connected players", "Player limit", "Password protected",
-                                 "IP address", "Port", "Comment"};
+const char* const kColumns[8] = {
+    "NAT", "Game name", "Connected players", "Player limit", "Password protected", "IP address", "Port", "Comment"};
 enum Column
 {
     kNat,
@@ -447,8 +447,8 @@ void MasterServerInterface::ReceiveHostList(RakNet::Packet& packet)
             const DataCell* ip = CellOf(row, kReplyIPAddress);
             const std::string* guid = TextOf(row, kReplyGUID);
             const SInt32 port = NumberOf(row, kReplyPort);
-            if (name == nullptr || ip == nullptr || ip->type != RakNet::kCellBinary || ip->bytes.empty() ||
-                port == 0 || guid == nullptr)
+            if (name == nullptr || ip == nullptr || ip->type != RakNet::kCellBinary || ip->bytes.empty() || port == 0 ||
+                guid == nullptr)
             {
                 ErrorString("Received malformed data in the host list from the master server\n");
                 continue;
@@ -521,8 +521,8 @@ void MasterServerInterface::NetworkUpdate()
 {
     if (!m_QueryPeer)
         return;
-    if (m_UpdateInterval > 0 && m_Registered && Now() - m_LastUpdateTime > m_UpdateInterval &&
-        m_GameName.size() >= 2 && !m_RegisterPending)
+    if (m_UpdateInterval > 0 && m_Registered && Now() - m_LastUpdateTime > m_UpdateInterval && m_GameName.size() >= 2 &&
+        !m_RegisterPending)
         SendHostUpdate();
     if (!m_QueryPeer->IsActive())
         return;

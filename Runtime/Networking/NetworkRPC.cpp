@@ -13,22 +13,12 @@ using RakNet::SystemAddress;
 
 namespace
 {
-constexpr UInt8 kRelayHeader = 134;
 constexpr int kModeBits = 3;
 
 bool GroupSendEnabled(UInt32 mask, UInt32 group)
 {
     const UInt32 bit = group % 256;
     return bit < 32 && (mask & (1u << bit)) != 0;
-}
-
-// The relay header in front of a message for a proxied player: the player's address (as its
-// complement) and port.
-void WriteRelayHeader(BitStream& out, const SystemAddress& player)
-{
-    out.Write(kRelayHeader);
-    out.Write(static_cast<UInt32>(~player.binaryAddress));
-    out.Write(static_cast<UInt16>(player.port));
 }
 
 // Copies the unread bits of a stream to another.
@@ -175,7 +165,7 @@ bool NetworkSession::SendRPCToRecord(const PlayerRecord& record, const std::stri
     if (record.proxied)
     {
         BitStream header;
-        WriteRelayHeader(header, record.address);
+        NetworkSession::WriteRelayHeader(header, record.address);
         return m_Peer.RPC(name, stream, priority, RakNet::RELIABLE_ORDERED, 0, m_ProxyAddress, false, timestamp,
                           &header);
     }

@@ -212,6 +212,27 @@ bool NetworkSession::InitializeServer(int maxConnections, unsigned short port)
 
 int NetworkSession::Connect(const char* address, unsigned short port, const std::string& password)
 {
+    if (m_UseProxy)
+    {
+        if ((!m_Peer.IsActive() && !m_Peer.Startup(2, 0)) ||
+            !m_Peer.Connect(m_ProxyAddress.ToString(false).c_str(), m_ProxyAddress.port, m_ProxyPassword.data(),
+                            static_cast<int>(m_ProxyPassword.size())))
+        {
+            LogError(FormatString("Failed to connect to proxy server at %s\n", m_ProxyAddress.ToString().c_str()));
+            return -2;
+        }
+        LogInfo(FormatString("Sent connect request to proxy at %s\n", m_ProxyAddress.ToString().c_str()));
+        m_ServerAddress = SystemAddress();
+        m_ServerAddress.SetBinaryAddress(address);
+        m_ServerAddress.port = port;
+        if (!password.empty())
+            m_ServerPassword = password;
+        // The server's init comes through the proxy.
+        m_ConnectAddress = m_ProxyAddress;
+        LogInfo("Running as client. No player ID set yet.");
+        return 0;
+    }
+    m_ServerPassword = password;
     if ((!m_Peer.IsActive() && !m_Peer.Startup(2, 0)) ||
         !m_Peer.Connect(address, port, password.data(), static_cast<int>(password.size())))
     {
@@ -378,7 +399,13 @@ void NetworkSession::ProcessPacket(int type)
             ReceiveStateUpdate(sender);
             break;
         case kServerInit: ReceiveServerInit(); break;
-        case kClientInit: AcceptClient(); break;
+        case kClientInit: AcceptClient(SystemAddress(), nullptr); break;
+        case kRelayedFromClient: ReceiveRelayed(); break;
+        case kProxyServerInit: ReceiveProxyInitReply(); break;
+        case RakNet::ID_NAT_TARGET_NOT_CONNECTED:
+        case RakNet::ID_NAT_CONNECTION_TO_TARGET_LOST:
+        case RakNet::ID_NAT_PUNCHTHROUGH_FAILED:
+        case RakNet::ID_NAT_PUNCHTHROUGH_SUCCEEDED: ReceivePunchthroughResult(type); break;
         case kRemoveRPCs: ReceiveRemoveRPCs(sender); break;
         default: LogError(FormatString("Unhandled message %d from %s", type, from.c_str())); break;
     }
@@ -386,6 +413,41 @@ void NetworkSession::ProcessPacket(int type)
 
 void NetworkSession::ConnectionAccepted()
 {
+    const SystemAddress sender = m_Packet->systemAddress;
+    if (!m_ProxyAddress.IsUnassigned() && sender == m_ProxyAddress)
+    {
+        m_Work.Reset();
+        if (m_Role == kRoleServer)
+        {
+            if (!m_UseProxy)
+            {
+                LogError("Connected to proxy server but proxy support not enabled.");
+                return;
+            }
+            m_Work.Write(static_cast<UInt8>(kProxyServerInit));
+            m_Work.Write(static_cast<SInt32>(1));
+            if (!SendWork(m_ProxyAddress, RakNet::RELIABLE_ORDERED))
+                LogError("Failed to send server init to proxy server.");
+            else
+                LogInfo(FormatString("Sending init req. to proxy server at %s", m_ProxyAddress.ToString().c_str()));
+            return;
+        }
+        if (m_UseProxy)
+        {
+            // The relay never gets the password: the password bit stays 0.
+            m_Work.Write(static_cast<UInt8>(kProxiedClientInit));
+            m_Work.Write(static_cast<SInt32>(1));
+            m_Work.Write(static_cast<UInt32>(~m_ServerAddress.binaryAddress));
+            m_Work.Write(static_cast<UInt16>(m_ServerAddress.port));
+            m_Work.WriteBool(false);
+            m_Work.WriteBool(m_UseNat);
+            m_Work.Write(static_cast<SInt32>(1));
+            if (!SendWork(m_ProxyAddress, RakNet::RELIABLE_ORDERED))
+                LogError("Failed to send client init to server.");
+            LogInfo(FormatString("Sending init req. to %s, relayed through proxy", m_ServerAddress.ToString().c_str()));
+            return;
+        }
+    }
     m_Work.Reset();
     m_Work.Write(static_cast<UInt8>(kClientInit));
     m_Work.Write(kProtocolVersion);
@@ -395,9 +457,10 @@ void NetworkSession::ConnectionAccepted()
     LogInfo(FormatString("Connected to %s\n", m_Packet->systemAddress.ToString().c_str()));
 }
 
-void NetworkSession::AcceptClient()
+void NetworkSession::AcceptClient(const SystemAddress& relayAddress, BitStream* relayedInit)
 {
-    const SystemAddress sender = m_Packet->systemAddress;
+    const bool proxied = !relayAddress.IsUnassigned();
+    const SystemAddress sender = proxied ? relayAddress : m_Packet->systemAddress;
     // Only a server takes players, and each address joins once: a repeated init would make a second
     // record with more batches.
     if (m_Role != kRoleServer)
@@ -411,8 +474,16 @@ void NetworkSession::AcceptClient()
                               sender.ToString().c_str()));
         return;
     }
-    BitStream init(m_Packet->data, m_Packet->length);
-    init.IgnoreBits(8);
+    if (proxied && !m_Peer.GetIncomingPassword().empty())
+    {
+        // A relay sees everything that passes: no password crosses it, so a password-protected
+        // server takes no proxied players.
+        LogError(FormatString("Proxied client %s refused: this server has a password", sender.ToString().c_str()));
+        return;
+    }
+    BitStream direct(m_Packet->data, m_Packet->length);
+    direct.IgnoreBits(8);
+    BitStream& init = relayedInit != nullptr ? *relayedInit : direct;
     SInt32 version = 0;
     init.Read(version);
     const SInt32 playerIndex = ++m_LastPlayerID;
@@ -423,8 +494,14 @@ void NetworkSession::AcceptClient()
     record.playerIndex = playerIndex;
     record.scopeIndex = AllocateScopeIndex();
     record.address = sender;
+    record.proxied = proxied;
     record.guid = m_Packet->guid.ToString();
     m_Players.push_back(record);
+    if (proxied)
+    {
+        LogInfo(FormatString("Registering new proxied client %s", sender.ToString().c_str()));
+        WriteRelayHeader(m_Work, sender);
+    }
 
     m_Work.Write(static_cast<UInt8>(kServerInit));
     m_Work.Write(kProtocolVersion);
@@ -446,7 +523,7 @@ void NetworkSession::AcceptClient()
         m_Work.Write(batch);
     LogFull(FormatString("Allocated %d batches of size %d for player %d", static_cast<int>(batches.size()), batchSize,
                          playerIndex));
-    if (SendWork(sender, RakNet::RELIABLE_ORDERED))
+    if (SendWork(m_Packet->systemAddress, RakNet::RELIABLE_ORDERED))
         LogInfo(FormatString("Sent initalization to player %d", playerIndex));
     else
         LogError("Failed to send initialization message to new client");
@@ -508,6 +585,8 @@ void NetworkSession::ReceiveServerInit()
     m_Players.push_back(server);
     m_Role = kRoleClient;
     m_SendGroups = kAllGroups;
+    if (m_UseProxy)
+        m_ServerAddress = m_ProxyAddress;
     SendToScripts("OnConnectedToServer");
     LogInfo(FormatString("Set player ID to %d\n", m_PlayerID));
 }
@@ -768,9 +847,7 @@ void NetworkSession::SendState(NetworkViewState& view, const SystemAddress& targ
             {
                 if (m_NoSocket)
                     continue;
-                if (!m_Peer.Send(reinterpret_cast<const char*>(stream.GetData()),
-                                 static_cast<int>(stream.GetNumberOfBytesUsed()), RakNet::HIGH_PRIORITY, reliability, 0,
-                                 record->address, false))
+                if (!SendToRecord(*record, stream, reliability))
                 {
                     LogError("Failed to send state update");
                     // The player missed a delta against the shared last state: a whole initial
@@ -795,9 +872,7 @@ void NetworkSession::SendState(NetworkViewState& view, const SystemAddress& targ
             {
                 if (m_NoSocket)
                     continue;
-                if (!m_Peer.Send(reinterpret_cast<const char*>(stream.GetData()),
-                                 static_cast<int>(stream.GetNumberOfBytesUsed()), RakNet::HIGH_PRIORITY,
-                                 RakNet::RELIABLE_ORDERED, 0, record->address, false))
+                if (!SendToRecord(*record, stream, RakNet::RELIABLE_ORDERED))
                 {
                     LogError("Failed to send initial update");
                     view.SetInitialStateSent(record->scopeIndex, false);
@@ -961,4 +1036,186 @@ void NetworkSession::ChangeFacilitator(const SystemAddress& address)
     m_FacilitatorAddress = address;
     if (wasConnected && !m_Peer.Connect(address.ToString(false).c_str(), address.port, nullptr, 0))
         LogError("Internal problem connecting to new facilitator address");
+}
+
+void NetworkSession::WriteRelayHeader(BitStream& out, const SystemAddress& player)
+{
+    out.Write(static_cast<UInt8>(kRelayHeader));
+    out.Write(static_cast<UInt32>(~player.binaryAddress));
+    out.Write(static_cast<UInt16>(player.port));
+}
+
+void NetworkSession::SetUseProxy(bool use, const SystemAddress& proxy)
+{
+    m_UseProxy = use;
+    m_ProxyAddress = proxy;
+}
+
+bool NetworkSession::ConnectToProxyAsServer()
+{
+    if (m_Role != kRoleServer || !m_UseProxy || m_ProxyAddress.IsUnassigned())
+        return false;
+    return m_Peer.Connect(m_ProxyAddress.ToString(false).c_str(), m_ProxyAddress.port, m_ProxyPassword.data(),
+                          static_cast<int>(m_ProxyPassword.size()));
+}
+
+void NetworkSession::ReceiveProxyInitReply()
+{
+    if (m_Role != kRoleServer || m_Packet->systemAddress != m_ProxyAddress)
+    {
+        LogError(FormatString("Proxy server init reply from %s ignored: it is not this server's proxy",
+                              m_Packet->systemAddress.ToString().c_str()));
+        return;
+    }
+    BitStream reply(m_Packet->data, m_Packet->length);
+    reply.IgnoreBits(8);
+    SInt32 version = 0;
+    UInt16 port = 0;
+    if (!reply.Read(version) || !reply.Read(port))
+    {
+        LogError("Proxy server init reply is too short. Ignored.");
+        return;
+    }
+    LogFull(FormatString("Proxy version %d", version));
+    if (port == 0)
+    {
+        LogFull("Failed to initialize relay service from proxy server. No available ports reported.");
+        SendToScripts("OnServerInitialized", -1);
+        return;
+    }
+    m_RelayPort = port;
+    LogFull(FormatString("Successfully initialized relay service from proxy server. Using port %u.", port));
+    SendToScripts("OnServerInitialized", -2);
+}
+
+void NetworkSession::ReceiveRelayed()
+{
+    const SystemAddress proxy = m_Packet->systemAddress;
+    if (m_Role != kRoleServer || m_ProxyAddress.IsUnassigned() || proxy != m_ProxyAddress)
+    {
+        LogError(
+            FormatString("Relayed message from %s ignored: it is not this server's proxy", proxy.ToString().c_str()));
+        return;
+    }
+    BitStream relayed(m_Packet->data, m_Packet->length);
+    relayed.IgnoreBits(8);
+    UInt32 complement = 0;
+    UInt16 port = 0;
+    if (!relayed.Read(complement) || !relayed.Read(port) || m_Packet->length <= kRelayedMessageOffset)
+    {
+        LogError("Relayed message from the proxy is too short. Ignored.");
+        return;
+    }
+    const SystemAddress client{~complement, port, 0xFFFF};
+    const unsigned char* inner = m_Packet->data + kRelayedMessageOffset;
+    const unsigned int innerLength = m_Packet->length - kRelayedMessageOffset;
+    int innerID = inner[0];
+    if (innerID == RakNet::ID_TIMESTAMP)
+        innerID = m_Packet->length > kRelayedMessageOffset + 9 ? m_Packet->data[kRelayedMessageOffset + 9] : -1;
+    switch (innerID)
+    {
+        case RakNet::ID_RPC:
+        {
+            const std::string error = m_Peer.HandleRPCPacket(inner, innerLength, client);
+            if (!error.empty())
+                LogError(FormatString("Error receiving proxy RPC: %s", error.c_str()));
+            break;
+        }
+        case RakNet::ID_DISCONNECTION_NOTIFICATION:
+            LogInfo(FormatString("A proxied client has disconnected from this server. Player ID %d, IP %s",
+                                 FindPlayerIndex(client), client.ToString().c_str()));
+            RemovePlayer(client);
+            break;
+        case kStateUpdate:
+        case kStateInitial:
+            LogFull(FormatString("State update from client %s, through proxy", client.ToString().c_str()));
+            m_Work.SetData(inner, innerLength);
+            ReceiveStateUpdate(client);
+            break;
+        case kClientInit:
+        {
+            BitStream init(inner, innerLength);
+            init.IgnoreBits(8);
+            SInt32 proxyVersion = 0;
+            init.Read(proxyVersion);
+            LogFull(FormatString("Proxy version %d", proxyVersion));
+            AcceptClient(client, &init);
+            break;
+        }
+        default:
+            LogError(FormatString("Unhandled relayed message %d from %s", innerID, proxy.ToString().c_str()));
+            break;
+    }
+}
+
+void NetworkSession::ReceivePunchthroughResult(int type)
+{
+    const SystemAddress sender = m_Packet->systemAddress;
+    BitStream result(m_Packet->data, m_Packet->length);
+    result.IgnoreBits(8);
+    switch (type)
+    {
+        case RakNet::ID_NAT_TARGET_NOT_CONNECTED:
+        case RakNet::ID_NAT_CONNECTION_TO_TARGET_LOST:
+        {
+            UInt64 guid = 0;
+            result.Read(guid);
+            RakNet::RakNetGUID target;
+            target.g = guid;
+            if (type == RakNet::ID_NAT_TARGET_NOT_CONNECTED)
+                LogError(FormatString("NAT target %s not connected to NAT facilitator %s\n", target.ToString().c_str(),
+                                      sender.ToString().c_str()));
+            else
+                LogError(FormatString("Connection to target %s lost\n", target.ToString().c_str()));
+            SendToScripts("OnFailedToConnect", type);
+            break;
+        }
+        case RakNet::ID_NAT_PUNCHTHROUGH_FAILED:
+        {
+            bool initiated = false;
+            result.ReadBit(initiated);
+            if (initiated)
+            {
+                LogError(FormatString("Initiating NAT punchthrough attempt to target %s failed\n",
+                                      m_Packet->guid.ToString().c_str()));
+                SendToScripts("OnFailedToConnect", type);
+            }
+            else
+                LogError(FormatString("Receiving NAT punchthrough attempt from target %s failed\n",
+                                      m_Packet->guid.ToString().c_str()));
+            break;
+        }
+        default:
+        {
+            UInt8 initiated = 0;
+            result.Read(initiated);
+            if (initiated == 0)
+            {
+                LogInfo(FormatString("Successfully accepted NAT punchthrough connection from %s\n",
+                                     sender.ToString().c_str()));
+                break;
+            }
+            LogInfo(FormatString("Successfully performed NAT punchthrough to %s\n", sender.ToString().c_str()));
+            m_ServerAddress = sender;
+            if (Connect(sender.ToString(false).c_str(), sender.port, m_ServerPassword) != 0)
+                LogError("Failed to connect. This is caused by an incorrect parameters, internal error or too many "
+                         "existing connections.");
+            break;
+        }
+    }
+}
+
+bool NetworkSession::SendToRecord(const PlayerRecord& record, const BitStream& message,
+                                  RakNet::PacketReliability reliability)
+{
+    if (!record.proxied)
+        return m_Peer.Send(reinterpret_cast<const char*>(message.GetData()),
+                           static_cast<int>(message.GetNumberOfBytesUsed()), RakNet::HIGH_PRIORITY, reliability, 0,
+                           record.address, false);
+    BitStream relayed;
+    WriteRelayHeader(relayed, record.address);
+    relayed.WriteBits(message.GetData(), message.GetNumberOfBitsUsed(), false);
+    return m_Peer.Send(reinterpret_cast<const char*>(relayed.GetData()),
+                       static_cast<int>(relayed.GetNumberOfBytesUsed()), RakNet::HIGH_PRIORITY, reliability, 0,
+                       m_ProxyAddress, false);
 }

@@ -132,7 +132,14 @@ public:
         kServerInit = 129,
         kRemoveRPCs = 130,
         kClientInit = 131,
+        kProxiedClientInit = 132,
+        kProxiedStateHeader = 133,
+        kRelayHeader = 134,
+        kRelayedFromClient = 135,
+        kProxyServerInit = 136,
     };
+    // A relayed message's own bytes start after the id, the client's address and its port.
+    static constexpr unsigned int kRelayedMessageOffset = 7;
     // The time a NAT connection inside the local network may take, in seconds.
     static constexpr double kNatInternalConnectTimeout = 5.0;
 
@@ -225,9 +232,17 @@ public:
     // server). The call's parameters follow the header in the payload.
     bool SendRPC(const std::string& name, const NetworkViewID& viewID, int mode, SInt32 target,
                  const RakNet::BitStream& parameters);
-    // The relay proxy's address; records marked proxied are reached through it.
-    void SetProxyAddress(const RakNet::SystemAddress& address) { m_ProxyAddress = address; }
+    // The relay proxy: with it in use a client connects to the proxy instead of the server and a
+    // server takes proxied players, whose records are reached through it. No password crosses the
+    // proxy: a password-protected server refuses proxied players.
+    void SetUseProxy(bool use, const RakNet::SystemAddress& proxy);
+    bool UsesProxy() const { return m_UseProxy; }
     const RakNet::SystemAddress& GetProxyAddress() const { return m_ProxyAddress; }
+    // Server: connects to the proxy, which answers the relay port (OnServerInitialized -2, or -1
+    // when it has none).
+    bool ConnectToProxyAsServer();
+    UInt16 GetRelayPort() const { return m_RelayPort; }
+    static void WriteRelayHeader(RakNet::BitStream& out, const RakNet::SystemAddress& player);
 
     // Sees each received packet before the routing; a packet it answers true for is its own.
     using PacketFilter = std::function<bool(RakNet::Packet& packet)>;
@@ -280,7 +295,12 @@ private:
     void RPCRequestViewIDBatch(const RakNet::SystemAddress& sender);
     void RPCReceiveViewIDBatch(RakNet::BitStream& payload, const RakNet::SystemAddress& sender);
     void ConnectionAccepted();
-    void AcceptClient();
+    void AcceptClient(const RakNet::SystemAddress& relayAddress, RakNet::BitStream* relayedInit);
+    void ReceiveRelayed();
+    bool SendToRecord(const PlayerRecord& record, const RakNet::BitStream& message,
+                      RakNet::PacketReliability reliability);
+    void ReceiveProxyInitReply();
+    void ReceivePunchthroughResult(int type);
     void ReceiveServerInit();
     void ReceiveStateUpdate(const RakNet::SystemAddress& sender);
     void ExecuteStateUpdate(NetworkViewState& view, UInt8 messageID, const NetworkMessageInfoRecord& info);
@@ -336,6 +356,10 @@ private:
     SInt32 m_TesterStatus = -1;
     RPCInvoker m_RPCInvoker;
     RakNet::SystemAddress m_ProxyAddress;
+    bool m_UseProxy = false;
+    std::string m_ProxyPassword;
+    std::string m_ServerPassword;
+    UInt16 m_RelayPort = 0;
     // The fuzz target's packet has no peer behind it.
     bool m_NoSocket = false;
 };

@@ -10,9 +10,9 @@ namespace
 {
 constexpr unsigned char kIdentifier = 200;
 constexpr unsigned char kRedirect = 201;
-const char* const kHostColumns[8] = {"NAT", "Game name", "Connected players", "Player limit", "Password protected",
-                                     "IP address", "Port", "Comment"};
-const RakNet::DataCellType kHostColumnTypes[8] = {RakNet::kCellNumeric, RakNet::kCellString, RakNet::kCellNumeric,
+const char* const kHostColumns[8] = {
+    "NAT", "Game name", "Connected players", "Player limit", "Password protected", "IP address", "Port", "Comment"};
+const RakNet::DataCellType kHostColumnTypes[8] = {RakNet::kCellNumeric, RakNet::kCellString,  RakNet::kCellNumeric,
                                                   RakNet::kCellNumeric, RakNet::kCellNumeric, RakNet::kCellBinary,
                                                   RakNet::kCellNumeric, RakNet::kCellString};
 

@@ -129,7 +129,8 @@ TEST_F(MasterServerTest, AHostWithThreePlayersRegistersItselfAndGetsItsIdentifie
     m_Clients.pop_back();
     ASSERT_TRUE(RunMasterUntil([&] { Step(); }, [&] { return game.GetPlayers().size() == 2; }));
     m_Now += 11.0;
-    ASSERT_TRUE(RunMasterUntil([&] { Step(); }, [&] { return StoredCell("Racing", "Connected players")->number == 3.0; }));
+    ASSERT_TRUE(
+        RunMasterUntil([&] { Step(); }, [&] { return StoredCell("Racing", "Connected players")->number == 3.0; }));
     EXPECT_EQ(1u, m_Master.FindTable("Racing")->size());
 
     LogCapture log;
@@ -158,12 +159,13 @@ TEST_F(MasterServerTest, AHostListOfFiftyHostsComesBackWhole)
         ASSERT_TRUE(hosts.back()->Connect("127.0.0.1", m_Master.GetAddress().port, nullptr, 0));
     }
     ASSERT_TRUE(RunMasterUntil([&] { m_Master.Update(); },
-                         [&] { return m_Master.GetConnectedSystems().size() == hosts.size(); }));
+                               [&] { return m_Master.GetConnectedSystems().size() == hosts.size(); }));
     for (int i = 0; i < 50; ++i)
     {
         std::vector<RakNet::DataCellUpdate> cells(8);
-        const char* names[8] = {"NAT", "Game name", "Connected players", "Player limit", "Password protected",
-                                "IP address", "Port", "Comment"};
+        const char* names[8] = {
+            "NAT",  "Game name", "Connected players", "Player limit", "Password protected", "IP address",
+            "Port", "Comment"};
         for (int c = 0; c < 8; ++c)
             cells[static_cast<size_t>(c)].columnName = names[c];
         cells[0].cell.SetNumber(0);
@@ -179,8 +181,9 @@ TEST_F(MasterServerTest, AHostListOfFiftyHostsComesBackWhole)
         ASSERT_TRUE(writers[static_cast<size_t>(i)].UpdateRow(protocol, "Racing", "", 1, false, 0, cells,
                                                               m_Master.GetAddress()));
     }
-    ASSERT_TRUE(RunMasterUntil([&] { m_Master.Update(); },
-                         [&] { return m_Master.FindTable("Racing") && m_Master.FindTable("Racing")->size() == 50; }));
+    ASSERT_TRUE(
+        RunMasterUntil([&] { m_Master.Update(); },
+                       [&] { return m_Master.FindTable("Racing") && m_Master.FindTable("Racing")->size() == 50; }));
     m_Interface->QueryHostList("Racing");
     ASSERT_TRUE(RunMasterUntil([&] { Step(); }, [&] { return Has("OnMasterServerEvent(4)"); }));
     const std::vector<HostData>& list = m_Interface->GetHostList();
@@ -273,7 +276,8 @@ TEST_F(MasterServerTest, EachMessageOfTheMasterServerHasItsHandling)
         const char* event;
     };
     const Case cases[] = {
-        {{RakNet::ID_CONNECTION_ATTEMPT_FAILED}, "Failed to connect to master server at 127.0.0.1:40001",
+        {{RakNet::ID_CONNECTION_ATTEMPT_FAILED},
+         "Failed to connect to master server at 127.0.0.1:40001",
          "OnFailedToConnectToMasterServer(15)"},
         {{RakNet::ID_ALREADY_CONNECTED},
          "Already connected to the master server, the server probably hasn't cleaned up because of an abrupt "
@@ -281,7 +285,8 @@ TEST_F(MasterServerTest, EachMessageOfTheMasterServerHasItsHandling)
          "OnFailedToConnectToMasterServer(16)"},
         {{RakNet::ID_DISCONNECTION_NOTIFICATION}, nullptr, "OnDisconnectedFromMasterServer(19)"},
         {{RakNet::ID_CONNECTION_LOST}, "Connection with master server lost", "OnDisconnectedFromMasterServer(20)"},
-        {{RakNet::ID_CONNECTION_BANNED}, "Temporarily banned from the master server",
+        {{RakNet::ID_CONNECTION_BANNED},
+         "Temporarily banned from the master server",
          "OnFailedToConnectToMasterServer(22)"},
         {{RakNet::ID_DATABASE_UNKNOWN_TABLE}, "Unkown game type", nullptr},
         {{RakNet::ID_DATABASE_INCORRECT_PASSWORD}, "Incorrect master server password", nullptr},
