@@ -30,10 +30,18 @@ ConnectionTester* s_Tester = nullptr;
 void ReadCall(const uint8_t* data, size_t size)
 {
     using Kind = RPCParameterKind;
-    static const std::vector<RPCParameterType> signature{
-        {Kind::kBool},       {Kind::kInt},         {Kind::kFloat},       {Kind::kString},
-        {Kind::kPlayer},     {Kind::kMessageInfo}, {Kind::kViewID},      {Kind::kVector3},
-        {Kind::kQuaternion}, {Kind::kArray, Kind::kInt}, {Kind::kArray, Kind::kQuaternion}, {Kind::kString}};
+    static const std::vector<RPCParameterType> signature{{Kind::kBool},
+                                                         {Kind::kInt},
+                                                         {Kind::kFloat},
+                                                         {Kind::kString},
+                                                         {Kind::kPlayer},
+                                                         {Kind::kMessageInfo},
+                                                         {Kind::kViewID},
+                                                         {Kind::kVector3},
+                                                         {Kind::kQuaternion},
+                                                         {Kind::kArray, Kind::kInt},
+                                                         {Kind::kArray, Kind::kQuaternion},
+                                                         {Kind::kString}};
     RakNet::BitStream stream(data, size);
     StatePacker packer(stream, true);
     std::vector<RPCArgument> arguments;

@@ -57,7 +57,11 @@ const DataCell* CellOf(const RakNet::DataTable::Row& row, int column)
 SInt32 NumberOf(const RakNet::DataTable::Row& row, int column)
 {
     const DataCell* cell = CellOf(row, column);
-    return cell != nullptr && cell->type == RakNet::kCellNumeric ? static_cast<SInt32>(cell->number) : 0;
+    // A number from the wire: one that no int holds counts as absent.
+    if (cell == nullptr || cell->type != RakNet::kCellNumeric || !(cell->number >= -2147483648.0) ||
+        !(cell->number <= 2147483647.0))
+        return 0;
+    return static_cast<SInt32>(cell->number);
 }
 const std::string* TextOf(const RakNet::DataTable::Row& row, int column)
 {

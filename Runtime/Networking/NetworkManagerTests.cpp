@@ -1,6 +1,7 @@
 #include "Runtime/Networking/NetworkManager.h"
 
 #include "Runtime/Core/Modules/IAnimationStateNetworkProvider.h"
+#include "Runtime/Core/Modules/IPhysics.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -558,5 +559,63 @@ TEST_F(NetworkInstantiateTest, TheServerAppliesAndBuffersOnlyInstantiationsInThe
         "Couldn't perform remote Network.Destroy because the network view 'AllocatedID: 40' could not be located.");
     server.ProcessDatagramForTests(destroyMissing.GetData(), destroyMissing.GetNumberOfBytesUsed());
     EXPECT_EQ(1u, s_Destroyed.size());
+}
+} // namespace
+
+namespace
+{
+// The physics module as a view sees it: one state per rigidbody.
+class FakePhysics : public IPhysics
+{
+public:
+    std::map<Object*, RigidbodyState> states;
+    void GetRigidbodyState(Object& rigidbody, RigidbodyState& state) override { state = states[&rigidbody]; }
+    void SetRigidbodyState(Object& rigidbody, const RigidbodyState& state) override { states[&rigidbody] = state; }
+};
+
+TEST_F(NetworkManagerTest, AnObservedRigidbodySendsPoseAndVelocitiesThroughThePhysicsModule)
+{
+    InstallManager();
+    NetworkView& sender = NewView("sender", 1);
+    NetworkView& receiver = NewView("receiver", 1);
+    Object* bodies[2] = {};
+    NetworkView* views[2] = {&sender, &receiver};
+    for (int i = 0; i < 2; ++i)
+    {
+        auto* body = static_cast<Orvex::Component*>(
+            Object::Produce(ClassID(Rigidbody), 0, kMemBaseObject, kCreateObjectDefault));
+        ASSERT_NE(nullptr, body);
+        views[i]->GetGameObject().AddComponentInternal(*body);
+        body->InitializeDefaults();
+        bodies[i] = body;
+        views[i]->SetObserved(body);
+    }
+    IPhysics* const published = GetIPhysics();
+    FakePhysics physics;
+    physics.states[bodies[0]] = {Vector3f(1, 2, 3), Quaternionf(0, 0, 0, 1), Vector3f(4, 5, 6), Vector3f(7, 8, 9)};
+    SetIPhysics(&physics);
+    RakNet::BitStream stream;
+    {
+        StatePacker packer(stream, false);
+        EXPECT_TRUE(sender.SerializeState(packer, NetworkMessageInfoRecord()));
+    }
+    // Position, rotation, velocity and angular velocity.
+    EXPECT_EQ((3u + 4u + 3u + 3u) * 32u, stream.GetNumberOfBitsUsed());
+    StatePacker reader(stream, true);
+    receiver.SerializeState(reader, NetworkMessageInfoRecord());
+    SetIPhysics(nullptr);
+    {
+        // Without the module there is no state.
+        RakNet::BitStream none;
+        StatePacker packer(none, false);
+        EXPECT_FALSE(sender.SerializeState(packer, NetworkMessageInfoRecord()));
+        EXPECT_EQ(0u, none.GetNumberOfBitsUsed());
+    }
+    SetIPhysics(published);
+    EXPECT_TRUE(reader.Ok());
+    const RigidbodyState& received = physics.states[bodies[1]];
+    EXPECT_EQ(Vector3f(1, 2, 3), received.position);
+    EXPECT_EQ(Vector3f(4, 5, 6), received.velocity);
+    EXPECT_EQ(Vector3f(7, 8, 9), received.angularVelocity);
 }
 } // namespace

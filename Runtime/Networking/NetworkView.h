@@ -8,7 +8,9 @@
 //
 // A Transform's state is its local position (threshold 0.00001), local rotation (0.0001) and local
 // scale (0.00001); a legacy Animation's is enabled, weight (0.01) and time (0.01) of each of its
-// states, through the animation module's network provider (none published: no state); a script
+// states, through the animation module's network provider (none published: no state); a
+// rigidbody's is its position (0.00001), rotation (0.0001), velocity and angular velocity (0.00001)
+// through the physics module (none published: no state); a script
 // component's is what its "OnSerializeNetworkView" reads or writes. Any other
 // observed component is refused with an error at each send.
 //

@@ -29,8 +29,8 @@ void RelayProxy::Forward(const RakNet::SystemAddress& to, const unsigned char* d
                 RakNet::RELIABLE_ORDERED, 0, to, false);
 }
 
-void RelayProxy::Relay(const RakNet::SystemAddress& to, const RakNet::SystemAddress& client,
-                       const unsigned char* data, unsigned int length)
+void RelayProxy::Relay(const RakNet::SystemAddress& to, const RakNet::SystemAddress& client, const unsigned char* data,
+                       unsigned int length)
 {
     RakNet::BitStream relayed;
     relayed.Write(kRelayedFromClient);
@@ -104,8 +104,7 @@ void RelayProxy::Update()
             {
                 // Dropped unread: the proxy has no use for it.
                 int32_t length = 0;
-                read = in.Read(length) && length >= 0 &&
-                       static_cast<size_t>(length) <= in.GetNumberOfUnreadBits() / 8;
+                read = in.Read(length) && length >= 0 && static_cast<size_t>(length) <= in.GetNumberOfUnreadBits() / 8;
                 if (read)
                     in.IgnoreBits(static_cast<size_t>(length) * 8);
             }

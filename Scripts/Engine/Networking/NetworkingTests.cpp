@@ -5,6 +5,7 @@
 #include "Platform/Kestro/Image.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Networking/NetworkManager.h"
@@ -593,5 +594,37 @@ TEST_F(ScriptRPC, NetworkInstantiatedScriptsHearOfItWithTheCallsTimeAndMissingSc
     EXPECT_EQ(std::vector<std::string>{"instantiated"}, RPCRecord::s_Calls);
     EXPECT_EQ(4.0, RPCRecord::s_Info.m_TimeStamp);
     EXPECT_EQ(0u, RPCRecord::s_Info.m_ViewID.id);
+}
+TEST(NetworkView, FindAnswersTheScriptObjectOfTheViewCarryingTheID)
+{
+    MonoTest::ScopedMonoManager mono{"OrvexEngine.dll", MonoTest::kTestImage};
+    auto* manager =
+        static_cast<NetworkManager*>(Object::Produce(ClassID(NetworkManager), 0, kMemBaseObject, kCreateObjectDefault));
+    manager->InitializeDefaults();
+    SetManagerInTable(NetworkManager::kManagerTableSlot, manager);
+    Orvex::GameObject* gameObject = NewTestGameObject("viewed", true, false);
+    auto* view =
+        static_cast<::NetworkView*>(Object::Produce(ClassID(NetworkView), 0, kMemBaseObject, kCreateObjectDefault));
+    gameObject->AddComponentInternal(*view);
+    view->InitializeDefaults();
+    view->SetStateSynchronization(0); // found in the unsynchronised list too
+    gameObject->Activate();
+    view->SetViewID(::NetworkViewID::Allocated(5));
+
+    OrvexEngine::NetworkView* found = OrvexEngine::NetworkView::Find(NetworkViewID{0, 5, 0});
+    ASSERT_NE(nullptr, found);
+    EXPECT_EQ(GetScriptingWrapper(view), found);
+    const NetworkMessageInfo info{0, NetworkPlayer{0}, NetworkViewID{0, 5, 0}};
+    EXPECT_EQ(found, info.get_networkView());
+    {
+        // A disabled view is not found.
+        view->SetEnabled(false);
+        LogCapture log;
+        log.ExpectError("View ID AllocatedID: 5 not found during lookup. Strange behaviour may occur");
+        EXPECT_EQ(nullptr, OrvexEngine::NetworkView::Find(NetworkViewID{0, 5, 0}));
+    }
+    DestroyTestHierarchy(gameObject);
+    SetManagerInTable(NetworkManager::kManagerTableSlot, nullptr);
+    DestroySingleObject(manager);
 }
 } // namespace NetworkingTests

@@ -166,7 +166,7 @@ OrvexEngine::NetworkView* NetworkView_INTERNAL_CALL_Find(const ScriptViewID* id)
         return nullptr;
     }
     NetworkViewState* state = session->ViewIDToNetworkView(ToEngine(*id));
-    ::NetworkView* view = state != nullptr ? dynamic_cast<::NetworkView*>(state->observed) : nullptr;
+    ::NetworkView* view = state != nullptr ? state->component : nullptr;
     return view != nullptr ? static_cast<OrvexEngine::NetworkView*>(GetScriptingWrapper(view)) : nullptr;
 }
 
