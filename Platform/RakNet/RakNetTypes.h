@@ -89,6 +89,10 @@ enum DefaultMessageIDTypes : unsigned char
     ID_PONG = 28,
     // Punch-through results (payloads as the engine reads them).
     ID_NAT_TARGET_NOT_CONNECTED = 69,
+    // The punch-through's own exchange with the facilitator: a request naming the target's GUID,
+    // and the facilitator's answer naming the address to meet (NatPunchthroughClient).
+    ID_NAT_PUNCHTHROUGH_REQUEST = 70,
+    ID_NAT_CONNECT_AT = 72,
     ID_NAT_CONNECTION_TO_TARGET_LOST = 71,
     ID_NAT_PUNCHTHROUGH_FAILED = 73,
     ID_NAT_PUNCHTHROUGH_SUCCEEDED = 74,

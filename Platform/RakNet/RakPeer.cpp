@@ -299,6 +299,12 @@ void RakPeer::QueueLocked(const unsigned char* data, size_t length, const System
     m_Received.push_back(packet);
 }
 
+void RakPeer::PushBackPacket(const unsigned char* data, size_t length, const SystemAddress& from, RakNetGUID guid)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    QueueLocked(data, length, from, guid);
+}
+
 RakPeer::Connection* RakPeer::FindLocked(const SystemAddress& address) const
 {
     for (const auto& connection : m_Connections)

@@ -110,6 +110,9 @@ public:
     // Runs the handler an ID_RPC packet names; answers an error text, empty on success.
     std::string HandleRPCPacket(const unsigned char* data, unsigned int length, const SystemAddress& sender);
 
+    // Puts a packet at the end of the received ones, as a plugin reports what it did.
+    void PushBackPacket(const unsigned char* data, size_t length, const SystemAddress& from, RakNetGUID guid);
+
     // Drops the given share (0 to 1) of received datagrams, chosen by a generator with the seed.
     void SetIncomingLoss(double share, unsigned int seed);
     // Datagrams dropped so far by SetIncomingLoss.

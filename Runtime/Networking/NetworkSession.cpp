@@ -312,7 +312,8 @@ void NetworkSession::Update()
         int type = m_Packet->length > 0 ? m_Packet->data[0] : -1;
         if (type == RakNet::ID_TIMESTAMP && m_Packet->length > 9)
             type = m_Packet->data[9];
-        if (type >= 0 && !(m_PacketFilter && m_PacketFilter(*m_Packet)))
+        if (type >= 0 && !(m_PacketFilter && m_PacketFilter(*m_Packet)) &&
+            !(m_Punchthrough.IsAttached() && m_Punchthrough.OnPacket(*m_Packet, m_FacilitatorAddress)))
             ProcessPacket(type);
         m_Peer.DeallocatePacket(m_Packet);
         m_Packet = nullptr;
@@ -414,6 +415,17 @@ void NetworkSession::ProcessPacket(int type)
 void NetworkSession::ConnectionAccepted()
 {
     const SystemAddress sender = m_Packet->systemAddress;
+    if (sender == m_FacilitatorAddress)
+    {
+        LogInfo(FormatString("Connected to facilitator at %s\n", sender.ToString().c_str()));
+        if (m_UseNat && m_Role != kRoleServer)
+        {
+            LogInfo(FormatString("Doing NAT punch through to %s using %s\n", m_NatTarget.ToString().c_str(),
+                                 sender.ToString(false).c_str()));
+            m_Punchthrough.OpenNAT(m_NatTarget, m_FacilitatorAddress);
+        }
+        return;
+    }
     if (!m_ProxyAddress.IsUnassigned() && sender == m_ProxyAddress)
     {
         m_Work.Reset();
@@ -1218,4 +1230,25 @@ bool NetworkSession::SendToRecord(const PlayerRecord& record, const BitStream& m
     return m_Peer.Send(reinterpret_cast<const char*>(relayed.GetData()),
                        static_cast<int>(relayed.GetNumberOfBytesUsed()), RakNet::HIGH_PRIORITY, reliability, 0,
                        m_ProxyAddress, false);
+}
+
+bool NetworkSession::ConnectToFacilitator()
+{
+    if (!m_Peer.IsActive() && !m_Peer.Startup(2, 0))
+        return false;
+    m_Punchthrough.Attach(&m_Peer);
+    return m_Peer.Connect(m_FacilitatorAddress.ToString(false).c_str(), m_FacilitatorAddress.port, nullptr, 0);
+}
+
+int NetworkSession::ConnectThroughNat(RakNet::RakNetGUID target, const std::string& password)
+{
+    m_UseNat = true;
+    m_NatTarget = target;
+    m_ServerPassword = password;
+    if (!ConnectToFacilitator())
+    {
+        LogError("Failed to connect to NAT facilitator");
+        return -3;
+    }
+    return 0;
 }

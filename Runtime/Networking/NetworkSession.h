@@ -20,6 +20,7 @@
 // Main thread only; the peer's network thread runs behind it.
 
 #include "Platform/RakNet/BitStream.h"
+#include "Platform/RakNet/NatPunchthroughClient.h"
 #include "Platform/RakNet/RakPeer.h"
 #include "Runtime/Core/Kernel/BaseTypes.h"
 #include "Runtime/Networking/ConnectionTester.h"
@@ -255,6 +256,13 @@ public:
     // The NAT facilitator: a change closes the connection to the current one and, when the peer
     // was connected to the previous one, connects to the new one.
     const RakNet::SystemAddress& GetFacilitatorAddress() const { return m_FacilitatorAddress; }
+    void SetFacilitatorAddress(const RakNet::SystemAddress& address) { m_FacilitatorAddress = address; }
+    // Keeps this peer reachable for punch-through: connects to the facilitator with the
+    // punch-through client attached (a server, or any peer another may ask to meet).
+    bool ConnectToFacilitator();
+    // A client reaching a server by its GUID: through the facilitator, then straight to the address
+    // the punch-through found (0 started, -3 the facilitator could not be asked).
+    int ConnectThroughNat(RakNet::RakNetGUID target, const std::string& password);
     void ChangeFacilitator(const RakNet::SystemAddress& address);
 
     // The connection tester, run each frame while it exists; its answer is the tester status (-1
@@ -353,6 +361,8 @@ private:
     bool m_UseNat = false;
     RakNet::SystemAddress m_FacilitatorAddress{0, 50005, 0xFFFF};
     RakNet::SystemAddress m_PreviousFacilitatorAddress;
+    RakNet::NatPunchthroughClient m_Punchthrough;
+    RakNet::RakNetGUID m_NatTarget;
     SInt32 m_TesterStatus = -1;
     RPCInvoker m_RPCInvoker;
     RakNet::SystemAddress m_ProxyAddress;
