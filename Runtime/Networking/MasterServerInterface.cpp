@@ -150,10 +150,27 @@ void MasterServerInterface::InstallPacketFilter()
     });
 }
 
+bool MasterServerInterface::ResolveAddress()
+{
+    if (m_MasterServerAddress.binaryAddress != 0)
+        return true;
+    // The default host is a setting; the default setting is this machine.
+    RakNet::SystemAddress resolved = m_MasterServerAddress;
+    if (!resolved.SetBinaryAddress(m_DefaultHost.c_str()))
+    {
+        ErrorString("Cannot resolve master server address, you must be connected to the internet before using it or "
+                    "set the address to something accessible to you.");
+        return false;
+    }
+    resolved.port = m_MasterServerAddress.port;
+    m_MasterServerAddress = resolved;
+    return true;
+}
+
 bool MasterServerInterface::EnsureConnection()
 {
     NetworkSession* session = Session();
-    if (session == nullptr)
+    if (session == nullptr || !ResolveAddress())
         return false;
     InstallPacketFilter();
     RakNet::RakPeer& peer = session->GetPeer();
@@ -306,6 +323,8 @@ void MasterServerInterface::QueryHostList(const std::string& gameType)
         return;
     }
     m_GameType = gameType;
+    if (!ResolveAddress())
+        return;
     if (m_QueryPeer->IsActive() && m_QueryPeer->IsConnected(m_MasterServerAddress))
     {
         m_QueryClient.QueryTable(kProtocolRecord, m_GameType, std::string(), m_MasterServerAddress);

@@ -89,7 +89,9 @@ class MasterServerInterface : public GlobalGameManager
     SInt32 GetRowIdentifier() const { return m_RowIdentifier; }
     bool IsRegistered() const { return m_Registered; }
     const RakNet::SystemAddress& GetMasterServerAddress() const { return m_MasterServerAddress; }
+    // Address 0 means the default host (a setting, "localhost" unless changed), resolved first.
     void SetMasterServerAddress(const RakNet::SystemAddress& address) { m_MasterServerAddress = address; }
+    void SetDefaultHost(const std::string& host) { m_DefaultHost = host; }
     void SetUpdateInterval(SInt32 seconds) { m_UpdateInterval = seconds; }
     void SetDedicatedServer(bool dedicated) { m_DedicatedServer = dedicated; }
     // Seconds of wall time; a test installs its own clock, and its own interface addresses.
@@ -105,6 +107,7 @@ class MasterServerInterface : public GlobalGameManager
     }
 
 private:
+    bool ResolveAddress();
     bool EnsureConnection();
     void WriteRow(bool withIdentifier);
     void ReceiveHostList(RakNet::Packet& packet);
@@ -138,6 +141,7 @@ private:
     double m_LastQueryTime = 0.0;
     Clock m_Clock;
     AddressSource m_AddressSource;
+    std::string m_DefaultHost = "localhost";
     NetworkSession* m_FilteredSession = nullptr;
 };
 

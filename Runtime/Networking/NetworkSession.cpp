@@ -393,7 +393,15 @@ void NetworkSession::ProcessPacket(int type)
             SendToScripts("OnFailedToConnect", type);
             break;
         case RakNet::ID_MODIFIED_PACKET: LogError("A packet has been tampered with in transit."); break;
-        case RakNet::ID_PONG: LogString(FormatString("Received pong from %s", from.c_str())); break;
+        case RakNet::ID_PONG:
+            LogString(FormatString("Received pong from %s", from.c_str()));
+            // The first answer of a NAT target's internal address: connect there.
+            if (m_NatInternalConnectPending)
+            {
+                m_NatInternalConnectPending = false;
+                Connect(sender.ToString(false).c_str(), sender.port, m_ServerPassword);
+            }
+            break;
         case kStateUpdate:
         case kStateInitial:
             m_Work.SetData(m_Packet->data, m_Packet->length);

@@ -24,9 +24,8 @@ void NatFacilitator::Meet(const Connected& asking, const Connected& target)
         message.Write(other.address.port);
         message.Write(static_cast<uint64_t>(other.guid.g));
         message.Write(static_cast<unsigned char>(side == 0 ? 1 : 0));
-        m_Peer.Send(reinterpret_cast<const char*>(message.GetData()),
-                    static_cast<int>(message.GetNumberOfBytesUsed()), RakNet::HIGH_PRIORITY,
-                    RakNet::RELIABLE_ORDERED, 0, to.address, false);
+        m_Peer.Send(reinterpret_cast<const char*>(message.GetData()), static_cast<int>(message.GetNumberOfBytesUsed()),
+                    RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, to.address, false);
     }
 }
 
