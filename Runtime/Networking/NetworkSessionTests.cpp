@@ -601,8 +601,9 @@ struct CallLog
 // A server and clients that all know the scene view 1 and the calls "Hit" and "Marker".
 struct RPCNet
 {
-    Loopback net;
+    // The views outlive the sessions, which keep pointers to them.
     std::vector<std::unique_ptr<NetworkViewState>> views;
+    Loopback net;
     std::vector<std::unique_ptr<CallLog>> logs; // logs[0] the server's, then one per client
 
     void Prepare(NetworkSession& session)
@@ -796,5 +797,6 @@ TEST(NetworkRPC, ClientsPruneOnlyTheirOwnCallsAndEachPlayersBufferIsCapped)
     RakNet::RakPeer::WriteRPCMessage("Hit", empty, 0, nullptr, bare);
     log.ExpectError("Received RPC 'Hit' from 127.0.0.1:40000 without a readable header. Ignored.");
     server.ProcessDatagramForTests(bare.GetData(), bare.GetNumberOfBytesUsed());
+    server.RemoveView(view);
 }
 } // namespace

@@ -54,9 +54,10 @@ struct Heard
 
 struct ProxiedPeer
 {
-    NetworkSession session;
-    Heard heard;
+    // The view outlives the session, which keeps a pointer to it.
     NetworkViewState view;
+    Heard heard;
+    NetworkSession session;
     ProxiedPeer()
     {
         session.SetScriptMessageSink(heard.Sink());
