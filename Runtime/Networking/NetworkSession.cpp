@@ -1,5 +1,7 @@
 #include "Runtime/Networking/NetworkSession.h"
 
+#include "Platform/RakNet/PasswordChallenge.h"
+
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 
@@ -271,6 +273,7 @@ void NetworkSession::Disconnect(unsigned int timeoutMilliseconds, bool reset)
     m_NatInternalConnectPending = false;
     m_UsedScopeIndexes.clear();
     m_RPCBuffer.clear();
+    m_PendingChallenges.clear();
     for (NetworkViewState* view : m_Views)
         view->ClearInitialState();
 }
@@ -416,6 +419,7 @@ void NetworkSession::ProcessPacket(int type)
         case RakNet::ID_NAT_PUNCHTHROUGH_FAILED:
         case RakNet::ID_NAT_PUNCHTHROUGH_SUCCEEDED: ReceivePunchthroughResult(type); break;
         case kRemoveRPCs: ReceiveRemoveRPCs(sender); break;
+        case kProxyPasswordChallenge: AnswerPasswordChallenge(); break;
         default: LogError(FormatString("Unhandled message %d from %s", type, from.c_str())); break;
     }
 }
@@ -477,7 +481,8 @@ void NetworkSession::ConnectionAccepted()
     LogInfo(FormatString("Connected to %s\n", m_Packet->systemAddress.ToString().c_str()));
 }
 
-void NetworkSession::AcceptClient(const SystemAddress& relayAddress, BitStream* relayedInit)
+void NetworkSession::AcceptClient(const SystemAddress& relayAddress, BitStream* relayedInit, bool passwordProven,
+                                  SInt32 provenVersion)
 {
     const bool proxied = !relayAddress.IsUnassigned();
     const SystemAddress sender = proxied ? relayAddress : m_Packet->systemAddress;
@@ -494,18 +499,39 @@ void NetworkSession::AcceptClient(const SystemAddress& relayAddress, BitStream* 
                               sender.ToString().c_str()));
         return;
     }
-    if (proxied && !m_Peer.GetIncomingPassword().empty())
-    {
-        // A relay sees everything that passes: no password crosses it, so a password-protected
-        // server takes no proxied players.
-        LogError(FormatString("Proxied client %s refused: this server has a password", sender.ToString().c_str()));
-        return;
-    }
     BitStream direct(m_Packet->data, m_Packet->length);
     direct.IgnoreBits(8);
     BitStream& init = relayedInit != nullptr ? *relayedInit : direct;
-    SInt32 version = 0;
-    init.Read(version);
+    SInt32 version = provenVersion;
+    if (!passwordProven)
+        init.Read(version);
+    if (proxied && !passwordProven && !m_Peer.GetIncomingPassword().empty())
+    {
+        // A relay sees everything that passes: the client proves the password without sending it.
+        PendingChallenge pending;
+        pending.client = sender;
+        pending.version = version;
+        if (!RakNet::MakePasswordChallenge(pending.challenge))
+        {
+            LogError("No random bytes for a password challenge; the proxied client is refused");
+            return;
+        }
+        m_PendingChallenges.erase(std::remove_if(m_PendingChallenges.begin(), m_PendingChallenges.end(),
+                                                 [&](const PendingChallenge& other) { return other.client == sender; }),
+                                  m_PendingChallenges.end());
+        if (m_PendingChallenges.size() >= kMaxPendingChallenges)
+            m_PendingChallenges.erase(m_PendingChallenges.begin());
+        m_PendingChallenges.push_back(pending);
+        BitStream challenge;
+        WriteRelayHeader(challenge, sender);
+        challenge.Write(static_cast<UInt8>(kProxyPasswordChallenge));
+        challenge.WriteBytes(pending.challenge, sizeof(pending.challenge));
+        if (!m_NoSocket)
+            m_Peer.Send(reinterpret_cast<const char*>(challenge.GetData()),
+                        static_cast<int>(challenge.GetNumberOfBytesUsed()), RakNet::HIGH_PRIORITY,
+                        RakNet::RELIABLE_ORDERED, 0, m_Packet->systemAddress, false);
+        return;
+    }
     const SInt32 playerIndex = ++m_LastPlayerID;
     LogFull(FormatString("Network protocol version %d connected", version));
 
@@ -1152,6 +1178,13 @@ void NetworkSession::ReceiveRelayed()
             m_Work.SetData(inner, innerLength);
             ReceiveStateUpdate(client);
             break;
+        case kProxyPasswordAnswer:
+        {
+            BitStream answer(inner, innerLength);
+            answer.IgnoreBits(8);
+            ReceivePasswordAnswer(client, answer);
+            break;
+        }
         case kClientInit:
         {
             BitStream init(inner, innerLength);
@@ -1259,4 +1292,45 @@ int NetworkSession::ConnectThroughNat(RakNet::RakNetGUID target, const std::stri
         return -3;
     }
     return 0;
+}
+
+void NetworkSession::ReceivePasswordAnswer(const SystemAddress& client, BitStream& answer)
+{
+    const auto pending = std::find_if(m_PendingChallenges.begin(), m_PendingChallenges.end(),
+                                      [&](const PendingChallenge& candidate) { return candidate.client == client; });
+    unsigned char proof[RakNet::kChallengeAnswerBytes];
+    if (pending == m_PendingChallenges.end() || !answer.ReadBytes(proof, sizeof(proof)))
+    {
+        LogError(FormatString("Password answer from proxied client %s without a challenge. Ignored.",
+                              client.ToString().c_str()));
+        return;
+    }
+    const PendingChallenge challenged = *pending;
+    m_PendingChallenges.erase(pending);
+    if (!RakNet::CheckPasswordAnswer(challenged.challenge, m_Peer.GetIncomingPassword(), proof))
+    {
+        LogError(FormatString("Proxied client %s gave a wrong password. Refused.", client.ToString().c_str()));
+        return;
+    }
+    AcceptClient(client, nullptr, true, challenged.version);
+}
+
+void NetworkSession::AnswerPasswordChallenge()
+{
+    BitStream challenge(m_Packet->data, m_Packet->length);
+    challenge.IgnoreBits(8);
+    unsigned char salt[RakNet::kChallengeBytes];
+    if (!m_UseProxy || m_Packet->systemAddress != m_ProxyAddress || m_Role != kRoleNone ||
+        !challenge.ReadBytes(salt, sizeof(salt)))
+    {
+        LogError(FormatString("Password challenge from %s ignored", m_Packet->systemAddress.ToString().c_str()));
+        return;
+    }
+    unsigned char proof[RakNet::kChallengeAnswerBytes];
+    RakNet::AnswerPasswordChallenge(salt, m_ServerPassword, proof);
+    m_Work.Reset();
+    m_Work.Write(static_cast<UInt8>(kProxyPasswordAnswer));
+    m_Work.WriteBytes(proof, sizeof(proof));
+    if (!SendWork(m_ProxyAddress, RakNet::RELIABLE_ORDERED))
+        LogError("Failed to send the password answer to the proxy.");
 }

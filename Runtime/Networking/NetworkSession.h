@@ -138,7 +138,13 @@ public:
         kRelayHeader = 134,
         kRelayedFromClient = 135,
         kProxyServerInit = 136,
+        // The password proof of a proxied client: the server's challenge and the client's answer,
+        // through the proxy (the proxy never sees the password).
+        kProxyPasswordChallenge = 137,
+        kProxyPasswordAnswer = 138,
     };
+    // Proxied clients that may wait for their challenge at once; the oldest goes first.
+    static constexpr size_t kMaxPendingChallenges = 64;
     // A relayed message's own bytes start after the id, the client's address and its port.
     static constexpr unsigned int kRelayedMessageOffset = 7;
     // The time a NAT connection inside the local network may take, in seconds.
@@ -235,7 +241,8 @@ public:
                  const RakNet::BitStream& parameters);
     // The relay proxy: with it in use a client connects to the proxy instead of the server and a
     // server takes proxied players, whose records are reached through it. No password crosses the
-    // proxy: a password-protected server refuses proxied players.
+    // proxy: a password-protected server challenges each proxied client, which answers with an
+    // HMAC of the challenge keyed by the password.
     void SetUseProxy(bool use, const RakNet::SystemAddress& proxy);
     bool UsesProxy() const { return m_UseProxy; }
     const RakNet::SystemAddress& GetProxyAddress() const { return m_ProxyAddress; }
@@ -303,7 +310,10 @@ private:
     void RPCRequestViewIDBatch(const RakNet::SystemAddress& sender);
     void RPCReceiveViewIDBatch(RakNet::BitStream& payload, const RakNet::SystemAddress& sender);
     void ConnectionAccepted();
-    void AcceptClient(const RakNet::SystemAddress& relayAddress, RakNet::BitStream* relayedInit);
+    void AcceptClient(const RakNet::SystemAddress& relayAddress, RakNet::BitStream* relayedInit,
+                      bool passwordProven = false, SInt32 provenVersion = 0);
+    void ReceivePasswordAnswer(const RakNet::SystemAddress& client, RakNet::BitStream& answer);
+    void AnswerPasswordChallenge();
     void ReceiveRelayed();
     bool SendToRecord(const PlayerRecord& record, const RakNet::BitStream& message,
                       RakNet::PacketReliability reliability);
@@ -370,6 +380,13 @@ private:
     std::string m_ProxyPassword;
     std::string m_ServerPassword;
     UInt16 m_RelayPort = 0;
+    struct PendingChallenge
+    {
+        RakNet::SystemAddress client;
+        unsigned char challenge[16];
+        SInt32 version;
+    };
+    std::vector<PendingChallenge> m_PendingChallenges;
     // The fuzz target's packet has no peer behind it.
     bool m_NoSocket = false;
 };

@@ -117,6 +117,44 @@ TEST(RelayProxy, TwoClientsReachAServerThroughTheProxyAndExchangeCalls)
     proxy.Stop();
 }
 
+TEST(RelayProxy, AProxiedClientProvesTheServersPasswordWithoutSendingIt)
+{
+    LogCapture log;
+    RelayProxy proxy;
+    ASSERT_TRUE(proxy.Start(0));
+    ProxiedPeer server;
+    ASSERT_TRUE(server.session.InitializeServer(8, 0));
+    server.session.GetPeer().SetIncomingPassword("secret", 6);
+    server.session.SetUseProxy(true, proxy.GetAddress());
+    ASSERT_TRUE(server.session.ConnectToProxyAsServer());
+    std::vector<std::unique_ptr<ProxiedPeer>> clients;
+    auto step = [&] {
+        proxy.Update();
+        server.session.Update();
+        for (auto& client : clients)
+            client->session.Update();
+    };
+    ASSERT_TRUE(RunProxyUntil(step, [&] { return server.heard.Has("OnServerInitialized(-2)"); }));
+    for (const char* password : {"wrong", "secret"})
+    {
+        clients.push_back(std::make_unique<ProxiedPeer>());
+        clients.back()->session.SetUseProxy(true, proxy.GetAddress());
+        ASSERT_EQ(
+            0, clients.back()->session.Connect("127.0.0.1", server.session.GetPeer().GetInternalID().port, password));
+    }
+    bool refused = false;
+    ASSERT_TRUE(RunProxyUntil(step, [&] {
+        for (const LogCapture::Entry& entry : log.Entries())
+            refused = refused || entry.message.find("gave a wrong password. Refused.") != std::string::npos;
+        return refused && clients[1]->session.GetRole() == NetworkSession::kRoleClient;
+    }));
+    log.ExpectError("Proxied client " + clients[0]->session.GetPeer().GetInternalID().ToString() +
+                    " gave a wrong password. Refused.");
+    EXPECT_EQ(NetworkSession::kRoleNone, clients[0]->session.GetRole());
+    EXPECT_EQ(1u, server.session.GetPlayers().size());
+    proxy.Stop();
+}
+
 TEST(RelayProxy, AProxyWithoutPortsKeepsThePreviousRelayPort)
 {
     RelayProxy proxy;
