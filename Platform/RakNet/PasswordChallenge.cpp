@@ -16,8 +16,7 @@ void AnswerPasswordChallenge(const unsigned char (&challenge)[kChallengeBytes], 
                              unsigned char (&answer)[kChallengeAnswerBytes])
 {
     unsigned int length = kChallengeAnswerBytes;
-    HMAC(EVP_sha256(), password.data(), static_cast<int>(password.size()), challenge, kChallengeBytes, answer,
-         &length);
+    HMAC(EVP_sha256(), password.data(), static_cast<int>(password.size()), challenge, kChallengeBytes, answer, &length);
 }
 
 bool CheckPasswordAnswer(const unsigned char (&challenge)[kChallengeBytes], const std::string& password,
