@@ -266,6 +266,31 @@ TEST_F(MasterServerTest, DamagedRowsAndTablesAreReportedAndARedirectRunsTheQuery
     second.Stop();
 }
 
+TEST_F(MasterServerTest, AnUnknownGameTypeIsReportedAndAnIdleQueryPeerDisconnects)
+{
+    LogCapture log;
+    log.ExpectError("Unkown game type");
+    m_Interface->QueryHostList("Nothing");
+    bool reported = false;
+    ASSERT_TRUE(RunMasterUntil([&] { Step(); },
+                               [&] {
+                                   for (const LogCapture::Entry& entry : log.Entries())
+                                       reported = reported || entry.message == "Unkown game type";
+                                   return reported;
+                               }));
+    EXPECT_TRUE(m_Interface->GetQueryPeer().IsActive());
+    m_Now += 21.0;
+    m_Interface->NetworkUpdate();
+    EXPECT_FALSE(m_Interface->GetQueryPeer().IsActive());
+    log.ExpectError("Empty game type given in QueryHostList(), aborting query.");
+    m_Interface->QueryHostList("");
+
+    m_Interface->NetworkOnApplicationQuit();
+    EXPECT_EQ(0u, m_Interface->GetMasterServerAddress().binaryAddress);
+    EXPECT_EQ(MasterServerInterface::kDefaultPort, m_Interface->GetMasterServerAddress().port);
+    EXPECT_EQ(-1, m_Interface->GetRowIdentifier());
+}
+
 TEST_F(MasterServerTest, EachMessageOfTheMasterServerHasItsHandling)
 {
     LogCapture log;
