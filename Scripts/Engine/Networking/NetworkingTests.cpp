@@ -384,6 +384,18 @@ TEST(NetworkPlayer, OnARunningServerPlayersAnswerTheirAddressPortAndGUID)
     EXPECT_TRUE((NetworkViewID{0, 1, 1}).get_isMine()); // scene IDs are the server's
     EXPECT_EQ(0, (NetworkViewID{0, 1, 1}).get_owner().index);
 
+    // Player -2 is the relay proxy of a server that uses one.
+    const NetworkPlayer proxy{-2};
+    EXPECT_EQ("", Text(proxy.get_ipAddress()));
+    RakNet::SystemAddress proxyAddress;
+    proxyAddress.SetBinaryAddress("127.0.0.2");
+    proxyAddress.port = 10746;
+    server.SetUseProxy(true, proxyAddress);
+    EXPECT_EQ("127.0.0.2", Text(proxy.get_ipAddress()));
+    EXPECT_EQ(0, proxy.get_port()); // no relay port before the proxy answers
+    EXPECT_EQ(RakNet::UNASSIGNED_RAKNET_GUID.ToString(), Text(proxy.get_guid()));
+    server.SetUseProxy(false, RakNet::SystemAddress());
+
     client.Disconnect(0, true);
     server.Disconnect(0, true);
     SetManagerInTable(NetworkManager::kManagerTableSlot, nullptr);

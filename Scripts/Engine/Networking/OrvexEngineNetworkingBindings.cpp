@@ -65,14 +65,29 @@ StatePacker& GetPacker(BitStream* stream)
     return *packer;
 }
 
+// Player -2 names the relay proxy, on a server that uses one.
+constexpr std::int32_t kProxyPlayer = -2;
+NetworkSession* ProxiedServer(std::int32_t index)
+{
+    NetworkSession* session = GetSession();
+    return index == kProxyPlayer && session != nullptr && session->GetRole() == NetworkSession::kRoleServer &&
+                   session->UsesProxy()
+               ? session
+               : nullptr;
+}
+
 Kestro::String* NetworkPlayer_Internal_GetIPAddress(std::int32_t index)
 {
+    if (NetworkSession* session = ProxiedServer(index))
+        return Kestro::String::New(session->GetProxyAddress().ToString(false));
     const PlayerRecord* player = FindPlayerByIndex(index);
     return Kestro::String::New(player != nullptr ? player->address.ToString(false) : std::string());
 }
 
 std::int32_t NetworkPlayer_Internal_GetPort(std::int32_t index)
 {
+    if (NetworkSession* session = ProxiedServer(index))
+        return session->GetRelayPort();
     const PlayerRecord* player = FindPlayerByIndex(index);
     return player != nullptr ? player->address.port : 0;
 }
@@ -114,6 +129,8 @@ std::int32_t NetworkPlayer_Internal_GetPlayerIndex()
 
 Kestro::String* NetworkPlayer_Internal_GetGUID(std::int32_t index)
 {
+    if (NetworkSession* session = ProxiedServer(index))
+        return Kestro::String::New(session->GetPeer().GetGuidFromSystemAddress(session->GetProxyAddress()).ToString());
     const PlayerRecord* player = FindPlayerByIndex(index);
     return Kestro::String::New(player != nullptr ? player->guid : std::string());
 }
