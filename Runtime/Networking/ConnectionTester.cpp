@@ -30,6 +30,12 @@ double ConnectionTester::Now() const
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+void ConnectionTester::LogInfo(const std::string& text) const
+{
+    if (m_DebugLevel >= 1)
+        LogString(text);
+}
+
 SInt32 ConnectionTester::Update()
 {
     if (m_Phase > kNoTest && Now() - m_StartTime > kTimeoutSeconds)
@@ -70,12 +76,12 @@ void ConnectionTester::ProcessPacket(const RakNet::Packet& packet)
     {
         case RakNet::ID_CONNECTION_REQUEST_ACCEPTED: StartTest(); break;
         case RakNet::ID_CONNECTION_ATTEMPT_FAILED:
-            LogString(FormatString("Failed to connect to connection tester at %s", from.c_str()));
+            LogInfo(FormatString("Failed to connect to connection tester at %s", from.c_str()));
             m_Status = kStatusError;
             EndTest();
             break;
         case RakNet::ID_ALREADY_CONNECTED:
-            LogString("Already connected to connection tester, attempting to trigger new test.");
+            LogInfo("Already connected to connection tester, attempting to trigger new test.");
             StartTest();
             break;
         case RakNet::ID_NO_FREE_INCOMING_CONNECTIONS:
@@ -84,7 +90,7 @@ void ConnectionTester::ProcessPacket(const RakNet::Packet& packet)
             EndTest();
             break;
         case RakNet::ID_DISCONNECTION_NOTIFICATION:
-            LogString("Disconnected from connection tester.");
+            LogInfo("Disconnected from connection tester.");
             m_Status = kStatusError;
             EndTest();
             break;
@@ -94,7 +100,7 @@ void ConnectionTester::ProcessPacket(const RakNet::Packet& packet)
             EndTest();
             break;
         case RakNet::ID_CONNECTION_BANNED:
-            LogString("The connection tester has banned this connection.");
+            LogInfo("The connection tester has banned this connection.");
             m_Status = kStatusError;
             EndTest();
             break;
@@ -118,8 +124,8 @@ void ConnectionTester::ProcessPacket(const RakNet::Packet& packet)
             EndTest();
             break;
         default:
-            LogString(FormatString("Received invalid message type %d from connection tester at %s", packet.data[0],
-                                   from.c_str()));
+            LogInfo(FormatString("Received invalid message type %d from connection tester at %s", packet.data[0],
+                                 from.c_str()));
             break;
     }
 }
@@ -128,7 +134,7 @@ void ConnectionTester::StartTest()
 {
     if (m_Phase == kNatTest)
     {
-        LogString("Starting NAT connection test.");
+        LogInfo("Starting NAT connection test.");
         const unsigned char request = RakNet::ID_NAT_TYPE_DETECTION_REQUEST;
         m_Peer.Send(reinterpret_cast<const char*>(&request), 1, RakNet::HIGH_PRIORITY, RakNet::RELIABLE, 0,
                     m_TesterAddress, false);
@@ -139,7 +145,7 @@ void ConnectionTester::StartTest()
     request.Write(static_cast<SInt32>(m_GamePort));
     m_Peer.Send(reinterpret_cast<const char*>(request.GetData()), static_cast<int>(request.GetNumberOfBytesUsed()),
                 RakNet::HIGH_PRIORITY, RakNet::RELIABLE, 0, m_TesterAddress, false);
-    LogString(FormatString("Connection Tester requesting test on external IP and port %d", m_GamePort));
+    LogInfo(FormatString("Connection Tester requesting test on external IP and port %d", m_GamePort));
 }
 
 void ConnectionTester::EndTest()

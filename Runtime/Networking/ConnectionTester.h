@@ -17,6 +17,7 @@
 #include "Runtime/Core/Kernel/BaseTypes.h"
 
 #include <functional>
+#include <string>
 
 class ConnectionTester
 {
@@ -56,6 +57,8 @@ public:
     // The tester connected back to the game peer: the public address accepts connections.
     void ConnectedBack();
 
+    // Its informational lines show from level 1, as the network manager's do.
+    void SetDebugLevel(SInt32 level) { m_DebugLevel = level; }
     SInt32 GetStatus() const { return m_Status; }
     Phase GetPhase() const { return m_Phase; }
     const RakNet::SystemAddress& GetTesterAddress() const { return m_TesterAddress; }
@@ -67,6 +70,7 @@ private:
     void ProcessPacket(const RakNet::Packet& packet);
     void EndTest();
     double Now() const;
+    void LogInfo(const std::string& text) const;
 
     RakNet::RakPeer m_Peer;
     RakNet::SystemAddress m_TesterAddress;
@@ -75,4 +79,5 @@ private:
     Phase m_Phase = kNoTest;
     double m_StartTime = 0.0;
     Clock m_Clock;
+    SInt32 m_DebugLevel = 1;
 };

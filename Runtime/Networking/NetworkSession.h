@@ -274,7 +274,12 @@ public:
 
     // The connection tester, run each frame while it exists; its answer is the tester status (-1
     // before any). A connection from the tester's address is its connect-back.
-    void SetConnectionTester(std::unique_ptr<ConnectionTester> tester) { m_Tester = std::move(tester); }
+    void SetConnectionTester(std::unique_ptr<ConnectionTester> tester)
+    {
+        m_Tester = std::move(tester);
+        if (m_Tester)
+            m_Tester->SetDebugLevel(m_DebugLevel);
+    }
     ConnectionTester* GetConnectionTester() { return m_Tester.get(); }
     SInt32 GetTesterStatus() const { return m_TesterStatus; }
 
