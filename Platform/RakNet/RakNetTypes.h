@@ -87,6 +87,23 @@ enum DefaultMessageIDTypes : unsigned char
     ID_MODIFIED_PACKET = 26,
     ID_TIMESTAMP = 27,
     ID_PONG = 28,
+    // Punch-through results (payloads as the engine reads them).
+    ID_NAT_TARGET_NOT_CONNECTED = 69,
+    // The punch-through's own exchange with the facilitator: a request naming the target's GUID,
+    // and the facilitator's answer naming the address to meet (NatPunchthroughClient).
+    ID_NAT_PUNCHTHROUGH_REQUEST = 70,
+    ID_NAT_CONNECT_AT = 72,
+    ID_NAT_CONNECTION_TO_TARGET_LOST = 71,
+    ID_NAT_PUNCHTHROUGH_FAILED = 73,
+    ID_NAT_PUNCHTHROUGH_SUCCEEDED = 74,
+    // The lightweight database's answers.
+    ID_DATABASE_QUERY_REPLY = 78,
+    ID_DATABASE_UNKNOWN_TABLE = 79,
+    ID_DATABASE_INCORRECT_PASSWORD = 80,
+    // NAT type detection: the request to a detection server, and its answer (a byte NAT type:
+    // 0 none, 1 full cone, 2 address restricted, 3 port restricted, 4 symmetric).
+    ID_NAT_TYPE_DETECTION_REQUEST = 107,
+    ID_NAT_TYPE_DETECTION_RESULT = 108,
     ID_USER_PACKET_ENUM = 127,
 };
 

@@ -103,10 +103,20 @@ void RakPeer::Shutdown(unsigned int blockMilliseconds)
     if (m_Thread.joinable())
         m_Thread.join();
     std::lock_guard<std::mutex> lock(m_Mutex);
-    for (auto& connection : m_Connections)
+    // A connection still being made has nobody to tell: it goes at once, not after the wait.
+    for (auto connection = m_Connections.begin(); connection != m_Connections.end();)
     {
-        connection->closing = true;
-        enet_peer_disconnect(connection->peer, kNotifiedDisconnect);
+        if ((*connection)->established)
+        {
+            (*connection)->closing = true;
+            enet_peer_disconnect((*connection)->peer, kNotifiedDisconnect);
+            ++connection;
+        }
+        else
+        {
+            enet_peer_reset((*connection)->peer);
+            connection = m_Connections.erase(connection);
+        }
     }
     t_ServicingPeer = this;
     const Time end = GetTime() + blockMilliseconds;
@@ -289,6 +299,12 @@ void RakPeer::QueueLocked(const unsigned char* data, size_t length, const System
     m_Received.push_back(packet);
 }
 
+void RakPeer::PushBackPacket(const unsigned char* data, size_t length, const SystemAddress& from, RakNetGUID guid)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    QueueLocked(data, length, from, guid);
+}
+
 RakPeer::Connection* RakPeer::FindLocked(const SystemAddress& address) const
 {
     for (const auto& connection : m_Connections)
@@ -469,14 +485,37 @@ void RakPeer::RegisterAsRemoteProcedureCall(const std::string& name, RPCHandler 
 bool RakPeer::RPC(const std::string& name, const BitStream& payload, PacketPriority priority,
                   PacketReliability reliability, char orderingChannel, const SystemAddress& target, bool broadcast)
 {
+    return RPC(name, payload, priority, reliability, orderingChannel, target, broadcast, 0, nullptr);
+}
+
+bool RakPeer::WriteRPCMessage(const std::string& name, const BitStream& payload, Time timestamp,
+                              const BitStream* relayHeader, BitStream& out)
+{
+    out.Reset();
     if (name.empty() || name.size() > 255)
         return false;
+    if (relayHeader != nullptr)
+        out.WriteBits(relayHeader->GetData(), relayHeader->GetNumberOfBitsUsed(), false);
+    if (timestamp != 0)
+    {
+        out.Write(static_cast<unsigned char>(ID_TIMESTAMP));
+        out.Write(static_cast<uint64_t>(timestamp));
+    }
+    out.Write(static_cast<unsigned char>(ID_RPC));
+    out.Write(static_cast<uint8_t>(name.size()));
+    out.WriteBytes(name.data(), name.size());
+    out.Write(static_cast<uint32_t>(payload.GetNumberOfBitsUsed()));
+    out.WriteBits(payload.GetData(), payload.GetNumberOfBitsUsed(), false);
+    return true;
+}
+
+bool RakPeer::RPC(const std::string& name, const BitStream& payload, PacketPriority priority,
+                  PacketReliability reliability, char orderingChannel, const SystemAddress& target, bool broadcast,
+                  Time timestamp, const BitStream* relayHeader)
+{
     BitStream message;
-    message.Write(static_cast<unsigned char>(ID_RPC));
-    message.Write(static_cast<uint8_t>(name.size()));
-    message.WriteBytes(name.data(), name.size());
-    message.Write(static_cast<uint32_t>(payload.GetNumberOfBitsUsed()));
-    message.WriteBits(payload.GetData(), payload.GetNumberOfBitsUsed(), false);
+    if (!WriteRPCMessage(name, payload, timestamp, relayHeader, message))
+        return false;
     return Send(reinterpret_cast<const char*>(message.GetData()), static_cast<int>(message.GetNumberOfBytesUsed()),
                 priority, reliability, orderingChannel, target, broadcast);
 }
@@ -485,6 +524,16 @@ std::string RakPeer::HandleRPCPacket(const unsigned char* data, unsigned int len
 {
     BitStream message(data, length);
     unsigned char id = 0;
+    Time timestamp = 0;
+    bool stamped = false;
+    if (length > 0 && data[0] == ID_TIMESTAMP)
+    {
+        uint64_t time = 0;
+        if (!message.Read(id) || !message.Read(time))
+            return "Malformed remote procedure call";
+        timestamp = time;
+        stamped = true;
+    }
     uint8_t nameLength = 0;
     if (!message.Read(id) || id != ID_RPC || !message.Read(nameLength) ||
         nameLength > message.GetNumberOfUnreadBits() / 8)
@@ -501,7 +550,7 @@ std::string RakPeer::HandleRPCPacket(const unsigned char* data, unsigned int len
     message.ReadBits(bytes.data(), bits, false);
     BitStream payload;
     payload.WriteBits(bytes.data(), bits, false);
-    handler->second(payload, sender, GetTime());
+    handler->second(payload, sender, stamped ? timestamp : GetTime());
     return std::string();
 }
 } // namespace RakNet

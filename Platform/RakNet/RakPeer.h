@@ -92,14 +92,26 @@ public:
     void SetOccasionalPing(bool on) { m_OccasionalPing = on; }
 
     // Remote procedure calls by name. A call travels as an ID_RPC packet: the id byte, the name
-    // (uint8 length and bytes), the payload's bit count (uint32) and the payload. Its handler gets
-    // the payload, the sender and the sender's timestamp.
+    // (uint8 length and bytes), the payload's bit count (uint32) and the payload. A call with a
+    // timestamp is prefixed by ID_TIMESTAMP and the sender's uint64 milliseconds; a call through a
+    // relay has the relay's header bytes in front of everything. Its handler gets the payload, the
+    // sender and the sender's timestamp (the receiver's clock for a call without one).
     using RPCHandler = std::function<void(BitStream& payload, const SystemAddress& sender, Time timestamp)>;
     void RegisterAsRemoteProcedureCall(const std::string& name, RPCHandler handler);
+    bool IsRemoteProcedureCallRegistered(const std::string& name) const { return m_RPCs.count(name) != 0; }
     bool RPC(const std::string& name, const BitStream& payload, PacketPriority priority, PacketReliability reliability,
              char orderingChannel, const SystemAddress& target, bool broadcast);
+    bool RPC(const std::string& name, const BitStream& payload, PacketPriority priority, PacketReliability reliability,
+             char orderingChannel, const SystemAddress& target, bool broadcast, Time timestamp,
+             const BitStream* relayHeader);
+    // The message RPC sends, for a caller that sends it some other way.
+    static bool WriteRPCMessage(const std::string& name, const BitStream& payload, Time timestamp,
+                                const BitStream* relayHeader, BitStream& out);
     // Runs the handler an ID_RPC packet names; answers an error text, empty on success.
     std::string HandleRPCPacket(const unsigned char* data, unsigned int length, const SystemAddress& sender);
+
+    // Puts a packet at the end of the received ones, as a plugin reports what it did.
+    void PushBackPacket(const unsigned char* data, size_t length, const SystemAddress& from, RakNetGUID guid);
 
     // Drops the given share (0 to 1) of received datagrams, chosen by a generator with the seed.
     void SetIncomingLoss(double share, unsigned int seed);

@@ -1,12 +1,33 @@
 #include "Runtime/Networking/NetworkManager.h"
 
+#include "Runtime/Networking/NetworkView.h"
+
 #include "Runtime/Objects/BaseClasses/ClassTypeRecord.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 
 ORVEX_IMPLEMENT_CLASS(NetworkManager, NetworkManager, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_SERIALIZE(NetworkManager)
 
-NetworkManager::NetworkManager(MemoryLabel label) : GlobalGameManager(label) {}
+NetworkManager::NetworkManager(MemoryLabel label) : GlobalGameManager(label)
+{
+    for (const std::string& name : GetScriptRPCMethodNames())
+        m_Session.RegisterScriptRPC(name);
+    m_Session.GetPeer().RegisterAsRemoteProcedureCall(
+        "__RPCNetworkInstantiate",
+        [this](RakNet::BitStream& payload, const RakNet::SystemAddress& sender, RakNet::Time timestamp) {
+            RPCNetworkInstantiate(payload, sender, timestamp);
+        });
+    m_Session.GetPeer().RegisterAsRemoteProcedureCall(
+        "__RPCNetworkDestroy", [this](RakNet::BitStream& payload, const RakNet::SystemAddress& sender, RakNet::Time) {
+            RPCNetworkDestroy(payload, sender);
+        });
+    m_Session.SetRPCInvoker([](NetworkViewState& view, const std::string& name, RakNet::BitStream& stream,
+                               const RakNet::SystemAddress& sender, RakNet::Time timestamp) {
+        const ScriptRPCCaller caller = GetScriptRPCCaller();
+        return caller != nullptr && view.component != nullptr &&
+               caller(*view.component, name, stream, sender, timestamp);
+    });
+}
 
 NetworkManager::~NetworkManager() = default;
 

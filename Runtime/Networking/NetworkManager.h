@@ -27,6 +27,18 @@ namespace Orvex
 class GameObject;
 }
 
+class Transform;
+
+// Tells the scripts of a network-instantiated hierarchy, root first and depth first, with
+// "OnNetworkInstantiate" (the script face installs it).
+using NetworkInstantiateNotifier = void (*)(Transform& root, RakNet::Time timestamp,
+                                            const RakNet::SystemAddress& sender);
+void SetNetworkInstantiateNotifier(NetworkInstantiateNotifier notifier);
+// Destroys a game object named by a remote destroy (the script face installs the delayed destroy);
+// without it nothing is destroyed.
+using NetworkDestroyHandler = void (*)(Orvex::GameObject& gameObject);
+void SetNetworkDestroyHandler(NetworkDestroyHandler handler);
+
 class NetworkManager : public GlobalGameManager
 {
     ORVEX_DECLARE_OBJECT_CLASS(NetworkManager, GlobalGameManager)
@@ -59,6 +71,23 @@ class NetworkManager : public GlobalGameManager
 
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);
+
+    // The remote instantiation and destruction of networked objects ("__RPCNetworkInstantiate",
+    // "__RPCNetworkDestroy"): every peer applies them; the server first checks that the IDs lie in
+    // the sender's batches and that a destroyed view is the sender's, then relays (and buffers an
+    // instantiation for later players).
+    void RPCNetworkInstantiate(RakNet::BitStream& stream, const RakNet::SystemAddress& sender, RakNet::Time timestamp);
+    void RPCNetworkDestroy(RakNet::BitStream& stream, const RakNet::SystemAddress& sender);
+    // The clone, or none (logged).
+    Object* InstantiateFromRPC(RakNet::BitStream& stream, const RakNet::SystemAddress& sender, RakNet::Time timestamp);
+    enum AssignMode
+    {
+        kAssignViewIDs,
+        kCountViewIDs,
+    };
+    // Hands the IDs out depth first from the root; the count left comes back (-1 when views
+    // outnumber the IDs). In count mode only counts the views.
+    static void AssignViewIDs(Transform& root, const NetworkViewID* ids, SInt32& count, AssignMode mode);
 
 private:
     void RebuildPrefabToGUID();

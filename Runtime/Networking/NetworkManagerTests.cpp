@@ -1,6 +1,7 @@
 #include "Runtime/Networking/NetworkManager.h"
 
 #include "Runtime/Core/Modules/IAnimationStateNetworkProvider.h"
+#include "Runtime/Core/Modules/IPhysics.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -349,5 +350,272 @@ TEST_F(NetworkManagerTest, AnObservedAnimationSendsItsStatesThroughTheProvider)
     EXPECT_FALSE(received[1].enabled);
     EXPECT_EQ(0.25F, received[1].weight);
     EXPECT_EQ(2.0F, received[1].time);
+}
+} // namespace
+
+namespace
+{
+using RakNet::BitStream;
+
+// A prefab "Ship" with a network view, a child "Turret" with one, and its child "Gun" with one:
+// three views in depth-first order. Active, as a loaded prefab is marked.
+class NetworkInstantiateTest : public NetworkManagerTest
+{
+protected:
+    static inline std::vector<std::string> s_Destroyed;
+
+    void SetUp() override
+    {
+        s_Destroyed.clear();
+        SetNetworkDestroyHandler([](Orvex::GameObject& gameObject) { s_Destroyed.push_back(gameObject.GetName()); });
+        NetworkManager& manager = InstallManager();
+        m_Prefab = NewPart("Ship", nullptr);
+        NewPart("Gun", NewPart("Turret", m_Prefab));
+        manager.GetAssetToPrefab()[kShip] = PPtr<Orvex::GameObject>::FromInstanceID(m_Prefab->GetInstanceID());
+    }
+    void TearDown() override
+    {
+        SetNetworkDestroyHandler(nullptr);
+        for (Orvex::GameObject* clone : m_Clones)
+            DestroyTestHierarchy(clone);
+        DestroyTestHierarchy(m_Prefab);
+        NetworkManagerTest::TearDown();
+    }
+
+    static Orvex::GameObject* NewPart(const char* name, Orvex::GameObject* father)
+    {
+        Orvex::GameObject* gameObject = NewTestGameObject(name, true, false);
+        auto* view =
+            static_cast<NetworkView*>(Object::Produce(ClassID(NetworkView), 0, kMemBaseObject, kCreateObjectDefault));
+        gameObject->AddComponentInternal(*view);
+        view->InitializeDefaults();
+        view->SetStateSynchronization(0);
+        if (father != nullptr)
+            gameObject->QueryTransform()->SetParent(father->QueryTransform(), Transform::kLinksOnly);
+        gameObject->Activate();
+        return gameObject;
+    }
+
+    static BitStream Payload(const GUID& guid, unsigned char index, const std::vector<NetworkViewID>& ids,
+                             SInt32 group = 0)
+    {
+        BitStream stream;
+        StatePacker packer(stream, false);
+        packer.SerializeInt(group);
+        for (UInt32 word : guid.data)
+        {
+            SInt32 value = static_cast<SInt32>(word);
+            packer.SerializeInt(value);
+        }
+        char component = static_cast<char>(index);
+        packer.SerializeChar(component);
+        float position[3] = {1, 2, 3};
+        packer.SerializeVector3(position, 0.0F);
+        float rotation[4] = {0, 0, 0, 1};
+        packer.SerializeQuaternion(rotation, 0.0F);
+        SInt32 count = static_cast<SInt32>(ids.size());
+        packer.SerializeInt(count);
+        for (NetworkViewID id : ids)
+            packer.SerializeViewID(id);
+        return stream;
+    }
+    static BitStream Datagram(const char* name, const BitStream& payload)
+    {
+        BitStream message;
+        RakNet::RakPeer::WriteRPCMessage(name, payload, 0, nullptr, message);
+        return message;
+    }
+    Orvex::GameObject* Instantiate(const BitStream& payload)
+    {
+        BitStream stream(payload.GetData(), payload.GetNumberOfBytesUsed());
+        Object* clone = m_Manager->InstantiateFromRPC(stream, RakNet::SystemAddress(), 0);
+        Orvex::GameObject* gameObject = CastObjectTo<Orvex::GameObject>(clone);
+        if (gameObject == nullptr)
+            if (auto* component = CastObjectTo<Orvex::Component>(clone))
+                gameObject = component->GetGameObjectPtr();
+        if (gameObject != nullptr)
+            m_Clones.push_back(gameObject);
+        return gameObject;
+    }
+    static std::vector<NetworkViewID> ViewIDsOf(Orvex::GameObject& root)
+    {
+        std::vector<NetworkViewID> ids;
+        std::vector<Transform*> pending{root.QueryTransform()};
+        while (!pending.empty())
+        {
+            Transform* transform = pending.back();
+            pending.pop_back();
+            ids.push_back(transform->GetGameObject().QueryComponent<NetworkView>()->GetViewID());
+            for (int i = transform->GetChildCount() - 1; i >= 0; --i)
+                pending.push_back(&transform->GetChild(i));
+        }
+        return ids;
+    }
+
+    static inline const GUID kShip{1, 2, 3, 4};
+    Orvex::GameObject* m_Prefab = nullptr;
+    std::vector<Orvex::GameObject*> m_Clones;
+};
+
+TEST_F(NetworkInstantiateTest, TheWholePrefabIsClonedPlacedAndGivenItsViewIDsDepthFirst)
+{
+    const std::vector<NetworkViewID> ids{NetworkViewID::Allocated(10), NetworkViewID::Allocated(11),
+                                         NetworkViewID::Allocated(12)};
+    Orvex::GameObject* clone = Instantiate(Payload(kShip, 255, ids));
+    ASSERT_NE(nullptr, clone);
+    EXPECT_STREQ("Ship(Clone)", clone->GetName());
+    EXPECT_EQ(ids, ViewIDsOf(*clone));
+    EXPECT_EQ(3.0F, clone->QueryTransform()->GetPosition().z);
+    SInt32 count = 0;
+    NetworkManager::AssignViewIDs(*clone->QueryTransform(), nullptr, count, NetworkManager::kCountViewIDs);
+    EXPECT_EQ(3, count);
+
+    // Index 0 clones the first component, the transform, with its game object behind it.
+    Orvex::GameObject* fromTransform = Instantiate(Payload(kShip, 0, ids));
+    ASSERT_NE(nullptr, fromTransform);
+    EXPECT_NE(clone, fromTransform);
+    EXPECT_EQ(ids, ViewIDsOf(*fromTransform));
+}
+
+TEST_F(NetworkInstantiateTest, UnknownAssetsMismatchedIDsAndBadIndicesAreReported)
+{
+    LogCapture log;
+    log.ExpectError(
+        "Network.Instantiate on the receiving client failed because the asset couldn't be found in the project");
+    EXPECT_EQ(nullptr, Instantiate(Payload(GUID(9, 9, 9, 9), 255, {})));
+    log.ExpectError("Network.Instantiate component index is out of bounds.");
+    EXPECT_EQ(nullptr, Instantiate(Payload(kShip, 7, {})));
+
+    // Three views, two IDs: the first two in depth-first order get them; the clone still stands.
+    log.ExpectError("Network.Instantiate received non-matching number of view id's as contained in prefab");
+    Orvex::GameObject* clone =
+        Instantiate(Payload(kShip, 255, {NetworkViewID::Allocated(10), NetworkViewID::Allocated(11)}));
+    ASSERT_NE(nullptr, clone);
+    EXPECT_EQ((std::vector<NetworkViewID>{NetworkViewID::Allocated(10), NetworkViewID::Allocated(11),
+                                          NetworkViewID::Unassigned()}),
+              ViewIDsOf(*clone));
+    // A count the payload cannot hold allocates nothing.
+    BitStream huge = Payload(kShip, 255, {});
+    BitStream damaged(huge.GetData(), huge.GetNumberOfBytesUsed() - 4);
+    damaged.Write(static_cast<SInt32>(0x7FFFFFFF));
+    log.ExpectError("Network.Instantiate received a damaged instantiation. Ignored.");
+    EXPECT_EQ(nullptr, Instantiate(damaged));
+}
+
+TEST_F(NetworkInstantiateTest, TheServerAppliesAndBuffersOnlyInstantiationsInTheSendersBatches)
+{
+    LogCapture log;
+    NetworkSession& server = m_Manager->GetSession();
+    server.InitializeServerForTests(); // player 1 holds the IDs 0 to 49
+    const BitStream own =
+        Datagram("__RPCNetworkInstantiate",
+                 Payload(kShip, 255,
+                         {NetworkViewID::Allocated(10), NetworkViewID::Allocated(11), NetworkViewID::Allocated(12)}));
+    server.ProcessDatagramForTests(own.GetData(), own.GetNumberOfBytesUsed());
+    ASSERT_EQ(1u, server.GetRPCBuffer().size());
+    EXPECT_EQ("__RPCNetworkInstantiate", server.GetRPCBuffer()[0].name);
+    EXPECT_EQ(1, server.GetRPCBuffer()[0].sender);
+    NetworkViewState* made = server.ViewIDToNetworkView(NetworkViewID::Allocated(11));
+    ASSERT_NE(nullptr, made);
+    ASSERT_NE(nullptr, made->component);
+    Transform* root = made->component->GetGameObject().QueryTransform();
+    while (root->GetParent() != nullptr)
+        root = root->GetParent();
+    m_Clones.push_back(root->GetGameObjectPtr());
+
+    // Another player's IDs (the server's 60 and up are nobody's here).
+    const BitStream foreign =
+        Datagram("__RPCNetworkInstantiate",
+                 Payload(kShip, 255,
+                         {NetworkViewID::Allocated(10), NetworkViewID::Allocated(60), NetworkViewID::Allocated(12)}));
+    log.ExpectError(
+        "Network.Instantiate from player 1 refused: view ID AllocatedID: 60 is not in the player's batches");
+    server.ProcessDatagramForTests(foreign.GetData(), foreign.GetNumberOfBytesUsed());
+    EXPECT_EQ(1u, server.GetRPCBuffer().size());
+
+    // A group the player's record does not receive from: dropped, not relayed.
+    server.FindPlayer(NetworkSession::TestSenderAddress())->receiveGroups = ~(1u << 3);
+    const BitStream muted = Datagram("__RPCNetworkInstantiate", Payload(kShip, 255, {}, 3));
+    server.ProcessDatagramForTests(muted.GetData(), muted.GetNumberOfBytesUsed());
+    EXPECT_EQ(1u, server.GetRPCBuffer().size());
+
+    // Destroys: only views of the sender's IDs; a missing one of its IDs is still relayed.
+    BitStream gone;
+    NetworkViewID::Allocated(11).Write(gone);
+    const BitStream destroy = Datagram("__RPCNetworkDestroy", gone);
+    server.ProcessDatagramForTests(destroy.GetData(), destroy.GetNumberOfBytesUsed());
+    EXPECT_EQ(std::vector<std::string>{"Turret"}, s_Destroyed);
+    BitStream scene;
+    NetworkViewID::Scene(1).Write(scene);
+    const BitStream destroyScene = Datagram("__RPCNetworkDestroy", scene);
+    log.ExpectError("Network destroy of view ID SceneID: 1 Level Prefix: 0 from player 1 refused: the view is owned by "
+                    "player 0");
+    server.ProcessDatagramForTests(destroyScene.GetData(), destroyScene.GetNumberOfBytesUsed());
+    BitStream missing;
+    NetworkViewID::Allocated(40).Write(missing);
+    const BitStream destroyMissing = Datagram("__RPCNetworkDestroy", missing);
+    log.ExpectError("View ID AllocatedID: 40 not found during lookup. Strange behaviour may occur");
+    log.ExpectError(
+        "Couldn't perform remote Network.Destroy because the network view 'AllocatedID: 40' could not be located.");
+    server.ProcessDatagramForTests(destroyMissing.GetData(), destroyMissing.GetNumberOfBytesUsed());
+    EXPECT_EQ(1u, s_Destroyed.size());
+}
+} // namespace
+
+namespace
+{
+// The physics module as a view sees it: one state per rigidbody.
+class FakePhysics : public IPhysics
+{
+public:
+    std::map<Object*, RigidbodyState> states;
+    void GetRigidbodyState(Object& rigidbody, RigidbodyState& state) override { state = states[&rigidbody]; }
+    void SetRigidbodyState(Object& rigidbody, const RigidbodyState& state) override { states[&rigidbody] = state; }
+};
+
+TEST_F(NetworkManagerTest, AnObservedRigidbodySendsPoseAndVelocitiesThroughThePhysicsModule)
+{
+    InstallManager();
+    NetworkView& sender = NewView("sender", 1);
+    NetworkView& receiver = NewView("receiver", 1);
+    Object* bodies[2] = {};
+    NetworkView* views[2] = {&sender, &receiver};
+    for (int i = 0; i < 2; ++i)
+    {
+        auto* body = static_cast<Orvex::Component*>(
+            Object::Produce(ClassID(Rigidbody), 0, kMemBaseObject, kCreateObjectDefault));
+        ASSERT_NE(nullptr, body);
+        views[i]->GetGameObject().AddComponentInternal(*body);
+        body->InitializeDefaults();
+        bodies[i] = body;
+        views[i]->SetObserved(body);
+    }
+    IPhysics* const published = GetIPhysics();
+    FakePhysics physics;
+    physics.states[bodies[0]] = {Vector3f(1, 2, 3), Quaternionf(0, 0, 0, 1), Vector3f(4, 5, 6), Vector3f(7, 8, 9)};
+    SetIPhysics(&physics);
+    RakNet::BitStream stream;
+    {
+        StatePacker packer(stream, false);
+        EXPECT_TRUE(sender.SerializeState(packer, NetworkMessageInfoRecord()));
+    }
+    // Position, rotation, velocity and angular velocity.
+    EXPECT_EQ((3u + 4u + 3u + 3u) * 32u, stream.GetNumberOfBitsUsed());
+    StatePacker reader(stream, true);
+    receiver.SerializeState(reader, NetworkMessageInfoRecord());
+    SetIPhysics(nullptr);
+    {
+        // Without the module there is no state.
+        RakNet::BitStream none;
+        StatePacker packer(none, false);
+        EXPECT_FALSE(sender.SerializeState(packer, NetworkMessageInfoRecord()));
+        EXPECT_EQ(0u, none.GetNumberOfBitsUsed());
+    }
+    SetIPhysics(published);
+    EXPECT_TRUE(reader.Ok());
+    const RigidbodyState& received = physics.states[bodies[1]];
+    EXPECT_EQ(Vector3f(1, 2, 3), received.position);
+    EXPECT_EQ(Vector3f(4, 5, 6), received.velocity);
+    EXPECT_EQ(Vector3f(7, 8, 9), received.angularVelocity);
 }
 } // namespace

@@ -1,5 +1,7 @@
 #include "Runtime/Networking/NetworkSession.h"
 
+#include "Platform/RakNet/PasswordChallenge.h"
+
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 
@@ -204,6 +206,7 @@ bool NetworkSession::InitializeServer(int maxConnections, unsigned short port)
     m_Role = kRoleServer;
     m_PlayerID = 0;
     m_SendGroups = kAllGroups;
+    m_MaximumConnections = maxConnections;
     m_Allocator.Initialize(ViewIDAllocator::kDefaultBatchSize, m_MinimumFreeViewIDs, 0, 0);
     SendToScripts("OnServerInitialized", m_PlayerID);
     return true;
@@ -211,6 +214,27 @@ bool NetworkSession::InitializeServer(int maxConnections, unsigned short port)
 
 int NetworkSession::Connect(const char* address, unsigned short port, const std::string& password)
 {
+    if (m_UseProxy)
+    {
+        if ((!m_Peer.IsActive() && !m_Peer.Startup(2, 0)) ||
+            !m_Peer.Connect(m_ProxyAddress.ToString(false).c_str(), m_ProxyAddress.port, m_ProxyPassword.data(),
+                            static_cast<int>(m_ProxyPassword.size())))
+        {
+            LogError(FormatString("Failed to connect to proxy server at %s\n", m_ProxyAddress.ToString().c_str()));
+            return -2;
+        }
+        LogInfo(FormatString("Sent connect request to proxy at %s\n", m_ProxyAddress.ToString().c_str()));
+        m_ServerAddress = SystemAddress();
+        m_ServerAddress.SetBinaryAddress(address);
+        m_ServerAddress.port = port;
+        if (!password.empty())
+            m_ServerPassword = password;
+        // The server's init comes through the proxy.
+        m_ConnectAddress = m_ProxyAddress;
+        LogInfo("Running as client. No player ID set yet.");
+        return 0;
+    }
+    m_ServerPassword = password;
     if ((!m_Peer.IsActive() && !m_Peer.Startup(2, 0)) ||
         !m_Peer.Connect(address, port, password.data(), static_cast<int>(password.size())))
     {
@@ -248,6 +272,8 @@ void NetworkSession::Disconnect(unsigned int timeoutMilliseconds, bool reset)
     m_LastSendTime = -1.0;
     m_NatInternalConnectPending = false;
     m_UsedScopeIndexes.clear();
+    m_RPCBuffer.clear();
+    m_PendingChallenges.clear();
     for (NetworkViewState* view : m_Views)
         view->ClearInitialState();
 }
@@ -263,6 +289,8 @@ void NetworkSession::Update()
     m_Packet = nullptr;
     if (m_MessagesEnabled)
         m_Packet = m_Peer.Receive();
+    if (m_Tester)
+        m_TesterStatus = m_Tester->Update();
     if (m_NatInternalConnectPending && Now() - m_NatInternalConnectStart > kNatInternalConnectTimeout)
     {
         m_NatInternalConnectPending = false;
@@ -287,7 +315,8 @@ void NetworkSession::Update()
         int type = m_Packet->length > 0 ? m_Packet->data[0] : -1;
         if (type == RakNet::ID_TIMESTAMP && m_Packet->length > 9)
             type = m_Packet->data[9];
-        if (type >= 0)
+        if (type >= 0 && !(m_PacketFilter && m_PacketFilter(*m_Packet)) &&
+            !(m_Punchthrough.IsAttached() && m_Punchthrough.OnPacket(*m_Packet, m_FacilitatorAddress)))
             ProcessPacket(type);
         m_Peer.DeallocatePacket(m_Packet);
         m_Packet = nullptr;
@@ -330,7 +359,12 @@ void NetworkSession::ProcessPacket(int type)
             SendToScripts("OnFailedToConnect", type);
             break;
         case RakNet::ID_NEW_INCOMING_CONNECTION:
-            if (m_Role == kRoleServer)
+            if (m_Tester && sender == m_Tester->GetTesterAddress())
+            {
+                m_Tester->ConnectedBack();
+                m_TesterStatus = m_Tester->GetStatus();
+            }
+            else if (m_Role == kRoleServer)
                 LogInfo(FormatString("New connection established (%s)", from.c_str()));
             else
             {
@@ -343,7 +377,11 @@ void NetworkSession::ProcessPacket(int type)
             SendToScripts("OnFailedToConnect", type);
             break;
         case RakNet::ID_DISCONNECTION_NOTIFICATION:
-        case RakNet::ID_CONNECTION_LOST: ConnectionEnded(type); break;
+        case RakNet::ID_CONNECTION_LOST:
+            // The tester's connect-back ending is no player leaving.
+            if (!(m_Tester && sender == m_Tester->GetTesterAddress()))
+                ConnectionEnded(type);
+            break;
         case RakNet::ID_RSA_PUBLIC_KEY_MISMATCH:
             LogError("We preset an RSA public key which does not match what the system we connected to is using.");
             SendToScripts("OnFailedToConnect", type);
@@ -358,20 +396,82 @@ void NetworkSession::ProcessPacket(int type)
             SendToScripts("OnFailedToConnect", type);
             break;
         case RakNet::ID_MODIFIED_PACKET: LogError("A packet has been tampered with in transit."); break;
-        case RakNet::ID_PONG: LogString(FormatString("Received pong from %s", from.c_str())); break;
+        case RakNet::ID_PONG:
+            LogString(FormatString("Received pong from %s", from.c_str()));
+            // The first answer of a NAT target's internal address: connect there.
+            if (m_NatInternalConnectPending)
+            {
+                m_NatInternalConnectPending = false;
+                Connect(sender.ToString(false).c_str(), sender.port, m_ServerPassword);
+            }
+            break;
         case kStateUpdate:
         case kStateInitial:
             m_Work.SetData(m_Packet->data, m_Packet->length);
             ReceiveStateUpdate(sender);
             break;
         case kServerInit: ReceiveServerInit(); break;
-        case kClientInit: AcceptClient(); break;
+        case kClientInit: AcceptClient(SystemAddress(), nullptr); break;
+        case kRelayedFromClient: ReceiveRelayed(); break;
+        case kProxyServerInit: ReceiveProxyInitReply(); break;
+        case RakNet::ID_NAT_TARGET_NOT_CONNECTED:
+        case RakNet::ID_NAT_CONNECTION_TO_TARGET_LOST:
+        case RakNet::ID_NAT_PUNCHTHROUGH_FAILED:
+        case RakNet::ID_NAT_PUNCHTHROUGH_SUCCEEDED: ReceivePunchthroughResult(type); break;
+        case kRemoveRPCs: ReceiveRemoveRPCs(sender); break;
+        case kProxyPasswordChallenge: AnswerPasswordChallenge(); break;
         default: LogError(FormatString("Unhandled message %d from %s", type, from.c_str())); break;
     }
 }
 
 void NetworkSession::ConnectionAccepted()
 {
+    const SystemAddress sender = m_Packet->systemAddress;
+    if (sender == m_FacilitatorAddress)
+    {
+        LogInfo(FormatString("Connected to facilitator at %s\n", sender.ToString().c_str()));
+        if (m_UseNat && m_Role != kRoleServer)
+        {
+            LogInfo(FormatString("Doing NAT punch through to %s using %s\n", m_NatTarget.ToString().c_str(),
+                                 sender.ToString(false).c_str()));
+            m_Punchthrough.OpenNAT(m_NatTarget, m_FacilitatorAddress);
+        }
+        return;
+    }
+    if (!m_ProxyAddress.IsUnassigned() && sender == m_ProxyAddress)
+    {
+        m_Work.Reset();
+        if (m_Role == kRoleServer)
+        {
+            if (!m_UseProxy)
+            {
+                LogError("Connected to proxy server but proxy support not enabled.");
+                return;
+            }
+            m_Work.Write(static_cast<UInt8>(kProxyServerInit));
+            m_Work.Write(static_cast<SInt32>(1));
+            if (!SendWork(m_ProxyAddress, RakNet::RELIABLE_ORDERED))
+                LogError("Failed to send server init to proxy server.");
+            else
+                LogInfo(FormatString("Sending init req. to proxy server at %s", m_ProxyAddress.ToString().c_str()));
+            return;
+        }
+        if (m_UseProxy)
+        {
+            // The relay never gets the password: the password bit stays 0.
+            m_Work.Write(static_cast<UInt8>(kProxiedClientInit));
+            m_Work.Write(static_cast<SInt32>(1));
+            m_Work.Write(static_cast<UInt32>(~m_ServerAddress.binaryAddress));
+            m_Work.Write(static_cast<UInt16>(m_ServerAddress.port));
+            m_Work.WriteBool(false);
+            m_Work.WriteBool(m_UseNat);
+            m_Work.Write(static_cast<SInt32>(1));
+            if (!SendWork(m_ProxyAddress, RakNet::RELIABLE_ORDERED))
+                LogError("Failed to send client init to server.");
+            LogInfo(FormatString("Sending init req. to %s, relayed through proxy", m_ServerAddress.ToString().c_str()));
+            return;
+        }
+    }
     m_Work.Reset();
     m_Work.Write(static_cast<UInt8>(kClientInit));
     m_Work.Write(kProtocolVersion);
@@ -381,9 +481,11 @@ void NetworkSession::ConnectionAccepted()
     LogInfo(FormatString("Connected to %s\n", m_Packet->systemAddress.ToString().c_str()));
 }
 
-void NetworkSession::AcceptClient()
+void NetworkSession::AcceptClient(const SystemAddress& relayAddress, BitStream* relayedInit, bool passwordProven,
+                                  SInt32 provenVersion)
 {
-    const SystemAddress sender = m_Packet->systemAddress;
+    const bool proxied = !relayAddress.IsUnassigned();
+    const SystemAddress sender = proxied ? relayAddress : m_Packet->systemAddress;
     // Only a server takes players, and each address joins once: a repeated init would make a second
     // record with more batches.
     if (m_Role != kRoleServer)
@@ -397,10 +499,39 @@ void NetworkSession::AcceptClient()
                               sender.ToString().c_str()));
         return;
     }
-    BitStream init(m_Packet->data, m_Packet->length);
-    init.IgnoreBits(8);
-    SInt32 version = 0;
-    init.Read(version);
+    BitStream direct(m_Packet->data, m_Packet->length);
+    direct.IgnoreBits(8);
+    BitStream& init = relayedInit != nullptr ? *relayedInit : direct;
+    SInt32 version = provenVersion;
+    if (!passwordProven)
+        init.Read(version);
+    if (proxied && !passwordProven && !m_Peer.GetIncomingPassword().empty())
+    {
+        // A relay sees everything that passes: the client proves the password without sending it.
+        PendingChallenge pending;
+        pending.client = sender;
+        pending.version = version;
+        if (!RakNet::MakePasswordChallenge(pending.challenge))
+        {
+            LogError("No random bytes for a password challenge; the proxied client is refused");
+            return;
+        }
+        m_PendingChallenges.erase(std::remove_if(m_PendingChallenges.begin(), m_PendingChallenges.end(),
+                                                 [&](const PendingChallenge& other) { return other.client == sender; }),
+                                  m_PendingChallenges.end());
+        if (m_PendingChallenges.size() >= kMaxPendingChallenges)
+            m_PendingChallenges.erase(m_PendingChallenges.begin());
+        m_PendingChallenges.push_back(pending);
+        BitStream challenge;
+        WriteRelayHeader(challenge, sender);
+        challenge.Write(static_cast<UInt8>(kProxyPasswordChallenge));
+        challenge.WriteBytes(pending.challenge, sizeof(pending.challenge));
+        if (!m_NoSocket)
+            m_Peer.Send(reinterpret_cast<const char*>(challenge.GetData()),
+                        static_cast<int>(challenge.GetNumberOfBytesUsed()), RakNet::HIGH_PRIORITY,
+                        RakNet::RELIABLE_ORDERED, 0, m_Packet->systemAddress, false);
+        return;
+    }
     const SInt32 playerIndex = ++m_LastPlayerID;
     LogFull(FormatString("Network protocol version %d connected", version));
 
@@ -409,8 +540,14 @@ void NetworkSession::AcceptClient()
     record.playerIndex = playerIndex;
     record.scopeIndex = AllocateScopeIndex();
     record.address = sender;
+    record.proxied = proxied;
     record.guid = m_Packet->guid.ToString();
     m_Players.push_back(record);
+    if (proxied)
+    {
+        LogInfo(FormatString("Registering new proxied client %s", sender.ToString().c_str()));
+        WriteRelayHeader(m_Work, sender);
+    }
 
     m_Work.Write(static_cast<UInt8>(kServerInit));
     m_Work.Write(kProtocolVersion);
@@ -432,10 +569,11 @@ void NetworkSession::AcceptClient()
         m_Work.Write(batch);
     LogFull(FormatString("Allocated %d batches of size %d for player %d", static_cast<int>(batches.size()), batchSize,
                          playerIndex));
-    if (SendWork(sender, RakNet::RELIABLE_ORDERED))
+    if (SendWork(m_Packet->systemAddress, RakNet::RELIABLE_ORDERED))
         LogInfo(FormatString("Sent initalization to player %d", playerIndex));
     else
         LogError("Failed to send initialization message to new client");
+    SendBufferedRPCs(m_Players.back());
     SendToScripts("OnPlayerConnected", playerIndex);
 }
 
@@ -493,6 +631,8 @@ void NetworkSession::ReceiveServerInit()
     m_Players.push_back(server);
     m_Role = kRoleClient;
     m_SendGroups = kAllGroups;
+    if (m_UseProxy)
+        m_ServerAddress = m_ProxyAddress;
     SendToScripts("OnConnectedToServer");
     LogInfo(FormatString("Set player ID to %d\n", m_PlayerID));
 }
@@ -753,9 +893,7 @@ void NetworkSession::SendState(NetworkViewState& view, const SystemAddress& targ
             {
                 if (m_NoSocket)
                     continue;
-                if (!m_Peer.Send(reinterpret_cast<const char*>(stream.GetData()),
-                                 static_cast<int>(stream.GetNumberOfBytesUsed()), RakNet::HIGH_PRIORITY, reliability, 0,
-                                 record->address, false))
+                if (!SendToRecord(*record, stream, reliability))
                 {
                     LogError("Failed to send state update");
                     // The player missed a delta against the shared last state: a whole initial
@@ -780,9 +918,7 @@ void NetworkSession::SendState(NetworkViewState& view, const SystemAddress& targ
             {
                 if (m_NoSocket)
                     continue;
-                if (!m_Peer.Send(reinterpret_cast<const char*>(stream.GetData()),
-                                 static_cast<int>(stream.GetNumberOfBytesUsed()), RakNet::HIGH_PRIORITY,
-                                 RakNet::RELIABLE_ORDERED, 0, record->address, false))
+                if (!SendToRecord(*record, stream, RakNet::RELIABLE_ORDERED))
                 {
                     LogError("Failed to send initial update");
                     view.SetInitialStateSent(record->scopeIndex, false);
@@ -936,4 +1072,265 @@ void NetworkSession::ProcessDatagramForTests(const unsigned char* data, size_t s
     if (type >= 0)
         ProcessPacket(type);
     m_Packet = nullptr;
+}
+
+void NetworkSession::ChangeFacilitator(const SystemAddress& address)
+{
+    const bool wasConnected = m_Peer.IsConnected(m_FacilitatorAddress);
+    m_Peer.CloseConnection(m_FacilitatorAddress, true);
+    m_PreviousFacilitatorAddress = m_FacilitatorAddress;
+    m_FacilitatorAddress = address;
+    if (wasConnected && !m_Peer.Connect(address.ToString(false).c_str(), address.port, nullptr, 0))
+        LogError("Internal problem connecting to new facilitator address");
+}
+
+void NetworkSession::WriteRelayHeader(BitStream& out, const SystemAddress& player)
+{
+    out.Write(static_cast<UInt8>(kRelayHeader));
+    out.Write(static_cast<UInt32>(~player.binaryAddress));
+    out.Write(static_cast<UInt16>(player.port));
+}
+
+void NetworkSession::SetUseProxy(bool use, const SystemAddress& proxy)
+{
+    m_UseProxy = use;
+    m_ProxyAddress = proxy;
+}
+
+bool NetworkSession::ConnectToProxyAsServer()
+{
+    if (m_Role != kRoleServer || !m_UseProxy || m_ProxyAddress.IsUnassigned())
+        return false;
+    return m_Peer.Connect(m_ProxyAddress.ToString(false).c_str(), m_ProxyAddress.port, m_ProxyPassword.data(),
+                          static_cast<int>(m_ProxyPassword.size()));
+}
+
+void NetworkSession::ReceiveProxyInitReply()
+{
+    if (m_Role != kRoleServer || m_Packet->systemAddress != m_ProxyAddress)
+    {
+        LogError(FormatString("Proxy server init reply from %s ignored: it is not this server's proxy",
+                              m_Packet->systemAddress.ToString().c_str()));
+        return;
+    }
+    BitStream reply(m_Packet->data, m_Packet->length);
+    reply.IgnoreBits(8);
+    SInt32 version = 0;
+    UInt16 port = 0;
+    if (!reply.Read(version) || !reply.Read(port))
+    {
+        LogError("Proxy server init reply is too short. Ignored.");
+        return;
+    }
+    LogFull(FormatString("Proxy version %d", version));
+    if (port == 0)
+    {
+        LogFull("Failed to initialize relay service from proxy server. No available ports reported.");
+        SendToScripts("OnServerInitialized", -1);
+        return;
+    }
+    m_RelayPort = port;
+    LogFull(FormatString("Successfully initialized relay service from proxy server. Using port %u.", port));
+    SendToScripts("OnServerInitialized", -2);
+}
+
+void NetworkSession::ReceiveRelayed()
+{
+    const SystemAddress proxy = m_Packet->systemAddress;
+    if (m_Role != kRoleServer || m_ProxyAddress.IsUnassigned() || proxy != m_ProxyAddress)
+    {
+        LogError(
+            FormatString("Relayed message from %s ignored: it is not this server's proxy", proxy.ToString().c_str()));
+        return;
+    }
+    BitStream relayed(m_Packet->data, m_Packet->length);
+    relayed.IgnoreBits(8);
+    UInt32 complement = 0;
+    UInt16 port = 0;
+    if (!relayed.Read(complement) || !relayed.Read(port) || m_Packet->length <= kRelayedMessageOffset)
+    {
+        LogError("Relayed message from the proxy is too short. Ignored.");
+        return;
+    }
+    const SystemAddress client{~complement, port, 0xFFFF};
+    const unsigned char* inner = m_Packet->data + kRelayedMessageOffset;
+    const unsigned int innerLength = m_Packet->length - kRelayedMessageOffset;
+    int innerID = inner[0];
+    if (innerID == RakNet::ID_TIMESTAMP)
+        innerID = m_Packet->length > kRelayedMessageOffset + 9 ? m_Packet->data[kRelayedMessageOffset + 9] : -1;
+    switch (innerID)
+    {
+        case RakNet::ID_RPC:
+        {
+            const std::string error = m_Peer.HandleRPCPacket(inner, innerLength, client);
+            if (!error.empty())
+                LogError(FormatString("Error receiving proxy RPC: %s", error.c_str()));
+            break;
+        }
+        case RakNet::ID_DISCONNECTION_NOTIFICATION:
+            LogInfo(FormatString("A proxied client has disconnected from this server. Player ID %d, IP %s",
+                                 FindPlayerIndex(client), client.ToString().c_str()));
+            RemovePlayer(client);
+            break;
+        case kStateUpdate:
+        case kStateInitial:
+            LogFull(FormatString("State update from client %s, through proxy", client.ToString().c_str()));
+            m_Work.SetData(inner, innerLength);
+            ReceiveStateUpdate(client);
+            break;
+        case kProxyPasswordAnswer:
+        {
+            BitStream answer(inner, innerLength);
+            answer.IgnoreBits(8);
+            ReceivePasswordAnswer(client, answer);
+            break;
+        }
+        case kClientInit:
+        {
+            BitStream init(inner, innerLength);
+            init.IgnoreBits(8);
+            SInt32 proxyVersion = 0;
+            init.Read(proxyVersion);
+            LogFull(FormatString("Proxy version %d", proxyVersion));
+            AcceptClient(client, &init);
+            break;
+        }
+        default:
+            LogError(FormatString("Unhandled relayed message %d from %s", innerID, proxy.ToString().c_str()));
+            break;
+    }
+}
+
+void NetworkSession::ReceivePunchthroughResult(int type)
+{
+    const SystemAddress sender = m_Packet->systemAddress;
+    BitStream result(m_Packet->data, m_Packet->length);
+    result.IgnoreBits(8);
+    switch (type)
+    {
+        case RakNet::ID_NAT_TARGET_NOT_CONNECTED:
+        case RakNet::ID_NAT_CONNECTION_TO_TARGET_LOST:
+        {
+            UInt64 guid = 0;
+            result.Read(guid);
+            RakNet::RakNetGUID target;
+            target.g = guid;
+            if (type == RakNet::ID_NAT_TARGET_NOT_CONNECTED)
+                LogError(FormatString("NAT target %s not connected to NAT facilitator %s\n", target.ToString().c_str(),
+                                      sender.ToString().c_str()));
+            else
+                LogError(FormatString("Connection to target %s lost\n", target.ToString().c_str()));
+            SendToScripts("OnFailedToConnect", type);
+            break;
+        }
+        case RakNet::ID_NAT_PUNCHTHROUGH_FAILED:
+        {
+            bool initiated = false;
+            result.ReadBit(initiated);
+            if (initiated)
+            {
+                LogError(FormatString("Initiating NAT punchthrough attempt to target %s failed\n",
+                                      m_Packet->guid.ToString().c_str()));
+                SendToScripts("OnFailedToConnect", type);
+            }
+            else
+                LogError(FormatString("Receiving NAT punchthrough attempt from target %s failed\n",
+                                      m_Packet->guid.ToString().c_str()));
+            break;
+        }
+        default:
+        {
+            UInt8 initiated = 0;
+            result.Read(initiated);
+            if (initiated == 0)
+            {
+                LogInfo(FormatString("Successfully accepted NAT punchthrough connection from %s\n",
+                                     sender.ToString().c_str()));
+                break;
+            }
+            LogInfo(FormatString("Successfully performed NAT punchthrough to %s\n", sender.ToString().c_str()));
+            m_ServerAddress = sender;
+            if (Connect(sender.ToString(false).c_str(), sender.port, m_ServerPassword) != 0)
+                LogError("Failed to connect. This is caused by an incorrect parameters, internal error or too many "
+                         "existing connections.");
+            break;
+        }
+    }
+}
+
+bool NetworkSession::SendToRecord(const PlayerRecord& record, const BitStream& message,
+                                  RakNet::PacketReliability reliability)
+{
+    if (!record.proxied)
+        return m_Peer.Send(reinterpret_cast<const char*>(message.GetData()),
+                           static_cast<int>(message.GetNumberOfBytesUsed()), RakNet::HIGH_PRIORITY, reliability, 0,
+                           record.address, false);
+    BitStream relayed;
+    WriteRelayHeader(relayed, record.address);
+    relayed.WriteBits(message.GetData(), message.GetNumberOfBitsUsed(), false);
+    return m_Peer.Send(reinterpret_cast<const char*>(relayed.GetData()),
+                       static_cast<int>(relayed.GetNumberOfBytesUsed()), RakNet::HIGH_PRIORITY, reliability, 0,
+                       m_ProxyAddress, false);
+}
+
+bool NetworkSession::ConnectToFacilitator()
+{
+    if (!m_Peer.IsActive() && !m_Peer.Startup(2, 0))
+        return false;
+    m_Punchthrough.Attach(&m_Peer);
+    return m_Peer.Connect(m_FacilitatorAddress.ToString(false).c_str(), m_FacilitatorAddress.port, nullptr, 0);
+}
+
+int NetworkSession::ConnectThroughNat(RakNet::RakNetGUID target, const std::string& password)
+{
+    m_UseNat = true;
+    m_NatTarget = target;
+    m_ServerPassword = password;
+    if (!ConnectToFacilitator())
+    {
+        LogError("Failed to connect to NAT facilitator");
+        return -3;
+    }
+    return 0;
+}
+
+void NetworkSession::ReceivePasswordAnswer(const SystemAddress& client, BitStream& answer)
+{
+    const auto pending = std::find_if(m_PendingChallenges.begin(), m_PendingChallenges.end(),
+                                      [&](const PendingChallenge& candidate) { return candidate.client == client; });
+    unsigned char proof[RakNet::kChallengeAnswerBytes];
+    if (pending == m_PendingChallenges.end() || !answer.ReadBytes(proof, sizeof(proof)))
+    {
+        LogError(FormatString("Password answer from proxied client %s without a challenge. Ignored.",
+                              client.ToString().c_str()));
+        return;
+    }
+    const PendingChallenge challenged = *pending;
+    m_PendingChallenges.erase(pending);
+    if (!RakNet::CheckPasswordAnswer(challenged.challenge, m_Peer.GetIncomingPassword(), proof))
+    {
+        LogError(FormatString("Proxied client %s gave a wrong password. Refused.", client.ToString().c_str()));
+        return;
+    }
+    AcceptClient(client, nullptr, true, challenged.version);
+}
+
+void NetworkSession::AnswerPasswordChallenge()
+{
+    BitStream challenge(m_Packet->data, m_Packet->length);
+    challenge.IgnoreBits(8);
+    unsigned char salt[RakNet::kChallengeBytes];
+    if (!m_UseProxy || m_Packet->systemAddress != m_ProxyAddress || m_Role != kRoleNone ||
+        !challenge.ReadBytes(salt, sizeof(salt)))
+    {
+        LogError(FormatString("Password challenge from %s ignored", m_Packet->systemAddress.ToString().c_str()));
+        return;
+    }
+    unsigned char proof[RakNet::kChallengeAnswerBytes];
+    RakNet::AnswerPasswordChallenge(salt, m_ServerPassword, proof);
+    m_Work.Reset();
+    m_Work.Write(static_cast<UInt8>(kProxyPasswordAnswer));
+    m_Work.WriteBytes(proof, sizeof(proof));
+    if (!SendWork(m_ProxyAddress, RakNet::RELIABLE_ORDERED))
+        LogError("Failed to send the password answer to the proxy.");
 }

@@ -20,8 +20,10 @@
 // Main thread only; the peer's network thread runs behind it.
 
 #include "Platform/RakNet/BitStream.h"
+#include "Platform/RakNet/NatPunchthroughClient.h"
 #include "Platform/RakNet/RakPeer.h"
 #include "Runtime/Core/Kernel/BaseTypes.h"
+#include "Runtime/Networking/ConnectionTester.h"
 #include "Runtime/Networking/NetworkViewID.h"
 #include "Runtime/Networking/Ping.h"
 #include "Runtime/Networking/StatePacker.h"
@@ -30,6 +32,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,8 +74,11 @@ protected:
 // per player (by scope index) whether it is in scope and got the initial state. Its scope changes
 // are informational lines of the session it belongs to.
 class NetworkSession;
+class NetworkView;
 struct NetworkViewState
 {
+    // The component this state belongs to; none for a state a test or tool made.
+    NetworkView* component = nullptr;
     NetworkViewID viewID;
     RakNet::SystemAddress owner{0, 0, 0};
     SInt32 group = 0;
@@ -95,6 +101,22 @@ struct NetworkViewState
     void ClearInitialState();
 };
 
+// One remote procedure call the server keeps to replay to players who join later: its name, its
+// target view, the sender's player index, the view's group and the whole call payload as received.
+struct BufferedRPC
+{
+    std::string name;
+    NetworkViewID viewID;
+    SInt32 sender = -1;
+    UInt32 group = 0;
+    RakNet::BitStream data;
+};
+
+// What runs an arriving script call on its target view: the stream stands after the call's header.
+// Answers whether a script took the call.
+using RPCInvoker = std::function<bool(NetworkViewState& view, const std::string& name, RakNet::BitStream& stream,
+                                      const RakNet::SystemAddress& sender, RakNet::Time timestamp)>;
+
 class NetworkSession
 {
 public:
@@ -111,7 +133,20 @@ public:
         kServerInit = 129,
         kRemoveRPCs = 130,
         kClientInit = 131,
+        kProxiedClientInit = 132,
+        kProxiedStateHeader = 133,
+        kRelayHeader = 134,
+        kRelayedFromClient = 135,
+        kProxyServerInit = 136,
+        // The password proof of a proxied client: the server's challenge and the client's answer,
+        // through the proxy (the proxy never sees the password).
+        kProxyPasswordChallenge = 137,
+        kProxyPasswordAnswer = 138,
     };
+    // Proxied clients that may wait for their challenge at once; the oldest goes first.
+    static constexpr size_t kMaxPendingChallenges = 64;
+    // A relayed message's own bytes start after the id, the client's address and its port.
+    static constexpr unsigned int kRelayedMessageOffset = 7;
     // The time a NAT connection inside the local network may take, in seconds.
     static constexpr double kNatInternalConnectTimeout = 5.0;
 
@@ -168,6 +203,86 @@ public:
     // Client: asks the server for one more batch of view IDs.
     bool RequestViewIDBatch();
 
+    // Script remote procedure calls (the server relays, buffers and replays them). Mode bits 0-1:
+    // 0 server, 1 others, 2 all, 3 one player; bit 2: buffered.
+    enum RPCMode
+    {
+        kRPCServer = 0,
+        kRPCOthers = 1,
+        kRPCAll = 2,
+        kRPCPlayer = 3,
+        kRPCBuffered = 4,
+    };
+    // Calls one sender may keep in the buffer; later buffered calls of that player are relayed but
+    // not kept, so clients cannot grow what every joining player is sent without bound.
+    static constexpr size_t kMaxBufferedRPCsPerPlayer = 512;
+    void SetRPCInvoker(RPCInvoker invoker) { m_RPCInvoker = std::move(invoker); }
+    // Registers a script method name with the peer, arriving calls going to RPCScriptCall.
+    void RegisterScriptRPC(const std::string& name);
+    void RPCScriptCall(const std::string& name, RakNet::BitStream& stream, const RakNet::SystemAddress& sender,
+                       RakNet::Time timestamp);
+    void RelayRPC(const std::string& name, int mode, const NetworkViewID& viewID, UInt32 group,
+                  const RakNet::SystemAddress& sender, RakNet::Time timestamp, const RakNet::BitStream& stream);
+    void BroadcastRPC(const std::string& name, const RakNet::BitStream& stream, RakNet::PacketPriority priority,
+                      const RakNet::SystemAddress& excluded, RakNet::Time timestamp, UInt32 group);
+    void RelayRPCToTarget(const std::string& name, const RakNet::BitStream& stream, SInt32 target);
+    void AddRPCToBuffer(const std::string& name, SInt32 sender, const NetworkViewID& viewID, UInt32 group,
+                        const RakNet::BitStream& stream);
+    void SendBufferedRPCs(const PlayerRecord& record);
+    // On a client a request to the server; on the server the buffered calls that match leave.
+    void RemoveRPCs(SInt32 player, const NetworkViewID& viewID, UInt32 groupMask);
+    const std::vector<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
+    // Writes a call's header: view ID, mode bits, and for mode 3 the relay flag and target.
+    static bool WriteRPCHeader(RakNet::BitStream& out, const NetworkViewID& viewID, int mode, bool relay,
+                               SInt32 target);
+    // Sends one script call from this peer (mode 3 targets one player; a client relays it through the
+    // server). The call's parameters follow the header in the payload.
+    bool SendRPC(const std::string& name, const NetworkViewID& viewID, int mode, SInt32 target,
+                 const RakNet::BitStream& parameters);
+    // The relay proxy: with it in use a client connects to the proxy instead of the server and a
+    // server takes proxied players, whose records are reached through it. No password crosses the
+    // proxy: a password-protected server challenges each proxied client, which answers with an
+    // HMAC of the challenge keyed by the password.
+    void SetUseProxy(bool use, const RakNet::SystemAddress& proxy);
+    bool UsesProxy() const { return m_UseProxy; }
+    const RakNet::SystemAddress& GetProxyAddress() const { return m_ProxyAddress; }
+    // Server: connects to the proxy, which answers the relay port (OnServerInitialized -2, or -1
+    // when it has none).
+    bool ConnectToProxyAsServer();
+    UInt16 GetRelayPort() const { return m_RelayPort; }
+    static void WriteRelayHeader(RakNet::BitStream& out, const RakNet::SystemAddress& player);
+
+    // Sees each received packet before the routing; a packet it answers true for is its own.
+    using PacketFilter = std::function<bool(RakNet::Packet& packet)>;
+    void SetPacketFilter(PacketFilter filter) { m_PacketFilter = std::move(filter); }
+    // A message to the scripts through the owner's sink.
+    void SendScriptMessage(const char* message, int argument) { SendToScripts(message, argument); }
+    // The server's connection limit (0 until a server starts).
+    int GetMaximumConnections() const { return m_MaximumConnections; }
+    bool UsesNat() const { return m_UseNat; }
+    // The NAT facilitator: a change closes the connection to the current one and, when the peer
+    // was connected to the previous one, connects to the new one.
+    const RakNet::SystemAddress& GetFacilitatorAddress() const { return m_FacilitatorAddress; }
+    void SetFacilitatorAddress(const RakNet::SystemAddress& address) { m_FacilitatorAddress = address; }
+    // Keeps this peer reachable for punch-through: connects to the facilitator with the
+    // punch-through client attached (a server, or any peer another may ask to meet).
+    bool ConnectToFacilitator();
+    // A client reaching a server by its GUID: through the facilitator, then straight to the address
+    // the punch-through found (0 started, -3 the facilitator could not be asked).
+    int ConnectThroughNat(RakNet::RakNetGUID target, const std::string& password);
+    void ChangeFacilitator(const RakNet::SystemAddress& address);
+
+    // The connection tester, run each frame while it exists; its answer is the tester status (-1
+    // before any). A connection from the tester's address is its connect-back.
+    void SetConnectionTester(std::unique_ptr<ConnectionTester> tester)
+    {
+        m_Tester = std::move(tester);
+        if (m_Tester)
+            m_Tester->SetDebugLevel(m_DebugLevel);
+    }
+    ConnectionTester* GetConnectionTester() { return m_Tester.get(); }
+    SInt32 GetTesterStatus() const { return m_TesterStatus; }
+
     // Queues a ping; the session holds a reference until its thread has started on it. One ping
     // thread runs at a time, started by Update.
     void QueuePing(PingTime& record);
@@ -194,10 +309,21 @@ public:
 
 private:
     void ProcessPacket(int type);
+    void ReceiveRemoveRPCs(const RakNet::SystemAddress& sender);
+    bool SendRPCToRecord(const PlayerRecord& record, const std::string& name, const RakNet::BitStream& stream,
+                         RakNet::PacketPriority priority, RakNet::Time timestamp);
     void RPCRequestViewIDBatch(const RakNet::SystemAddress& sender);
     void RPCReceiveViewIDBatch(RakNet::BitStream& payload, const RakNet::SystemAddress& sender);
     void ConnectionAccepted();
-    void AcceptClient();
+    void AcceptClient(const RakNet::SystemAddress& relayAddress, RakNet::BitStream* relayedInit,
+                      bool passwordProven = false, SInt32 provenVersion = 0);
+    void ReceivePasswordAnswer(const RakNet::SystemAddress& client, RakNet::BitStream& answer);
+    void AnswerPasswordChallenge();
+    void ReceiveRelayed();
+    bool SendToRecord(const PlayerRecord& record, const RakNet::BitStream& message,
+                      RakNet::PacketReliability reliability);
+    void ReceiveProxyInitReply();
+    void ReceivePunchthroughResult(int type);
     void ReceiveServerInit();
     void ReceiveStateUpdate(const RakNet::SystemAddress& sender);
     void ExecuteStateUpdate(NetworkViewState& view, UInt8 messageID, const NetworkMessageInfoRecord& info);
@@ -243,6 +369,29 @@ private:
     std::deque<PingTime*> m_PingQueue;
     std::thread m_PingThread;
     std::atomic<bool> m_PingRunning{false};
+    std::vector<BufferedRPC> m_RPCBuffer;
+    std::unique_ptr<ConnectionTester> m_Tester;
+    PacketFilter m_PacketFilter;
+    int m_MaximumConnections = 0;
+    bool m_UseNat = false;
+    RakNet::SystemAddress m_FacilitatorAddress{0, 50005, 0xFFFF};
+    RakNet::SystemAddress m_PreviousFacilitatorAddress;
+    RakNet::NatPunchthroughClient m_Punchthrough;
+    RakNet::RakNetGUID m_NatTarget;
+    SInt32 m_TesterStatus = -1;
+    RPCInvoker m_RPCInvoker;
+    RakNet::SystemAddress m_ProxyAddress;
+    bool m_UseProxy = false;
+    std::string m_ProxyPassword;
+    std::string m_ServerPassword;
+    UInt16 m_RelayPort = 0;
+    struct PendingChallenge
+    {
+        RakNet::SystemAddress client;
+        unsigned char challenge[16];
+        SInt32 version;
+    };
+    std::vector<PendingChallenge> m_PendingChallenges;
     // The fuzz target's packet has no peer behind it.
     bool m_NoSocket = false;
 };

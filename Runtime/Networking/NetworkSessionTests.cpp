@@ -565,3 +565,238 @@ TEST(NetworkSession, ScopeChangesOfAnAddedViewAreInformationalLines)
     EXPECT_EQ(expected, linesAt(1));
 }
 } // namespace
+
+namespace
+{
+// Every script call a session runs: its name and int parameter, and its timestamp.
+struct CallLog
+{
+    struct Call
+    {
+        std::string name;
+        SInt32 value;
+        RakNet::Time timestamp;
+    };
+    std::vector<Call> calls;
+    RPCInvoker Invoker()
+    {
+        return [this](NetworkViewState&, const std::string& name, BitStream& stream, const RakNet::SystemAddress&,
+                      RakNet::Time timestamp) {
+            SInt32 value = -1;
+            stream.Read(value);
+            calls.push_back({name, value, timestamp});
+            return true;
+        };
+    }
+    std::vector<SInt32> Values(const std::string& name) const
+    {
+        std::vector<SInt32> values;
+        for (const Call& call : calls)
+            if (call.name == name)
+                values.push_back(call.value);
+        return values;
+    }
+};
+
+// A server and clients that all know the scene view 1 and the calls "Hit" and "Marker".
+struct RPCNet
+{
+    // The views outlive the sessions, which keep pointers to them.
+    std::vector<std::unique_ptr<NetworkViewState>> views;
+    Loopback net;
+    std::vector<std::unique_ptr<CallLog>> logs; // logs[0] the server's, then one per client
+
+    void Prepare(NetworkSession& session)
+    {
+        session.RegisterScriptRPC("Hit");
+        session.RegisterScriptRPC("Marker");
+        views.push_back(std::make_unique<NetworkViewState>());
+        views.back()->stateSynchronization = 0; // calls only, no state
+        session.AddView(*views.back());
+        session.SetViewID(*views.back(), NetworkViewID::Scene(1));
+        logs.push_back(std::make_unique<CallLog>());
+        session.SetRPCInvoker(logs.back()->Invoker());
+    }
+    bool Start(int clients)
+    {
+        Prepare(net.server);
+        if (!net.Start(clients))
+            return false;
+        for (auto& client : net.clients)
+            Prepare(*client);
+        return true;
+    }
+    bool AddClient()
+    {
+        // The client's call names and view are ready before the server's replay can reach it.
+        net.clients.push_back(std::make_unique<NetworkSession>());
+        net.clientMessages.push_back(std::make_unique<ScriptMessages>());
+        Prepare(*net.clients.back());
+        if (net.clients.back()->Connect("127.0.0.1", net.server.GetPeer().GetInternalID().port, "") != 0)
+            return false;
+        return UpdateUntil(net.All(), [&] { return net.clients.back()->GetRole() == NetworkSession::kRoleClient; });
+    }
+    static BitStream Int(SInt32 value)
+    {
+        BitStream parameters;
+        parameters.Write(value);
+        return parameters;
+    }
+    // Client 0 sends a marker to all; once every other peer ran it, every earlier call of that client
+    // has arrived (one ordering channel, relayed in order).
+    bool Flush(int marker)
+    {
+        if (!net.clients[0]->SendRPC("Marker", NetworkViewID::Scene(1), NetworkSession::kRPCAll, 0, Int(marker)))
+            return false;
+        return UpdateUntil(net.All(), [&] {
+            for (size_t i = 0; i < logs.size(); ++i)
+            {
+                const std::vector<SInt32> seen = logs[i]->Values("Marker");
+                if (i != 1 && std::find(seen.begin(), seen.end(), marker) == seen.end())
+                    return false;
+            }
+            return true;
+        });
+    }
+};
+
+TEST(NetworkRPC, TheServerRelaysEachModeToItsReceivers)
+{
+    RPCNet rpc;
+    ASSERT_TRUE(rpc.Start(3));
+    struct Case
+    {
+        int mode;
+        SInt32 target;
+        // Who runs the call: server, client 1 (the sender), client 2, client 3.
+        std::vector<bool> runs;
+    };
+    const Case cases[] = {
+        {NetworkSession::kRPCServer, 0, {true, false, false, false}},
+        {NetworkSession::kRPCOthers, 0, {true, false, true, true}},
+        {NetworkSession::kRPCAll, 0, {true, false, true, true}},
+        // Relayed to the second client: the server does not run it.
+        {NetworkSession::kRPCPlayer, rpc.net.clients[1]->GetPlayerID(), {false, false, true, false}},
+    };
+    int value = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        ++value;
+        for (auto& log : rpc.logs)
+            log->calls.clear();
+        ASSERT_TRUE(rpc.net.clients[0]->SendRPC("Hit", NetworkViewID::Scene(1), c.mode, c.target, RPCNet::Int(value)));
+        ASSERT_TRUE(rpc.Flush(100 + value));
+        for (size_t peer = 0; peer < 4; ++peer)
+            EXPECT_EQ(c.runs[peer] ? std::vector<SInt32>{value} : std::vector<SInt32>{}, rpc.logs[peer]->Values("Hit"))
+                << "peer " << peer;
+    }
+    EXPECT_TRUE(rpc.net.server.GetRPCBuffer().empty());
+}
+
+TEST(NetworkRPC, BufferedCallsReachALaterPlayerInArrivalOrderAndRemoveEmptiesTheBuffer)
+{
+    LogCapture log;
+    RPCNet rpc;
+    ASSERT_TRUE(rpc.Start(1));
+    rpc.net.server.SetDebugLevel(1);
+    NetworkSession& sender = *rpc.net.clients[0];
+    ASSERT_TRUE(sender.SendRPC("Hit", NetworkViewID::Scene(1),
+                               NetworkSession::kRPCOthers | NetworkSession::kRPCBuffered, 0, RPCNet::Int(5)));
+    ASSERT_TRUE(sender.SendRPC("Hit", NetworkViewID::Scene(1), NetworkSession::kRPCAll | NetworkSession::kRPCBuffered,
+                               0, RPCNet::Int(6)));
+    ASSERT_TRUE(UpdateUntil(rpc.net.All(), [&] { return rpc.net.server.GetRPCBuffer().size() == 2; }));
+    const RakNet::Time beforeJoin = RakNet::GetTime();
+    ASSERT_TRUE(rpc.AddClient());
+    CallLog& later = *rpc.logs.back();
+    ASSERT_TRUE(UpdateUntil(rpc.net.All(), [&] { return later.calls.size() == 2; }));
+    EXPECT_EQ((std::vector<SInt32>{5, 6}), later.Values("Hit"));
+    // Stamped with the time of the replay, not of the original call.
+    EXPECT_GE(later.calls[0].timestamp, beforeJoin);
+
+    rpc.net.server.RemoveRPCs(-1, NetworkViewID::Unassigned(), 0xFFFFFFFF);
+    EXPECT_TRUE(rpc.net.server.GetRPCBuffer().empty());
+    bool reported = false;
+    for (const LogCapture::Entry& entry : log.Entries())
+        reported = reported || entry.message == "2 RPC function were removed with RemoveRPC";
+    EXPECT_TRUE(reported);
+}
+
+// One call arriving at a socketless server from the test player (player 1).
+BitStream CallDatagram(const std::string& name, const NetworkViewID& viewID, int mode, SInt32 value)
+{
+    BitStream payload;
+    NetworkSession::WriteRPCHeader(payload, viewID, mode, false, 0);
+    payload.Write(value);
+    BitStream message;
+    RakNet::RakPeer::WriteRPCMessage(name, payload, 0, nullptr, message);
+    return message;
+}
+
+BitStream RemoveDatagram(SInt32 player, const NetworkViewID& viewID, UInt32 mask)
+{
+    BitStream message;
+    message.Write(static_cast<UInt8>(NetworkSession::kRemoveRPCs));
+    message.Write(player);
+    viewID.Write(message);
+    message.Write(mask);
+    return message;
+}
+
+TEST(NetworkRPC, ClientsPruneOnlyTheirOwnCallsAndEachPlayersBufferIsCapped)
+{
+    LogCapture log;
+    NetworkSession server;
+    server.InitializeServerForTests();
+    CallLog calls;
+    server.SetRPCInvoker(calls.Invoker());
+    server.RegisterScriptRPC("Hit");
+    NetworkViewState view;
+    server.AddView(view);
+    server.SetViewID(view, NetworkViewID::Scene(1));
+    // The server's own buffered call, then the player's up to its cap.
+    server.AddRPCToBuffer("Hit", 0, NetworkViewID::Scene(1), 0, RPCNet::Int(0));
+    const BitStream call =
+        CallDatagram("Hit", NetworkViewID::Scene(1), NetworkSession::kRPCAll | NetworkSession::kRPCBuffered, 7);
+    for (size_t i = 0; i < NetworkSession::kMaxBufferedRPCsPerPlayer; ++i)
+        server.ProcessDatagramForTests(call.GetData(), call.GetNumberOfBytesUsed());
+    EXPECT_EQ(NetworkSession::kMaxBufferedRPCsPerPlayer + 1, server.GetRPCBuffer().size());
+    log.ExpectError("RPC 'Hit' of player 1 was not added to the buffer: the player has 512 buffered calls already");
+    server.ProcessDatagramForTests(call.GetData(), call.GetNumberOfBytesUsed());
+    EXPECT_EQ(NetworkSession::kMaxBufferedRPCsPerPlayer + 1, server.GetRPCBuffer().size());
+    // Past the cap the call still runs.
+    EXPECT_EQ(NetworkSession::kMaxBufferedRPCsPerPlayer + 1, calls.calls.size());
+
+    // Player 1 may not remove the server's calls.
+    const BitStream others = RemoveDatagram(0, NetworkViewID::Unassigned(), 0xFFFFFFFF);
+    log.ExpectError("Remove RPCs request from 127.0.0.1:40000 for player 0 refused: only a player's own calls may be "
+                    "removed");
+    server.ProcessDatagramForTests(others.GetData(), others.GetNumberOfBytesUsed());
+    EXPECT_EQ(NetworkSession::kMaxBufferedRPCsPerPlayer + 1, server.GetRPCBuffer().size());
+    // "Any player" from a client means its own calls: the server's call stays.
+    const BitStream any = RemoveDatagram(-1, NetworkViewID::Unassigned(), 0xFFFFFFFF);
+    server.ProcessDatagramForTests(any.GetData(), any.GetNumberOfBytesUsed());
+    ASSERT_EQ(1u, server.GetRPCBuffer().size());
+    EXPECT_EQ(0, server.GetRPCBuffer()[0].sender);
+
+    // A group the player's record does not receive from: dropped before relaying or buffering.
+    server.FindPlayer(NetworkSession::TestSenderAddress())->receiveGroups = 0;
+    server.ProcessDatagramForTests(call.GetData(), call.GetNumberOfBytesUsed());
+    EXPECT_EQ(1u, server.GetRPCBuffer().size());
+    EXPECT_EQ(NetworkSession::kMaxBufferedRPCsPerPlayer + 1, calls.calls.size());
+
+    // A call for a view nobody has, and a call without a readable header.
+    server.FindPlayer(NetworkSession::TestSenderAddress())->receiveGroups = 0xFFFFFFFF;
+    const BitStream missing = CallDatagram("Hit", NetworkViewID::Scene(9), NetworkSession::kRPCAll, 1);
+    log.ExpectError("View ID SceneID: 9 Level Prefix: 0 not found during lookup. Strange behaviour may occur");
+    log.ExpectError("Could't invoke RPC function 'Hit' because the networkView 'SceneID: 9 Level Prefix: 0' doesn't "
+                    "exist");
+    server.ProcessDatagramForTests(missing.GetData(), missing.GetNumberOfBytesUsed());
+    BitStream empty;
+    BitStream bare;
+    RakNet::RakPeer::WriteRPCMessage("Hit", empty, 0, nullptr, bare);
+    log.ExpectError("Received RPC 'Hit' from 127.0.0.1:40000 without a readable header. Ignored.");
+    server.ProcessDatagramForTests(bare.GetData(), bare.GetNumberOfBytesUsed());
+    server.RemoveView(view);
+}
+} // namespace

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Modules/IAnimationStateNetworkProvider.h"
+#include "Runtime/Core/Modules/IPhysics.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Objects/BaseClasses/ClassTypeRecord.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Objects/GameObject/Transform/Transform.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -26,9 +28,46 @@ void SetScriptStateSerializer(ScriptStateSerializer serializer)
     s_ScriptStateSerializer = serializer;
 }
 
+namespace
+{
+ScriptRPCCaller s_ScriptRPCCaller = nullptr;
+std::vector<std::string>& ScriptRPCNames()
+{
+    static std::vector<std::string> names;
+    return names;
+}
+} // namespace
+
+void SetScriptRPCCaller(ScriptRPCCaller caller)
+{
+    s_ScriptRPCCaller = caller;
+}
+
+ScriptRPCCaller GetScriptRPCCaller()
+{
+    return s_ScriptRPCCaller;
+}
+
+void RegisterScriptRPCMethod(const char* name)
+{
+    if (name == nullptr || *name == '\0')
+        return;
+    std::vector<std::string>& names = ScriptRPCNames();
+    if (std::find(names.begin(), names.end(), name) == names.end())
+        names.emplace_back(name);
+    if (NetworkManager* manager = GetNetworkManagerIfExists())
+        manager->GetSession().RegisterScriptRPC(name);
+}
+
+const std::vector<std::string>& GetScriptRPCMethodNames()
+{
+    return ScriptRPCNames();
+}
+
 NetworkView::NetworkView(MemoryLabel label) : Behaviour(label)
 {
     m_State.observed = this;
+    m_State.component = this;
 }
 
 NetworkView::~NetworkView()
@@ -165,6 +204,33 @@ bool SerializeAnimationState(Behaviour& observed, StatePacker& packer)
         provider->SetStates(animation, states.data(), count);
     return packer.HasChanged();
 }
+// A rigidbody's state through the physics module: position, rotation, velocity and angular
+// velocity. Without the module there is no state.
+bool SerializeRigidbodyState(Object& rigidbody, StatePacker& packer)
+{
+    IPhysics* physics = GetIPhysics();
+    if (physics == nullptr)
+        return packer.HasChanged();
+    RigidbodyState state;
+    physics->GetRigidbodyState(rigidbody, state);
+    float position[3] = {state.position.x, state.position.y, state.position.z};
+    float rotation[4] = {state.rotation.x, state.rotation.y, state.rotation.z, state.rotation.w};
+    float velocity[3] = {state.velocity.x, state.velocity.y, state.velocity.z};
+    float angular[3] = {state.angularVelocity.x, state.angularVelocity.y, state.angularVelocity.z};
+    packer.SerializeVector3(position, 0.00001F);
+    packer.SerializeQuaternion(rotation, 0.0001F);
+    packer.SerializeVector3(velocity, 0.00001F);
+    packer.SerializeVector3(angular, 0.00001F);
+    if (packer.IsReading() && packer.Ok())
+    {
+        state.position = Vector3f(position[0], position[1], position[2]);
+        state.rotation = NormalizedOrIdentity(Quaternionf(rotation[0], rotation[1], rotation[2], rotation[3]));
+        state.velocity = Vector3f(velocity[0], velocity[1], velocity[2]);
+        state.angularVelocity = Vector3f(angular[0], angular[1], angular[2]);
+        physics->SetRigidbodyState(rigidbody, state);
+    }
+    return packer.HasChanged();
+}
 } // namespace
 
 bool NetworkView::SerializeState(StatePacker& packer, const NetworkMessageInfoRecord& info)
@@ -177,6 +243,8 @@ bool NetworkView::SerializeState(StatePacker& packer, const NetworkMessageInfoRe
     if (IsDerivedFromClassID(observed->GetClassID(), ClassID(MonoBehaviour)))
         return s_ScriptStateSerializer != nullptr &&
                s_ScriptStateSerializer(static_cast<Behaviour&>(*observed), packer, info);
+    if (IsDerivedFromClassID(observed->GetClassID(), ClassID(Rigidbody)))
+        return SerializeRigidbodyState(*observed, packer);
     if (observed->GetClassID() != ClassID(Transform))
     {
         ErrorStringObject(

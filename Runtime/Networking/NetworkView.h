@@ -8,7 +8,9 @@
 //
 // A Transform's state is its local position (threshold 0.00001), local rotation (0.0001) and local
 // scale (0.00001); a legacy Animation's is enabled, weight (0.01) and time (0.01) of each of its
-// states, through the animation module's network provider (none published: no state); a script
+// states, through the animation module's network provider (none published: no state); a
+// rigidbody's is its position (0.00001), rotation (0.0001), velocity and angular velocity (0.00001)
+// through the physics module (none published: no state); a script
 // component's is what its "OnSerializeNetworkView" reads or writes. Any other
 // observed component is refused with an error at each send.
 //
@@ -18,6 +20,9 @@
 #include "Runtime/Objects/BaseClasses/PPtr.h"
 #include "Runtime/Objects/Behaviour/Behaviour.h"
 #include "Runtime/Objects/Serialize/SerializeDefines.h"
+
+#include <string>
+#include <vector>
 
 namespace Orvex
 {
@@ -42,6 +47,17 @@ struct NetworkViewIDField
 // installs it; without it a script component has no state.
 using ScriptStateSerializer = bool (*)(Behaviour& script, StatePacker& packer, const NetworkMessageInfoRecord& info);
 void SetScriptStateSerializer(ScriptStateSerializer serializer);
+
+// Runs an arriving script call on the scripts of the view's game object (the script face installs
+// it); the stream stands after the call's header. Without it calls reach no script.
+using ScriptRPCCaller = bool (*)(NetworkView& view, const std::string& name, RakNet::BitStream& stream,
+                                 const RakNet::SystemAddress& sender, RakNet::Time timestamp);
+void SetScriptRPCCaller(ScriptRPCCaller caller);
+ScriptRPCCaller GetScriptRPCCaller();
+// A script method with the RPC attribute: its name is registered with the network manager's
+// session now and with every manager made later.
+void RegisterScriptRPCMethod(const char* name);
+const std::vector<std::string>& GetScriptRPCMethodNames();
 
 class NetworkView : public Behaviour, public INetworkObserved
 {

@@ -88,7 +88,7 @@
     X(148, NetworkView,                    Global,               ::Behaviour,         Networking,  Real,          -1) \
     X(149, NetworkManager,                 Global,               ::GlobalGameManager, Networking,  Real,          13) \
     X(150, PreloadData,                    Global,               ::NamedObject,       Persistence, Real,          -1) \
-    X(155, MasterServerInterface,          Global,               ::GlobalGameManager, ObjectModel, Shell,         14) \
+    X(155, MasterServerInterface,          Global,               ::GlobalGameManager, Networking,  Real,          14) \
     X(157, LightmapSettings,               Global,               ::LevelGameManager,  Lighting,    Real,          25) \
     X(212, SpriteRenderer,                 Global,               ::Renderer,          Renderers,   Real,          -1) \
     X(213, Sprite,                         Global,               ::NamedObject,       Renderers,   Real,          -1) \

@@ -2,7 +2,10 @@
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Exception.h"
+#include "Platform/Kestro/Image.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Networking/NetworkManager.h"
@@ -13,6 +16,7 @@
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Scripts/Engine/Core/VectorMath.h"
 #include "Scripts/Engine/Networking/OrvexEngineNetworkingBindings.h"
+#include "Scripts/Engine/Networking/ScriptRPC.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -380,8 +384,258 @@ TEST(NetworkPlayer, OnARunningServerPlayersAnswerTheirAddressPortAndGUID)
     EXPECT_TRUE((NetworkViewID{0, 1, 1}).get_isMine()); // scene IDs are the server's
     EXPECT_EQ(0, (NetworkViewID{0, 1, 1}).get_owner().index);
 
+    // Player -2 is the relay proxy of a server that uses one.
+    const NetworkPlayer proxy{-2};
+    EXPECT_EQ("", Text(proxy.get_ipAddress()));
+    RakNet::SystemAddress proxyAddress;
+    proxyAddress.SetBinaryAddress("127.0.0.2");
+    proxyAddress.port = 10746;
+    server.SetUseProxy(true, proxyAddress);
+    EXPECT_EQ("127.0.0.2", Text(proxy.get_ipAddress()));
+    EXPECT_EQ(0, proxy.get_port()); // no relay port before the proxy answers
+    EXPECT_EQ(RakNet::UNASSIGNED_RAKNET_GUID.ToString(), Text(proxy.get_guid()));
+    server.SetUseProxy(false, RakNet::SystemAddress());
+
     client.Disconnect(0, true);
     server.Disconnect(0, true);
+    SetManagerInTable(NetworkManager::kManagerTableSlot, nullptr);
+    DestroySingleObject(manager);
+}
+} // namespace NetworkingTests
+
+namespace NetworkingTests
+{
+// What the test scripts' remote calls received.
+struct RPCRecord
+{
+    static inline std::vector<std::string> s_Calls;
+    static inline NetworkMessageInfo s_Info{};
+    static inline Vector3 s_At{0, 0, 0};
+    static inline std::vector<std::int32_t> s_Values;
+    static inline std::string s_Text;
+};
+
+struct FirstTarget : OrvexEngine::MonoBehaviour
+{
+    void Hit(std::int32_t value, NetworkMessageInfo info)
+    {
+        RPCRecord::s_Calls.push_back("first " + std::to_string(value));
+        RPCRecord::s_Info = info;
+    }
+    void Aim(NetworkMessageInfo info, Vector3 at, bool flag)
+    {
+        RPCRecord::s_Calls.push_back(flag ? "aim on" : "aim off");
+        RPCRecord::s_Info = info;
+        RPCRecord::s_At = at;
+    }
+    void Values(Kestro::ArrayRef<std::int32_t> values)
+    {
+        RPCRecord::s_Values.assign(values.Data(), values.Data() + values.Length());
+        RPCRecord::s_Calls.push_back("values");
+    }
+    void Name(Kestro::String* text)
+    {
+        RPCRecord::s_Text = text != nullptr ? text->ToUTF8() : "(null)";
+        RPCRecord::s_Calls.push_back("name");
+    }
+    void Names(Kestro::ArrayRef<Kestro::String*>) { RPCRecord::s_Calls.push_back("names"); }
+};
+
+struct SecondTarget : OrvexEngine::MonoBehaviour
+{
+    void Hit(std::int32_t value) { RPCRecord::s_Calls.push_back("second " + std::to_string(value)); }
+};
+
+struct InstantiatedScript : OrvexEngine::MonoBehaviour
+{
+    void OnNetworkInstantiate(NetworkMessageInfo info)
+    {
+        RPCRecord::s_Calls.push_back("instantiated");
+        RPCRecord::s_Info = info;
+    }
+};
+
+// Has the name but not the attribute.
+struct PlainHit : OrvexEngine::MonoBehaviour
+{
+    void Hit(std::int32_t value) { RPCRecord::s_Calls.push_back("plain " + std::to_string(value)); }
+};
+} // namespace NetworkingTests
+
+KESTRO_CLASS(NetworkingTests::FirstTarget, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "NetworkingTests",
+             "FirstTarget")
+{
+    Kestro::Class* rpc = Kestro::OpenAssembly("OrvexEngine.dll")->FindClass("OrvexEngine", "RPC");
+    c.Method<&NetworkingTests::FirstTarget::Hit>("Hit").AddAttribute(rpc);
+    c.Method<&NetworkingTests::FirstTarget::Aim>("Aim").AddAttribute(rpc);
+    c.Method<&NetworkingTests::FirstTarget::Values>("Values").AddAttribute(rpc);
+    c.Method<&NetworkingTests::FirstTarget::Name>("Name").AddAttribute(rpc);
+    c.Method<&NetworkingTests::FirstTarget::Names>("Names").AddAttribute(rpc);
+}
+
+KESTRO_CLASS(NetworkingTests::SecondTarget, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "NetworkingTests",
+             "SecondTarget")
+{
+    Kestro::Class* rpc = Kestro::OpenAssembly("OrvexEngine.dll")->FindClass("OrvexEngine", "RPC");
+    c.Method<&NetworkingTests::SecondTarget::Hit>("Hit").AddAttribute(rpc);
+}
+
+KESTRO_CLASS(NetworkingTests::InstantiatedScript, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "NetworkingTests",
+             "InstantiatedScript")
+{
+    c.Method<&NetworkingTests::InstantiatedScript::OnNetworkInstantiate>("OnNetworkInstantiate");
+}
+
+KESTRO_CLASS(NetworkingTests::PlainHit, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "NetworkingTests", "PlainHit")
+{
+    c.Method<&NetworkingTests::PlainHit::Hit>("Hit");
+}
+
+namespace NetworkingTests
+{
+class ScriptRPC : public ::testing::Test
+{
+protected:
+    MonoTest::ScopedMonoManager m_Mono{"OrvexEngine.dll", MonoTest::kTestImage};
+    Orvex::GameObject* m_Object = nullptr;
+
+    void SetUp() override
+    {
+        RPCRecord::s_Calls.clear();
+        RPCRecord::s_Values.clear();
+        m_Object = NewTestGameObject("target", true, false);
+    }
+    void TearDown() override { DestroyTestHierarchy(m_Object); }
+
+    template<typename T>
+    void AddScript()
+    {
+        auto* script = static_cast<MonoBehaviour*>(
+            Object::Produce(ClassID(MonoBehaviour), 0, kMemBaseObject, kCreateObjectDefault));
+        script->SetScriptClass(Kestro::ClassOf<T*>());
+        m_Object->AddComponentInternal(*script);
+    }
+    bool Call(const std::string& name, RakNet::BitStream& written, RakNet::Time timestamp = 2500)
+    {
+        m_Object->Activate();
+        RakNet::BitStream stream(written.GetData(), written.GetNumberOfBytesUsed());
+        RakNet::SystemAddress sender;
+        sender.SetBinaryAddress("127.0.0.1");
+        sender.port = 4000;
+        return CallRPCOnScripts(*m_Object, name, stream, sender, ::NetworkViewID::Allocated(7), timestamp, m_Object);
+    }
+};
+
+TEST_F(ScriptRPC, TwoScriptsBothDecodeTheCallFromTheSameStart)
+{
+    AddScript<FirstTarget>();
+    AddScript<SecondTarget>();
+    RakNet::BitStream written;
+    written.Write(static_cast<std::int32_t>(42));
+    EXPECT_TRUE(Call("Hit", written));
+    EXPECT_EQ((std::vector<std::string>{"first 42", "second 42"}), RPCRecord::s_Calls);
+    // The message information comes from the call, not from the payload.
+    EXPECT_EQ(2.5, RPCRecord::s_Info.m_TimeStamp);
+    EXPECT_EQ(-1, RPCRecord::s_Info.m_Sender.index);
+    EXPECT_EQ(7u, RPCRecord::s_Info.m_ViewID.id);
+}
+
+TEST_F(ScriptRPC, ValuesArraysAndStringsDecodeIntoTheDeclaredParameters)
+{
+    AddScript<FirstTarget>();
+    RakNet::BitStream aim;
+    for (float v : {1.0F, 2.0F, 3.0F})
+        aim.Write(v);
+    aim.WriteBool(true);
+    EXPECT_TRUE(Call("Aim", aim));
+    EXPECT_EQ(3.0F, RPCRecord::s_At.z);
+    RakNet::BitStream values;
+    values.Write(static_cast<std::int32_t>(3));
+    const std::int32_t raw[3] = {4, 5, 6};
+    values.WriteBytes(raw, sizeof(raw));
+    EXPECT_TRUE(Call("Values", values));
+    EXPECT_EQ((std::vector<std::int32_t>{4, 5, 6}), RPCRecord::s_Values);
+    RakNet::BitStream name;
+    RakNet::EncodeString("Ann", 4096, name);
+    EXPECT_TRUE(Call("Name", name));
+    EXPECT_EQ("Ann", RPCRecord::s_Text);
+    EXPECT_EQ((std::vector<std::string>{"aim on", "values", "name"}), RPCRecord::s_Calls);
+}
+
+TEST_F(ScriptRPC, RefusedCallsSayWhyAndStopDelivery)
+{
+    LogCapture log;
+    AddScript<PlainHit>();
+    AddScript<FirstTarget>();
+    RakNet::BitStream one;
+    one.Write(static_cast<std::int32_t>(1));
+    log.ExpectError("RPC call failed because the function 'Hit' in 'PlainHit' does not have the RPC attribute. You "
+                    "need to add the RPC attribute in front of the function declaration");
+    EXPECT_FALSE(Call("Hit", one));
+
+    const char* mismatch = "Failed to invoke arriving RPC method because the parameters didn't match the function "
+                           "declaration. '%s' of 'FirstTarget'.";
+    RakNet::BitStream shortPayload;
+    shortPayload.Write(static_cast<std::uint16_t>(1));
+    log.ExpectError(FormatString(mismatch, "Aim"));
+    EXPECT_FALSE(Call("Aim", shortPayload));
+    RakNet::BitStream pastPayload;
+    pastPayload.Write(static_cast<std::int32_t>(1000000));
+    pastPayload.Write(static_cast<std::int32_t>(1));
+    log.ExpectError(FormatString(mismatch, "Values"));
+    EXPECT_FALSE(Call("Values", pastPayload));
+    RakNet::BitStream strings;
+    strings.Write(static_cast<std::int32_t>(0));
+    log.ExpectError(FormatString(mismatch, "Names"));
+    EXPECT_FALSE(Call("Names", strings));
+    log.ExpectError("RPC call failed because the function 'Missing' does not exist in any script attached to'target'");
+    EXPECT_FALSE(Call("Missing", one));
+    EXPECT_TRUE(RPCRecord::s_Calls.empty());
+}
+TEST_F(ScriptRPC, NetworkInstantiatedScriptsHearOfItWithTheCallsTimeAndMissingScriptsAreNamed)
+{
+    LogCapture log;
+    AddScript<InstantiatedScript>();
+    auto* missing =
+        static_cast<MonoBehaviour*>(Object::Produce(ClassID(MonoBehaviour), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Object->AddComponentInternal(*missing);
+    m_Object->Activate();
+    RakNet::SystemAddress sender;
+    log.ExpectError("Network instantiated object, target, has a missing script component attached");
+    SendOnNetworkInstantiate(*m_Object->QueryTransform(), 4000, sender);
+    EXPECT_EQ(std::vector<std::string>{"instantiated"}, RPCRecord::s_Calls);
+    EXPECT_EQ(4.0, RPCRecord::s_Info.m_TimeStamp);
+    EXPECT_EQ(0u, RPCRecord::s_Info.m_ViewID.id);
+}
+TEST(NetworkView, FindAnswersTheScriptObjectOfTheViewCarryingTheID)
+{
+    MonoTest::ScopedMonoManager mono{"OrvexEngine.dll", MonoTest::kTestImage};
+    auto* manager =
+        static_cast<NetworkManager*>(Object::Produce(ClassID(NetworkManager), 0, kMemBaseObject, kCreateObjectDefault));
+    manager->InitializeDefaults();
+    SetManagerInTable(NetworkManager::kManagerTableSlot, manager);
+    Orvex::GameObject* gameObject = NewTestGameObject("viewed", true, false);
+    auto* view =
+        static_cast<::NetworkView*>(Object::Produce(ClassID(NetworkView), 0, kMemBaseObject, kCreateObjectDefault));
+    gameObject->AddComponentInternal(*view);
+    view->InitializeDefaults();
+    view->SetStateSynchronization(0); // found in the unsynchronised list too
+    gameObject->Activate();
+    view->SetViewID(::NetworkViewID::Allocated(5));
+
+    OrvexEngine::NetworkView* found = OrvexEngine::NetworkView::Find(NetworkViewID{0, 5, 0});
+    ASSERT_NE(nullptr, found);
+    EXPECT_EQ(GetScriptingWrapper(view), found);
+    const NetworkMessageInfo info{0, NetworkPlayer{0}, NetworkViewID{0, 5, 0}};
+    EXPECT_EQ(found, info.get_networkView());
+    {
+        // A disabled view is not found.
+        view->SetEnabled(false);
+        LogCapture log;
+        log.ExpectError("View ID AllocatedID: 5 not found during lookup. Strange behaviour may occur");
+        EXPECT_EQ(nullptr, OrvexEngine::NetworkView::Find(NetworkViewID{0, 5, 0}));
+    }
+    DestroyTestHierarchy(gameObject);
     SetManagerInTable(NetworkManager::kManagerTableSlot, nullptr);
     DestroySingleObject(manager);
 }

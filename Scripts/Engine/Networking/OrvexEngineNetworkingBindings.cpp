@@ -16,6 +16,7 @@
 #include "Runtime/Networking/StatePacker.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Scripts/Engine/Networking/Networking.h"
+#include "Scripts/Engine/Networking/ScriptRPC.h"
 
 #include <cstring>
 #include <string>
@@ -64,14 +65,29 @@ StatePacker& GetPacker(BitStream* stream)
     return *packer;
 }
 
+// Player -2 names the relay proxy, on a server that uses one.
+constexpr std::int32_t kProxyPlayer = -2;
+NetworkSession* ProxiedServer(std::int32_t index)
+{
+    NetworkSession* session = GetSession();
+    return index == kProxyPlayer && session != nullptr && session->GetRole() == NetworkSession::kRoleServer &&
+                   session->UsesProxy()
+               ? session
+               : nullptr;
+}
+
 Kestro::String* NetworkPlayer_Internal_GetIPAddress(std::int32_t index)
 {
+    if (NetworkSession* session = ProxiedServer(index))
+        return Kestro::String::New(session->GetProxyAddress().ToString(false));
     const PlayerRecord* player = FindPlayerByIndex(index);
     return Kestro::String::New(player != nullptr ? player->address.ToString(false) : std::string());
 }
 
 std::int32_t NetworkPlayer_Internal_GetPort(std::int32_t index)
 {
+    if (NetworkSession* session = ProxiedServer(index))
+        return session->GetRelayPort();
     const PlayerRecord* player = FindPlayerByIndex(index);
     return player != nullptr ? player->address.port : 0;
 }
@@ -113,6 +129,8 @@ std::int32_t NetworkPlayer_Internal_GetPlayerIndex()
 
 Kestro::String* NetworkPlayer_Internal_GetGUID(std::int32_t index)
 {
+    if (NetworkSession* session = ProxiedServer(index))
+        return Kestro::String::New(session->GetPeer().GetGuidFromSystemAddress(session->GetProxyAddress()).ToString());
     const PlayerRecord* player = FindPlayerByIndex(index);
     return Kestro::String::New(player != nullptr ? player->guid : std::string());
 }
@@ -165,7 +183,7 @@ OrvexEngine::NetworkView* NetworkView_INTERNAL_CALL_Find(const ScriptViewID* id)
         return nullptr;
     }
     NetworkViewState* state = session->ViewIDToNetworkView(ToEngine(*id));
-    ::NetworkView* view = state != nullptr ? dynamic_cast<::NetworkView*>(state->observed) : nullptr;
+    ::NetworkView* view = state != nullptr ? state->component : nullptr;
     return view != nullptr ? static_cast<OrvexEngine::NetworkView*>(GetScriptingWrapper(view)) : nullptr;
 }
 
@@ -325,5 +343,9 @@ void RegisterOrvexEngineNetworkingBindings()
     RegisterInternalCall("OrvexEngine.BitStream::INTERNAL_CALL_Serializen", &BitStream_INTERNAL_CALL_Serializen);
     RegisterInternalCall("OrvexEngine.BitStream::Serialize", &BitStream_Serialize);
     SetScriptStateSerializer(&SerializeScriptState);
+    SetScriptRPCCaller(&CallRPCOnView);
+    SetNetworkInstantiateNotifier(&SendOnNetworkInstantiate);
+    SetNetworkDestroyHandler(&DestroyNetworkObject);
+    SetRPCMethodRegistrationCallback(&RegisterScriptRPCMethod);
 }
 ORVEX_REGISTER_INTERNAL_CALLS(RegisterOrvexEngineNetworkingBindings);

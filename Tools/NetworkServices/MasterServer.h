@@ -1,0 +1,64 @@
+#pragma once
+// The master server the project ships: a lightweight database server whose tables are named after
+// game types. A host's row holds what it registered; the server answers a registration with the
+// row's identifier (200), a query with the whole table (columns 0 to 3 the server's own: row ID,
+// the host's address and port, the time of its last update; 4 to 11 the host's cells; 12 the
+// host's GUID), and removes a host's rows when it leaves. A host changes or removes only its own
+// rows.
+//
+//   MasterServer master;
+//   master.Start(0);
+//   for (;;) master.Update();
+//
+// One thread: the owner's, which calls Update.
+
+#include "Platform/RakNet/LightweightDatabase.h"
+#include "Platform/RakNet/RakPeer.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class MasterServer
+{
+public:
+    struct Row
+    {
+        uint32_t rowID = 0;
+        RakNet::SystemAddress owner;
+        std::string guid;
+        double lastUpdate = 0;
+        std::vector<RakNet::DataCellUpdate> cells;
+    };
+    // Rows one host may hold, and rows one table may hold.
+    static constexpr size_t kMaxRowsPerHost = 4;
+    static constexpr size_t kMaxRowsPerTable = 1000;
+
+    bool Start(unsigned short port, const char* bindAddress = nullptr);
+    void Stop();
+    void Update();
+    RakNet::RakPeer& GetPeer() { return m_Peer; }
+    RakNet::SystemAddress GetAddress() const { return m_Peer.GetInternalID(); }
+
+    const std::vector<Row>* FindTable(const std::string& name) const;
+    // For tests: a row as if a host had written it, and raw messages to a connected system.
+    void AddRow(const std::string& table, const Row& row);
+    bool SendRaw(const RakNet::SystemAddress& to, const RakNet::BitStream& message);
+    // Tells the system to use another master server and facilitator (message 201).
+    bool SendRedirect(const RakNet::SystemAddress& to, const RakNet::SystemAddress& master,
+                      const RakNet::SystemAddress& facilitator);
+    // Every system connected now.
+    std::vector<RakNet::SystemAddress> GetConnectedSystems() const { return m_Connected; }
+
+private:
+    void UpdateRow(RakNet::BitStream& in, const RakNet::Packet& packet);
+    void RemoveRow(RakNet::BitStream& in, const RakNet::Packet& packet);
+    void Query(RakNet::BitStream& in, const RakNet::Packet& packet);
+    void Forget(const RakNet::SystemAddress& address);
+
+    RakNet::RakPeer m_Peer;
+    std::map<std::string, std::vector<Row>> m_Tables;
+    std::vector<RakNet::SystemAddress> m_Connected;
+    uint32_t m_NextRowID = 1;
+};

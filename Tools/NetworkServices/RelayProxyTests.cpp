@@ -1,0 +1,245 @@
+#include "Runtime/Networking/NetworkSession.h"
+#include "Tools/NetworkServices/RelayProxy.h"
+#include "Tools/TestSupport/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using RakNet::BitStream;
+
+bool RunProxyUntil(const std::function<void()>& step, const std::function<bool()>& condition)
+{
+    const RakNet::Time end = RakNet::GetTime() + 10000;
+    while (!condition())
+    {
+        if (RakNet::GetTime() > end)
+            return false;
+        step();
+        RakNet::RakSleep(1);
+    }
+    return true;
+}
+
+struct Heard
+{
+    std::vector<std::string> messages;
+    std::vector<SInt32> calls;
+    NetworkSession::ScriptMessageSink Sink()
+    {
+        return [this](const char* message, bool hasArgument, int argument) {
+            messages.push_back(hasArgument ? std::string(message) + "(" + std::to_string(argument) + ")" : message);
+        };
+    }
+    RPCInvoker Invoker()
+    {
+        return [this](NetworkViewState&, const std::string&, BitStream& stream, const RakNet::SystemAddress&,
+                      RakNet::Time) {
+            SInt32 value = 0;
+            stream.Read(value);
+            calls.push_back(value);
+            return true;
+        };
+    }
+    bool Has(const std::string& message) const
+    {
+        return std::find(messages.begin(), messages.end(), message) != messages.end();
+    }
+};
+
+struct ProxiedPeer
+{
+    // The view outlives the session, which keeps a pointer to it.
+    NetworkViewState view;
+    Heard heard;
+    NetworkSession session;
+    ProxiedPeer()
+    {
+        session.SetScriptMessageSink(heard.Sink());
+        session.SetRPCInvoker(heard.Invoker());
+        session.RegisterScriptRPC("Hit");
+        view.stateSynchronization = 0;
+        session.AddView(view);
+        session.SetViewID(view, NetworkViewID::Scene(1));
+    }
+};
+
+TEST(RelayProxy, TwoClientsReachAServerThroughTheProxyAndExchangeCalls)
+{
+    RelayProxy proxy;
+    ASSERT_TRUE(proxy.Start(0));
+    ProxiedPeer server;
+    ASSERT_TRUE(server.session.InitializeServer(8, 0));
+    server.session.SetUseProxy(true, proxy.GetAddress());
+    ASSERT_TRUE(server.session.ConnectToProxyAsServer());
+    std::vector<std::unique_ptr<ProxiedPeer>> clients;
+    auto step = [&] {
+        proxy.Update();
+        server.session.Update();
+        for (auto& client : clients)
+            client->session.Update();
+    };
+    ASSERT_TRUE(RunProxyUntil(step, [&] { return server.heard.Has("OnServerInitialized(-2)"); }));
+    EXPECT_NE(0, server.session.GetRelayPort());
+
+    for (int i = 0; i < 2; ++i)
+    {
+        clients.push_back(std::make_unique<ProxiedPeer>());
+        clients.back()->session.SetUseProxy(true, proxy.GetAddress());
+        ASSERT_EQ(0, clients.back()->session.Connect("127.0.0.1", server.session.GetPeer().GetInternalID().port, ""));
+    }
+    ASSERT_TRUE(RunProxyUntil(step, [&] {
+        return clients[0]->session.GetRole() == NetworkSession::kRoleClient &&
+               clients[1]->session.GetRole() == NetworkSession::kRoleClient;
+    }));
+    ASSERT_EQ(2u, server.session.GetPlayers().size());
+    EXPECT_TRUE(server.session.GetPlayers()[0].proxied);
+    EXPECT_NE(clients[0]->session.GetPlayerID(), clients[1]->session.GetPlayerID());
+    // The clients never connected to the server itself.
+    EXPECT_FALSE(clients[0]->session.GetPeer().IsConnected(server.session.GetPeer().GetInternalID()));
+
+    BitStream parameters;
+    parameters.Write(static_cast<SInt32>(7));
+    ASSERT_TRUE(clients[0]->session.SendRPC("Hit", NetworkViewID::Scene(1), NetworkSession::kRPCOthers, 0, parameters));
+    ASSERT_TRUE(RunProxyUntil(step, [&] { return clients[1]->heard.calls.size() == 1; }));
+    EXPECT_EQ(std::vector<SInt32>{7}, server.heard.calls);
+    EXPECT_EQ(std::vector<SInt32>{7}, clients[1]->heard.calls);
+    EXPECT_TRUE(clients[0]->heard.calls.empty());
+
+    // A client leaving the proxy leaves the server's players.
+    clients.pop_back();
+    ASSERT_TRUE(RunProxyUntil(step, [&] { return server.session.GetPlayers().size() == 1; }));
+    proxy.Stop();
+}
+
+TEST(RelayProxy, AProxiedClientProvesTheServersPasswordWithoutSendingIt)
+{
+    LogCapture log;
+    RelayProxy proxy;
+    ASSERT_TRUE(proxy.Start(0));
+    ProxiedPeer server;
+    ASSERT_TRUE(server.session.InitializeServer(8, 0));
+    server.session.GetPeer().SetIncomingPassword("secret", 6);
+    server.session.SetUseProxy(true, proxy.GetAddress());
+    ASSERT_TRUE(server.session.ConnectToProxyAsServer());
+    std::vector<std::unique_ptr<ProxiedPeer>> clients;
+    auto step = [&] {
+        proxy.Update();
+        server.session.Update();
+        for (auto& client : clients)
+            client->session.Update();
+    };
+    ASSERT_TRUE(RunProxyUntil(step, [&] { return server.heard.Has("OnServerInitialized(-2)"); }));
+    for (const char* password : {"wrong", "secret"})
+    {
+        clients.push_back(std::make_unique<ProxiedPeer>());
+        clients.back()->session.SetUseProxy(true, proxy.GetAddress());
+        ASSERT_EQ(
+            0, clients.back()->session.Connect("127.0.0.1", server.session.GetPeer().GetInternalID().port, password));
+    }
+    bool refused = false;
+    ASSERT_TRUE(RunProxyUntil(step, [&] {
+        for (const LogCapture::Entry& entry : log.Entries())
+            refused = refused || entry.message.find("gave a wrong password. Refused.") != std::string::npos;
+        return refused && clients[1]->session.GetRole() == NetworkSession::kRoleClient;
+    }));
+    log.ExpectError("Proxied client " + clients[0]->session.GetPeer().GetInternalID().ToString() +
+                    " gave a wrong password. Refused.");
+    EXPECT_EQ(NetworkSession::kRoleNone, clients[0]->session.GetRole());
+    EXPECT_EQ(1u, server.session.GetPlayers().size());
+    proxy.Stop();
+}
+
+TEST(RelayProxy, AProxyWithoutPortsKeepsThePreviousRelayPort)
+{
+    RelayProxy proxy;
+    ASSERT_TRUE(proxy.Start(0));
+    proxy.SetNoPortsAvailable(true);
+    ProxiedPeer server;
+    ASSERT_TRUE(server.session.InitializeServer(8, 0));
+    server.session.SetUseProxy(true, proxy.GetAddress());
+    ASSERT_TRUE(server.session.ConnectToProxyAsServer());
+    ASSERT_TRUE(RunProxyUntil(
+        [&] {
+            proxy.Update();
+            server.session.Update();
+        },
+        [&] { return server.heard.Has("OnServerInitialized(-1)"); }));
+    EXPECT_EQ(0, server.session.GetRelayPort());
+    proxy.Stop();
+}
+
+// A transform-like state of three floats.
+struct ObservedPoint final : INetworkObserved
+{
+    float position[3] = {};
+    bool SerializeState(StatePacker& packer, const NetworkMessageInfoRecord&) override
+    {
+        packer.SerializeVector3(position, 0.0F);
+        return packer.HasChanged();
+    }
+};
+
+TEST(RelayProxy, ARelayedTimestampedStateIsDispatchedByItsSixteenthByte)
+{
+    LogCapture log;
+    NetworkSession server;
+    server.InitializeServerForTests();
+    server.SetUseProxy(true, NetworkSession::TestSenderAddress());
+    RakNet::SystemAddress client;
+    client.SetBinaryAddress("127.0.0.1");
+    client.port = 5000;
+    auto relayed = [&](const BitStream& inner) {
+        BitStream message;
+        message.Write(static_cast<UInt8>(NetworkSession::kRelayedFromClient));
+        message.Write(static_cast<UInt32>(~client.binaryAddress));
+        message.Write(static_cast<UInt16>(client.port));
+        message.WriteBits(inner.GetData(), inner.GetNumberOfBitsUsed(), false);
+        server.ProcessDatagramForTests(message.GetData(), message.GetNumberOfBytesUsed());
+    };
+    // The proxied client joins: it becomes player 2 with batches of its own.
+    BitStream init;
+    init.Write(static_cast<UInt8>(NetworkSession::kClientInit));
+    init.Write(static_cast<SInt32>(1));
+    init.Write(static_cast<SInt32>(1));
+    relayed(init);
+    ASSERT_EQ(2u, server.GetPlayers().size());
+    EXPECT_TRUE(server.GetPlayers()[1].proxied);
+    const SInt32 player = server.GetPlayers()[1].playerIndex;
+    NetworkViewID owned;
+    for (UInt32 id = 1; id < 1000 && owned == NetworkViewID::Unassigned(); ++id)
+        if (server.GetViewIDAllocator().FindOwner(NetworkViewID::Allocated(id)) == player)
+            owned = NetworkViewID::Allocated(id);
+    ObservedPoint point;
+    NetworkViewState view;
+    view.observed = &point;
+    view.stateSynchronization = 2;
+    server.AddView(view);
+    server.SetViewID(view, owned);
+
+    BitStream state;
+    state.Write(static_cast<UInt8>(RakNet::ID_TIMESTAMP));
+    state.Write(static_cast<UInt64>(1234));
+    state.Write(static_cast<UInt8>(NetworkSession::kStateInitial));
+    owned.Write(state);
+    for (float v : {4.0F, 5.0F, 6.0F})
+        state.Write(v);
+    relayed(state);
+    EXPECT_EQ(6.0F, point.position[2]);
+
+    BitStream unknown;
+    unknown.Write(static_cast<UInt8>(99));
+    log.ExpectError("Unhandled relayed message 99 from 127.0.0.1:40000");
+    relayed(unknown);
+    // From anyone but the proxy.
+    server.SetUseProxy(true, client);
+    log.ExpectError("Relayed message from 127.0.0.1:40000 ignored: it is not this server's proxy");
+    relayed(unknown);
+    server.RemoveView(view);
+}
+} // namespace
