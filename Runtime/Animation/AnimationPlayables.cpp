@@ -380,8 +380,8 @@ void AnimationClipPlayable::Evaluate(const AnimatorEvaluationContext& context, c
         else
         {
             // Without defaults the output's own values stand in for the ones the clip leaves.
-            ValueArrayFromClipSamples(*output.m_Values, samples->m_Values, samples->m_Count, table, 0,
-                                      *output.m_Values, *output.m_ValueMask, !m_WriteDefaults);
+            ValueArrayFromClipSamples(*output.m_Values, samples->m_Values, samples->m_Count, table, 0, *output.m_Values,
+                                      *output.m_ValueMask, !m_WriteDefaults);
         }
     }
 
@@ -555,8 +555,8 @@ void AnimationMixerPlayable::Evaluate(const AnimatorEvaluationContext& context, 
             ClearHumanPoseForBlend(output.m_SecondHumanPose);
     }
     ValueArrayWeight* valueWeights = CreateValueArrayWeight(context.values, m_Allocator);
-    AnimationNodeOutput* temporary =
-        CreateAnimationNodeOutput(context.values, context.motion, context.humanoid, context.skipSecondPose, m_Allocator);
+    AnimationNodeOutput* temporary = CreateAnimationNodeOutput(context.values, context.motion, context.humanoid,
+                                                               context.skipSecondPose, m_Allocator);
     float weightSum = 0.0F;
     for (int k = 0; k < count && temporary != nullptr && valueWeights != nullptr; ++k)
     {
@@ -704,8 +704,8 @@ void AnimationLayerMixerPlayable::Evaluate(const AnimatorEvaluationContext& cont
             AndValueMask(*layerOutput->m_ValueMask, *layer.valueMask);
         if (output.m_Values != nullptr && output.m_ValueMask != nullptr && layerOutput->m_Values != nullptr &&
             layerOutput->m_ValueMask != nullptr && context.defaultValues != nullptr)
-            ValueArrayLayer(*context.defaultValues, *layerOutput->m_Values, *layerOutput->m_ValueMask, w, layer.additive,
-                            *output.m_Values, *output.m_ValueMask);
+            ValueArrayLayer(*context.defaultValues, *layerOutput->m_Values, *layerOutput->m_ValueMask, w,
+                            layer.additive, *output.m_Values, *output.m_ValueMask);
         if (!layer.additive && motionOrHuman && layerOutput->m_Motion != nullptr)
             MotionSampleLayer(*output.m_Motion, *layerOutput->m_Motion, w, layer.motion && context.motion,
                               context.humanoid, *layerInput.humanMask);

@@ -80,7 +80,8 @@ public:
     virtual void Evaluate(const AnimatorEvaluationContext& context, const AnimationNodeInput& input,
                           kinovar::AnimationNodeOutput& output) = 0;
     virtual void CollectClips(dynamic_array<AnimationClip*>& clips);
-    virtual void PrepareEvaluation(const AnimatorEvaluationContext& context, const kinovar::AnimationNodeOutput* source);
+    virtual void PrepareEvaluation(const AnimatorEvaluationContext& context,
+                                   const kinovar::AnimationNodeOutput* source);
     virtual void CollectEvents(float weight, dynamic_array<ClipEventRecord>& events);
     virtual void CollectStateMachineSenders(dynamic_array<kinovar::IStateMachineBehaviourSender*>& senders);
     virtual void CreateStateMachineBehaviours(Object* animator);
@@ -162,6 +163,12 @@ public:
     void SetEventFlags(SInt32 flags) override { m_EventFlags = flags; }
 
     float GetPreviousTime() const { return m_PreviousTime; }
+    // Both times at once, in seconds (the state machine's feed).
+    void SetTimes(float time, float previousTime)
+    {
+        m_Time = time;
+        m_PreviousTime = previousTime;
+    }
     void SetSpeed(float speed) { m_Speed = speed; }
     void SetMirror(bool mirror) { m_Mirror = mirror; }
     void SetCycleOffset(float offset) { m_CycleOffset = offset; }
@@ -169,6 +176,20 @@ public:
     void SetTimeScale(float scale) { m_TimeScale = scale; }
     SInt32 GetEventFlags() const { return m_EventFlags; }
     void SetStateInfo(const AnimationClipStateRecord* record, const UInt32 (&words)[9]);
+    // The state information words (0-2 the state ids, 3 the info id, 4 the normalised time, 5 the
+    // duration, 6 the state speed, 7 the speed modifier, 8 the clip option).
+    UInt32* StateInfoWords() { return m_StateInfo; }
+    // The node's own state record, from now on the one its events read.
+    AnimationClipStateRecord& OwnStateRecord()
+    {
+        m_StateRecord = &m_OwnStateRecord;
+        return m_OwnStateRecord;
+    }
+    float GetSpeed() const { return m_Speed; }
+    bool GetMirror() const { return m_Mirror; }
+    float GetCycleOffset() const { return m_CycleOffset; }
+    float GetLength() const { return ClipLength(); }
+    const AnimationClipPlayableSource& GetSource() const { return m_Source; }
     const AnimationClipStateRecord* GetStateRecord() const { return m_StateRecord; }
     const AnimationSetClip* GetClipBinding() const { return m_ClipBinding; }
     const kinovar::ClipMuscleConstant* GetClipConstant() const { return m_ClipConstant; }
@@ -190,6 +211,7 @@ private:
     bool m_WriteDefaults = true;
     SInt32 m_EventFlags = 128;
     const AnimationClipStateRecord* m_StateRecord = nullptr;
+    AnimationClipStateRecord m_OwnStateRecord;
     UInt32 m_StateInfo[9] = {};
     float m_TimeScale = 1.0F;
     SInt32 m_LastUpdateId = -1;

@@ -76,11 +76,11 @@ TEST_F(AnimationNodes, TheMixerTakesItsFastPathOnlyForOneInputAtExactlyOne)
     };
     // Poses hold 4 and 2. The blend fills what the weights leave of 1 from the defaults (0).
     const Case cases[] = {
-        {1.0F, 0.0F, 4.0F},        // fast path
-        {0.3F, 0.0F, 1.2F},        // one positive input still blends: 0.3 * 4, finished by 0.3
-        {0.5F, 0.5F, 3.0F},        // 0.5 * 4 + 0.5 * 2
-        {0.0F, 0.0F, 0.0F},        // nothing: the default
-        {0.25F, 0.25F, 1.5F},      // 0.25 * 4 + 0.25 * 2 + 0.5 * 0
+        {1.0F, 0.0F, 4.0F},   // fast path
+        {0.3F, 0.0F, 1.2F},   // one positive input still blends: 0.3 * 4, finished by 0.3
+        {0.5F, 0.5F, 3.0F},   // 0.5 * 4 + 0.5 * 2
+        {0.0F, 0.0F, 0.0F},   // nothing: the default
+        {0.25F, 0.25F, 1.5F}, // 0.25 * 4 + 0.25 * 2 + 0.5 * 0
     };
     for (const Case& c : cases)
     {
