@@ -4,20 +4,10 @@
 // process walk, so that it loads and plays a graph like any player; it has no controller, so its
 // parameter requests answer that no controller playable takes them.
 
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/DirectorPlayer.h"
 
 #include <string>
-
-// The answers of the animator's parameter requests (bits, so that callers can test several).
-enum AnimatorParameterStatus
-{
-    kAnimatorParameterDone = 1,
-    kAnimatorParameterWrongType = 2,
-    kAnimatorParameterMissing = 4,
-    kAnimatorParameterNoController = 8,
-    kAnimatorParameterDrivenByCurve = 16,
-    kAnimatorParameterNoControllerPlayable = 64,
-};
 
 class Animator : public DirectorPlayer
 {

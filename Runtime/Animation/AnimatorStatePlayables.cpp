@@ -6,9 +6,9 @@
 
 using namespace kinovar;
 
-AnimationMixerPlayable* BuildStateMixer(const StateConstant& state, UInt32 motionSet, const StateClipOverride* overrides,
-                                        UInt32 overrideCount, const StateClipTable& clips,
-                                        memory::Allocator& allocator)
+AnimationMixerPlayable* BuildStateMixer(const StateConstant& state, UInt32 motionSet,
+                                        const StateClipOverride* overrides, UInt32 overrideCount,
+                                        const StateClipTable& clips, memory::Allocator& allocator)
 {
     AnimationMixerPlayable* mixer = CreateAnimationPlayable<AnimationMixerPlayable>(allocator);
     if (mixer == nullptr)
@@ -172,7 +172,8 @@ void AnimatorStatePlayables::MarkClipMessages(bool current, UInt32 mask)
             return;
         for (int i = 0; i < mixer->GetInputCount(); ++i)
             if (auto* clip = dynamic_cast<AnimationClipPlayable*>(mixer->GetAnimationInput(i)))
-                clip->SetEventFlags(Playable::GetInputWeight(mixer, i) > 0.0F ? SInt32(mask) : SInt32(kStateMessageNone));
+                clip->SetEventFlags(Playable::GetInputWeight(mixer, i) > 0.0F ? SInt32(mask)
+                                                                              : SInt32(kStateMessageNone));
     }
 }
 

@@ -65,7 +65,10 @@ protected:
             m_Heap.Deallocate(muscle);
         DestroyStateMachineMemory(m_Memory, m_Heap);
     }
-    AnimatorStatePlayables Playables() { return AnimatorStatePlayables(m_Machine, *m_Memory, &m_Layer, 1, m_Table, m_Heap); }
+    AnimatorStatePlayables Playables()
+    {
+        return AnimatorStatePlayables(m_Machine, *m_Memory, &m_Layer, 1, m_Table, m_Heap);
+    }
     static const AnimationClipPlayableSource& SourceAt(const AnimationMixerPlayable& mixer, int port)
     {
         return static_cast<AnimationClipPlayable*>(mixer.GetAnimationInput(port))->GetSource();
@@ -160,7 +163,9 @@ TEST_F(StatePlayables, ClipsOfZeroWeightNeverGetAnEnterOrExitMask)
     BlendTreeOutput output{leaves, 2, 1.0F};
     playables.FeedLeaves(true, 0, output, 1.0F, false, 0.0F);
     playables.FeedTimes(true, 0.5F, 0.25F, 1.0F, 1.0F);
-    auto flags = [&](int port) { return static_cast<AnimationClipPlayable*>(mixer->GetAnimationInput(port))->GetEventFlags(); };
+    auto flags = [&](int port) {
+        return static_cast<AnimationClipPlayable*>(mixer->GetAnimationInput(port))->GetEventFlags();
+    };
     EXPECT_EQ(SInt32(kStateMessagesOnEnter), flags(0));
     EXPECT_EQ(SInt32(kStateMessageNone), flags(1));
     playables.MarkClipMessages(true, kStateMessagesOnExit);
