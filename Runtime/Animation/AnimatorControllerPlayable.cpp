@@ -1,7 +1,7 @@
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 
-#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingAPI.h"
@@ -50,8 +50,7 @@ void DestroyBehaviour(SInt32 id)
 
 StateMachineBehaviourServices& Services()
 {
-    static StateMachineBehaviourServices services{&IsScriptObject, &ScriptIsShared, &CloneBehaviour,
-                                                  &DestroyBehaviour};
+    static StateMachineBehaviourServices services{&IsScriptObject, &ScriptIsShared, &CloneBehaviour, &DestroyBehaviour};
     return services;
 }
 
@@ -63,9 +62,8 @@ struct MessageEntry
     int arguments;
 };
 const MessageEntry kMessages[] = {
-    {1, "OnStateEnter", 3},         {2, "OnStateExit", 3},          {4, "OnStateUpdate", 3},
-    {8, "OnStateMove", 3},          {16, "OnStateIK", 3},           {32, "OnStateMachineEnter", 2},
-    {64, "OnStateMachineExit", 2},
+    {1, "OnStateEnter", 3}, {2, "OnStateExit", 3},          {4, "OnStateUpdate", 3},       {8, "OnStateMove", 3},
+    {16, "OnStateIK", 3},   {32, "OnStateMachineEnter", 2}, {64, "OnStateMachineExit", 2},
 };
 
 const ValueArrayConstant* ParameterTable(const ControllerConstant* constant)
@@ -563,8 +561,8 @@ int AnimatorControllerPlayable::SetBoolOfType(UInt32 id, bool value, bool trigge
     if (status != kAnimatorParameterDone)
         return status;
     ValueArray& values = *m_Memory->m_Values;
-    const bool accepted = triggerOnly ? entry->m_Type == kTriggerType
-                                      : (entry->m_Type == kBoolType || entry->m_Type == kTriggerType);
+    const bool accepted =
+        triggerOnly ? entry->m_Type == kTriggerType : (entry->m_Type == kBoolType || entry->m_Type == kTriggerType);
     if (!accepted || entry->m_Index >= values.m_BoolCount)
         return kAnimatorParameterWrongType;
     values.m_BoolValues.Get()[entry->m_Index] = value;
@@ -599,8 +597,7 @@ void AnimatorControllerPlayable::SendStateMachineMessage(UInt32 message, UInt32 
 }
 
 bool AnimatorControllerPlayable::SendStateMachineMessage(SInt32 key, SInt32 secondKey, int messageId,
-                                                         const void* stateInfo, size_t stateInfoSize,
-                                                         SInt32 layerIndex)
+                                                         const void* stateInfo, size_t stateInfoSize, SInt32 layerIndex)
 {
     if (m_Controller == nullptr)
         return false;
