@@ -248,4 +248,40 @@ TEST_F(ClipNodes, AClipNodeWithoutItsClipInTheTableWritesDefaultsOrTheReference)
     // the second float is 0, not its default 10.
     EXPECT_EQ(std::vector<float>({5.0F, 0.0F}), Run(*layers));
 }
+TEST_F(ClipNodes, AClipNodeSamplesItsCurvesThroughItsRecordOfTheSet)
+{
+    // One constant curve of value 2.5 feeding float 0; float 1 has no curve.
+    Clip clip{};
+    float constants[] = {2.5F};
+    clip.m_ConstantClip.dataSize = 1;
+    clip.m_ConstantClip.data = constants;
+    m_Muscle->m_Clip = &clip;
+    SInt16 floatIndex[] = {0, -1};
+    AnimationSetClip record{};
+    record.m_Clip = &m_Key;
+    record.m_FloatIndex = floatIndex;
+    AnimationSet set{};
+    set.m_ClipCount = 1;
+    set.m_ClipArray = &record;
+    set.m_GravityWeightIndex = -1;
+    m_Context.animationSet = &set;
+
+    AnimationClipPlayable* node = Root<AnimationClipPlayable>(m_Source);
+    EXPECT_EQ(std::vector<float>({2.5F, 10.0F}), Run(*node));
+    EXPECT_EQ(&record, node->GetClipBinding());
+    EXPECT_EQ(m_Muscle, node->GetClipConstant());
+
+    // Without write defaults the value without curve is filled (from the defaults here) and counts
+    // as written.
+    node->SetWriteDefaults(false);
+    AvatarInput input{};
+    AnimationPlayable::BeginEvaluation(m_Context, *m_Output);
+    AnimationNodeInput nodeInput;
+    nodeInput.avatarInput = &input;
+    node->Evaluate(m_Context, nodeInput, *m_Output);
+    EXPECT_EQ(1, m_Output->m_ValueMask->m_FloatValues[1]);
+    EXPECT_EQ(10.0F, m_Output->m_Values->m_FloatValues[1]);
+    ReleaseResourcesRecursive(node);
+    EXPECT_FALSE(node->IsContextSet()) << "released memory binds again next time";
+}
 } // namespace AnimationPlayablesTests

@@ -175,7 +175,8 @@ UInt32 CurrentValue(const Transform& transform, UInt32 attribute, float* out)
         case kAttributePosition:
         case kAttributeScale:
         {
-            const Vector3f& v = attribute == kAttributePosition ? transform.GetLocalPosition() : transform.GetLocalScale();
+            const Vector3f& v =
+                attribute == kAttributePosition ? transform.GetLocalPosition() : transform.GetLocalScale();
             out[0] = v.x;
             out[1] = v.y;
             out[2] = v.z;
@@ -350,7 +351,9 @@ AnimatorGenericBindingConstant* CreateAnimatorGenericBindingConstant(const Anima
         bound.customWord = SInt32(binding.attribute);
         if (entry != nullptr && nodeIndices != nullptr && entry->node >= 0)
         {
-            const UInt32 kind = binding.attribute == kAttributePosition ? 0 : binding.attribute == kAttributeScale ? 2 : 1;
+            const UInt32 kind = binding.attribute == kAttributePosition ? 0
+                                : binding.attribute == kAttributeScale  ? 2
+                                                                        : 1;
             nodeIndices[UInt32(entry->node) * 3 + kind] = index;
         }
         if (entry == nullptr || AvatarNodeIsHumanBone(avatar, entry->node))
@@ -510,8 +513,8 @@ void WriteTransformValues(const AnimatorGenericBindingConstant& constant, const 
     }
 }
 
-void WriteRootTransformValues(const AnimatorGenericBindingConstant& constant, const ValueArray& values,
-                              Transform& root, bool skipPositionAndRotation)
+void WriteRootTransformValues(const AnimatorGenericBindingConstant& constant, const ValueArray& values, Transform& root,
+                              bool skipPositionAndRotation)
 {
     if (!skipPositionAndRotation)
     {

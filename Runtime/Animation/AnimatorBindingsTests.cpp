@@ -56,9 +56,8 @@ protected:
     {
         LegacyAnimationTest::SetUp();
         ClassRegistry& registry = GetClassRegistry();
-        registry.RegisterClassType(AnimatedPropertyComponent::kClassID, ClassID(Behaviour),
-                                   "AnimatedPropertyComponent", int(sizeof(AnimatedPropertyComponent)),
-                                   &AnimatedPropertyComponent::Create, false);
+        registry.RegisterClassType(AnimatedPropertyComponent::kClassID, ClassID(Behaviour), "AnimatedPropertyComponent",
+                                   int(sizeof(AnimatedPropertyComponent)), &AnimatedPropertyComponent::Create, false);
         registry.BuildDerivationMatrix();
         m_Root = Make("Root");
         m_Arm = Make("Arm", m_Root);
@@ -198,7 +197,8 @@ TEST_F(AnimatorBindings, AConstantTailMatchingThePoseIsTrimmedAndAFarValueKeepsI
         EXPECT_EQ(c.kept, m_Constant->evaluationConstant->valueConstant->m_ValueArraySize);
     }
     DestroyAnimatorGenericBindingConstant(m_Constant, m_Heap);
-    m_Constant = CreateAnimatorGenericBindingConstant(m_Set, *m_Root->QueryTransform(), nullptr, nullptr, false, m_Heap);
+    m_Constant =
+        CreateAnimatorGenericBindingConstant(m_Set, *m_Root->QueryTransform(), nullptr, nullptr, false, m_Heap);
     EXPECT_EQ(2U, m_Constant->transformBindingCount) << "without the optimisation nothing is trimmed";
 }
 

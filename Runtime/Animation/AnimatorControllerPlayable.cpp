@@ -91,6 +91,12 @@ void RegisterStateMachineBehaviourMessages()
             kMessages[k].method);
 }
 
+void UnregisterStateMachineBehaviourMessages()
+{
+    for (int k = 0; k < 7; ++k)
+        RegisterScriptMessageChecker(kScriptMessageFirstModuleSlot + k, nullptr, nullptr);
+}
+
 AnimatorControllerPlayable::AnimatorControllerPlayable() = default;
 
 AnimatorControllerPlayable::~AnimatorControllerPlayable()

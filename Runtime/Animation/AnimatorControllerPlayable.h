@@ -56,8 +56,10 @@ struct StateMachineBehaviourServices
 const StateMachineBehaviourServices& GetStateMachineBehaviourServices();
 void SetStateMachineBehaviourServices(const StateMachineBehaviourServices& services);
 
-// Registers the script method names of the seven state-machine messages with the script caches.
+// Registers the script method names of the seven state-machine messages with the script caches
+// (the animation module does at start-up); the unregistering twin empties those slots.
 void RegisterStateMachineBehaviourMessages();
+void UnregisterStateMachineBehaviourMessages();
 
 // The answers of the animator's parameter requests (bits, so that callers can test several).
 enum AnimatorParameterStatus
