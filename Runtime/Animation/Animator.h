@@ -16,13 +16,28 @@ class Animator : public DirectorPlayer
 public:
     explicit Animator(MemoryLabel label) : DirectorPlayer(label) {}
 
-    // Sets or clears the trigger parameter of the id; the status of the request.
+    // Sets or clears the trigger parameter of the id through the first state-machine sender of the
+    // current controller playable; the status of the request (64 without a playable).
     int SetTrigger(int id);
     int ResetTrigger(int id);
+    // Logs a refused request's text (ComposeParameterError) as a warning with the animator as
+    // context; statuses without a text log nothing.
+    void ReportParameterError(int status, const char* name) const;
+
+    // The controller playable whose parameters and messages the animator uses (null for none);
+    // a new one empties the senders list, which fills again from it when first needed.
+    void SetControllerPlayable(AnimatorControllerPlayable* playable);
+    AnimatorControllerPlayable* GetControllerPlayable() const { return m_ControllerPlayable; }
     // The controller the animator plays; null without one.
     Object* GetRuntimeAnimatorController() const { return nullptr; }
 
     // The text a failed request of the status reports for the parameter name; empty for statuses
     // that report nothing.
     static std::string ComposeParameterError(int status, const char* name);
+
+private:
+    int RequestTrigger(int id, bool value);
+
+    AnimatorControllerPlayable* m_ControllerPlayable = nullptr;
+    dynamic_array<kinovar::IStateMachineBehaviourSender*> m_Senders{kMemAnimation};
 };

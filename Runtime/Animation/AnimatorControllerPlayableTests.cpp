@@ -1,5 +1,8 @@
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/Testing/LegacyAnimationTestSupport.h"
+
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -262,5 +265,53 @@ TEST_F(ControllerPlayable, AFrameThroughTheControllerWritesCurveDrivenParameters
     AnimationPlayable::RunFrame(*m_Node, context, input, *output);
     EXPECT_EQ(3.0F, output->m_Values->m_FloatValues[0]) << "parameter 4's value fed into float 0";
     DestroyAnimationNodeOutput(output, m_Heap);
+}
+// Triggers through an animator: forwarded to the first sender of its controller playable.
+class AnimatorTriggers : public LegacyAnimationTesting::LegacyAnimationTest
+{
+protected:
+    void TearDown() override
+    {
+        if (m_Node != nullptr)
+        {
+            ReleaseResourcesRecursive(m_Node);
+            m_Node->DestroyTree(m_Heap);
+        }
+        LegacyAnimationTest::TearDown();
+    }
+
+    memory::KinovarAllocator m_Heap{kMemAnimation};
+    FakeController m_Controller;
+    AnimatorControllerPlayable* m_Node = nullptr;
+};
+
+TEST_F(AnimatorTriggers, ARefusedTriggerChangesNothingAndWarnsWithItsText)
+{
+    Orvex::GameObject* dancer = Make("Dancer");
+    ::Animator* animator = AddComponentOf<::Animator>(*dancer);
+    EXPECT_EQ(kAnimatorParameterNoControllerPlayable, animator->SetTrigger(kJump));
+
+    m_Node = CreateAnimationPlayable<AnimatorControllerPlayable>(m_Heap);
+    m_Node->SetController(&m_Controller);
+    animator->SetControllerPlayable(m_Node);
+    EXPECT_EQ(kAnimatorParameterDone, animator->SetTrigger(kJump));
+    bool value = false;
+    m_Node->GetBool(kJump, value);
+    EXPECT_TRUE(value);
+    EXPECT_EQ(kAnimatorParameterDone, animator->ResetTrigger(kJump));
+    m_Node->GetBool(kJump, value);
+    EXPECT_FALSE(value);
+
+    LogCapture log;
+    const int status = animator->SetTrigger(999);
+    EXPECT_EQ(kAnimatorParameterMissing, status);
+    animator->ReportParameterError(status, "Wave");
+    animator->ReportParameterError(kAnimatorParameterNoControllerPlayable, "Wave");
+    std::vector<std::string> warnings;
+    for (const LogCapture::Entry& entry : log.Entries())
+        warnings.push_back(entry.message);
+    EXPECT_EQ(std::vector<std::string>({"Parameter 'Wave' does not exist."}), warnings)
+        << "status 64 (no controller playable: the UI's path) has no text";
+    animator->SetControllerPlayable(nullptr);
 }
 } // namespace AnimatorControllerPlayableTests
