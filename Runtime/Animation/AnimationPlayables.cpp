@@ -508,22 +508,14 @@ Object* AnimationClipPlayable::GetAsset() const
 void AnimationMixerPlayable::Evaluate(const AnimatorEvaluationContext& context, const AnimationNodeInput& input,
                                       AnimationNodeOutput& output)
 {
-    int active[64];
-    float weights[64];
     int count = 0;
     int firstActive = -1;
     for (int i = 0; i < GetInputCount(); ++i)
     {
-        const float w = GetInputWeight(this, i);
-        if (w > 0.0F && GetAnimationInput(i) != nullptr)
+        if (GetInputWeight(this, i) > 0.0F && GetAnimationInput(i) != nullptr)
         {
             if (firstActive < 0)
                 firstActive = i;
-            if (count < 64)
-            {
-                active[count] = i;
-                weights[count] = w;
-            }
             ++count;
         }
     }
@@ -534,12 +526,11 @@ void AnimationMixerPlayable::Evaluate(const AnimatorEvaluationContext& context, 
         ResetOutputMotion(context, output);
         return;
     }
-    if (count == 1 && weights[0] == 1.0F)
+    if (count == 1 && GetInputWeight(this, firstActive) == 1.0F)
     {
-        GetAnimationInput(active[0])->Evaluate(context, input, output);
+        GetAnimationInput(firstActive)->Evaluate(context, input, output);
         return;
     }
-    count = std::min(count, 64);
 
     const bool motion = (context.motion || context.humanoid) && output.m_Motion != nullptr;
     const HumanPoseFieldMask& humanMask = input.humanMask != nullptr ? *input.humanMask : FullMask();
@@ -558,12 +549,15 @@ void AnimationMixerPlayable::Evaluate(const AnimatorEvaluationContext& context, 
     AnimationNodeOutput* temporary = CreateAnimationNodeOutput(context.values, context.motion, context.humanoid,
                                                                context.skipSecondPose, m_Allocator);
     float weightSum = 0.0F;
-    for (int k = 0; k < count && temporary != nullptr && valueWeights != nullptr; ++k)
+    for (int i = firstActive; i < GetInputCount() && temporary != nullptr && valueWeights != nullptr; ++i)
     {
-        const float w = weights[k];
+        const float w = GetInputWeight(this, i);
+        AnimationPlayable* node = GetAnimationInput(i);
+        if (!(w > 0.0F) || node == nullptr)
+            continue;
         if (temporary->m_ValueMask != nullptr)
             ClearValueMask(*temporary->m_ValueMask);
-        GetAnimationInput(active[k])->Evaluate(context, input, *temporary);
+        node->Evaluate(context, input, *temporary);
         if (output.m_Values != nullptr && output.m_ValueMask != nullptr && temporary->m_Values != nullptr &&
             temporary->m_ValueMask != nullptr)
             ValueArrayBlend(*output.m_Values, *valueWeights, *output.m_ValueMask, *temporary->m_Values,
