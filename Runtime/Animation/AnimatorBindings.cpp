@@ -589,3 +589,77 @@ void NotifyTransformHierarchy(Transform& root)
 {
     root.FlushPendingChanges();
 }
+
+namespace
+{
+// Matches of the skeleton's children of a node among the transform's children (each search starts
+// after the last match and wraps), with what matches below them.
+int ScoreBelow(const Skeleton& skeleton, const UInt32* pathIDs, UInt32 node, const Transform& transform, UInt32 state,
+               int depth)
+{
+    if (depth > 256)
+        return 0;
+    int score = 0;
+    int start = 0;
+    const int childCount = transform.GetChildCount();
+    for (UInt32 n = 0; n < skeleton.m_NodeCount && childCount > 0; ++n)
+    {
+        if (skeleton.m_NodeArray.Get()[n].m_ParentIndex != SInt32(node) || n == node)
+            continue;
+        for (int k = 0; k < childCount; ++k)
+        {
+            const int c = (start + k) % childCount;
+            const Transform& child = transform.GetChild(c);
+            const UInt32 childState = AppendBindingName(state, child.GetName(), '/');
+            if (CRC32End(childState) != pathIDs[n])
+                continue;
+            score += 1 + ScoreBelow(skeleton, pathIDs, n, child, childState, depth + 1);
+            start = c + 1;
+            break;
+        }
+    }
+    return score;
+}
+} // namespace
+
+Transform* FindAvatarRoot(const Skeleton& skeleton, const UInt32* pathIDs, Transform& searchRoot, bool recursive)
+{
+    if (pathIDs == nullptr || skeleton.m_NodeCount == 0 || skeleton.m_NodeArray.IsNull())
+        return nullptr;
+    std::vector<Transform*> candidates;
+    std::vector<Transform*> open{&searchRoot};
+    while (!open.empty())
+    {
+        Transform* transform = open.back();
+        open.pop_back();
+        candidates.push_back(transform);
+        for (int c = transform->GetChildCount(); c-- > 0;)
+            open.push_back(&transform->GetChild(c));
+    }
+    Transform* best = nullptr;
+    int bestScore = 0;
+    for (size_t i = 0; i < candidates.size(); ++i)
+    {
+        const Transform& candidate = *candidates[i];
+        int score = 0;
+        if (recursive)
+            score = ScoreBelow(skeleton, pathIDs, 0, candidate, CRC32Begin(), 0);
+        else
+        {
+            for (int c = 0; c < candidate.GetChildCount(); ++c)
+            {
+                const UInt32 own = HashBindingText(candidate.GetChild(c).GetName());
+                for (UInt32 n = 0; n < skeleton.m_NodeCount; ++n)
+                    score += own == pathIDs[n] ? 1 : 0;
+            }
+        }
+        if (score > bestScore)
+        {
+            best = candidates[i];
+            bestScore = score;
+        }
+        if (size_t(bestScore) >= candidates.size() - i - 1)
+            break;
+    }
+    return best;
+}

@@ -87,3 +87,9 @@ void WritePPtrValues(const AnimatorGenericBindingConstant& constant, const kinov
 void WriteSkeletonPose(const AvatarBindingConstant& constant, const kinovar::SkeletonPose& pose, UInt32 firstNode);
 // Every transform of the subtree with pending changes announces them (once for its subtree).
 void NotifyTransformHierarchy(Transform& root);
+
+// The transform below (or at) the search root whose hierarchy best matches the skeleton's path
+// IDs (one per node): recursively through the skeleton's parent links, or by the direct children's
+// own names only. The first candidate in pre-order wins ties; null when none matches at all.
+Transform* FindAvatarRoot(const kinovar::Skeleton& skeleton, const UInt32* pathIDs, Transform& searchRoot,
+                          bool recursive);

@@ -239,4 +239,23 @@ TEST_F(AnimatorBindings, ADestroyedTargetIsSkippedByLaterWrites)
     EXPECT_EQ(0.0F, m_ArmComponent->m_First);
     EXPECT_EQ(0, m_ArmComponent->animatedPostLoads);
 }
+TEST_F(AnimatorBindings, TheAvatarRootIsTheTransformWhoseHierarchyMatchesTheSkeletonBest)
+{
+    // Skeleton: the root, "Hips" below it and "Hips/Spine" below that. Under Arm: Hips (with
+    // Spine) and, under Twin, a Hips without children.
+    Orvex::GameObject* hips = Make("Hips", m_Arm);
+    Make("Spine", hips);
+    Make("Hips", m_Twin);
+    SkeletonNode nodes[3] = {{-1, -1}, {0, -1}, {1, -1}};
+    const UInt32 ids[3] = {0, HashBindingText("Hips"), HashBindingText("Hips/Spine")};
+    Skeleton skeleton;
+    skeleton.m_NodeCount = 3;
+    skeleton.m_NodeArray = nodes;
+    EXPECT_EQ(m_Arm->QueryTransform(), FindAvatarRoot(skeleton, ids, *m_Root->QueryTransform(), true))
+        << "two matches beat Twin's one";
+    // By direct children's names only, Arm and Twin tie on Hips: the first in pre-order wins.
+    EXPECT_EQ(m_Arm->QueryTransform(), FindAvatarRoot(skeleton, ids, *m_Root->QueryTransform(), false));
+    EXPECT_EQ(m_Twin->QueryTransform(), FindAvatarRoot(skeleton, ids, *m_Twin->QueryTransform(), true));
+    EXPECT_EQ(nullptr, FindAvatarRoot(skeleton, ids, *m_Twin2->QueryTransform(), true)) << "nothing matches";
+}
 } // namespace AnimatorBindingsTests
