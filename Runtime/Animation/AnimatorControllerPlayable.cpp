@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Kinovar/KinovarBlobs.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingAPI.h"
@@ -113,15 +114,25 @@ void AnimatorControllerPlayable::SetController(IAnimatorControllerSource* contro
     Rebuild();
 }
 
+void AnimatorControllerPlayable::FreeMemory()
+{
+    // A packed memory is one block.
+    if (m_SavedMemorySize != 0)
+        m_Allocator.Deallocate(m_Memory);
+    else
+        DestroyControllerMemory(m_Memory, m_Allocator);
+    m_Memory = nullptr;
+    m_SavedMemorySize = 0;
+}
+
 void AnimatorControllerPlayable::FreeRuntime()
 {
     DestroyControllerInput(m_Input, m_Allocator);
-    DestroyControllerMemory(m_Memory, m_Allocator);
+    FreeMemory();
     DestroyControllerWorkspace(m_Workspace, m_Allocator);
     m_Input = nullptr;
-    m_Memory = nullptr;
     m_Workspace = nullptr;
-    m_SavedMemorySize = 0;
+    m_MemoryRestored = false;
 }
 
 void AnimatorControllerPlayable::FreeMotionSetMixers()
@@ -218,7 +229,19 @@ void AnimatorControllerPlayable::BuildGraph()
     m_TreeClips.clear();
     for (UInt32 c = 0; c < m_ClipTable.count; ++c)
         m_TreeClips.push_back(m_ClipTable.clips[c].muscleClip);
-    for (UInt32 s = 0; s < m_StateMachineCount && m_Memory != nullptr; ++s)
+    RebuildStatePlayables();
+}
+
+void AnimatorControllerPlayable::RebuildStatePlayables()
+{
+    for (AnimatorStatePlayables* playables : m_StatePlayables)
+        if (playables != nullptr)
+        {
+            playables->~AnimatorStatePlayables();
+            m_Allocator.Deallocate(playables);
+        }
+    m_StatePlayables.clear();
+    for (UInt32 s = 0; s < m_StateMachineCount && m_Memory != nullptr && m_Constant != nullptr; ++s)
     {
         const StateMachineConstant* machine = m_Constant->m_StateMachineArray.Get()[s].Get();
         StateMachineMemory* memory =
@@ -256,6 +279,12 @@ void AnimatorControllerPlayable::UpdateStateMachines(const FrameData& frame, boo
         Rebuild();
     if (m_Memory == nullptr)
         return;
+    if (!force && m_MemoryRestored)
+    {
+        // The restored memory is already this frame's state.
+        m_MemoryRestored = false;
+        return;
+    }
     const float deltaTime = float(frame.time - frame.lastTime);
     if (m_Memory->m_FirstEval == 0 && deltaTime != 0.0F)
         m_Memory->m_FirstEval = 1;
@@ -573,6 +602,65 @@ int AnimatorControllerPlayable::SetBoolOfType(UInt32 id, bool value, bool trigge
         return kAnimatorParameterWrongType;
     values.m_BoolValues.Get()[entry->m_Index] = value;
     return kAnimatorParameterDone;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recorded memory
+
+namespace
+{
+// A target whose blobs carry 8-byte offsets: the records' own memory layout.
+const int kInMemoryTarget = 24;
+
+void WriteMemoryBlob(const ControllerMemory& memory, dynamic_array<UInt8>& bytes)
+{
+    BlobWriteTransfer writer(bytes, 0, kInMemoryTarget);
+    WriteControllerMemoryBlob(writer, memory);
+}
+} // namespace
+
+void AnimatorControllerPlayable::PackMemory()
+{
+    if (m_Memory == nullptr || m_SavedMemorySize != 0)
+        return;
+    dynamic_array<UInt8> bytes(kMemTempAlloc);
+    WriteMemoryBlob(*m_Memory, bytes);
+    auto* packed = static_cast<ControllerMemory*>(CopyBlob(bytes, m_Allocator));
+    if (packed == nullptr)
+        return;
+    DestroyControllerMemory(m_Memory, m_Allocator);
+    m_Memory = packed;
+    m_SavedMemorySize = UInt32(bytes.size());
+    RebuildStatePlayables();
+}
+
+void AnimatorControllerPlayable::RestoreMemory(const ControllerMemory& memory)
+{
+    dynamic_array<UInt8> bytes(kMemTempAlloc);
+    WriteMemoryBlob(memory, bytes);
+    if (bytes.empty())
+        return;
+    if (m_Memory != nullptr && m_SavedMemorySize >= bytes.size())
+        std::memcpy(static_cast<void*>(m_Memory), bytes.data(), bytes.size());
+    else
+    {
+        auto* block = static_cast<ControllerMemory*>(CopyBlob(bytes, m_Allocator));
+        if (block == nullptr)
+            return;
+        FreeMemory();
+        m_Memory = block;
+        m_SavedMemorySize = UInt32(bytes.size());
+    }
+    m_MemoryRestored = true;
+    RebuildStatePlayables();
+    // The state graphs are built again from the restored memory.
+    for (UInt32 s = 0; s < m_StateMachineCount; ++s)
+        for (UInt32 u = 0; u < m_MotionSetMixerCounts[s]; ++u)
+            if (AnimationMixerPlayable* mixer = GetMotionSetMixer(s, u))
+            {
+                DestroyPortTree(mixer, 1, m_Allocator);
+                DestroyPortTree(mixer, 0, m_Allocator);
+            }
 }
 
 // ---------------------------------------------------------------------------------------------

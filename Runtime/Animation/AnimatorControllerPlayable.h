@@ -121,6 +121,13 @@ public:
     bool SendStateMachineMessage(SInt32 key, SInt32 secondKey, int messageId, const void* stateInfo,
                                  size_t stateInfoSize, SInt32 layerIndex);
 
+    // The controller memory as one relocatable block of the node's allocator (the recorder's form).
+    void PackMemory();
+    // Takes a recorded memory (in place when it fits the current block); the next unforced frame
+    // skips the state machines once, and the state graphs are built again from the memory.
+    void RestoreMemory(const kinovar::ControllerMemory& memory);
+    UInt32 GetSavedMemorySize() const { return m_SavedMemorySize; }
+
     bool ValidateLayerIndex(int index) const;
     int GetLayerCount() const;
 
@@ -133,6 +140,9 @@ public:
 
 private:
     void FreeRuntime();
+    void FreeMemory();
+    // The state playables again, over the current memory's state machines.
+    void RebuildStatePlayables();
     void FreeMotionSetMixers();
     // The value of a parameter: its entry, or a status code.
     int FindParameter(UInt32 id, const kinovar::ValueConstant*& entry) const;
@@ -145,6 +155,7 @@ private:
     kinovar::ControllerMemory* m_Memory = nullptr;
     kinovar::ControllerWorkspace* m_Workspace = nullptr;
     UInt32 m_SavedMemorySize = 0;
+    bool m_MemoryRestored = false;
     dynamic_array<SInt32> m_Behaviours{kMemDynamicArray};
     Object* m_Animator = nullptr;
     // Per state machine its mixers by motion set, and the playables that fill them.

@@ -266,6 +266,40 @@ TEST_F(ControllerPlayable, AFrameThroughTheControllerWritesCurveDrivenParameters
     EXPECT_EQ(3.0F, output->m_Values->m_FloatValues[0]) << "parameter 4's value fed into float 0";
     DestroyAnimationNodeOutput(output, m_Heap);
 }
+TEST_F(ControllerPlayable, APackedOrRestoredMemoryKeepsItsValuesAndARestoreSkipsOneFrame)
+{
+    m_Node->SetController(&m_Controller);
+    Frame(0.0, 0.1);
+    ASSERT_EQ(kAnimatorParameterDone, m_Node->SetFloat(kSpeed, 2.0F));
+    m_Node->PackMemory();
+    EXPECT_NE(0U, m_Node->GetSavedMemorySize());
+    float f = 0.0F;
+    EXPECT_EQ(kAnimatorParameterDone, m_Node->GetFloat(kSpeed, f));
+    EXPECT_EQ(2.0F, f) << "the packed block is the memory";
+    auto previousTime = [&] {
+        return m_Node->GetControllerMemory()->m_StateMachineMemory[0]->m_CurrentStatePreviousTime;
+    };
+    Frame(0.1, 0.2);
+    const float packedTime = previousTime();
+    EXPECT_GT(packedTime, 0.0F) << "the state machines run over the packed memory";
+
+    // A recording of another playable's memory, restored here.
+    AnimatorControllerPlayable* other = CreateAnimationPlayable<AnimatorControllerPlayable>(m_Heap);
+    other->SetController(&m_Controller);
+    other->SetFloat(kSpeed, 7.0F);
+    m_Node->RestoreMemory(*other->GetControllerMemory());
+    ReleaseResourcesRecursive(other);
+    other->DestroyTree(m_Heap);
+    EXPECT_EQ(kAnimatorParameterDone, m_Node->GetFloat(kSpeed, f));
+    EXPECT_EQ(7.0F, f);
+    EXPECT_EQ(nullptr, m_Node->GetMotionSetMixer(0, 0)->GetInput(0)) << "the state graphs are built again";
+    Frame(0.2, 0.3);
+    EXPECT_EQ(0.0F, previousTime()) << "the frame after a restore skips the state machines";
+    Frame(0.3, 0.4);
+    EXPECT_GT(previousTime(), 0.0F);
+    EXPECT_NE(nullptr, m_Node->GetMotionSetMixer(0, 0)->GetInput(0));
+}
+
 // Triggers through an animator: forwarded to the first sender of its controller playable.
 class AnimatorTriggers : public LegacyAnimationTesting::LegacyAnimationTest
 {
