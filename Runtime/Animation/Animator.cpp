@@ -1,9 +1,175 @@
 #include "Runtime/Animation/Animator.h"
 
+#include "Runtime/Animation/AnimatedRendererServices.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Objects/BaseClasses/ClassTypeRecord.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
+#include "Runtime/Objects/Messages/EngineMessages.h"
+#include "Runtime/Objects/Messages/MessageRegistry.h"
+#include "Runtime/Objects/Serialize/TransferBackends.h"
 
-ORVEX_IMPLEMENT_CLASS(Animator, Animator, nullptr, nullptr, nullptr)
+#include <vector>
+
+namespace AnimatorDetail
+{
+void OnDidAddComponent(Object* receiver, int, MessageData& data)
+{
+    Orvex::Component* added = data.GetPointer<Orvex::Component>();
+    if (added != nullptr && IsDerivedFromClassID(added->GetClassID(), ClassID(Renderer)))
+        static_cast<Animator*>(receiver)->RecomputeVisibility();
+}
+} // namespace AnimatorDetail
+
+ORVEX_IMPLEMENT_CLASS(Animator, Animator, &Animator::InitializeClass, nullptr, nullptr)
+ORVEX_IMPLEMENT_SERIALIZE(Animator)
+
+Animator::Animator(MemoryLabel label)
+    : DirectorPlayer(label), m_CullingMode(kCullAlwaysAnimate), m_UpdateMode(kUpdateNormal), m_ApplyRootMotion(false),
+      m_LinearVelocityBlending(false), m_HasTransformHierarchy(true), m_AllowConstantClipSamplingOptimization(true),
+      m_Visible(false), m_Speed(1.0F), m_FireEvents(true)
+{
+}
+
+Animator::~Animator()
+{
+    StopWatchingRenderers();
+}
+
+void Animator::InitializeClass()
+{
+    RegisterMessageHandler(ClassID(Animator), kOnDidAddComponent, &AnimatorDetail::OnDidAddComponent,
+                           ClassID(Component));
+}
+
+void Animator::Reset()
+{
+    Super::Reset();
+    m_CullingMode = kCullAlwaysAnimate;
+    m_ApplyRootMotion = false;
+    m_UpdateMode = kUpdateNormal;
+    m_HasTransformHierarchy = true;
+}
+
+void Animator::PostLoad(int mode)
+{
+    Super::PostLoad(mode);
+    SetControllerPlayable(nullptr);
+    RecomputeVisibility();
+}
+
+void Animator::Deactivate(int operation)
+{
+    Super::Deactivate(operation);
+    m_Senders.clear();
+    StopWatchingRenderers();
+}
+
+void Animator::PrepareForDestroy()
+{
+    StopWatchingRenderers();
+    m_Senders.clear();
+    Super::PrepareForDestroy();
+}
+
+int Animator::GetTimeMode() const
+{
+    return m_UpdateMode == kUpdateUnscaledTime ? kDirectorTimeUnscaled : kDirectorTimeGame;
+}
+
+void Animator::SetCullingMode(int mode)
+{
+    m_CullingMode = mode;
+    RecomputeVisibility();
+}
+
+// --- Culling ------------------------------------------------------------------------------------
+
+void Animator::StopWatchingRenderers()
+{
+    for (SInt32 instanceID : m_CullingRenderers)
+    {
+        if (Object* renderer = Object::IDToPointer(instanceID))
+            renderer->RemoveEventCallback(&Animator::OnRendererEvent, this);
+    }
+    m_CullingRenderers.clear();
+}
+
+void Animator::RecomputeVisibility()
+{
+    Orvex::GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+        return;
+    StopWatchingRenderers();
+    if (m_CullingMode == kCullAlwaysAnimate)
+    {
+        m_Visible = true;
+        return;
+    }
+    // Depth first: a game object before its children, the children in order.
+    std::vector<Transform*> open;
+    if (Transform* root = gameObject->QueryTransform())
+        open.push_back(root);
+    while (!open.empty())
+    {
+        Transform* transform = open.back();
+        open.pop_back();
+        if (Orvex::GameObject* owner = transform->GetGameObjectPtr())
+        {
+            if (Orvex::Component* renderer = owner->QueryComponentDerived(ClassID(Renderer)))
+            {
+                m_CullingRenderers.push_back(renderer->GetInstanceID());
+                renderer->AddEventCallback(&Animator::OnRendererEvent, this);
+            }
+        }
+        for (int i = transform->GetChildCount(); i-- > 0;)
+            open.push_back(&transform->GetChild(i));
+    }
+    // Renderers already visible when the walk ends count at once: their next event may be far off.
+    m_Visible = AnyWatchedRendererVisible();
+}
+
+bool Animator::AnyWatchedRendererVisible() const
+{
+    const AnimatedRendererServices* services = GetAnimatedRendererServices();
+    if (services == nullptr)
+        return false;
+    for (SInt32 instanceID : m_CullingRenderers)
+    {
+        Object* renderer = Object::IDToPointer(instanceID);
+        if (renderer != nullptr && services->isVisible(*renderer))
+            return true;
+    }
+    return false;
+}
+
+void Animator::OnRendererEvent(void* userData, Object* sender, int eventKind)
+{
+    Animator& animator = *static_cast<Animator*>(userData);
+    switch (eventKind)
+    {
+        case 0: animator.m_Visible = true; break;
+        case 1: animator.m_Visible = animator.AnyWatchedRendererVisible(); break;
+        case 2:
+        {
+            dynamic_array<SInt32>& renderers = animator.m_CullingRenderers;
+            for (size_t i = 0; i < renderers.size(); ++i)
+            {
+                if (renderers[i] == sender->GetInstanceID())
+                {
+                    renderers[i] = renderers.back();
+                    renderers.pop_back();
+                    break;
+                }
+            }
+            // The renderer that goes may have been the only visible one.
+            animator.m_Visible = animator.m_CullingMode == kCullAlwaysAnimate || animator.AnyWatchedRendererVisible();
+            break;
+        }
+        default: break;
+    }
+}
 
 int Animator::SetTrigger(int id)
 {
