@@ -68,4 +68,66 @@ TEST(AnimatorParameterErrors, EachRefusalHasItsTextAndTheOthersNone)
     for (const Case& c : cases)
         EXPECT_EQ(c.text, ::Animator::ComposeParameterError(c.status, "Speed")) << c.status;
 }
+TEST_F(AnimatorFace, NamesHashAsTheAnimatorsIdsCaseSensitively)
+{
+    EXPECT_EQ(891568578, OrvexEngine::Animator::StringToHash(Kestro::String::New("abc")));
+    EXPECT_NE(OrvexEngine::Animator::StringToHash(Kestro::String::New("Walk")),
+              OrvexEngine::Animator::StringToHash(Kestro::String::New("walk")));
+
+    // A state info answers to its full path, its bare name and its path name, and nothing else.
+    auto hash = [](const char* text) { return OrvexEngine::Animator::StringToHash(Kestro::String::New(text)); };
+    OrvexEngine::AnimatorStateInfo state{};
+    state.m_StateNameHash = hash("Walk");
+    state.m_PathHash = hash("Locomotion.Walk");
+    state.m_FullPathHash = hash("Base Layer.Locomotion.Walk");
+    state.m_TagHash = hash("Moving");
+    for (const char* name : {"Walk", "Locomotion.Walk", "Base Layer.Locomotion.Walk"})
+        EXPECT_TRUE(state.IsName(Kestro::String::New(name))) << name;
+    EXPECT_FALSE(state.IsName(Kestro::String::New("walk")));
+    EXPECT_TRUE(state.IsTag(Kestro::String::New("Moving")));
+    EXPECT_FALSE(state.IsTag(Kestro::String::New("Walk")));
+
+    OrvexEngine::AnimatorTransitionInfo transition{};
+    transition.m_NameHash = hash("Idle -> Walk");
+    transition.m_FullPathHash = hash("Base Layer.Idle -> Base Layer.Walk");
+    transition.m_UserNameHash = hash("Start");
+    transition.m_TransitionFlags = OrvexEngine::AnimatorTransitionInfo::kExitTransition;
+    EXPECT_TRUE(transition.IsName(Kestro::String::New("Idle -> Walk")));
+    EXPECT_TRUE(transition.IsName(Kestro::String::New("Base Layer.Idle -> Base Layer.Walk")));
+    EXPECT_FALSE(transition.IsName(Kestro::String::New("Start")));
+    EXPECT_TRUE(transition.IsUserName(Kestro::String::New("Start")));
+    EXPECT_FALSE(transition.get_entry());
+    EXPECT_TRUE(transition.get_exit());
+}
+
+TEST_F(AnimatorFace, AnEventMadeByAScriptWasFiredByNothingAndSaysSoWhenItsSenderIsRead)
+{
+    auto* event =
+        static_cast<OrvexEngine::AnimationEvent*>(Kestro::Object::New(Kestro::ClassOf<OrvexEngine::AnimationEvent*>()));
+    event->Ctor();
+    EXPECT_EQ(0.0F, event->get_time());
+    EXPECT_EQ("", event->get_functionName()->ToUTF8());
+    EXPECT_EQ("", event->get_stringParameter()->ToUTF8());
+    EXPECT_FALSE(event->get_firedByLegacyAnimation());
+    EXPECT_FALSE(event->get_firedByAnimator());
+    {
+        LogCapture log;
+        log.ExpectError("AnimationEvent was not fired by an Animation component: it has no sending state.");
+        log.ExpectError("AnimationEvent was not fired by an Animator: it has no sending state info.");
+        log.ExpectError("AnimationEvent was not fired by an Animator: it has no sending clip info.");
+        EXPECT_EQ(nullptr, event->get_sendingState());
+        event->get_sendingStateInfo();
+        event->get_sendingClipInfo();
+    }
+
+    // "data" is the string parameter; the hash mixes the name's hash with the time's bits.
+    event->set_data(Kestro::String::New("left"));
+    EXPECT_EQ("left", event->get_stringParameter()->ToUTF8());
+    event->set_functionName(Kestro::String::New("Step"));
+    const std::int32_t atZero = event->GetHashCode();
+    event->set_time(0.5F);
+    EXPECT_EQ(std::int32_t(std::uint32_t(atZero) + 0x3F000000U), event->GetHashCode());
+    event->set_functionName(nullptr);
+    EXPECT_EQ("NullReferenceException: ", Raised([&] { event->GetHashCode(); }));
+}
 } // namespace AnimatorFaceTests

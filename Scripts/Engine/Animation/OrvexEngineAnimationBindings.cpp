@@ -72,9 +72,9 @@ ScriptingObjectPtr MakeScriptAnimationEvent(const AnimationEvent& event)
     value.m_StateSender =
         static_cast<OrvexEngine::AnimationState*>(StateWrapper(static_cast<AnimationState*>(event.state)));
     if (event.stateInfo != nullptr)
-        std::memcpy(value.m_AnimatorStateInfo, event.stateInfo, sizeof(value.m_AnimatorStateInfo));
+        std::memcpy(&value.m_AnimatorStateInfo, event.stateInfo, sizeof(value.m_AnimatorStateInfo));
     if (event.clipInfo != nullptr)
-        std::memcpy(value.m_AnimatorClipInfo, event.clipInfo, sizeof(value.m_AnimatorClipInfo));
+        std::memcpy(&value.m_AnimatorClipInfo, event.clipInfo, sizeof(value.m_AnimatorClipInfo));
     return object;
 }
 
