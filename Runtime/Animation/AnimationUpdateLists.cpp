@@ -3,6 +3,7 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationNetworkProvider.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/KinovarAnimation.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Modules/PlayerLoopCallbacks.h"
 #include "Runtime/Objects/Managers/TimeManager.h"
@@ -25,6 +26,7 @@ void InitializeAnimationModule()
         s_Provider = ORVEX_NEW(AnimationStateNetworkProvider, kMemPhysics)();
     SetIAnimationStateNetworkProvider(s_Provider);
     RegisterStateMachineBehaviourMessages();
+    PublishKinovarAnimation();
 }
 
 void CleanupAnimationModule()
@@ -50,6 +52,7 @@ void CleanupAnimationModule()
         s_Provider = nullptr;
     }
     UnregisterStateMachineBehaviourMessages();
+    WithdrawKinovarAnimation();
 }
 
 AnimationUpdateLists* GetAnimationUpdateLists()

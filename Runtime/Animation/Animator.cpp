@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Animator.h"
 
 #include "Runtime/Animation/AnimatedRendererServices.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Objects/BaseClasses/ClassTypeRecord.h"
@@ -20,6 +21,27 @@ void OnDidAddComponent(Object* receiver, int, MessageData& data)
     if (added != nullptr && IsDerivedFromClassID(added->GetClassID(), ClassID(Renderer)))
         static_cast<Animator*>(receiver)->RecomputeVisibility();
 }
+
+void OnTransformChangedMessage(Object* receiver, int, MessageData& data)
+{
+    static_cast<Animator*>(receiver)->OnTransformChanged(data.GetInt());
+}
+
+void WriteWorldTransform(Transform& transform, int mask, kinovar::xform& avatarX)
+{
+    if (mask & (kTransformPositionChanged | kTransformRotationChanged))
+    {
+        const Vector3f position = transform.GetPosition();
+        const Quaternionf rotation = transform.GetRotation();
+        avatarX.t = kinovar::math::F4(position.x, position.y, position.z, 0.0F);
+        avatarX.q = kinovar::math::F4(rotation.x, rotation.y, rotation.z, rotation.w);
+    }
+    if (mask & kTransformScaleChanged)
+    {
+        const Vector3f scale = transform.GetLossyScale();
+        avatarX.s = kinovar::math::F4(scale.x, scale.y, scale.z, 1.0F);
+    }
+}
 } // namespace AnimatorDetail
 
 ORVEX_IMPLEMENT_CLASS(Animator, Animator, &Animator::InitializeClass, nullptr, nullptr)
@@ -35,12 +57,15 @@ Animator::Animator(MemoryLabel label)
 Animator::~Animator()
 {
     StopWatchingRenderers();
+    DestroyAvatarSet();
 }
 
 void Animator::InitializeClass()
 {
     RegisterMessageHandler(ClassID(Animator), kOnDidAddComponent, &AnimatorDetail::OnDidAddComponent,
                            ClassID(Component));
+    RegisterMessageHandler(ClassID(Animator), kOnTransformChanged, &AnimatorDetail::OnTransformChangedMessage,
+                           kIntMessageParameter);
 }
 
 void Animator::Reset()
@@ -56,21 +81,143 @@ void Animator::PostLoad(int mode)
 {
     Super::PostLoad(mode);
     SetControllerPlayable(nullptr);
+    Initialize();
     RecomputeVisibility();
 }
 
 void Animator::Deactivate(int operation)
 {
     Super::Deactivate(operation);
-    m_Senders.clear();
+    ClearInternalState();
     StopWatchingRenderers();
 }
 
 void Animator::PrepareForDestroy()
 {
     StopWatchingRenderers();
-    m_Senders.clear();
+    ClearInternalState();
     Super::PrepareForDestroy();
+}
+
+// --- Avatar ---------------------------------------------------------------------------------------
+
+void Animator::Initialize()
+{
+    Orvex::GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+        return;
+    ClearInternalState();
+    // No avatar asset resolves in this system: the built-in empty avatar stands in.
+    BindAvatar(nullptr);
+}
+
+void Animator::BindAvatar(const kinovar::AvatarConstant* constant)
+{
+    DestroyAvatarSet();
+    Orvex::GameObject* gameObject = GetGameObjectPtr();
+    Transform* root = gameObject != nullptr ? gameObject->QueryTransform() : nullptr;
+    if (root == nullptr)
+        return;
+    if (constant == nullptr)
+    {
+        m_AvatarConstant = kinovar::CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1,
+                                                         kinovar::IdentityXform(), m_AvatarAllocator);
+        m_OwnsAvatarConstant = true;
+    }
+    else
+    {
+        m_AvatarConstant = const_cast<kinovar::AvatarConstant*>(constant);
+        m_OwnsAvatarConstant = false;
+    }
+    if (m_AvatarConstant == nullptr)
+        return;
+    m_AvatarMemory = kinovar::CreateAvatarMemory(*m_AvatarConstant, m_AvatarAllocator);
+    m_AvatarInput = kinovar::CreateAvatarInput(*m_AvatarConstant, m_AvatarAllocator);
+    m_AvatarWorkspace = kinovar::CreateAvatarWorkspace(*m_AvatarConstant, m_AvatarAllocator);
+    m_AvatarOutput =
+        kinovar::CreateAvatarOutput(*m_AvatarConstant, m_HasTransformHierarchy, m_ApplyRootMotion, m_AvatarAllocator);
+    // The skeleton binding of an animator without transform hierarchy binds its exposed
+    // transforms only; until that binding exists it binds none.
+    if (m_HasTransformHierarchy)
+        m_AvatarBinding = CreateAvatarBindingConstant(*root, m_AvatarConstant, m_AvatarAllocator);
+    if (m_AvatarMemory == nullptr || m_AvatarInput == nullptr || m_AvatarWorkspace == nullptr ||
+        m_AvatarOutput == nullptr)
+    {
+        DestroyAvatarSet();
+        return;
+    }
+    AnimatorDetail::WriteWorldTransform(*root, kTransformPositionChanged | kTransformScaleChanged,
+                                        m_AvatarMemory->m_AvatarX);
+    m_AvatarInitialized = true;
+}
+
+void Animator::DestroyAvatarSet()
+{
+    if (m_OwnsAvatarConstant)
+        kinovar::DestroyAvatarConstant(m_AvatarConstant, m_AvatarAllocator);
+    kinovar::DestroyAvatarInput(m_AvatarInput, m_AvatarAllocator);
+    kinovar::DestroyAvatarOutput(m_AvatarOutput, m_AvatarAllocator);
+    kinovar::DestroyAvatarMemory(m_AvatarMemory, m_AvatarAllocator);
+    kinovar::DestroyAvatarWorkspace(m_AvatarWorkspace, m_AvatarAllocator);
+    DestroyAvatarBindingConstant(m_AvatarBinding, m_AvatarAllocator);
+    m_AvatarConstant = nullptr;
+    m_OwnsAvatarConstant = false;
+    m_AvatarInput = nullptr;
+    m_AvatarOutput = nullptr;
+    m_AvatarMemory = nullptr;
+    m_AvatarWorkspace = nullptr;
+    m_AvatarBinding = nullptr;
+    m_AvatarInitialized = false;
+}
+
+void Animator::ClearInternalState()
+{
+    InvokeAnimatorEvents(kAnimatorEventGoingAway);
+    if (!m_JobFence.IsEmpty())
+        SyncFence(m_JobFence);
+    DestroyAvatarSet();
+    m_Senders.clear();
+}
+
+void Animator::OnTransformChanged(int mask)
+{
+    if (!m_AvatarInitialized)
+        return;
+    if (Orvex::GameObject* gameObject = GetGameObjectPtr())
+    {
+        if (Transform* transform = gameObject->QueryTransform())
+            AnimatorDetail::WriteWorldTransform(*transform, mask, m_AvatarMemory->m_AvatarX);
+    }
+}
+
+void Animator::RegisterAnimatorEvent(AnimatorEventCallback* callback, void* userData)
+{
+    for (const AnimatorEventEntry& entry : m_AnimatorEvents)
+    {
+        if (entry.callback == callback && entry.userData == userData)
+            return;
+    }
+    m_AnimatorEvents.push_back(AnimatorEventEntry{callback, userData});
+}
+
+void Animator::UnregisterAnimatorEvent(AnimatorEventCallback* callback, void* userData)
+{
+    for (size_t i = 0; i < m_AnimatorEvents.size(); ++i)
+    {
+        if (m_AnimatorEvents[i].callback == callback && m_AnimatorEvents[i].userData == userData)
+        {
+            m_AnimatorEvents.erase(m_AnimatorEvents.begin() + i);
+            return;
+        }
+    }
+}
+
+void Animator::InvokeAnimatorEvents(int kind)
+{
+    // A callback may unregister itself (or others): walk a copy.
+    const dynamic_array<AnimatorEventEntry> entries(m_AnimatorEvents);
+    for (const AnimatorEventEntry& entry : entries)
+        entry.callback(entry.userData, kind);
 }
 
 int Animator::GetTimeMode() const

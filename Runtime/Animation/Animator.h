@@ -9,8 +9,13 @@
 //
 // Main thread.
 
+#include "Runtime/Animation/AnimatorBindings.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/DirectorPlayer.h"
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Modules/IAnimation.h"
+#include "Runtime/Kinovar/Avatar.h"
+#include "Runtime/Kinovar/KinovarAllocator.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"
 
 #include <string>
@@ -123,12 +128,39 @@ public:
     // Walks the hierarchy again for the renderers to watch and takes their current visibility.
     void RecomputeVisibility();
 
+    // --- Avatar ------------------------------------------------------------------------------------
+    // Rebuilds what the animator evaluates with (nothing while its game object is inactive): the
+    // avatar set from its avatar, or from the built-in empty avatar when none resolves.
+    void Initialize();
+    // Builds the avatar set over the constant (null: the built-in empty avatar, owned by the
+    // animator), binds the avatar skeleton below the game object and starts the character at the
+    // game object's world transform. The constant must outlive the set.
+    void BindAvatar(const kinovar::AvatarConstant* constant);
+    // Tells the registered animator-event callbacks that the evaluation data goes, waits for work on
+    // it, and frees the avatar set.
+    void ClearInternalState();
+    bool IsAvatarInitialized() const { return m_AvatarInitialized; }
+    const kinovar::AvatarConstant* GetAvatarConstant() const { return m_AvatarConstant; }
+    const kinovar::AvatarMemory* GetAvatarMemory() const { return m_AvatarMemory; }
+    const AvatarBindingConstant* GetAvatarBinding() const { return m_AvatarBinding; }
+    // Keeps a character moved by other code where it was put: position and rotation (bits 1 and 2)
+    // and scale (bit 8) of the game object's world transform go into the avatar memory.
+    void OnTransformChanged(int mask);
+    // Animator events (kAnimatorEventGoingAway when the evaluation data goes).
+    void RegisterAnimatorEvent(AnimatorEventCallback* callback, void* userData);
+    void UnregisterAnimatorEvent(AnimatorEventCallback* callback, void* userData);
+    // The fence of work still running on the animator's data.
+    JobFence& GetJobFence() { return m_JobFence; }
+
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);
 
     static void InitializeClass();
 
 private:
+    void DestroyAvatarSet();
+    void InvokeAnimatorEvents(int kind);
+
     int RequestTrigger(int id, bool value);
     void StopWatchingRenderers();
     // Whether a watched renderer is visible now.
@@ -148,6 +180,24 @@ private:
     float m_Speed;
     bool m_FireEvents;
     dynamic_array<SInt32> m_CullingRenderers{kMemDynamicArray};
+
+    kinovar::memory::KinovarAllocator m_AvatarAllocator{kMemAnimation};
+    kinovar::AvatarConstant* m_AvatarConstant = nullptr;
+    bool m_OwnsAvatarConstant = false;
+    kinovar::AvatarInput* m_AvatarInput = nullptr;
+    kinovar::AvatarOutput* m_AvatarOutput = nullptr;
+    kinovar::AvatarMemory* m_AvatarMemory = nullptr;
+    kinovar::AvatarWorkspace* m_AvatarWorkspace = nullptr;
+    AvatarBindingConstant* m_AvatarBinding = nullptr;
+    bool m_AvatarInitialized = false;
+    JobFence m_JobFence;
+
+    struct AnimatorEventEntry
+    {
+        AnimatorEventCallback* callback;
+        void* userData;
+    };
+    dynamic_array<AnimatorEventEntry> m_AnimatorEvents{kMemAnimation};
 
     AnimatorControllerPlayable* m_ControllerPlayable = nullptr;
     dynamic_array<kinovar::IStateMachineBehaviourSender*> m_Senders{kMemAnimation};

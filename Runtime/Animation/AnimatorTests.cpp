@@ -1,11 +1,15 @@
 #include "Runtime/Animation/Animator.h"
 
+#include "Runtime/Animation/KinovarAnimation.h"
 #include "Runtime/Animation/Testing/LegacyAnimationTestSupport.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Kinovar/KinovarAllocator.h"
 #include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Objects/Testing/SerializeTestSupport.h"
 #include "Runtime/Renderers/MeshRenderer.h"
+#include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -221,5 +225,99 @@ TEST_F(AnimatorComponent, VisibilityFollowsTheWatchedRenderersIncludingOnesVisib
     animator->Deactivate(0);
     EXPECT_TRUE(animator->GetCullingRenderers().empty());
     Destroy(*body, bodyRenderer);
+}
+TEST_F(AnimatorComponent, AnActiveAnimatorStartsItsCharacterAtItsWorldTransformAndFollowsMovesByOtherCode)
+{
+    Orvex::GameObject* runner = Make("Runner");
+    Transform& transform = *runner->QueryTransform();
+    transform.SetPosition(Vector3f(1, 2, 3));
+    Animator* animator = AddAnimator(*runner);
+    ASSERT_TRUE(animator->IsAvatarInitialized());
+    ASSERT_NE(nullptr, animator->GetAvatarConstant());
+    EXPECT_TRUE(animator->GetAvatarConstant()->m_AvatarSkeleton.IsNull()) << "the built-in empty avatar";
+    EXPECT_EQ(1.0F, animator->GetAvatarMemory()->m_AvatarX.t.x);
+    EXPECT_EQ(3.0F, animator->GetAvatarMemory()->m_AvatarX.t.z);
+    EXPECT_EQ(0.0F, animator->GetAvatarMemory()->m_AvatarX.t.w);
+    EXPECT_EQ(1.0F, animator->GetAvatarMemory()->m_AvatarX.s.w);
+
+    // The transform's change message carries moves by other code into the character.
+    transform.SetPosition(Vector3f(5, 0, 0));
+    EXPECT_EQ(5.0F, animator->GetAvatarMemory()->m_AvatarX.t.x);
+    transform.SetLocalScale(Vector3f(2, 2, 2));
+    EXPECT_EQ(2.0F, animator->GetAvatarMemory()->m_AvatarX.s.y);
+
+    // Cleared, the animator has no evaluation data and a move changes nothing.
+    animator->ClearInternalState();
+    EXPECT_FALSE(animator->IsAvatarInitialized());
+    EXPECT_EQ(nullptr, animator->GetAvatarMemory());
+    animator->OnTransformChanged(kTransformPositionChanged);
+    EXPECT_FALSE(animator->IsAvatarInitialized());
+}
+
+struct HeardEvents
+{
+    std::vector<int> kinds;
+    static void Record(void* userData, int kind) { static_cast<HeardEvents*>(userData)->kinds.push_back(kind); }
+};
+
+TEST_F(AnimatorComponent, WatchersHearThatTheEvaluationDataGoesUntilTheyLeave)
+{
+    Orvex::GameObject* runner = Make("Runner");
+    Animator* animator = AddAnimator(*runner);
+    HeardEvents heard, other;
+    IAnimation* animation = GetIAnimation();
+    ASSERT_NE(nullptr, animation) << "the module publishes its interface";
+    animation->RegisterAnimatorEvent(*animator, &HeardEvents::Record, &heard);
+    animation->RegisterAnimatorEvent(*animator, &HeardEvents::Record, &heard);
+    animation->RegisterAnimatorEvent(*animator, &HeardEvents::Record, &other);
+    animator->ClearInternalState();
+    EXPECT_EQ(std::vector<int>{kAnimatorEventGoingAway}, heard.kinds);
+    animation->UnregisterAnimatorEvent(*animator, &HeardEvents::Record, &heard);
+    animator->Deactivate(0);
+    EXPECT_EQ(1u, heard.kinds.size());
+    EXPECT_EQ(2u, other.kinds.size());
+    animation->UnregisterAnimatorEvent(*animator, &HeardEvents::Record, &other);
+}
+
+TEST_F(AnimatorComponent, BonesMapToTheAvatarSkeletonOnlyWithoutHierarchyAndOnlyWhenAllAreFound)
+{
+    using namespace kinovar;
+    Animator* animator = AddAnimator(*Make("Runner"));
+    IAnimation* animation = GetIAnimation();
+    ASSERT_NE(nullptr, animation);
+    const UInt32 hips = 0x1111, spine = 0x2222, head = 0x3333;
+    const UInt32 bones[2] = {spine, hips};
+    UInt16 indices[2] = {77, 77};
+    EXPECT_FALSE(animation->GetSkeletonIndices(*animator, bones, 2, indices)) << "with a hierarchy";
+    animator->SetHasTransformHierarchy(false);
+    EXPECT_FALSE(animation->GetSkeletonIndices(*animator, bones, 0, indices)) << "the empty avatar has no skeleton";
+
+    SkeletonNode nodes[3] = {{-1, -1}, {0, -1}, {1, -1}};
+    UInt32 ids[3] = {0, hips, spine};
+    Skeleton skeleton;
+    skeleton.m_NodeCount = 3;
+    skeleton.m_NodeArray = nodes;
+    skeleton.m_IDArray = ids;
+    memory::KinovarAllocator allocator(kMemAnimation);
+    AvatarConstant* avatar =
+        CreateAvatarConstant(&skeleton, nullptr, nullptr, nullptr, nullptr, -1, IdentityXform(), allocator);
+    ASSERT_NE(nullptr, avatar);
+    animator->BindAvatar(avatar);
+    ASSERT_TRUE(animator->IsAvatarInitialized());
+    EXPECT_TRUE(animation->GetSkeletonIndices(*animator, bones, 0, indices));
+    EXPECT_EQ(77, indices[0]) << "nothing written for no bones";
+    EXPECT_TRUE(animation->GetSkeletonIndices(*animator, bones, 2, indices));
+    EXPECT_EQ((std::vector<UInt16>{2, 1}), std::vector<UInt16>(indices, indices + 2));
+
+    const UInt32 missing[2] = {head, hips};
+    {
+        LogCapture log;
+        log.ExpectError("The input bones do not match the skeleton of the Avatar(NULL).\nPlease check if the Avatar is "
+                        "generated in optimized mode, or if the Avatar is valid for the attached "
+                        "SkinnedMeshRenderer.");
+        EXPECT_FALSE(animation->GetSkeletonIndices(*animator, missing, 2, indices));
+    }
+    animator->ClearInternalState();
+    DestroyAvatarConstant(avatar, allocator);
 }
 } // namespace AnimatorTests
