@@ -1,9 +1,11 @@
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 
+#include "Platform/Kestro/Image.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Kinovar/KinovarBlobs.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
@@ -83,13 +85,72 @@ void SetStateMachineBehaviourServices(const StateMachineBehaviourServices& servi
     Services() = services;
 }
 
+namespace StateMachineMessageSignatures
+{
+// The method takes exactly parameters of these classes, in order (a missing class fits nothing).
+bool TakesExactly(ScriptingMethodPtr method, std::initializer_list<ScriptingClassPtr> classes)
+{
+    int index = 0;
+    for (ScriptingClassPtr expected : classes)
+    {
+        ScriptingClassPtr parameter = ScriptingClassFromType(ScriptingMethodGetParamType(method, index++));
+        if (expected == nullptr || parameter != expected)
+            return false;
+    }
+    return true;
+}
+
+ScriptingClassPtr EngineClass(const char* namespaceName, const char* name)
+{
+    return GetScriptingClass("OrvexEngine.dll", namespaceName, name);
+}
+
+// The state messages take (Animator, AnimatorStateInfo, int) and optionally the controller
+// playable; a method of another parameter count is taken as it is.
+ScriptingMethodPtr CheckStateMessage(ScriptingMethodPtr method, ScriptingClassPtr, Object*)
+{
+    ScriptingClassPtr animator = EngineClass("OrvexEngine", "Animator");
+    ScriptingClassPtr stateInfo = EngineClass("OrvexEngine", "AnimatorStateInfo");
+    ScriptingClassPtr integer = Kestro::FindCoreClass("System", "Int32");
+    switch (ScriptingMethodGetParamCount(method))
+    {
+        case 4:
+            return TakesExactly(method,
+                                {animator, stateInfo, integer,
+                                 EngineClass("OrvexEngine.Experimental.Director", "AnimatorControllerPlayable")})
+                       ? method
+                       : nullptr;
+        case 3: return TakesExactly(method, {animator, stateInfo, integer}) ? method : nullptr;
+        default: return method;
+    }
+}
+
+// The state-machine messages take (Animator, int) and optionally the controller playable.
+ScriptingMethodPtr CheckStateMachineMessage(ScriptingMethodPtr method, ScriptingClassPtr, Object*)
+{
+    ScriptingClassPtr animator = EngineClass("OrvexEngine", "Animator");
+    ScriptingClassPtr integer = Kestro::FindCoreClass("System", "Int32");
+    switch (ScriptingMethodGetParamCount(method))
+    {
+        case 3:
+            return TakesExactly(method,
+                                {animator, integer,
+                                 EngineClass("OrvexEngine.Experimental.Director", "AnimatorControllerPlayable")})
+                       ? method
+                       : nullptr;
+        case 2: return TakesExactly(method, {animator, integer}) ? method : nullptr;
+        default: return method;
+    }
+}
+} // namespace StateMachineMessageSignatures
+
 void RegisterStateMachineBehaviourMessages()
 {
+    using namespace StateMachineMessageSignatures;
     for (int k = 0; k < 7; ++k)
-        RegisterScriptMessageChecker(
-            kScriptMessageFirstModuleSlot + k,
-            [](ScriptingMethodPtr method, ScriptingClassPtr, Object*) -> ScriptingMethodPtr { return method; },
-            kMessages[k].method);
+        RegisterScriptMessageChecker(kScriptMessageFirstModuleSlot + k,
+                                     kMessages[k].arguments == 3 ? &CheckStateMessage : &CheckStateMachineMessage,
+                                     kMessages[k].method);
 }
 
 void UnregisterStateMachineBehaviourMessages()

@@ -13,7 +13,8 @@ KinovarAnimation* s_Published = nullptr;
 
 Animator* AsAnimator(Orvex::Component& component)
 {
-    return component.GetClassID() == ClassID(Animator) || IsDerivedFromClassID(component.GetClassID(), ClassID(Animator))
+    return component.GetClassID() == ClassID(Animator) ||
+                   IsDerivedFromClassID(component.GetClassID(), ClassID(Animator))
                ? static_cast<Animator*>(&component)
                : nullptr;
 }

@@ -3,9 +3,11 @@
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/String.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/PlayerServices/Testing/PlayerFrameFixture.h"
 #include "Tools/TestSupport/LogCapture.h"
 
@@ -17,6 +19,43 @@
 namespace AnimatorFaceTests
 {
 const ::testing::Environment* const s_Environment = BridgeTestEnvironment::AddOnce();
+
+// State-machine behaviours whose message methods have right and wrong parameter lists.
+struct WellFormed : OrvexEngine::StateMachineBehaviour
+{
+    void OnStateEnter(OrvexEngine::Animator*, OrvexEngine::AnimatorStateInfo, std::int32_t) {}
+    void OnStateMachineEnter(OrvexEngine::Animator*, std::int32_t) {}
+    void OnStateIK() {}
+};
+
+struct IllFormed : OrvexEngine::StateMachineBehaviour
+{
+    void OnStateEnter(OrvexEngine::Animator*, std::int32_t, OrvexEngine::AnimatorStateInfo) {}
+    void OnStateMachineEnter(std::int32_t, OrvexEngine::Animator*) {}
+    void OnStateMachineExit(OrvexEngine::Animator*, std::int32_t, std::int32_t) {}
+};
+} // namespace AnimatorFaceTests
+
+KESTRO_CLASS(AnimatorFaceTests::WellFormed, OrvexEngine::StateMachineBehaviour, MonoTest::kTestImage,
+             "AnimatorFaceTests", "WellFormed")
+{
+    using AnimatorFaceTests::WellFormed;
+    c.Method<&WellFormed::OnStateEnter>("OnStateEnter");
+    c.Method<&WellFormed::OnStateMachineEnter>("OnStateMachineEnter");
+    c.Method<&WellFormed::OnStateIK>("OnStateIK");
+}
+
+KESTRO_CLASS(AnimatorFaceTests::IllFormed, OrvexEngine::StateMachineBehaviour, MonoTest::kTestImage,
+             "AnimatorFaceTests", "IllFormed")
+{
+    using AnimatorFaceTests::IllFormed;
+    c.Method<&IllFormed::OnStateEnter>("OnStateEnter");
+    c.Method<&IllFormed::OnStateMachineEnter>("OnStateMachineEnter");
+    c.Method<&IllFormed::OnStateMachineExit>("OnStateMachineExit");
+}
+
+namespace AnimatorFaceTests
+{
 
 class AnimatorFace : public PlayerFrameTest
 {
@@ -129,5 +168,27 @@ TEST_F(AnimatorFace, AnEventMadeByAScriptWasFiredByNothingAndSaysSoWhenItsSender
     EXPECT_EQ(std::int32_t(std::uint32_t(atZero) + 0x3F000000U), event->GetHashCode());
     event->set_functionName(nullptr);
     EXPECT_EQ("NullReferenceException: ", Raised([&] { event->GetHashCode(); }));
+}
+TEST_F(AnimatorFace, StateMachineMessagesAreFoundOnlyWithTheirParameterLists)
+{
+    enum
+    {
+        kEnter = kScriptMessageFirstModuleSlot,
+        kIK = kScriptMessageFirstModuleSlot + 4,
+        kMachineEnter = kScriptMessageFirstModuleSlot + 5,
+        kMachineExit = kScriptMessageFirstModuleSlot + 6,
+    };
+    MonoScriptCache* well = BuildMonoScriptCache(Kestro::ClassOf<WellFormed*>(), nullptr);
+    MonoScriptCache* ill = BuildMonoScriptCache(Kestro::ClassOf<IllFormed*>(), nullptr);
+    ASSERT_NE(nullptr, well);
+    ASSERT_NE(nullptr, ill);
+    EXPECT_NE(nullptr, well->methods[kEnter]);
+    EXPECT_NE(nullptr, well->methods[kMachineEnter]);
+    EXPECT_NE(nullptr, well->methods[kIK]) << "another parameter count counts as found";
+    EXPECT_EQ(nullptr, ill->methods[kEnter]);
+    EXPECT_EQ(nullptr, ill->methods[kMachineEnter]);
+    EXPECT_EQ(nullptr, ill->methods[kMachineExit]) << "a third parameter that is no controller playable";
+    well->Release();
+    ill->Release();
 }
 } // namespace AnimatorFaceTests
