@@ -27,6 +27,12 @@ void OnTransformChangedMessage(Object* receiver, int, MessageData& data)
     static_cast<Animator*>(receiver)->OnTransformChanged(data.GetInt());
 }
 
+// A controller, clip or avatar the animator uses changed: the next update rebuilds.
+void OnUsedAssetChanged(Object* receiver, int, MessageData&)
+{
+    static_cast<Animator*>(receiver)->ClearInternalState();
+}
+
 void WriteWorldTransform(Transform& transform, int mask, kinovar::xform& avatarX)
 {
     if (mask & (kTransformPositionChanged | kTransformRotationChanged))
@@ -66,6 +72,9 @@ void Animator::InitializeClass()
                            ClassID(Component));
     RegisterMessageHandler(ClassID(Animator), kOnTransformChanged, &AnimatorDetail::OnTransformChangedMessage,
                            kIntMessageParameter);
+    for (const MessageDescriptor* message :
+         {&kOnDidModifyAnimatorController, &kOnDidModifyMotion, &kOnDidDeleteMotion, &kOnDidModifyAvatar})
+        RegisterMessageHandler(ClassID(Animator), *message, &AnimatorDetail::OnUsedAssetChanged, kNoMessageParameter);
 }
 
 void Animator::Reset()
@@ -109,6 +118,13 @@ void Animator::Initialize()
     ClearInternalState();
     // No avatar asset resolves in this system: the built-in empty avatar stands in.
     BindAvatar(nullptr);
+}
+
+bool Animator::EnsureInitialized()
+{
+    if (!m_AvatarInitialized || !HasControllerBinding())
+        Initialize();
+    return m_AvatarInitialized && HasControllerBinding();
 }
 
 void Animator::BindAvatar(const kinovar::AvatarConstant* constant)

@@ -132,6 +132,12 @@ public:
     // Rebuilds what the animator evaluates with (nothing while its game object is inactive): the
     // avatar set from its avatar, or from the built-in empty avatar when none resolves.
     void Initialize();
+    // Rebuilds when the avatar set or the controller binding is missing; whether both exist (the
+    // update passes take only such animators). Without a controller that binds, never.
+    bool EnsureInitialized();
+    // The binding of the controller's animated values to the hierarchy; no controller class
+    // resolves in this system, so there is none.
+    bool HasControllerBinding() const { return false; }
     // Builds the avatar set over the constant (null: the built-in empty avatar, owned by the
     // animator), binds the avatar skeleton below the game object and starts the character at the
     // game object's world transform. The constant must outlive the set.

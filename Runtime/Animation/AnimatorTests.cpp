@@ -254,6 +254,23 @@ TEST_F(AnimatorComponent, AnActiveAnimatorStartsItsCharacterAtItsWorldTransformA
     EXPECT_FALSE(animator->IsAvatarInitialized());
 }
 
+TEST_F(AnimatorComponent, AChangedAssetClearsTheEvaluationDataAndTheNextUpdateRebuildsIt)
+{
+    Orvex::GameObject* runner = Make("Runner");
+    Animator* animator = AddAnimator(*runner);
+    for (const MessageDescriptor* message :
+         {&kOnDidModifyAnimatorController, &kOnDidModifyMotion, &kOnDidDeleteMotion, &kOnDidModifyAvatar})
+    {
+        ASSERT_TRUE(animator->IsAvatarInitialized());
+        MessageData none;
+        runner->SendMessage(*message, none);
+        EXPECT_FALSE(animator->IsAvatarInitialized()) << message->name;
+        // Without a controller it never counts as ready for the update, but its avatar is back.
+        EXPECT_FALSE(animator->EnsureInitialized());
+        EXPECT_TRUE(animator->IsAvatarInitialized());
+    }
+}
+
 struct HeardEvents
 {
     std::vector<int> kinds;
