@@ -2,6 +2,8 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationNetworkProvider.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/KinovarAnimation.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Modules/PlayerLoopCallbacks.h"
 #include "Runtime/Objects/Managers/TimeManager.h"
@@ -23,6 +25,8 @@ void InitializeAnimationModule()
     if (s_Provider == nullptr)
         s_Provider = ORVEX_NEW(AnimationStateNetworkProvider, kMemPhysics)();
     SetIAnimationStateNetworkProvider(s_Provider);
+    RegisterStateMachineBehaviourMessages();
+    PublishKinovarAnimation();
 }
 
 void CleanupAnimationModule()
@@ -47,6 +51,8 @@ void CleanupAnimationModule()
         ORVEX_DELETE(s_Provider, kMemPhysics);
         s_Provider = nullptr;
     }
+    UnregisterStateMachineBehaviourMessages();
+    WithdrawKinovarAnimation();
 }
 
 AnimationUpdateLists* GetAnimationUpdateLists()

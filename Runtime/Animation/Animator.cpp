@@ -1,18 +1,374 @@
 #include "Runtime/Animation/Animator.h"
 
+#include "Runtime/Animation/AnimatedRendererServices.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Objects/BaseClasses/ClassTypeRecord.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
+#include "Runtime/Objects/Messages/EngineMessages.h"
+#include "Runtime/Objects/Messages/MessageRegistry.h"
+#include "Runtime/Objects/Serialize/TransferBackends.h"
 
-ORVEX_IMPLEMENT_CLASS(Animator, Animator, nullptr, nullptr, nullptr)
+#include <vector>
 
-int Animator::SetTrigger(int)
+namespace AnimatorDetail
 {
-    // Parameters belong to the controller playable, which an animator without controller lacks.
-    return kAnimatorParameterNoControllerPlayable;
+void OnDidAddComponent(Object* receiver, int, MessageData& data)
+{
+    Orvex::Component* added = data.GetPointer<Orvex::Component>();
+    if (added != nullptr && IsDerivedFromClassID(added->GetClassID(), ClassID(Renderer)))
+        static_cast<Animator*>(receiver)->RecomputeVisibility();
 }
 
-int Animator::ResetTrigger(int)
+void OnTransformChangedMessage(Object* receiver, int, MessageData& data)
 {
-    return kAnimatorParameterNoControllerPlayable;
+    static_cast<Animator*>(receiver)->OnTransformChanged(data.GetInt());
+}
+
+// A controller, clip or avatar the animator uses changed: the next update rebuilds.
+void OnUsedAssetChanged(Object* receiver, int, MessageData&)
+{
+    static_cast<Animator*>(receiver)->ClearInternalState();
+}
+
+void WriteWorldTransform(Transform& transform, int mask, kinovar::xform& avatarX)
+{
+    if (mask & (kTransformPositionChanged | kTransformRotationChanged))
+    {
+        const Vector3f position = transform.GetPosition();
+        const Quaternionf rotation = transform.GetRotation();
+        avatarX.t = kinovar::math::F4(position.x, position.y, position.z, 0.0F);
+        avatarX.q = kinovar::math::F4(rotation.x, rotation.y, rotation.z, rotation.w);
+    }
+    if (mask & kTransformScaleChanged)
+    {
+        const Vector3f scale = transform.GetLossyScale();
+        avatarX.s = kinovar::math::F4(scale.x, scale.y, scale.z, 1.0F);
+    }
+}
+} // namespace AnimatorDetail
+
+ORVEX_IMPLEMENT_CLASS(Animator, Animator, &Animator::InitializeClass, nullptr, nullptr)
+ORVEX_IMPLEMENT_SERIALIZE(Animator)
+
+Animator::Animator(MemoryLabel label)
+    : DirectorPlayer(label), m_CullingMode(kCullAlwaysAnimate), m_UpdateMode(kUpdateNormal), m_ApplyRootMotion(false),
+      m_LinearVelocityBlending(false), m_HasTransformHierarchy(true), m_AllowConstantClipSamplingOptimization(true),
+      m_Visible(false), m_Speed(1.0F), m_FireEvents(true)
+{
+}
+
+Animator::~Animator()
+{
+    StopWatchingRenderers();
+    DestroyAvatarSet();
+}
+
+void Animator::InitializeClass()
+{
+    RegisterMessageHandler(ClassID(Animator), kOnDidAddComponent, &AnimatorDetail::OnDidAddComponent,
+                           ClassID(Component));
+    RegisterMessageHandler(ClassID(Animator), kOnTransformChanged, &AnimatorDetail::OnTransformChangedMessage,
+                           kIntMessageParameter);
+    for (const MessageDescriptor* message :
+         {&kOnDidModifyAnimatorController, &kOnDidModifyMotion, &kOnDidDeleteMotion, &kOnDidModifyAvatar})
+        RegisterMessageHandler(ClassID(Animator), *message, &AnimatorDetail::OnUsedAssetChanged, kNoMessageParameter);
+}
+
+void Animator::Reset()
+{
+    Super::Reset();
+    m_CullingMode = kCullAlwaysAnimate;
+    m_ApplyRootMotion = false;
+    m_UpdateMode = kUpdateNormal;
+    m_HasTransformHierarchy = true;
+}
+
+void Animator::PostLoad(int mode)
+{
+    Super::PostLoad(mode);
+    SetControllerPlayable(nullptr);
+    Initialize();
+    RecomputeVisibility();
+}
+
+void Animator::Deactivate(int operation)
+{
+    Super::Deactivate(operation);
+    ClearInternalState();
+    StopWatchingRenderers();
+}
+
+void Animator::PrepareForDestroy()
+{
+    StopWatchingRenderers();
+    ClearInternalState();
+    Super::PrepareForDestroy();
+}
+
+// --- Avatar ---------------------------------------------------------------------------------------
+
+void Animator::Initialize()
+{
+    Orvex::GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+        return;
+    ClearInternalState();
+    // No avatar asset resolves in this system: the built-in empty avatar stands in.
+    BindAvatar(nullptr);
+}
+
+bool Animator::EnsureInitialized()
+{
+    if (!m_AvatarInitialized || !HasControllerBinding())
+        Initialize();
+    return m_AvatarInitialized && HasControllerBinding();
+}
+
+void Animator::BindAvatar(const kinovar::AvatarConstant* constant)
+{
+    DestroyAvatarSet();
+    Orvex::GameObject* gameObject = GetGameObjectPtr();
+    Transform* root = gameObject != nullptr ? gameObject->QueryTransform() : nullptr;
+    if (root == nullptr)
+        return;
+    if (constant == nullptr)
+    {
+        m_AvatarConstant = kinovar::CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1,
+                                                         kinovar::IdentityXform(), m_AvatarAllocator);
+        m_OwnsAvatarConstant = true;
+    }
+    else
+    {
+        m_AvatarConstant = const_cast<kinovar::AvatarConstant*>(constant);
+        m_OwnsAvatarConstant = false;
+    }
+    if (m_AvatarConstant == nullptr)
+        return;
+    m_AvatarMemory = kinovar::CreateAvatarMemory(*m_AvatarConstant, m_AvatarAllocator);
+    m_AvatarInput = kinovar::CreateAvatarInput(*m_AvatarConstant, m_AvatarAllocator);
+    m_AvatarWorkspace = kinovar::CreateAvatarWorkspace(*m_AvatarConstant, m_AvatarAllocator);
+    m_AvatarOutput =
+        kinovar::CreateAvatarOutput(*m_AvatarConstant, m_HasTransformHierarchy, m_ApplyRootMotion, m_AvatarAllocator);
+    // The skeleton binding of an animator without transform hierarchy binds its exposed
+    // transforms only; until that binding exists it binds none.
+    if (m_HasTransformHierarchy)
+        m_AvatarBinding = CreateAvatarBindingConstant(*root, m_AvatarConstant, m_AvatarAllocator);
+    if (m_AvatarMemory == nullptr || m_AvatarInput == nullptr || m_AvatarWorkspace == nullptr ||
+        m_AvatarOutput == nullptr)
+    {
+        DestroyAvatarSet();
+        return;
+    }
+    AnimatorDetail::WriteWorldTransform(*root, kTransformPositionChanged | kTransformScaleChanged,
+                                        m_AvatarMemory->m_AvatarX);
+    m_AvatarInitialized = true;
+}
+
+void Animator::DestroyAvatarSet()
+{
+    if (m_OwnsAvatarConstant)
+        kinovar::DestroyAvatarConstant(m_AvatarConstant, m_AvatarAllocator);
+    kinovar::DestroyAvatarInput(m_AvatarInput, m_AvatarAllocator);
+    kinovar::DestroyAvatarOutput(m_AvatarOutput, m_AvatarAllocator);
+    kinovar::DestroyAvatarMemory(m_AvatarMemory, m_AvatarAllocator);
+    kinovar::DestroyAvatarWorkspace(m_AvatarWorkspace, m_AvatarAllocator);
+    DestroyAvatarBindingConstant(m_AvatarBinding, m_AvatarAllocator);
+    m_AvatarConstant = nullptr;
+    m_OwnsAvatarConstant = false;
+    m_AvatarInput = nullptr;
+    m_AvatarOutput = nullptr;
+    m_AvatarMemory = nullptr;
+    m_AvatarWorkspace = nullptr;
+    m_AvatarBinding = nullptr;
+    m_AvatarInitialized = false;
+}
+
+void Animator::ClearInternalState()
+{
+    InvokeAnimatorEvents(kAnimatorEventGoingAway);
+    if (!m_JobFence.IsEmpty())
+        SyncFence(m_JobFence);
+    DestroyAvatarSet();
+    m_Senders.clear();
+}
+
+void Animator::OnTransformChanged(int mask)
+{
+    if (!m_AvatarInitialized)
+        return;
+    if (Orvex::GameObject* gameObject = GetGameObjectPtr())
+    {
+        if (Transform* transform = gameObject->QueryTransform())
+            AnimatorDetail::WriteWorldTransform(*transform, mask, m_AvatarMemory->m_AvatarX);
+    }
+}
+
+void Animator::RegisterAnimatorEvent(AnimatorEventCallback* callback, void* userData)
+{
+    for (const AnimatorEventEntry& entry : m_AnimatorEvents)
+    {
+        if (entry.callback == callback && entry.userData == userData)
+            return;
+    }
+    m_AnimatorEvents.push_back(AnimatorEventEntry{callback, userData});
+}
+
+void Animator::UnregisterAnimatorEvent(AnimatorEventCallback* callback, void* userData)
+{
+    for (size_t i = 0; i < m_AnimatorEvents.size(); ++i)
+    {
+        if (m_AnimatorEvents[i].callback == callback && m_AnimatorEvents[i].userData == userData)
+        {
+            m_AnimatorEvents.erase(m_AnimatorEvents.begin() + i);
+            return;
+        }
+    }
+}
+
+void Animator::InvokeAnimatorEvents(int kind)
+{
+    // A callback may unregister itself (or others): walk a copy.
+    const dynamic_array<AnimatorEventEntry> entries(m_AnimatorEvents);
+    for (const AnimatorEventEntry& entry : entries)
+        entry.callback(entry.userData, kind);
+}
+
+int Animator::GetTimeMode() const
+{
+    return m_UpdateMode == kUpdateUnscaledTime ? kDirectorTimeUnscaled : kDirectorTimeGame;
+}
+
+void Animator::SetCullingMode(int mode)
+{
+    m_CullingMode = mode;
+    RecomputeVisibility();
+}
+
+// --- Culling ------------------------------------------------------------------------------------
+
+void Animator::StopWatchingRenderers()
+{
+    for (SInt32 instanceID : m_CullingRenderers)
+    {
+        if (Object* renderer = Object::IDToPointer(instanceID))
+            renderer->RemoveEventCallback(&Animator::OnRendererEvent, this);
+    }
+    m_CullingRenderers.clear();
+}
+
+void Animator::RecomputeVisibility()
+{
+    Orvex::GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+        return;
+    StopWatchingRenderers();
+    if (m_CullingMode == kCullAlwaysAnimate)
+    {
+        m_Visible = true;
+        return;
+    }
+    // Depth first: a game object before its children, the children in order.
+    std::vector<Transform*> open;
+    if (Transform* root = gameObject->QueryTransform())
+        open.push_back(root);
+    while (!open.empty())
+    {
+        Transform* transform = open.back();
+        open.pop_back();
+        if (Orvex::GameObject* owner = transform->GetGameObjectPtr())
+        {
+            if (Orvex::Component* renderer = owner->QueryComponentDerived(ClassID(Renderer)))
+            {
+                m_CullingRenderers.push_back(renderer->GetInstanceID());
+                renderer->AddEventCallback(&Animator::OnRendererEvent, this);
+            }
+        }
+        for (int i = transform->GetChildCount(); i-- > 0;)
+            open.push_back(&transform->GetChild(i));
+    }
+    // Renderers already visible when the walk ends count at once: their next event may be far off.
+    m_Visible = AnyWatchedRendererVisible();
+}
+
+bool Animator::AnyWatchedRendererVisible() const
+{
+    const AnimatedRendererServices* services = GetAnimatedRendererServices();
+    if (services == nullptr)
+        return false;
+    for (SInt32 instanceID : m_CullingRenderers)
+    {
+        Object* renderer = Object::IDToPointer(instanceID);
+        if (renderer != nullptr && services->isVisible(*renderer))
+            return true;
+    }
+    return false;
+}
+
+void Animator::OnRendererEvent(void* userData, Object* sender, int eventKind)
+{
+    Animator& animator = *static_cast<Animator*>(userData);
+    switch (eventKind)
+    {
+        case 0: animator.m_Visible = true; break;
+        case 1: animator.m_Visible = animator.AnyWatchedRendererVisible(); break;
+        case 2:
+        {
+            dynamic_array<SInt32>& renderers = animator.m_CullingRenderers;
+            for (size_t i = 0; i < renderers.size(); ++i)
+            {
+                if (renderers[i] == sender->GetInstanceID())
+                {
+                    renderers[i] = renderers.back();
+                    renderers.pop_back();
+                    break;
+                }
+            }
+            // The renderer that goes may have been the only visible one.
+            animator.m_Visible = animator.m_CullingMode == kCullAlwaysAnimate || animator.AnyWatchedRendererVisible();
+            break;
+        }
+        default: break;
+    }
+}
+
+int Animator::SetTrigger(int id)
+{
+    return RequestTrigger(id, true);
+}
+
+int Animator::ResetTrigger(int id)
+{
+    return RequestTrigger(id, false);
+}
+
+void Animator::SetControllerPlayable(AnimatorControllerPlayable* playable)
+{
+    m_ControllerPlayable = playable;
+    m_Senders.clear();
+}
+
+int Animator::RequestTrigger(int id, bool value)
+{
+    // Parameters belong to the controller playable, which an animator without controller lacks.
+    if (m_ControllerPlayable == nullptr)
+        return kAnimatorParameterNoControllerPlayable;
+    if (m_Senders.empty())
+        m_ControllerPlayable->CollectStateMachineSenders(m_Senders);
+    if (m_Senders.empty())
+        return kAnimatorParameterNoControllerPlayable;
+    // The senders are controller playables.
+    auto* playable = static_cast<AnimatorControllerPlayable*>(m_Senders[0]);
+    return value ? playable->SetTrigger(UInt32(id)) : playable->ResetTrigger(UInt32(id));
+}
+
+void Animator::ReportParameterError(int status, const char* name) const
+{
+    const std::string text = ComposeParameterError(status, name != nullptr ? name : "");
+    if (!text.empty())
+        WarningStringObject(text.c_str(), this);
 }
 
 std::string Animator::ComposeParameterError(int status, const char* name)

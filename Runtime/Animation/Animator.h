@@ -1,38 +1,244 @@
 #pragma once
-// Animator (class 95): the component that plays its controller's graph. Until its controller,
-// avatar and evaluation come, it is a director player with the player's own stage, time mode and
-// process walk, so that it loads and plays a graph like any player; it has no controller, so its
-// parameter requests answer that no controller playable takes them.
+// Animator (class 95): the component that plays its controller's graph on its game object's
+// hierarchy. It stores its avatar and controller references and its settings (culling, update mode,
+// root motion, hierarchy and sampling options), watches the renderers below it for culling, and
+// forwards parameter requests to its controller playable. Until controllers and avatars resolve,
+// it is a director player with the player's own process walk, so that it loads and plays a graph
+// like any player; without a controller its parameter requests answer that no controller playable
+// takes them.
+//
+// Main thread.
 
+#include "Runtime/Animation/AnimatorBindings.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/DirectorPlayer.h"
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Modules/IAnimation.h"
+#include "Runtime/Kinovar/Avatar.h"
+#include "Runtime/Kinovar/KinovarAllocator.h"
+#include "Runtime/Objects/BaseClasses/PPtr.h"
 
 #include <string>
 
-// The answers of the animator's parameter requests (bits, so that callers can test several).
-enum AnimatorParameterStatus
+// The meta flag of the animator's option fields.
+constexpr UInt32 kAnimatorOptionMetaFlag = 0x800000;
+
+// A stored reference to an asset of a class this system does not register (the avatar, the
+// controller): kept as the instance ID it was read as, and stored as a "PPtr<Name>".
+template<const char* (*Name)()>
+struct AnimatorAssetReference
 {
-    kAnimatorParameterDone = 1,
-    kAnimatorParameterWrongType = 2,
-    kAnimatorParameterMissing = 4,
-    kAnimatorParameterNoController = 8,
-    kAnimatorParameterDrivenByCurve = 16,
-    kAnimatorParameterNoControllerPlayable = 64,
+    SInt32 instanceID = 0;
+
+    static const char* GetTypeString() { return Name(); }
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferPPtrInstanceID(instanceID, transfer);
+    }
 };
+
+namespace AnimatorDetail
+{
+inline const char* AvatarReferenceType()
+{
+    return "PPtr<Avatar>";
+}
+inline const char* ControllerReferenceType()
+{
+    return "PPtr<RuntimeAnimatorController>";
+}
+} // namespace AnimatorDetail
 
 class Animator : public DirectorPlayer
 {
     ORVEX_DECLARE_OBJECT_CLASS(Animator, DirectorPlayer)
+    ORVEX_DECLARE_SERIALIZE
 
 public:
-    explicit Animator(MemoryLabel label) : DirectorPlayer(label) {}
+    enum CullingMode
+    {
+        kCullAlwaysAnimate = 0,
+        kCullBasedOnRenderers = 1,
+        kCullCompletely = 2,
+    };
+    enum UpdateMode
+    {
+        kUpdateNormal = 0,
+        kUpdateAnimatePhysics = 1,
+        kUpdateUnscaledTime = 2,
+    };
 
-    // Sets or clears the trigger parameter of the id; the status of the request.
+    typedef AnimatorAssetReference<&AnimatorDetail::AvatarReferenceType> AvatarReference;
+    typedef AnimatorAssetReference<&AnimatorDetail::ControllerReferenceType> ControllerReference;
+
+    explicit Animator(MemoryLabel label);
+    ~Animator() override;
+
+    void Reset() override;
+    void PostLoad(int mode) override;
+    void Deactivate(int operation) override;
+    void PrepareForDestroy() override;
+    // Unscaled time for update mode 2, game time otherwise.
+    int GetTimeMode() const override;
+
+    // Sets or clears the trigger parameter of the id through the first state-machine sender of the
+    // current controller playable; the status of the request (64 without a playable).
     int SetTrigger(int id);
     int ResetTrigger(int id);
-    // The controller the animator plays; null without one.
+    // Logs a refused request's text (ComposeParameterError) as a warning with the animator as
+    // context; statuses without a text log nothing.
+    void ReportParameterError(int status, const char* name) const;
+
+    // The controller playable whose parameters and messages the animator uses (null for none);
+    // a new one empties the senders list, which fills again from it when first needed.
+    void SetControllerPlayable(AnimatorControllerPlayable* playable);
+    AnimatorControllerPlayable* GetControllerPlayable() const { return m_ControllerPlayable; }
+    // The controller the animator plays; null without one (no controller class resolves here).
     Object* GetRuntimeAnimatorController() const { return nullptr; }
 
     // The text a failed request of the status reports for the parameter name; empty for statuses
     // that report nothing.
     static std::string ComposeParameterError(int status, const char* name);
+
+    // --- Settings ---------------------------------------------------------------------------------
+    int GetCullingMode() const { return m_CullingMode; }
+    // Watches the renderers again for the new mode.
+    void SetCullingMode(int mode);
+    int GetUpdateMode() const { return m_UpdateMode; }
+    void SetUpdateMode(int mode) { m_UpdateMode = mode; }
+    bool GetApplyRootMotion() const { return m_ApplyRootMotion; }
+    void SetApplyRootMotion(bool apply) { m_ApplyRootMotion = apply; }
+    bool GetLinearVelocityBlending() const { return m_LinearVelocityBlending; }
+    bool GetHasTransformHierarchy() const { return m_HasTransformHierarchy; }
+    void SetHasTransformHierarchy(bool has) { m_HasTransformHierarchy = has; }
+    bool GetAllowConstantClipSamplingOptimization() const { return m_AllowConstantClipSamplingOptimization; }
+    float GetSpeed() const { return m_Speed; }
+    void SetSpeed(float speed) { m_Speed = speed; }
+    bool GetFireEvents() const { return m_FireEvents; }
+    const AvatarReference& GetAvatarReference() const { return m_Avatar; }
+    const ControllerReference& GetControllerReference() const { return m_Controller; }
+
+    // --- Culling ----------------------------------------------------------------------------------
+    // Always true for culling mode 0; else whether a watched renderer is visible.
+    bool IsVisible() const { return m_Visible; }
+    // The instance IDs of the watched renderers: the first renderer of every game object of the
+    // hierarchy, depth first from the game object.
+    const dynamic_array<SInt32>& GetCullingRenderers() const { return m_CullingRenderers; }
+    // Walks the hierarchy again for the renderers to watch and takes their current visibility.
+    void RecomputeVisibility();
+
+    // --- Avatar ------------------------------------------------------------------------------------
+    // Rebuilds what the animator evaluates with (nothing while its game object is inactive): the
+    // avatar set from its avatar, or from the built-in empty avatar when none resolves.
+    void Initialize();
+    // Rebuilds when the avatar set or the controller binding is missing; whether both exist (the
+    // update passes take only such animators). Without a controller that binds, never.
+    bool EnsureInitialized();
+    // The binding of the controller's animated values to the hierarchy; no controller class
+    // resolves in this system, so there is none.
+    bool HasControllerBinding() const { return false; }
+    // Builds the avatar set over the constant (null: the built-in empty avatar, owned by the
+    // animator), binds the avatar skeleton below the game object and starts the character at the
+    // game object's world transform. The constant must outlive the set.
+    void BindAvatar(const kinovar::AvatarConstant* constant);
+    // Tells the registered animator-event callbacks that the evaluation data goes, waits for work on
+    // it, and frees the avatar set.
+    void ClearInternalState();
+    bool IsAvatarInitialized() const { return m_AvatarInitialized; }
+    const kinovar::AvatarConstant* GetAvatarConstant() const { return m_AvatarConstant; }
+    const kinovar::AvatarMemory* GetAvatarMemory() const { return m_AvatarMemory; }
+    const AvatarBindingConstant* GetAvatarBinding() const { return m_AvatarBinding; }
+    // Keeps a character moved by other code where it was put: position and rotation (bits 1 and 2)
+    // and scale (bit 8) of the game object's world transform go into the avatar memory.
+    void OnTransformChanged(int mask);
+    // Animator events (kAnimatorEventGoingAway when the evaluation data goes).
+    void RegisterAnimatorEvent(AnimatorEventCallback* callback, void* userData);
+    void UnregisterAnimatorEvent(AnimatorEventCallback* callback, void* userData);
+    // The fence of work still running on the animator's data.
+    JobFence& GetJobFence() { return m_JobFence; }
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    static void InitializeClass();
+
+private:
+    void DestroyAvatarSet();
+    void InvokeAnimatorEvents(int kind);
+
+    int RequestTrigger(int id, bool value);
+    void StopWatchingRenderers();
+    // Whether a watched renderer is visible now.
+    bool AnyWatchedRendererVisible() const;
+    static void OnRendererEvent(void* userData, Object* sender, int eventKind);
+
+    AvatarReference m_Avatar;
+    ControllerReference m_Controller;
+    SInt32 m_CullingMode;
+    SInt32 m_UpdateMode;
+    bool m_ApplyRootMotion;
+    bool m_LinearVelocityBlending;
+    bool m_HasTransformHierarchy;
+    bool m_AllowConstantClipSamplingOptimization;
+
+    bool m_Visible;
+    float m_Speed;
+    bool m_FireEvents;
+    dynamic_array<SInt32> m_CullingRenderers{kMemDynamicArray};
+
+    kinovar::memory::KinovarAllocator m_AvatarAllocator{kMemAnimation};
+    kinovar::AvatarConstant* m_AvatarConstant = nullptr;
+    bool m_OwnsAvatarConstant = false;
+    kinovar::AvatarInput* m_AvatarInput = nullptr;
+    kinovar::AvatarOutput* m_AvatarOutput = nullptr;
+    kinovar::AvatarMemory* m_AvatarMemory = nullptr;
+    kinovar::AvatarWorkspace* m_AvatarWorkspace = nullptr;
+    AvatarBindingConstant* m_AvatarBinding = nullptr;
+    bool m_AvatarInitialized = false;
+    JobFence m_JobFence;
+
+    struct AnimatorEventEntry
+    {
+        AnimatorEventCallback* callback;
+        void* userData;
+    };
+    dynamic_array<AnimatorEventEntry> m_AnimatorEvents{kMemAnimation};
+
+    AnimatorControllerPlayable* m_ControllerPlayable = nullptr;
+    dynamic_array<kinovar::IStateMachineBehaviourSender*> m_Senders{kMemAnimation};
 };
+
+template<typename TransferFunction>
+void Animator::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(3);
+    transfer.Transfer(m_Avatar, "m_Avatar");
+    transfer.Transfer(m_Controller, "m_Controller");
+    if constexpr (!TransferFunction::IsRemapping())
+    {
+        transfer.Transfer(m_CullingMode, "m_CullingMode");
+        if constexpr (TransferFunction::IsReading())
+        {
+            // Up to version 2 the update mode was whether to animate in the physics step.
+            if (transfer.IsVersionAtMost(2))
+            {
+                bool animatePhysics = false;
+                transfer.Transfer(animatePhysics, "m_AnimatePhysics");
+                m_UpdateMode = animatePhysics ? kUpdateAnimatePhysics : kUpdateNormal;
+            }
+            else
+                transfer.Transfer(m_UpdateMode, "m_UpdateMode");
+        }
+        else
+            transfer.Transfer(m_UpdateMode, "m_UpdateMode");
+        transfer.Transfer(m_ApplyRootMotion, "m_ApplyRootMotion", kAnimatorOptionMetaFlag);
+        transfer.Transfer(m_LinearVelocityBlending, "m_LinearVelocityBlending", kAnimatorOptionMetaFlag);
+        transfer.Align();
+        transfer.Transfer(m_HasTransformHierarchy, "m_HasTransformHierarchy", kAnimatorOptionMetaFlag);
+        transfer.Transfer(m_AllowConstantClipSamplingOptimization, "m_AllowConstantClipSamplingOptimization",
+                          kAnimatorOptionMetaFlag);
+        transfer.Align();
+    }
+}

@@ -1,10 +1,13 @@
 #include "Scripts/Engine/Animation/Animation.h"
 
 #include "Platform/Kestro/ClassBuilder.h"
+#include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/InternalCalls.h"
 #include "Platform/Kestro/String.h"
+#include "Scripts/Engine/Core/Logging.h"
 
 #include <climits>
+#include <cstring>
 
 namespace OrvexEngine
 {
@@ -117,6 +120,90 @@ Object* Animator::get_runtimeAnimatorController()
     return static_cast<Object*>(s_Call(this));
 }
 
+namespace AnimationDetail
+{
+// Equal texts hash alike: the characters' hash of the script runtime's strings.
+std::uint32_t TextHash(Kestro::String* text)
+{
+    std::uint32_t hash = 5381;
+    for (char16_t c : text->GetView())
+        hash = hash * 33 ^ c;
+    return hash;
+}
+
+void LogMisreadSender(const char* text)
+{
+    Debug::LogError(Kestro::String::New(text));
+}
+} // namespace AnimationDetail
+
+void AnimationEvent::Ctor()
+{
+    m_Time = 0.0F;
+    m_FunctionName = Kestro::String::New("");
+    m_StringParameter = Kestro::String::New("");
+    m_ObjectReferenceParameter = nullptr;
+    m_FloatParameter = 0.0F;
+    m_IntParameter = 0;
+    m_MessageOptions = 0;
+    m_Source = kMadeByScript;
+    m_StateSender = nullptr;
+    m_AnimatorStateInfo = AnimatorStateInfo{};
+    m_AnimatorClipInfo = AnimatorClipInfo{};
+}
+
+AnimationState* AnimationEvent::get_sendingState()
+{
+    if (m_Source != kFiredByLegacy)
+        AnimationDetail::LogMisreadSender(
+            "AnimationEvent was not fired by an Animation component: it has no sending state.");
+    return m_StateSender;
+}
+
+AnimatorStateInfo AnimationEvent::get_sendingStateInfo()
+{
+    if (m_Source != kFiredByAnimator)
+        AnimationDetail::LogMisreadSender("AnimationEvent was not fired by an Animator: it has no sending state info.");
+    return m_AnimatorStateInfo;
+}
+
+AnimatorClipInfo AnimationEvent::get_sendingClipInfo()
+{
+    if (m_Source != kFiredByAnimator)
+        AnimationDetail::LogMisreadSender("AnimationEvent was not fired by an Animator: it has no sending clip info.");
+    return m_AnimatorClipInfo;
+}
+
+std::int32_t AnimationEvent::GetHashCode()
+{
+    if (m_FunctionName == nullptr)
+        Kestro::Raise<Kestro::NullReferenceException>("");
+    std::uint32_t timeBits;
+    std::memcpy(&timeBits, &m_Time, sizeof(timeBits));
+    return static_cast<std::int32_t>(AnimationDetail::TextHash(m_FunctionName) * 33U + timeBits);
+}
+
+bool AnimatorStateInfo::IsName(Kestro::String* name)
+{
+    const std::int32_t hash = Animator::StringToHash(name);
+    return hash == m_FullPathHash || hash == m_StateNameHash || hash == m_PathHash;
+}
+
+bool AnimatorStateInfo::IsTag(Kestro::String* tag)
+{
+    return Animator::StringToHash(tag) == m_TagHash;
+}
+
+bool AnimatorTransitionInfo::IsName(Kestro::String* name)
+{
+    return Animator::StringToHash(name) == m_NameHash || Animator::StringToHash(name) == m_FullPathHash;
+}
+
+bool AnimatorTransitionInfo::IsUserName(Kestro::String* name)
+{
+    return Animator::StringToHash(name) == m_UserNameHash;
+}
+
 Animation::Enumerator* Animation::GetEnumerator()
 {
     Enumerator* enumerator = static_cast<Enumerator*>(Kestro::Object::New(Kestro::ClassOf<Enumerator*>()));
@@ -185,14 +272,84 @@ ORVEX_ENGINE_ANIMATION_CLASS(OrvexEngine::AnimationEvent, Kestro::Object, "Anima
     c.Field("m_MessageOptions", &AnimationEvent::m_MessageOptions, Kestro::kFieldPrivate);
     c.Field("m_Source", &AnimationEvent::m_Source, Kestro::kFieldPrivate);
     c.Field("m_StateSender", &AnimationEvent::m_StateSender, Kestro::kFieldPrivate);
+    c.Field("m_AnimatorStateInfo", &AnimationEvent::m_AnimatorStateInfo, Kestro::kFieldPrivate);
+    c.Field("m_AnimatorClipInfo", &AnimationEvent::m_AnimatorClipInfo, Kestro::kFieldPrivate);
+    c.Constructor<&AnimationEvent::Ctor>();
     c.Method<&AnimationEvent::get_time>("get_time");
+    c.Method<&AnimationEvent::set_time>("set_time");
     c.Method<&AnimationEvent::get_functionName>("get_functionName");
+    c.Method<&AnimationEvent::set_functionName>("set_functionName");
     c.Method<&AnimationEvent::get_stringParameter>("get_stringParameter");
+    c.Method<&AnimationEvent::set_stringParameter>("set_stringParameter");
+    c.Method<&AnimationEvent::get_data>("get_data");
+    c.Method<&AnimationEvent::set_data>("set_data");
     c.Method<&AnimationEvent::get_objectReferenceParameter>("get_objectReferenceParameter");
+    c.Method<&AnimationEvent::set_objectReferenceParameter>("set_objectReferenceParameter");
     c.Method<&AnimationEvent::get_floatParameter>("get_floatParameter");
+    c.Method<&AnimationEvent::set_floatParameter>("set_floatParameter");
     c.Method<&AnimationEvent::get_intParameter>("get_intParameter");
-    c.Method<&AnimationEvent::get_animationState>("get_animationState");
-    c.Method<&AnimationEvent::get_isFiredByLegacy>("get_isFiredByLegacy");
+    c.Method<&AnimationEvent::set_intParameter>("set_intParameter");
+    c.Method<&AnimationEvent::get_messageOptions>("get_messageOptions");
+    c.Method<&AnimationEvent::set_messageOptions>("set_messageOptions");
+    c.Method<&AnimationEvent::get_firedByLegacyAnimation>("get_firedByLegacyAnimation");
+    c.Method<&AnimationEvent::get_firedByAnimator>("get_firedByAnimator");
+    c.Method<&AnimationEvent::get_sendingState>("get_sendingState");
+    c.Method<&AnimationEvent::get_sendingStateInfo>("get_sendingStateInfo");
+    c.Method<&AnimationEvent::get_sendingClipInfo>("get_sendingClipInfo");
+    c.Method<&AnimationEvent::GetHashCode>("GetHashCode", Kestro::kMethodPublic | Kestro::kMethodVirtual);
+}
+
+ORVEX_ENGINE_ANIMATION_CLASS(OrvexEngine::AnimatorStateInfo, void, "AnimatorStateInfo")
+{
+    using OrvexEngine::AnimatorStateInfo;
+    c.Field("m_Name", &AnimatorStateInfo::m_StateNameHash, Kestro::kFieldPrivate);
+    c.Field("m_Path", &AnimatorStateInfo::m_PathHash, Kestro::kFieldPrivate);
+    c.Field("m_FullPath", &AnimatorStateInfo::m_FullPathHash, Kestro::kFieldPrivate);
+    c.Field("m_NormalizedTime", &AnimatorStateInfo::m_NormalizedTime, Kestro::kFieldPrivate);
+    c.Field("m_Length", &AnimatorStateInfo::m_Length, Kestro::kFieldPrivate);
+    c.Field("m_Speed", &AnimatorStateInfo::m_Speed, Kestro::kFieldPrivate);
+    c.Field("m_SpeedMultiplier", &AnimatorStateInfo::m_SpeedMultiplier, Kestro::kFieldPrivate);
+    c.Field("m_Tag", &AnimatorStateInfo::m_TagHash, Kestro::kFieldPrivate);
+    c.Field("m_Loop", &AnimatorStateInfo::m_Loop, Kestro::kFieldPrivate);
+    c.Method<&AnimatorStateInfo::IsName>("IsName");
+    c.Method<&AnimatorStateInfo::IsTag>("IsTag");
+    c.Method<&AnimatorStateInfo::get_stateNameHash>("get_stateNameHash");
+    c.Method<&AnimatorStateInfo::get_pathHash>("get_pathHash");
+    c.Method<&AnimatorStateInfo::get_fullPathHash>("get_fullPathHash");
+    c.Method<&AnimatorStateInfo::get_normalizedTime>("get_normalizedTime");
+    c.Method<&AnimatorStateInfo::get_length>("get_length");
+    c.Method<&AnimatorStateInfo::get_speed>("get_speed");
+    c.Method<&AnimatorStateInfo::get_speedMultiplier>("get_speedMultiplier");
+    c.Method<&AnimatorStateInfo::get_tagHash>("get_tagHash");
+    c.Method<&AnimatorStateInfo::get_loop>("get_loop");
+}
+
+ORVEX_ENGINE_ANIMATION_CLASS(OrvexEngine::AnimatorTransitionInfo, void, "AnimatorTransitionInfo")
+{
+    using OrvexEngine::AnimatorTransitionInfo;
+    c.Field("m_FullPath", &AnimatorTransitionInfo::m_FullPathHash, Kestro::kFieldPrivate);
+    c.Field("m_UserName", &AnimatorTransitionInfo::m_UserNameHash, Kestro::kFieldPrivate);
+    c.Field("m_Name", &AnimatorTransitionInfo::m_NameHash, Kestro::kFieldPrivate);
+    c.Field("m_NormalizedTime", &AnimatorTransitionInfo::m_NormalizedTime, Kestro::kFieldPrivate);
+    c.Field("m_AnyState", &AnimatorTransitionInfo::m_AnyState, Kestro::kFieldPrivate);
+    c.Field("m_TransitionType", &AnimatorTransitionInfo::m_TransitionFlags, Kestro::kFieldPrivate);
+    c.Method<&AnimatorTransitionInfo::IsName>("IsName");
+    c.Method<&AnimatorTransitionInfo::IsUserName>("IsUserName");
+    c.Method<&AnimatorTransitionInfo::get_fullPathHash>("get_fullPathHash");
+    c.Method<&AnimatorTransitionInfo::get_nameHash>("get_nameHash");
+    c.Method<&AnimatorTransitionInfo::get_userNameHash>("get_userNameHash");
+    c.Method<&AnimatorTransitionInfo::get_normalizedTime>("get_normalizedTime");
+    c.Method<&AnimatorTransitionInfo::get_anyState>("get_anyState");
+    c.Method<&AnimatorTransitionInfo::get_entry>("get_entry");
+    c.Method<&AnimatorTransitionInfo::get_exit>("get_exit");
+}
+
+ORVEX_ENGINE_ANIMATION_CLASS(OrvexEngine::AnimatorClipInfo, void, "AnimatorClipInfo")
+{
+    using OrvexEngine::AnimatorClipInfo;
+    c.Field("m_ClipInstanceID", &AnimatorClipInfo::m_ClipInstanceID, Kestro::kFieldPrivate);
+    c.Field("m_Weight", &AnimatorClipInfo::m_Weight, Kestro::kFieldPrivate);
+    c.Method<&AnimatorClipInfo::get_weight>("get_weight");
 }
 
 ORVEX_ENGINE_ANIMATION_CLASS(OrvexEngine::Animation, OrvexEngine::Behaviour, "Animation")

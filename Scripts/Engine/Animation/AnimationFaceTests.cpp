@@ -43,7 +43,7 @@ struct Dancer : OrvexEngine::MonoBehaviour
     {
         s_Calls.push_back("Whole " + event->get_functionName()->ToUTF8() + " " +
                           std::to_string(event->get_floatParameter()) +
-                          (event->get_animationState() != nullptr ? " from a state" : ""));
+                          (event->get_sendingState() != nullptr ? " from a state" : ""));
     }
     void Marked() { s_Calls.push_back("Marked"); }
 };

@@ -3,9 +3,11 @@
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/String.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/PlayerServices/Testing/PlayerFrameFixture.h"
 #include "Tools/TestSupport/LogCapture.h"
 
@@ -17,6 +19,43 @@
 namespace AnimatorFaceTests
 {
 const ::testing::Environment* const s_Environment = BridgeTestEnvironment::AddOnce();
+
+// State-machine behaviours whose message methods have right and wrong parameter lists.
+struct WellFormed : OrvexEngine::StateMachineBehaviour
+{
+    void OnStateEnter(OrvexEngine::Animator*, OrvexEngine::AnimatorStateInfo, std::int32_t) {}
+    void OnStateMachineEnter(OrvexEngine::Animator*, std::int32_t) {}
+    void OnStateIK() {}
+};
+
+struct IllFormed : OrvexEngine::StateMachineBehaviour
+{
+    void OnStateEnter(OrvexEngine::Animator*, std::int32_t, OrvexEngine::AnimatorStateInfo) {}
+    void OnStateMachineEnter(std::int32_t, OrvexEngine::Animator*) {}
+    void OnStateMachineExit(OrvexEngine::Animator*, std::int32_t, std::int32_t) {}
+};
+} // namespace AnimatorFaceTests
+
+KESTRO_CLASS(AnimatorFaceTests::WellFormed, OrvexEngine::StateMachineBehaviour, MonoTest::kTestImage,
+             "AnimatorFaceTests", "WellFormed")
+{
+    using AnimatorFaceTests::WellFormed;
+    c.Method<&WellFormed::OnStateEnter>("OnStateEnter");
+    c.Method<&WellFormed::OnStateMachineEnter>("OnStateMachineEnter");
+    c.Method<&WellFormed::OnStateIK>("OnStateIK");
+}
+
+KESTRO_CLASS(AnimatorFaceTests::IllFormed, OrvexEngine::StateMachineBehaviour, MonoTest::kTestImage,
+             "AnimatorFaceTests", "IllFormed")
+{
+    using AnimatorFaceTests::IllFormed;
+    c.Method<&IllFormed::OnStateEnter>("OnStateEnter");
+    c.Method<&IllFormed::OnStateMachineEnter>("OnStateMachineEnter");
+    c.Method<&IllFormed::OnStateMachineExit>("OnStateMachineExit");
+}
+
+namespace AnimatorFaceTests
+{
 
 class AnimatorFace : public PlayerFrameTest
 {
@@ -67,5 +106,89 @@ TEST(AnimatorParameterErrors, EachRefusalHasItsTextAndTheOthersNone)
                  {kAnimatorParameterDone, ""}};
     for (const Case& c : cases)
         EXPECT_EQ(c.text, ::Animator::ComposeParameterError(c.status, "Speed")) << c.status;
+}
+TEST_F(AnimatorFace, NamesHashAsTheAnimatorsIdsCaseSensitively)
+{
+    EXPECT_EQ(891568578, OrvexEngine::Animator::StringToHash(Kestro::String::New("abc")));
+    EXPECT_NE(OrvexEngine::Animator::StringToHash(Kestro::String::New("Walk")),
+              OrvexEngine::Animator::StringToHash(Kestro::String::New("walk")));
+
+    // A state info answers to its full path, its bare name and its path name, and nothing else.
+    auto hash = [](const char* text) { return OrvexEngine::Animator::StringToHash(Kestro::String::New(text)); };
+    OrvexEngine::AnimatorStateInfo state{};
+    state.m_StateNameHash = hash("Walk");
+    state.m_PathHash = hash("Locomotion.Walk");
+    state.m_FullPathHash = hash("Base Layer.Locomotion.Walk");
+    state.m_TagHash = hash("Moving");
+    for (const char* name : {"Walk", "Locomotion.Walk", "Base Layer.Locomotion.Walk"})
+        EXPECT_TRUE(state.IsName(Kestro::String::New(name))) << name;
+    EXPECT_FALSE(state.IsName(Kestro::String::New("walk")));
+    EXPECT_TRUE(state.IsTag(Kestro::String::New("Moving")));
+    EXPECT_FALSE(state.IsTag(Kestro::String::New("Walk")));
+
+    OrvexEngine::AnimatorTransitionInfo transition{};
+    transition.m_NameHash = hash("Idle -> Walk");
+    transition.m_FullPathHash = hash("Base Layer.Idle -> Base Layer.Walk");
+    transition.m_UserNameHash = hash("Start");
+    transition.m_TransitionFlags = OrvexEngine::AnimatorTransitionInfo::kExitTransition;
+    EXPECT_TRUE(transition.IsName(Kestro::String::New("Idle -> Walk")));
+    EXPECT_TRUE(transition.IsName(Kestro::String::New("Base Layer.Idle -> Base Layer.Walk")));
+    EXPECT_FALSE(transition.IsName(Kestro::String::New("Start")));
+    EXPECT_TRUE(transition.IsUserName(Kestro::String::New("Start")));
+    EXPECT_FALSE(transition.get_entry());
+    EXPECT_TRUE(transition.get_exit());
+}
+
+TEST_F(AnimatorFace, AnEventMadeByAScriptWasFiredByNothingAndSaysSoWhenItsSenderIsRead)
+{
+    auto* event =
+        static_cast<OrvexEngine::AnimationEvent*>(Kestro::Object::New(Kestro::ClassOf<OrvexEngine::AnimationEvent*>()));
+    event->Ctor();
+    EXPECT_EQ(0.0F, event->get_time());
+    EXPECT_EQ("", event->get_functionName()->ToUTF8());
+    EXPECT_EQ("", event->get_stringParameter()->ToUTF8());
+    EXPECT_FALSE(event->get_firedByLegacyAnimation());
+    EXPECT_FALSE(event->get_firedByAnimator());
+    {
+        LogCapture log;
+        log.ExpectError("AnimationEvent was not fired by an Animation component: it has no sending state.");
+        log.ExpectError("AnimationEvent was not fired by an Animator: it has no sending state info.");
+        log.ExpectError("AnimationEvent was not fired by an Animator: it has no sending clip info.");
+        EXPECT_EQ(nullptr, event->get_sendingState());
+        event->get_sendingStateInfo();
+        event->get_sendingClipInfo();
+    }
+
+    // "data" is the string parameter; the hash mixes the name's hash with the time's bits.
+    event->set_data(Kestro::String::New("left"));
+    EXPECT_EQ("left", event->get_stringParameter()->ToUTF8());
+    event->set_functionName(Kestro::String::New("Step"));
+    const std::int32_t atZero = event->GetHashCode();
+    event->set_time(0.5F);
+    EXPECT_EQ(std::int32_t(std::uint32_t(atZero) + 0x3F000000U), event->GetHashCode());
+    event->set_functionName(nullptr);
+    EXPECT_EQ("NullReferenceException: ", Raised([&] { event->GetHashCode(); }));
+}
+TEST_F(AnimatorFace, StateMachineMessagesAreFoundOnlyWithTheirParameterLists)
+{
+    enum
+    {
+        kEnter = kScriptMessageFirstModuleSlot,
+        kIK = kScriptMessageFirstModuleSlot + 4,
+        kMachineEnter = kScriptMessageFirstModuleSlot + 5,
+        kMachineExit = kScriptMessageFirstModuleSlot + 6,
+    };
+    MonoScriptCache* well = BuildMonoScriptCache(Kestro::ClassOf<WellFormed*>(), nullptr);
+    MonoScriptCache* ill = BuildMonoScriptCache(Kestro::ClassOf<IllFormed*>(), nullptr);
+    ASSERT_NE(nullptr, well);
+    ASSERT_NE(nullptr, ill);
+    EXPECT_NE(nullptr, well->methods[kEnter]);
+    EXPECT_NE(nullptr, well->methods[kMachineEnter]);
+    EXPECT_NE(nullptr, well->methods[kIK]) << "another parameter count counts as found";
+    EXPECT_EQ(nullptr, ill->methods[kEnter]);
+    EXPECT_EQ(nullptr, ill->methods[kMachineEnter]);
+    EXPECT_EQ(nullptr, ill->methods[kMachineExit]) << "a third parameter that is no controller playable";
+    well->Release();
+    ill->Release();
 }
 } // namespace AnimatorFaceTests

@@ -72,9 +72,9 @@ ScriptingObjectPtr MakeScriptAnimationEvent(const AnimationEvent& event)
     value.m_StateSender =
         static_cast<OrvexEngine::AnimationState*>(StateWrapper(static_cast<AnimationState*>(event.state)));
     if (event.stateInfo != nullptr)
-        std::memcpy(value.m_AnimatorStateInfo, event.stateInfo, sizeof(value.m_AnimatorStateInfo));
+        std::memcpy(&value.m_AnimatorStateInfo, event.stateInfo, sizeof(value.m_AnimatorStateInfo));
     if (event.clipInfo != nullptr)
-        std::memcpy(value.m_AnimatorClipInfo, event.clipInfo, sizeof(value.m_AnimatorClipInfo));
+        std::memcpy(&value.m_AnimatorClipInfo, event.clipInfo, sizeof(value.m_AnimatorClipInfo));
     return object;
 }
 
@@ -278,14 +278,16 @@ std::int32_t Animator_StringToHash(Kestro::String* name)
     return kinovar::StringToHash(ScriptingStringToUTF8(name).c_str());
 }
 
-// The animator's trigger requests by name. A refused request changes nothing and reports nothing
-// to the script (Animator::ComposeParameterError holds what a report would say).
+// The animator's trigger requests by name. A refused request changes nothing; its text (when the
+// status has one) is logged as a warning with the animator as context, never raised to the script.
 template<int (::Animator::*Request)(int)>
 void Animator_TriggerString(ScriptingObjectPtr self, Kestro::String* name)
 {
     ::Animator* animator = ScriptingReference<::Animator>::GetNative(self);
     const std::string text = name != nullptr ? ScriptingStringToUTF8(name) : std::string();
-    (animator->*Request)(kinovar::StringToHash(text.c_str()));
+    const int status = (animator->*Request)(kinovar::StringToHash(text.c_str()));
+    if (status != kAnimatorParameterDone)
+        animator->ReportParameterError(status, text.c_str());
 }
 
 ScriptingObjectPtr Animator_get_runtimeAnimatorController(ScriptingObjectPtr self)

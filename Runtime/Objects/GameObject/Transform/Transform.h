@@ -126,6 +126,24 @@ class Transform : public Orvex::Component
     void SetLocalPositionPending(const Vector3f& position);
     void SetLocalRotationPending(const Quaternionf& rotation);
     void SetLocalScalePending(const Vector3f& scale);
+    // Store and mark the value changed whatever it was, announcing nothing (the animator's
+    // write-back, announced afterwards by FlushPendingChanges).
+    void StoreLocalPositionPending(const Vector3f& position)
+    {
+        m_LocalPosition = position;
+        m_PendingChanges |= kTransformPositionChanged;
+    }
+    void StoreLocalRotationPending(const Quaternionf& rotation)
+    {
+        m_LocalRotation = rotation;
+        m_PendingChanges |= kTransformRotationChanged;
+    }
+    void StoreLocalScalePending(const Vector3f& scale)
+    {
+        m_LocalScale = scale;
+        m_PendingChanges |= kTransformScaleChanged;
+        UpdateScaleClass();
+    }
     void FlushPendingChanges();
 
     // World values and conversions.

@@ -1,0 +1,288 @@
+#pragma once
+// The animation nodes of the playable graph: a clip, a mixer blending its inputs by weight, a layer
+// mixer stacking its inputs as override or additive layers, and a pose node replaying a held pose.
+// An animator builds them from a Kinovar allocator, binds the tree to its evaluation context and
+// evaluates it once per frame into one node output:
+//
+//   AnimationMixerPlayable* mixer = CreateAnimationPlayable<AnimationMixerPlayable>(allocator);
+//   AnimationPlayable::ConnectQuiet(clip, mixer, -1, -1);
+//   SetEvaluationContextRecursive(mixer, context);
+//   AnimationPlayable::RunFrame(*mixer, context, avatarInput, *output);   // prepare, evaluate, finish
+//   ReleaseResourcesRecursive(mixer);
+//   mixer->DestroyTree(allocator);
+//
+// Nodes have no script object; every evaluation buffer comes from the node's own allocator. Nothing
+// here logs: a clip without a muscle clip evaluates to defaults, an empty port is skipped.
+
+#include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/Playable.h"
+#include "Runtime/Kinovar/Avatar.h"
+#include "Runtime/Kinovar/ClipSampling.h"
+#include "Runtime/Kinovar/StateMachine.h"
+
+#include <new>
+
+class AnimationClip;
+class AnimationPlayable;
+
+// What an animator hands to every node of its tree.
+struct AnimatorEvaluationContext
+{
+    const kinovar::ValueArrayConstant* values = nullptr; // the layout the tree evaluates
+    const kinovar::ValueArray* defaultValues = nullptr;
+    const kinovar::AvatarConstant* avatar = nullptr;
+    const AnimationSet* animationSet = nullptr; // its clip records are the clip table
+    bool useCurvesNeeded = false;               // size clip memories by the records' curves-needed counts
+    bool motion = false;                        // node outputs carry a motion record
+    bool humanoid = false;
+    bool skipSecondPose = false;
+};
+
+// What a node's evaluation receives: the animator's input and what the enclosing layer says.
+struct AnimationNodeInput
+{
+    const kinovar::AvatarInput* avatarInput = nullptr;
+    bool additive = false;
+    const kinovar::HumanPoseFieldMask* humanMask = nullptr;
+    const kinovar::ValueArray* referenceValues = nullptr; // layer output 0 of the enclosing mixer
+};
+
+// One clip crossed by an evaluation, for the animation events.
+struct ClipEventRecord
+{
+    AnimationClip* clip;
+    float time;
+    float previousTime;
+    UInt32 stateInfo[9];
+    SInt32 clipInstanceID;
+    float weight;
+    float speed; // the seventh word of the state information times the node's speed
+};
+
+// The state record a state-machine builder gives a clip node: where the state is in its own time.
+struct AnimationClipStateRecord
+{
+    float normalizedTime = 0.0F;
+    float offset = 0.0F;
+    bool offsetInSeconds = false;
+};
+
+class AnimationPlayable : public Playable
+{
+public:
+    AnimationPlayable();
+    ~AnimationPlayable() override;
+
+    bool CanPrepareInJob() const override { return false; }
+    bool SetInput(Playable* node, int port) override;
+
+    virtual void SetEvaluationContext(const AnimatorEvaluationContext& context);
+    virtual void Evaluate(const AnimatorEvaluationContext& context, const AnimationNodeInput& input,
+                          kinovar::AnimationNodeOutput& output) = 0;
+    virtual void CollectClips(dynamic_array<AnimationClip*>& clips);
+    virtual void PrepareEvaluation(const AnimatorEvaluationContext& context,
+                                   const kinovar::AnimationNodeOutput* source);
+    virtual void CollectEvents(float weight, dynamic_array<ClipEventRecord>& events);
+    virtual void CollectStateMachineSenders(dynamic_array<kinovar::IStateMachineBehaviourSender*>& senders);
+    virtual void CreateStateMachineBehaviours(Object* animator);
+    virtual void DestroyStateMachineBehaviours();
+    virtual void ReleaseMemory();
+    virtual bool IsDirty() const;
+    virtual Object* GetAsset() const { return nullptr; }
+    virtual void SetEventFlags(SInt32 flags) {}
+    // Every input's tree, then this node.
+    void DestroyTree(kinovar::memory::Allocator& allocator);
+    virtual void Destroy(kinovar::memory::Allocator& allocator);
+
+    // Connect and Disconnect that leave the nodes clean (graph builders).
+    static bool ConnectQuiet(Playable* source, Playable* target, int sourceOutputPort, int targetInputPort);
+    static void DisconnectQuiet(Playable* node, int inputPort);
+
+    // The animator's frame over a root: prepare, clear, evaluate, then defaults where nothing was
+    // written and the motion turned into velocities.
+    static void BeginEvaluation(const AnimatorEvaluationContext& context, kinovar::AnimationNodeOutput& output);
+    static void EndEvaluation(const AnimatorEvaluationContext& context, const kinovar::AvatarInput& input,
+                              kinovar::AnimationNodeOutput& output, bool motionIsFinal = false);
+    static void RunFrame(AnimationPlayable& root, const AnimatorEvaluationContext& context,
+                         const kinovar::AvatarInput& input, kinovar::AnimationNodeOutput& output);
+
+    AnimationPlayable* GetAnimationInput(int port) const;
+    bool IsContextSet() const { return m_ContextSet; }
+    bool GetOwnDirty() const { return m_Dirty; }
+    void ClearDirty() { m_Dirty = false; }
+    kinovar::memory::KinovarAllocator& GetAllocator() { return m_Allocator; }
+
+protected:
+    // Motion record and human poses back to neutral.
+    static void ResetOutputMotion(const AnimatorEvaluationContext& context, kinovar::AnimationNodeOutput& output);
+
+    bool m_Dirty = false;
+    kinovar::memory::KinovarAllocator m_Allocator{kMemAnimation};
+    bool m_ContextSet = false;
+};
+
+// A node made from an allocator; Destroy gives it back.
+template<typename T, typename... Args>
+T* CreateAnimationPlayable(kinovar::memory::Allocator& allocator, Args&&... args)
+{
+    void* memory = allocator.Allocate(UInt32(sizeof(T)), UInt32(alignof(T)));
+    return memory != nullptr ? new (memory) T(static_cast<Args&&>(args)...) : nullptr;
+}
+
+void SetEvaluationContextRecursive(AnimationPlayable* node, const AnimatorEvaluationContext& context);
+void ReleaseResourcesRecursive(AnimationPlayable* node);
+
+// What a clip node reads of its clip: the clip table matches it by key.
+struct AnimationClipPlayableSource
+{
+    AnimationClip* clip = nullptr;
+    const void* key = nullptr; // the clip record's clip
+    const kinovar::ClipMuscleConstant* muscleClip = nullptr;
+    SInt32 instanceID = 0;
+    UInt32 eventCount = 0;
+};
+
+class AnimationClipPlayable : public AnimationPlayable
+{
+public:
+    explicit AnimationClipPlayable(AnimationClip* clip);
+    explicit AnimationClipPlayable(const AnimationClipPlayableSource& source);
+    ~AnimationClipPlayable() override;
+
+    void PrepareFrame(const FrameData& frame) override;
+    void SetTime(double time) override;
+    double GetTime() const override { return m_Time; }
+    void ReleaseResources() override;
+    void SetEvaluationContext(const AnimatorEvaluationContext& context) override;
+    void Evaluate(const AnimatorEvaluationContext& context, const AnimationNodeInput& input,
+                  kinovar::AnimationNodeOutput& output) override;
+    void CollectClips(dynamic_array<AnimationClip*>& clips) override;
+    void CollectEvents(float weight, dynamic_array<ClipEventRecord>& events) override;
+    void ReleaseMemory() override;
+    Object* GetAsset() const override;
+    void SetEventFlags(SInt32 flags) override { m_EventFlags = flags; }
+
+    float GetPreviousTime() const { return m_PreviousTime; }
+    // Both times at once, in seconds (the state machine's feed).
+    void SetTimes(float time, float previousTime)
+    {
+        m_Time = time;
+        m_PreviousTime = previousTime;
+    }
+    void SetSpeed(float speed) { m_Speed = speed; }
+    void SetMirror(bool mirror) { m_Mirror = mirror; }
+    void SetCycleOffset(float offset) { m_CycleOffset = offset; }
+    void SetWriteDefaults(bool writeDefaults) { m_WriteDefaults = writeDefaults; }
+    void SetTimeScale(float scale) { m_TimeScale = scale; }
+    SInt32 GetEventFlags() const { return m_EventFlags; }
+    void SetStateInfo(const AnimationClipStateRecord* record, const UInt32 (&words)[9]);
+    // The state information words (0-2 the state ids, 3 the info id, 4 the normalised time, 5 the
+    // duration, 6 the state speed, 7 the speed modifier, 8 the clip option).
+    UInt32* StateInfoWords() { return m_StateInfo; }
+    // The node's own state record, from now on the one its events read.
+    AnimationClipStateRecord& OwnStateRecord()
+    {
+        m_StateRecord = &m_OwnStateRecord;
+        return m_OwnStateRecord;
+    }
+    float GetSpeed() const { return m_Speed; }
+    bool GetMirror() const { return m_Mirror; }
+    float GetCycleOffset() const { return m_CycleOffset; }
+    float GetLength() const { return ClipLength(); }
+    const AnimationClipPlayableSource& GetSource() const { return m_Source; }
+    const AnimationClipStateRecord* GetStateRecord() const { return m_StateRecord; }
+    const AnimationSetClip* GetClipBinding() const { return m_ClipBinding; }
+    const kinovar::ClipMuscleConstant* GetClipConstant() const { return m_ClipConstant; }
+
+private:
+    float ClipLength() const;
+    void FreeClipMemory();
+
+    AnimationClipPlayableSource m_Source;
+    const kinovar::ClipMuscleConstant* m_ClipConstant = nullptr;
+    const AnimationSetClip* m_ClipBinding = nullptr;
+    kinovar::ClipMemory* m_ClipMemory = nullptr;
+    UInt32 m_CurveCount = 0;
+    float m_Time = 0.0F;
+    float m_PreviousTime = 0.0F;
+    float m_Speed = 1.0F;
+    bool m_Mirror = false;
+    float m_CycleOffset = 0.0F;
+    bool m_WriteDefaults = true;
+    SInt32 m_EventFlags = 128;
+    const AnimationClipStateRecord* m_StateRecord = nullptr;
+    AnimationClipStateRecord m_OwnStateRecord;
+    UInt32 m_StateInfo[9] = {};
+    float m_TimeScale = 1.0F;
+    SInt32 m_LastUpdateId = -1;
+};
+
+class AnimationMixerPlayable : public AnimationPlayable
+{
+public:
+    double GetTime() const override { return 0.0; }
+    void SetEvaluationContext(const AnimatorEvaluationContext& context) override { m_ContextSet = true; }
+    void Evaluate(const AnimatorEvaluationContext& context, const AnimationNodeInput& input,
+                  kinovar::AnimationNodeOutput& output) override;
+};
+
+struct AnimationLayerInfo
+{
+    bool motion = false;
+    bool additive = false;
+    const kinovar::ValueArrayMask* valueMask = nullptr;
+    const kinovar::HumanPoseFieldMask* humanMask = nullptr;
+};
+
+class AnimationLayerMixerPlayable : public AnimationPlayable
+{
+public:
+    ~AnimationLayerMixerPlayable() override;
+
+    double GetTime() const override { return 0.0; }
+    void ReleaseResources() override;
+    bool SetInput(Playable* node, int port) override;
+    void SetEvaluationContext(const AnimatorEvaluationContext& context) override;
+    void Evaluate(const AnimatorEvaluationContext& context, const AnimationNodeInput& input,
+                  kinovar::AnimationNodeOutput& output) override;
+
+    AnimationLayerInfo& GetLayerInfo(int index) { return m_Layers[index]; }
+    const AnimationLayerInfo& GetLayerInfo(int index) const { return m_Layers[index]; }
+    int GetLayerInfoCount() const { return int(m_Layers.size()); }
+    // Null without per-layer outputs or before binding.
+    kinovar::AnimationNodeOutput* GetLayerOutput(int index) const;
+    void SetPerLayerOutputs(bool perLayer) { m_PerLayerOutputs = perLayer; }
+
+private:
+    void FreeLayerOutputs();
+
+    dynamic_array<kinovar::AnimationNodeOutput*> m_LayerOutputs{kMemAnimation};
+    dynamic_array<AnimationLayerInfo> m_Layers{kMemAnimation};
+    bool m_PerLayerOutputs = true;
+};
+
+class AnimationPosePlayable : public AnimationPlayable
+{
+public:
+    ~AnimationPosePlayable() override;
+
+    double GetTime() const override { return 0.0; }
+    void ReleaseResources() override;
+    void SetEvaluationContext(const AnimatorEvaluationContext& context) override;
+    void PrepareEvaluation(const AnimatorEvaluationContext& context,
+                           const kinovar::AnimationNodeOutput* source) override;
+    void Evaluate(const AnimatorEvaluationContext& context, const AnimationNodeInput& input,
+                  kinovar::AnimationNodeOutput& output) override;
+
+    void SetCapturePending(bool pending) { m_CapturePending = pending; }
+    bool IsCapturePending() const { return m_CapturePending; }
+    // Null before binding.
+    kinovar::AnimationNodeOutput* GetHeldOutput() const { return m_Held; }
+
+private:
+    void FreeHeld();
+
+    kinovar::AnimationNodeOutput* m_Held = nullptr;
+    bool m_HeldMotion = false, m_HeldHumanoid = false;
+    bool m_CapturePending = false;
+};

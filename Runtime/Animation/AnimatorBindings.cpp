@@ -1,0 +1,665 @@
+#include "Runtime/Animation/AnimatorBindings.h"
+
+#include "Runtime/Core/Hashing/CRC32.h"
+#include "Runtime/Core/Math/EulerRotation.h"
+#include "Runtime/Objects/BaseClasses/ClassTypeRecord.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+using namespace kinovar;
+
+namespace
+{
+// The load mode of the PostLoad a changed animated property gets.
+const int kPostLoadAnimatedPropertyChanged = 16;
+const int kRectTransformClassID = 224;
+const float kConstantTolerance = 1e-5F;
+const float kRadiansToDegrees = 57.2957763671875F;
+
+enum TransformAttribute : UInt32
+{
+    kAttributePosition = 1,
+    kAttributeRotation = 2,
+    kAttributeScale = 3,
+    kAttributeEuler = 4,
+};
+
+struct CollectedTransform
+{
+    UInt32 path;
+    Transform* transform;
+    SInt32 node;
+};
+
+const Skeleton* AvatarSkeleton(const AvatarConstant* avatar)
+{
+    return avatar != nullptr ? avatar->m_AvatarSkeleton.Get() : nullptr;
+}
+
+SInt32 SkeletonNodeOf(const Skeleton* skeleton, UInt32 id)
+{
+    if (skeleton == nullptr || skeleton->m_IDArray.IsNull())
+        return -1;
+    for (UInt32 i = 0; i < skeleton->m_NodeCount; ++i)
+        if (skeleton->m_IDArray.Get()[i] == id)
+            return SInt32(i);
+    return -1;
+}
+
+// The root first, children in child order.
+void Collect(Transform& root, const AvatarConstant* avatar, std::vector<CollectedTransform>& out)
+{
+    const Skeleton* skeleton = AvatarSkeleton(avatar);
+    struct Open
+    {
+        Transform* transform;
+        UInt32 state;
+    };
+    std::vector<Open> open{{&root, CRC32Begin()}};
+    while (!open.empty())
+    {
+        const Open item = open.back();
+        open.pop_back();
+        const UInt32 path = CRC32End(item.state);
+        out.push_back({path, item.transform, SkeletonNodeOf(skeleton, path)});
+        for (int c = item.transform->GetChildCount(); c-- > 0;)
+        {
+            Transform& child = item.transform->GetChild(c);
+            open.push_back({&child, AppendBindingName(item.state, child.GetName(), '/')});
+        }
+    }
+}
+
+Transform* FindByPath(const std::vector<CollectedTransform>& collected, UInt32 path)
+{
+    for (const CollectedTransform& entry : collected)
+        if (entry.path == path)
+            return entry.transform;
+    return nullptr;
+}
+
+const CollectedTransform* FindEntryByPath(const std::vector<CollectedTransform>& collected, UInt32 path)
+{
+    for (const CollectedTransform& entry : collected)
+        if (entry.path == path)
+            return &entry;
+    return nullptr;
+}
+
+bool AvatarNodeIsHumanBone(const AvatarConstant* avatar, SInt32 node)
+{
+    if (avatar == nullptr || !IsHumanoid(*avatar) || node < 0 || avatar->m_HumanSkeletonIndexArray.IsNull())
+        return false;
+    for (UInt32 i = 0; i < avatar->m_HumanSkeletonIndexCount; ++i)
+        if (avatar->m_HumanSkeletonIndexArray.Get()[i] == node)
+            return true;
+    return false;
+}
+
+template<typename T>
+T* AllocateArray(UInt32 count, memory::Allocator& allocator)
+{
+    if (count == 0)
+        return nullptr;
+    void* block = allocator.Allocate(UInt32(sizeof(T)) * count, UInt32(alignof(T)));
+    return block != nullptr ? new (block) T[count]() : nullptr;
+}
+
+bool IsRectTransform(const Transform* transform)
+{
+    return transform != nullptr && IsDerivedFromClassID(transform->GetClassID(), kRectTransformClassID);
+}
+
+// Destroyed targets leave every constant that points at them.
+void OnAvatarTargetEvent(void* userData, Object* sender, int eventKind)
+{
+    if (eventKind != kObjectWillBeDestroyedEvent)
+        return;
+    auto* constant = static_cast<AvatarBindingConstant*>(userData);
+    for (UInt32 i = 0; i < constant->skeletonTransformCount; ++i)
+        if (constant->skeletonTransforms[i] == sender)
+            constant->skeletonTransforms[i] = nullptr;
+    // The constant no longer reaches the object, so it could not unregister later.
+    sender->RemoveEventCallback(&OnAvatarTargetEvent, userData);
+}
+
+void ClearBindingsOf(GenericBoundCurve* bindings, UInt32 count, Object* target)
+{
+    for (UInt32 i = 0; i < count; ++i)
+        if (bindings[i].targetObject == target)
+            bindings[i] = GenericBoundCurve();
+}
+
+void OnGenericTargetEvent(void* userData, Object* sender, int eventKind)
+{
+    if (eventKind != kObjectWillBeDestroyedEvent)
+        return;
+    auto* constant = static_cast<AnimatorGenericBindingConstant*>(userData);
+    ClearBindingsOf(constant->transformBindings, constant->transformBindingCount, sender);
+    ClearBindingsOf(constant->floatBindings, constant->floatBindingCount, sender);
+    ClearBindingsOf(constant->pptrBindings, constant->pptrBindingCount, sender);
+    sender->RemoveEventCallback(&OnGenericTargetEvent, userData);
+}
+
+void Watch(Object* target, ObjectEventCallback callback, void* userData)
+{
+    if (target != nullptr && !target->HasEventCallback(callback, userData))
+        target->AddEventCallback(callback, userData);
+}
+
+void Unwatch(Object* target, ObjectEventCallback callback, void* userData)
+{
+    if (target != nullptr && target->HasEventCallback(callback, userData))
+        target->RemoveEventCallback(callback, userData);
+}
+
+float4 ToFloat4(const Vector3f& v, float w)
+{
+    return F4(v.x, v.y, v.z, w);
+}
+
+float4 ToFloat4(const Quaternionf& q)
+{
+    return F4(q.x, q.y, q.z, q.w);
+}
+
+// The current value of a constant transform binding, as the constant stores it.
+UInt32 CurrentValue(const Transform& transform, UInt32 attribute, float* out)
+{
+    switch (attribute)
+    {
+        case kAttributePosition:
+        case kAttributeScale:
+        {
+            const Vector3f& v =
+                attribute == kAttributePosition ? transform.GetLocalPosition() : transform.GetLocalScale();
+            out[0] = v.x;
+            out[1] = v.y;
+            out[2] = v.z;
+            return 3;
+        }
+        case kAttributeRotation:
+        {
+            const Quaternionf& q = transform.GetLocalRotation();
+            out[0] = q.x;
+            out[1] = q.y;
+            out[2] = q.z;
+            out[3] = q.w;
+            return 4;
+        }
+        default:
+        {
+            Vector3f euler(0, 0, 0);
+            QuaternionToEuler(transform.GetLocalRotation(), 4, euler);
+            out[0] = euler.x * kRadiansToDegrees;
+            out[1] = euler.y * kRadiansToDegrees;
+            out[2] = euler.z * kRadiansToDegrees;
+            return 3;
+        }
+    }
+}
+
+// The kept count: every binding up to the last constant one that differs from the current pose.
+UInt32 TrimConstantTransforms(const AnimationSetBindings& set, const std::vector<CollectedTransform>& collected)
+{
+    UInt32 kept = set.constantTransformStart;
+    UInt32 offset = 0;
+    for (UInt32 i = set.constantTransformStart; i < set.transformBindingCount; ++i)
+    {
+        const TransformBinding& binding = set.transformBindings[i];
+        const UInt32 floats = binding.attribute == kAttributeRotation ? 4 : 3;
+        const Transform* transform = FindByPath(collected, binding.path);
+        if (transform != nullptr && offset + floats <= set.constantValueCount)
+        {
+            float current[4];
+            CurrentValue(*transform, binding.attribute, current);
+            for (UInt32 f = 0; f < floats; ++f)
+                if (std::fabs(current[f] - set.constantValues[offset + f]) > kConstantTolerance)
+                    kept = i + 1;
+        }
+        offset += floats;
+    }
+    return kept;
+}
+
+struct RunningIndices
+{
+    SInt32 position = 0, rotation = 0, scale = 0;
+    // The index of the binding's kind, then advanced.
+    SInt32 Next(UInt32 attribute)
+    {
+        switch (attribute)
+        {
+            case kAttributePosition: return position++;
+            case kAttributeScale: return scale++;
+            default: return rotation++;
+        }
+    }
+};
+} // namespace
+
+Transform* BoundTransformOf(const GenericBoundCurve& binding)
+{
+    return static_cast<Transform*>(binding.targetObject);
+}
+
+AvatarBindingConstant* CreateAvatarBindingConstant(Transform& root, const AvatarConstant* avatar,
+                                                   memory::Allocator& allocator)
+{
+    std::vector<CollectedTransform> collected;
+    Collect(root, avatar, collected);
+    auto* constant = static_cast<AvatarBindingConstant*>(
+        allocator.Allocate(sizeof(AvatarBindingConstant), alignof(AvatarBindingConstant)));
+    if (constant == nullptr)
+        return nullptr;
+    const Skeleton* skeleton = AvatarSkeleton(avatar);
+    const UInt32 nodes = skeleton != nullptr ? skeleton->m_NodeCount : 0;
+    constant->skeletonTransformCount = nodes;
+    constant->skeletonTransforms = AllocateArray<Transform*>(nodes, allocator);
+    constant->transformChangedMask = 0;
+    constant->rootInstanceID = root.GetGameObjectPtr() != nullptr ? root.GetGameObject().GetInstanceID() : 0;
+    constant->skeletonPose = nodes != 0 ? CreateSkeletonPose(*skeleton, allocator) : nullptr;
+    if (nodes == 0 || constant->skeletonTransforms == nullptr)
+        return constant;
+
+    // Only the bones a human rig drives, and the chain above its first bone, are bound.
+    std::vector<bool> marked(nodes, false);
+    if (avatar != nullptr && IsHumanoid(*avatar) && !avatar->m_HumanSkeletonIndexArray.IsNull())
+    {
+        const SInt32* map = avatar->m_HumanSkeletonIndexArray.Get();
+        bool first = true;
+        for (UInt32 i = 0; i < avatar->m_HumanSkeletonIndexCount; ++i)
+        {
+            const SInt32 node = map[i];
+            if (node < 0 || UInt32(node) >= nodes)
+                continue;
+            marked[size_t(node)] = true;
+            if (first)
+            {
+                first = false;
+                for (SInt32 n = skeleton->m_NodeArray.Get()[node].m_ParentIndex; n >= 0 && UInt32(n) < nodes;
+                     n = skeleton->m_NodeArray.Get()[n].m_ParentIndex)
+                    marked[size_t(n)] = true;
+            }
+        }
+    }
+    for (const CollectedTransform& entry : collected)
+    {
+        if (entry.node < 0 || !marked[size_t(entry.node)] || constant->skeletonTransforms[entry.node] != nullptr)
+            continue;
+        constant->skeletonTransforms[entry.node] = entry.transform;
+        constant->transformChangedMask = 3;
+        if (constant->skeletonPose != nullptr && UInt32(entry.node) < constant->skeletonPose->m_XformCount)
+        {
+            xform& x = constant->skeletonPose->m_XformArray.Get()[entry.node];
+            x.t = ToFloat4(entry.transform->GetLocalPosition(), 0.0F);
+            x.q = ToFloat4(entry.transform->GetLocalRotation());
+        }
+        Watch(entry.transform, &OnAvatarTargetEvent, constant);
+    }
+    return constant;
+}
+
+void DestroyAvatarBindingConstant(AvatarBindingConstant* constant, memory::Allocator& allocator)
+{
+    if (constant == nullptr)
+        return;
+    for (UInt32 i = 0; i < constant->skeletonTransformCount && constant->skeletonTransforms != nullptr; ++i)
+        Unwatch(constant->skeletonTransforms[i], &OnAvatarTargetEvent, constant);
+    allocator.Deallocate(constant->skeletonTransforms);
+    DestroySkeletonPose(constant->skeletonPose, allocator);
+    allocator.Deallocate(constant);
+}
+
+AnimatorGenericBindingConstant* CreateAnimatorGenericBindingConstant(const AnimationSetBindings& set, Transform& root,
+                                                                     const AvatarConstant* avatar,
+                                                                     const ControllerConstant* controller,
+                                                                     bool allowConstantOptimization,
+                                                                     memory::Allocator& allocator)
+{
+    std::vector<CollectedTransform> collected;
+    Collect(root, avatar, collected);
+    auto* constant = static_cast<AnimatorGenericBindingConstant*>(
+        allocator.Allocate(sizeof(AnimatorGenericBindingConstant), alignof(AnimatorGenericBindingConstant)));
+    if (constant == nullptr)
+        return nullptr;
+    *constant = AnimatorGenericBindingConstant{};
+    constant->rootPositionIndex = constant->rootRotationIndex = constant->rootScaleIndex = -1;
+    constant->hasRectTransform = IsRectTransform(&root);
+
+    const UInt32 kept = allowConstantOptimization ? TrimConstantTransforms(set, collected) : set.transformBindingCount;
+    constant->constantTransformsAtDefault = allowConstantOptimization && kept == set.constantTransformStart;
+    constant->transformBindingCount = kept;
+    constant->transformBindings = AllocateArray<GenericBoundCurve>(kept, allocator);
+    const Skeleton* skeleton = AvatarSkeleton(avatar);
+    const UInt32 nodes = skeleton != nullptr ? skeleton->m_NodeCount : 0;
+    SInt32* nodeIndices = AllocateArray<SInt32>(nodes * 3, allocator);
+    for (UInt32 i = 0; i < nodes * 3 && nodeIndices != nullptr; ++i)
+        nodeIndices[i] = -1;
+
+    RunningIndices running;
+    for (UInt32 i = 0; i < kept && constant->transformBindings != nullptr; ++i)
+    {
+        const TransformBinding& binding = set.transformBindings[i];
+        const SInt32 index = running.Next(binding.attribute);
+        const CollectedTransform* entry = FindEntryByPath(collected, binding.path);
+        GenericBoundCurve& bound = constant->transformBindings[i];
+        bound.customWord = SInt32(binding.attribute);
+        if (entry != nullptr && nodeIndices != nullptr && entry->node >= 0)
+        {
+            const UInt32 kind = binding.attribute == kAttributePosition ? 0
+                                : binding.attribute == kAttributeScale  ? 2
+                                                                        : 1;
+            nodeIndices[UInt32(entry->node) * 3 + kind] = index;
+        }
+        if (entry == nullptr || AvatarNodeIsHumanBone(avatar, entry->node))
+            continue;
+        bound.targetObject = entry->transform;
+        bound.bindType = SInt32(binding.attribute);
+        constant->transformChangedMask |= binding.attribute == kAttributeScale ? 11 : 3;
+        if (entry->transform == &root)
+        {
+            if (binding.attribute == kAttributePosition)
+                constant->rootPositionIndex = index;
+            else if (binding.attribute == kAttributeScale)
+                constant->rootScaleIndex = index;
+            else
+                constant->rootRotationIndex = index;
+        }
+        if (IsRectTransform(entry->transform))
+            constant->hasRectTransform = true;
+    }
+
+    GenericAnimationBindingCache* cache = GetGenericAnimationBindingCache();
+    constant->floatBindingCount = set.genericFloatBindingCount;
+    constant->floatBindings = AllocateArray<GenericBoundCurve>(set.genericFloatBindingCount, allocator);
+    for (UInt32 i = 0; i < set.genericFloatBindingCount && constant->floatBindings != nullptr; ++i)
+        if (Transform* target = FindByPath(collected, set.genericFloatBindings[i].path); target != nullptr && cache)
+            cache->BindGeneric(set.genericFloatBindings[i], *target, constant->floatBindings[i]);
+    constant->pptrBindingCount = set.pptrBindingCount;
+    constant->pptrBindings = AllocateArray<GenericBoundCurve>(set.pptrBindingCount, allocator);
+    for (UInt32 i = 0; i < set.pptrBindingCount && constant->pptrBindings != nullptr; ++i)
+        if (Transform* target = FindByPath(collected, set.pptrBindings[i].path); target != nullptr && cache)
+            cache->BindPPtrGeneric(set.pptrBindings[i], *target, constant->pptrBindings[i]);
+
+    // The evaluation constant: the layout without the trimmed transforms, with rest values.
+    auto* evaluation = static_cast<AnimatorEvaluationConstant*>(
+        allocator.Allocate(sizeof(AnimatorEvaluationConstant), alignof(AnimatorEvaluationConstant)));
+    constant->evaluationConstant = evaluation;
+    if (evaluation == nullptr)
+        return constant;
+    *evaluation = AnimatorEvaluationConstant{};
+    const ValueArrayConstant* setValues = set.animationSet != nullptr ? set.animationSet->m_Values : nullptr;
+    const UInt32 entries = setValues != nullptr ? setValues->m_ValueArraySize : 0;
+    // Transforms are the last entries, so this drops exactly the trimmed ones.
+    const UInt32 n = entries + kept >= set.transformBindingCount ? entries + kept - set.transformBindingCount : 0;
+    evaluation->valueConstant = setValues != nullptr ? CopyValueArrayConstant(setValues, n, allocator) : nullptr;
+    evaluation->defaultValues = CreateValueArray(evaluation->valueConstant, allocator);
+    evaluation->skeletonNodeValueIndices = nodeIndices;
+    evaluation->avatar = avatar;
+    evaluation->controller = controller;
+    evaluation->animationSet = set.animationSet;
+    evaluation->layerCount = controller != nullptr ? controller->m_LayerCount : 0;
+    evaluation->layerRootMotionMask = AllocateArray<UInt8>(evaluation->layerCount, allocator);
+    // No layer carries a skeleton mask here: every layer takes part in root motion.
+    for (UInt32 l = 0; l < evaluation->layerCount && evaluation->layerRootMotionMask != nullptr; ++l)
+        evaluation->layerRootMotionMask[l] = 1;
+
+    // Watch every target.
+    for (UInt32 i = 0; i < constant->transformBindingCount && constant->transformBindings != nullptr; ++i)
+        Watch(constant->transformBindings[i].targetObject, &OnGenericTargetEvent, constant);
+    for (UInt32 i = 0; i < constant->floatBindingCount && constant->floatBindings != nullptr; ++i)
+        Watch(constant->floatBindings[i].targetObject, &OnGenericTargetEvent, constant);
+    for (UInt32 i = 0; i < constant->pptrBindingCount && constant->pptrBindings != nullptr; ++i)
+        Watch(constant->pptrBindings[i].targetObject, &OnGenericTargetEvent, constant);
+
+    // Rest values from what the targets hold now.
+    ValueArray* defaults = evaluation->defaultValues;
+    if (defaults == nullptr)
+        return constant;
+    RunningIndices rest;
+    for (UInt32 i = 0; i < constant->transformBindingCount && constant->transformBindings != nullptr; ++i)
+    {
+        const GenericBoundCurve& bound = constant->transformBindings[i];
+        const UInt32 attribute = UInt32(bound.customWord);
+        const SInt32 index = rest.Next(attribute);
+        const Transform* transform = BoundTransformOf(bound);
+        if (transform == nullptr || index < 0)
+            continue;
+        if (attribute == kAttributePosition && UInt32(index) < defaults->m_PositionCount)
+            defaults->m_PositionValues.Get()[index] = ToFloat4(transform->GetLocalPosition(), 0.0F);
+        else if (attribute == kAttributeScale && UInt32(index) < defaults->m_ScaleCount)
+            defaults->m_ScaleValues.Get()[index] = ToFloat4(transform->GetLocalScale(), 1.0F);
+        else if ((attribute == kAttributeRotation || attribute == kAttributeEuler) &&
+                 UInt32(index) < defaults->m_QuaternionCount)
+            defaults->m_QuaternionValues.Get()[index] = ToFloat4(transform->GetLocalRotation());
+    }
+    for (UInt32 i = 0; i < constant->floatBindingCount && constant->floatBindings != nullptr; ++i)
+        if (constant->floatBindings[i].bindType != kGenericUnbound && i < defaults->m_FloatCount)
+            defaults->m_FloatValues.Get()[i] = constant->floatBindings[i].GetFloatValue();
+    for (UInt32 i = 0; i < constant->pptrBindingCount && constant->pptrBindings != nullptr; ++i)
+        if (constant->pptrBindings[i].bindType != kGenericUnbound && i < defaults->m_IntCount)
+            defaults->m_IntValues.Get()[i] = constant->pptrBindings[i].GetPPtrValue();
+    return constant;
+}
+
+void DestroyAnimatorGenericBindingConstant(AnimatorGenericBindingConstant* constant, memory::Allocator& allocator)
+{
+    if (constant == nullptr)
+        return;
+    auto unwatchAll = [&](GenericBoundCurve* bindings, UInt32 count) {
+        for (UInt32 i = 0; i < count && bindings != nullptr; ++i)
+            Unwatch(bindings[i].targetObject, &OnGenericTargetEvent, constant);
+        allocator.Deallocate(bindings);
+    };
+    unwatchAll(constant->transformBindings, constant->transformBindingCount);
+    unwatchAll(constant->floatBindings, constant->floatBindingCount);
+    unwatchAll(constant->pptrBindings, constant->pptrBindingCount);
+    if (AnimatorEvaluationConstant* evaluation = constant->evaluationConstant)
+    {
+        DestroyValueArray(evaluation->defaultValues, allocator);
+        DestroyValueArrayConstant(evaluation->valueConstant, allocator);
+        allocator.Deallocate(evaluation->skeletonNodeValueIndices);
+        allocator.Deallocate(evaluation->layerRootMotionMask);
+        allocator.Deallocate(evaluation);
+    }
+    allocator.Deallocate(constant);
+}
+
+namespace
+{
+void WriteOne(Transform& transform, UInt32 attribute, SInt32 index, const ValueArray& values, bool compare)
+{
+    if (index < 0)
+        return;
+    if (attribute == kAttributePosition && UInt32(index) < values.m_PositionCount)
+    {
+        const float4 p = values.m_PositionValues.Get()[index];
+        const Vector3f v(p.x, p.y, p.z);
+        compare ? transform.SetLocalPositionPending(v) : transform.StoreLocalPositionPending(v);
+    }
+    else if (attribute == kAttributeScale && UInt32(index) < values.m_ScaleCount)
+    {
+        const float4 s = values.m_ScaleValues.Get()[index];
+        const Vector3f v(s.x, s.y, s.z);
+        compare ? transform.SetLocalScalePending(v) : transform.StoreLocalScalePending(v);
+    }
+    else if ((attribute == kAttributeRotation || attribute == kAttributeEuler) &&
+             UInt32(index) < values.m_QuaternionCount)
+    {
+        const float4 q = values.m_QuaternionValues.Get()[index];
+        const Quaternionf r = Normalize(Quaternionf(q.x, q.y, q.z, q.w));
+        compare ? transform.SetLocalRotationPending(r) : transform.StoreLocalRotationPending(r);
+    }
+}
+} // namespace
+
+void WriteTransformValues(const AnimatorGenericBindingConstant& constant, const ValueArray& values, Transform& root)
+{
+    RunningIndices running;
+    for (UInt32 i = 0; i < constant.transformBindingCount; ++i)
+    {
+        const GenericBoundCurve& bound = constant.transformBindings[i];
+        const UInt32 attribute = UInt32(bound.customWord);
+        const SInt32 index = running.Next(attribute);
+        Transform* transform = BoundTransformOf(bound);
+        if (transform == nullptr || transform == &root)
+            continue;
+        WriteOne(*transform, attribute, index, values, constant.hasRectTransform);
+    }
+}
+
+void WriteRootTransformValues(const AnimatorGenericBindingConstant& constant, const ValueArray& values, Transform& root,
+                              bool skipPositionAndRotation)
+{
+    if (!skipPositionAndRotation)
+    {
+        WriteOne(root, kAttributePosition, constant.rootPositionIndex, values, constant.hasRectTransform);
+        WriteOne(root, kAttributeRotation, constant.rootRotationIndex, values, constant.hasRectTransform);
+    }
+    WriteOne(root, kAttributeScale, constant.rootScaleIndex, values, constant.hasRectTransform);
+    NotifyTransformHierarchy(root);
+}
+
+bool WritesRootTransform(const AnimatorGenericBindingConstant& constant, bool skipPositionAndRotation)
+{
+    return constant.rootScaleIndex != -1 ||
+           (!skipPositionAndRotation && (constant.rootPositionIndex != -1 || constant.rootRotationIndex != -1));
+}
+
+void WriteFloatValues(const AnimatorGenericBindingConstant& constant, const ValueArray& values)
+{
+    Object* queued = nullptr;
+    for (UInt32 i = 0; i < constant.floatBindingCount && i < values.m_FloatCount; ++i)
+    {
+        const GenericBoundCurve& bound = constant.floatBindings[i];
+        if (bound.bindType == kGenericUnbound || !bound.SetFloatValue(values.m_FloatValues.Get()[i]))
+            continue;
+        Object* target = bound.targetObject;
+        if (auto* rect = dynamic_cast<Transform*>(target); rect != nullptr && IsRectTransform(rect))
+            rect->StoreLocalPositionPending(rect->GetLocalPosition());
+        if (target != queued)
+        {
+            if (queued != nullptr)
+                queued->PostLoad(kPostLoadAnimatedPropertyChanged);
+            queued = target;
+        }
+    }
+    if (queued != nullptr)
+        queued->PostLoad(kPostLoadAnimatedPropertyChanged);
+}
+
+void WritePPtrValues(const AnimatorGenericBindingConstant& constant, const ValueArray& values)
+{
+    Object* queued = nullptr;
+    for (UInt32 i = 0; i < constant.pptrBindingCount && i < values.m_IntCount; ++i)
+    {
+        const GenericBoundCurve& bound = constant.pptrBindings[i];
+        if (bound.bindType == kGenericUnbound || !bound.SetPPtrValue(values.m_IntValues.Get()[i]))
+            continue;
+        if (bound.targetObject != queued)
+        {
+            if (queued != nullptr)
+                queued->PostLoad(kPostLoadAnimatedPropertyChanged);
+            queued = bound.targetObject;
+        }
+    }
+    if (queued != nullptr)
+        queued->PostLoad(kPostLoadAnimatedPropertyChanged);
+}
+
+void WriteSkeletonPose(const AvatarBindingConstant& constant, const SkeletonPose& pose, UInt32 firstNode)
+{
+    for (UInt32 i = firstNode; i < constant.skeletonTransformCount && i < pose.m_XformCount; ++i)
+    {
+        Transform* transform = constant.skeletonTransforms[i];
+        if (transform == nullptr)
+            continue;
+        const xform& x = pose.m_XformArray.Get()[i];
+        transform->StoreLocalPositionPending(Vector3f(x.t.x, x.t.y, x.t.z));
+        transform->StoreLocalRotationPending(Normalize(Quaternionf(x.q.x, x.q.y, x.q.z, x.q.w)));
+    }
+}
+
+void NotifyTransformHierarchy(Transform& root)
+{
+    root.FlushPendingChanges();
+}
+
+namespace
+{
+// Matches of the skeleton's children of a node among the transform's children (each search starts
+// after the last match and wraps), with what matches below them.
+int ScoreBelow(const Skeleton& skeleton, const UInt32* pathIDs, UInt32 node, const Transform& transform, UInt32 state,
+               int depth)
+{
+    if (depth > 256)
+        return 0;
+    int score = 0;
+    int start = 0;
+    const int childCount = transform.GetChildCount();
+    for (UInt32 n = 0; n < skeleton.m_NodeCount && childCount > 0; ++n)
+    {
+        if (skeleton.m_NodeArray.Get()[n].m_ParentIndex != SInt32(node) || n == node)
+            continue;
+        for (int k = 0; k < childCount; ++k)
+        {
+            const int c = (start + k) % childCount;
+            const Transform& child = transform.GetChild(c);
+            const UInt32 childState = AppendBindingName(state, child.GetName(), '/');
+            if (CRC32End(childState) != pathIDs[n])
+                continue;
+            score += 1 + ScoreBelow(skeleton, pathIDs, n, child, childState, depth + 1);
+            start = c + 1;
+            break;
+        }
+    }
+    return score;
+}
+} // namespace
+
+Transform* FindAvatarRoot(const Skeleton& skeleton, const UInt32* pathIDs, Transform& searchRoot, bool recursive)
+{
+    if (pathIDs == nullptr || skeleton.m_NodeCount == 0 || skeleton.m_NodeArray.IsNull())
+        return nullptr;
+    std::vector<Transform*> candidates;
+    std::vector<Transform*> open{&searchRoot};
+    while (!open.empty())
+    {
+        Transform* transform = open.back();
+        open.pop_back();
+        candidates.push_back(transform);
+        for (int c = transform->GetChildCount(); c-- > 0;)
+            open.push_back(&transform->GetChild(c));
+    }
+    Transform* best = nullptr;
+    int bestScore = 0;
+    for (size_t i = 0; i < candidates.size(); ++i)
+    {
+        const Transform& candidate = *candidates[i];
+        int score = 0;
+        if (recursive)
+            score = ScoreBelow(skeleton, pathIDs, 0, candidate, CRC32Begin(), 0);
+        else
+        {
+            for (int c = 0; c < candidate.GetChildCount(); ++c)
+            {
+                const UInt32 own = HashBindingText(candidate.GetChild(c).GetName());
+                for (UInt32 n = 0; n < skeleton.m_NodeCount; ++n)
+                    score += own == pathIDs[n] ? 1 : 0;
+            }
+        }
+        if (score > bestScore)
+        {
+            best = candidates[i];
+            bestScore = score;
+        }
+        if (size_t(bestScore) >= candidates.size() - i - 1)
+            break;
+    }
+    return best;
+}

@@ -1,0 +1,261 @@
+#include "Runtime/Animation/AnimatorBindings.h"
+
+#include "Runtime/Animation/Testing/LegacyAnimationTestSupport.h"
+#include "Runtime/Objects/BaseClasses/ClassRegistry.h"
+#include "Runtime/Objects/Serialize/TransferBackends.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+// A component with two animatable floats that counts the PostLoad calls of animated writes.
+class AnimatedPropertyComponent : public Behaviour
+{
+    ORVEX_DECLARE_OBJECT_CLASS_WITH_ID(AnimatedPropertyComponent, Behaviour, 314)
+    ORVEX_DECLARE_SERIALIZE
+
+public:
+    explicit AnimatedPropertyComponent(MemoryLabel label) : Behaviour(label) {}
+    static Object* Create(MemoryLabel label, ObjectCreationMode)
+    {
+        return ORVEX_NEW(AnimatedPropertyComponent, label)(label);
+    }
+    void PostLoad(int mode) override
+    {
+        if (mode == 16)
+            ++animatedPostLoads;
+        Behaviour::PostLoad(mode);
+    }
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.Transfer(m_First, "m_First");
+        transfer.Transfer(m_Second, "m_Second");
+    }
+
+    float m_First = 0.0F;
+    float m_Second = 0.0F;
+    int animatedPostLoads = 0;
+};
+ORVEX_IMPLEMENT_SERIALIZE(AnimatedPropertyComponent)
+
+namespace AnimatorBindingsTests
+{
+using namespace LegacyAnimationTesting;
+using namespace kinovar;
+using kinovar::math::F4;
+
+// Root with children Arm (with a component), Twin, Twin (the second with a component); the value
+// layout is built by hand: floats, then positions.
+class AnimatorBindings : public LegacyAnimationTest
+{
+protected:
+    void SetUp() override
+    {
+        LegacyAnimationTest::SetUp();
+        ClassRegistry& registry = GetClassRegistry();
+        registry.RegisterClassType(AnimatedPropertyComponent::kClassID, ClassID(Behaviour), "AnimatedPropertyComponent",
+                                   int(sizeof(AnimatedPropertyComponent)), &AnimatedPropertyComponent::Create, false);
+        registry.BuildDerivationMatrix();
+        m_Root = Make("Root");
+        m_Arm = Make("Arm", m_Root);
+        m_Twin = Make("Twin", m_Root);
+        m_Twin2 = Make("Twin", m_Root);
+        m_ArmComponent = AddComponentOf<AnimatedPropertyComponent>(*m_Arm);
+        m_TwinComponent = AddComponentOf<AnimatedPropertyComponent>(*m_Twin2);
+        m_Arm->QueryTransform()->SetLocalPosition(Vector3f(1, 2, 3));
+    }
+    void TearDown() override
+    {
+        DestroyAnimatorGenericBindingConstant(m_Constant, m_Heap);
+        if (m_Values != nullptr)
+            DestroyValueArray(m_Values, m_Heap);
+        if (m_Table != nullptr)
+            DestroyValueArrayConstant(m_Table, m_Heap);
+        LegacyAnimationTest::TearDown();
+        ClassRegistry& registry = GetClassRegistry();
+        registry.UnregisterClassType(AnimatedPropertyComponent::kClassID);
+        registry.BuildDerivationMatrix();
+    }
+    GenericBinding Float(const char* path, const char* attribute)
+    {
+        GenericBinding binding;
+        GetGenericAnimationBindingCache()->CreateGenericBinding(path, AnimatedPropertyComponent::kClassID, 0, attribute,
+                                                                false, binding);
+        return binding;
+    }
+    // Positions of the given paths; those from constantStart on are constant with the values.
+    void Build(std::vector<GenericBinding> floats, std::vector<const char*> positions, UInt32 constantStart,
+               std::vector<float> constants, bool optimise = true)
+    {
+        m_Floats = std::move(floats);
+        m_Transforms.clear();
+        for (const char* path : positions)
+            m_Transforms.push_back(TransformBinding{HashBindingText(path), 1});
+        m_ConstantValues = std::move(constants);
+        const UInt32 total = UInt32(m_Floats.size() + m_Transforms.size());
+        m_Table = CreateValueArrayConstant(kLastType, total, m_Heap);
+        UInt32 e = 0;
+        for (UInt32 i = 0; i < m_Floats.size(); ++i)
+            m_Table->m_ValueArray[e++] = ValueConstant{m_Floats[i].attribute, 0, kFloatType, i};
+        for (UInt32 i = 0; i < m_Transforms.size(); ++i)
+            m_Table->m_ValueArray[e++] = ValueConstant{m_Transforms[i].path, 0, kPositionType, i};
+        m_AnimationSet = AnimationSet{};
+        m_AnimationSet.m_Values = m_Table;
+        m_Set = AnimationSetBindings{};
+        m_Set.genericFloatBindingCount = UInt32(m_Floats.size());
+        m_Set.genericFloatBindings = m_Floats.data();
+        m_Set.constantTransformStart = constantStart;
+        m_Set.transformBindingCount = UInt32(m_Transforms.size());
+        m_Set.transformBindings = m_Transforms.data();
+        m_Set.constantValueCount = UInt32(m_ConstantValues.size());
+        m_Set.constantValues = m_ConstantValues.data();
+        m_Set.animationSet = &m_AnimationSet;
+        m_Constant =
+            CreateAnimatorGenericBindingConstant(m_Set, *m_Root->QueryTransform(), nullptr, nullptr, optimise, m_Heap);
+        m_Values = CreateValueArray(m_Constant->evaluationConstant->valueConstant, m_Heap);
+    }
+    void Rebuild(std::vector<float> constants)
+    {
+        DestroyAnimatorGenericBindingConstant(m_Constant, m_Heap);
+        DestroyValueArray(m_Values, m_Heap);
+        DestroyValueArrayConstant(m_Table, m_Heap);
+        std::vector<const char*> paths;
+        for (size_t i = 0; i < m_Transforms.size(); ++i)
+            paths.push_back(m_Paths[i]);
+        Build(m_Floats, paths, m_Set.constantTransformStart, std::move(constants));
+    }
+
+    memory::KinovarAllocator m_Heap{kMemAnimation};
+    Orvex::GameObject *m_Root = nullptr, *m_Arm = nullptr, *m_Twin = nullptr, *m_Twin2 = nullptr;
+    AnimatedPropertyComponent *m_ArmComponent = nullptr, *m_TwinComponent = nullptr;
+    std::vector<GenericBinding> m_Floats;
+    std::vector<TransformBinding> m_Transforms;
+    std::vector<const char*> m_Paths;
+    std::vector<float> m_ConstantValues;
+    ValueArrayConstant* m_Table = nullptr;
+    AnimationSet m_AnimationSet{};
+    AnimationSetBindings m_Set{};
+    AnimatorGenericBindingConstant* m_Constant = nullptr;
+    ValueArray* m_Values = nullptr;
+};
+
+TEST_F(AnimatorBindings, TheSameValueWrittenEveryFrameCallsPostLoadOnce)
+{
+    Build({Float("Arm", "m_First"), Float("Twin", "m_First")}, {}, 0, {});
+    // "Twin" binds the first child of that name, which has no component: its curve stays unbound.
+    EXPECT_EQ(int(kGenericUnbound), m_Constant->floatBindings[1].bindType);
+    m_Values->m_FloatValues[0] = 1.0F;
+    for (int frame = 0; frame < 3; ++frame)
+        WriteFloatValues(*m_Constant, *m_Values);
+    EXPECT_EQ(1.0F, m_ArmComponent->m_First);
+    EXPECT_EQ(1, m_ArmComponent->animatedPostLoads) << "writes of the value already there notify nothing";
+    EXPECT_EQ(0.0F, m_Constant->evaluationConstant->defaultValues->m_FloatValues[0]) << "the rest value";
+}
+
+TEST_F(AnimatorBindings, WritesToABAcallPostLoadThreeTimes)
+{
+    Build({Float("Arm", "m_First"), Float("Arm", "m_Second"), Float("", "m_First"), Float("Arm", "m_First")}, {}, 0,
+          {});
+    // Bind the third curve to the other component through its own (unique) path: re-point it.
+    GetGenericAnimationBindingCache()->BindGeneric(Float("", "m_First"), *m_Twin2->QueryTransform(),
+                                                   m_Constant->floatBindings[2]);
+    float* f = m_Values->m_FloatValues.Get();
+    f[0] = 1.0F;
+    f[1] = 2.0F;
+    f[2] = 5.0F;
+    f[3] = 3.0F;
+    WriteFloatValues(*m_Constant, *m_Values);
+    EXPECT_EQ(2, m_ArmComponent->animatedPostLoads);
+    EXPECT_EQ(1, m_TwinComponent->animatedPostLoads);
+    EXPECT_EQ(5.0F, m_TwinComponent->m_First);
+}
+
+TEST_F(AnimatorBindings, AConstantTailMatchingThePoseIsTrimmedAndAFarValueKeepsItAll)
+{
+    m_Paths = {"Twin", "Arm"};
+    struct Case
+    {
+        float x;
+        UInt32 kept;
+        bool atDefault;
+    };
+    // Twin's position is animated; Arm's is constant at (x, 2, 3) and the pose is (1, 2, 3).
+    const Case cases[] = {{1.0F, 1, true}, {1.00002F, 2, false}, {1.000005F, 1, true}};
+    bool first = true;
+    for (const Case& c : cases)
+    {
+        if (first)
+            Build({}, {"Twin", "Arm"}, 1, {c.x, 2.0F, 3.0F});
+        else
+            Rebuild({c.x, 2.0F, 3.0F});
+        first = false;
+        EXPECT_EQ(c.kept, m_Constant->transformBindingCount) << c.x;
+        EXPECT_EQ(c.atDefault, m_Constant->constantTransformsAtDefault) << c.x;
+        EXPECT_EQ(c.kept, m_Constant->evaluationConstant->valueConstant->m_ValueArraySize);
+    }
+    DestroyAnimatorGenericBindingConstant(m_Constant, m_Heap);
+    m_Constant =
+        CreateAnimatorGenericBindingConstant(m_Set, *m_Root->QueryTransform(), nullptr, nullptr, false, m_Heap);
+    EXPECT_EQ(2U, m_Constant->transformBindingCount) << "without the optimisation nothing is trimmed";
+}
+
+TEST_F(AnimatorBindings, TransformsBindByPathFirstInPreOrderAndTheRootHasItsOwnWrite)
+{
+    m_Paths = {"Twin", "", "Arm"};
+    Build({}, {"Twin", "", "Arm"}, 3, {});
+    EXPECT_EQ(m_Twin->QueryTransform(), BoundTransformOf(m_Constant->transformBindings[0]));
+    EXPECT_EQ(1, m_Constant->rootPositionIndex);
+    EXPECT_EQ(3U, m_Constant->transformChangedMask);
+    EXPECT_EQ(Vector3f(1, 2, 3), Vector3f(m_Constant->evaluationConstant->defaultValues->m_PositionValues[2].x,
+                                          m_Constant->evaluationConstant->defaultValues->m_PositionValues[2].y,
+                                          m_Constant->evaluationConstant->defaultValues->m_PositionValues[2].z))
+        << "rest values are the current local positions";
+    for (UInt32 i = 0; i < 3; ++i)
+        m_Values->m_PositionValues[i] = F4(float(i) + 5.0F, 0, 0, 0);
+    WriteTransformValues(*m_Constant, *m_Values, *m_Root->QueryTransform());
+    EXPECT_EQ(Vector3f(5, 0, 0), m_Twin->QueryTransform()->GetLocalPosition());
+    EXPECT_EQ(Vector3f(0, 0, 0), m_Twin2->QueryTransform()->GetLocalPosition());
+    EXPECT_EQ(Vector3f(0, 0, 0), m_Root->QueryTransform()->GetLocalPosition()) << "the root is not written here";
+    EXPECT_NE(0, m_Twin->QueryTransform()->GetPendingChanges());
+
+    EXPECT_TRUE(WritesRootTransform(*m_Constant, false));
+    EXPECT_FALSE(WritesRootTransform(*m_Constant, true));
+    WriteRootTransformValues(*m_Constant, *m_Values, *m_Root->QueryTransform(), false);
+    EXPECT_EQ(Vector3f(6, 0, 0), m_Root->QueryTransform()->GetLocalPosition());
+    EXPECT_EQ(0, m_Twin->QueryTransform()->GetPendingChanges()) << "the hierarchy was announced";
+}
+
+TEST_F(AnimatorBindings, ADestroyedTargetIsSkippedByLaterWrites)
+{
+    Build({Float("Arm", "m_First")}, {}, 0, {});
+    m_ArmComponent->InvokeEventCallbacks(kObjectWillBeDestroyedEvent);
+    EXPECT_EQ(int(kGenericUnbound), m_Constant->floatBindings[0].bindType);
+    EXPECT_EQ(nullptr, m_Constant->floatBindings[0].targetObject);
+    m_Values->m_FloatValues[0] = 4.0F;
+    WriteFloatValues(*m_Constant, *m_Values);
+    EXPECT_EQ(0.0F, m_ArmComponent->m_First);
+    EXPECT_EQ(0, m_ArmComponent->animatedPostLoads);
+}
+TEST_F(AnimatorBindings, TheAvatarRootIsTheTransformWhoseHierarchyMatchesTheSkeletonBest)
+{
+    // Skeleton: the root, "Hips" below it and "Hips/Spine" below that. Under Arm: Hips (with
+    // Spine) and, under Twin, a Hips without children.
+    Orvex::GameObject* hips = Make("Hips", m_Arm);
+    Make("Spine", hips);
+    Make("Hips", m_Twin);
+    SkeletonNode nodes[3] = {{-1, -1}, {0, -1}, {1, -1}};
+    const UInt32 ids[3] = {0, HashBindingText("Hips"), HashBindingText("Hips/Spine")};
+    Skeleton skeleton;
+    skeleton.m_NodeCount = 3;
+    skeleton.m_NodeArray = nodes;
+    EXPECT_EQ(m_Arm->QueryTransform(), FindAvatarRoot(skeleton, ids, *m_Root->QueryTransform(), true))
+        << "two matches beat Twin's one";
+    // By direct children's names only, Arm and Twin tie on Hips: the first in pre-order wins.
+    EXPECT_EQ(m_Arm->QueryTransform(), FindAvatarRoot(skeleton, ids, *m_Root->QueryTransform(), false));
+    EXPECT_EQ(m_Twin->QueryTransform(), FindAvatarRoot(skeleton, ids, *m_Twin->QueryTransform(), true));
+    EXPECT_EQ(nullptr, FindAvatarRoot(skeleton, ids, *m_Twin2->QueryTransform(), true)) << "nothing matches";
+}
+} // namespace AnimatorBindingsTests

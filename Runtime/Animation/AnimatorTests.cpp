@@ -1,0 +1,340 @@
+#include "Runtime/Animation/Animator.h"
+
+#include "Runtime/Animation/KinovarAnimation.h"
+#include "Runtime/Animation/Testing/LegacyAnimationTestSupport.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Kinovar/KinovarAllocator.h"
+#include "Runtime/Objects/BaseClasses/TransferUtility.h"
+#include "Runtime/Objects/Messages/EngineMessages.h"
+#include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
+#include "Runtime/Objects/Testing/SerializeTestSupport.h"
+#include "Runtime/Renderers/MeshRenderer.h"
+#include "Tools/TestSupport/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace AnimatorTests
+{
+using namespace LegacyAnimationTesting;
+
+const ::testing::Environment* const s_Environment = ObjectModelTestEnvironment::AddOnce();
+
+// The stored form of an older animator: the update mode was whether to animate in the physics step.
+template<bool WithPhysicsField>
+struct OldAnimator
+{
+    UInt8 enabled = 1;
+    Animator::AvatarReference avatar;
+    Animator::ControllerReference controller;
+    SInt32 cullingMode = 1;
+    SInt32 updateMode = 2;
+    bool animatePhysics = false;
+
+    static const char* GetTypeString() { return "Animator"; }
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(enabled, "m_Enabled");
+        transfer.Align();
+        transfer.Transfer(avatar, "m_Avatar");
+        transfer.Transfer(controller, "m_Controller");
+        transfer.Transfer(cullingMode, "m_CullingMode");
+        transfer.Transfer(updateMode, "m_UpdateMode");
+        if constexpr (WithPhysicsField)
+            transfer.Transfer(animatePhysics, "m_AnimatePhysics");
+        transfer.Align();
+    }
+};
+
+struct AnimatorFields
+{
+    Animator* animator;
+    static const char* GetTypeString() { return "Animator"; }
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        animator->Transfer(transfer);
+    }
+};
+
+template<typename Old>
+int UpdateModeReadFrom(Old old, Animator& into)
+{
+    TypeTree tree;
+    BuildValueTree(old, tree);
+    const std::vector<UInt8> bytes = WriteBytes(0, [&](auto& transfer) { transfer.Transfer(old, "Base"); });
+    AnimatorFields fields{&into};
+    ReadConvertedValue(fields, tree, bytes);
+    return into.GetUpdateMode();
+}
+
+class AnimatorComponent : public LegacyAnimationTest
+{
+protected:
+    Animator* AddAnimator(Orvex::GameObject& gameObject) { return AddComponentOf<Animator>(gameObject); }
+    static void Destroy(Orvex::GameObject& owner, Orvex::Component* component)
+    {
+        owner.RemoveComponentAtIndex(owner.GetComponentIndex(component));
+        DestroySingleObject(component);
+    }
+};
+
+TEST_F(AnimatorComponent, AFreshAnimatorAnimatesAlwaysInTheNormalStepWithItsHierarchy)
+{
+    Animator* animator = AddAnimator(*Make("Runner"));
+    EXPECT_EQ(Animator::kCullAlwaysAnimate, animator->GetCullingMode());
+    EXPECT_EQ(Animator::kUpdateNormal, animator->GetUpdateMode());
+    EXPECT_FALSE(animator->GetApplyRootMotion());
+    EXPECT_FALSE(animator->GetLinearVelocityBlending());
+    EXPECT_TRUE(animator->GetHasTransformHierarchy());
+    EXPECT_TRUE(animator->GetAllowConstantClipSamplingOptimization());
+    EXPECT_EQ(1.0F, animator->GetSpeed());
+    EXPECT_TRUE(animator->GetFireEvents());
+    EXPECT_EQ(0, animator->GetAvatarReference().instanceID);
+    EXPECT_EQ(0, animator->GetControllerReference().instanceID);
+    EXPECT_EQ(nullptr, animator->GetControllerPlayable());
+    EXPECT_EQ(nullptr, animator->GetRuntimeAnimatorController());
+    EXPECT_TRUE(animator->IsVisible());
+    EXPECT_TRUE(animator->GetCullingRenderers().empty());
+
+    // Reset restores the settings a user changes.
+    animator->SetCullingMode(Animator::kCullCompletely);
+    animator->SetUpdateMode(Animator::kUpdateUnscaledTime);
+    animator->SetApplyRootMotion(true);
+    animator->SetHasTransformHierarchy(false);
+    animator->Reset();
+    EXPECT_EQ(Animator::kCullAlwaysAnimate, animator->GetCullingMode());
+    EXPECT_EQ(Animator::kUpdateNormal, animator->GetUpdateMode());
+    EXPECT_FALSE(animator->GetApplyRootMotion());
+    EXPECT_TRUE(animator->GetHasTransformHierarchy());
+}
+
+TEST_F(AnimatorComponent, TheUpdateModeChoosesTheGraphClock)
+{
+    Animator* animator = AddAnimator(*Make("Runner"));
+    const struct
+    {
+        int mode;
+        int timeMode;
+    } cases[] = {{Animator::kUpdateNormal, kDirectorTimeGame},
+                 {Animator::kUpdateAnimatePhysics, kDirectorTimeGame},
+                 {Animator::kUpdateUnscaledTime, kDirectorTimeUnscaled}};
+    for (const auto& c : cases)
+    {
+        animator->SetUpdateMode(c.mode);
+        EXPECT_EQ(c.timeMode, animator->GetTimeMode()) << c.mode;
+    }
+}
+
+TEST_F(AnimatorComponent, TheStoredFormKeepsTheSettingsAndOldDataTakesTheUpdateModeFromThePhysicsFlag)
+{
+    Animator* source = AddAnimator(*Make("Source"));
+    source->SetCullingMode(Animator::kCullBasedOnRenderers);
+    source->SetUpdateMode(Animator::kUpdateUnscaledTime);
+    source->SetApplyRootMotion(true);
+    source->SetHasTransformHierarchy(false);
+    dynamic_array<UInt8> data(kMemTempAlloc);
+    WriteObjectToVector(*source, data, 0);
+    Animator* copy = AddAnimator(*Make("Copy"));
+    ReadObjectFromVector(*copy, data, 0);
+    EXPECT_EQ(Animator::kCullBasedOnRenderers, copy->GetCullingMode());
+    EXPECT_EQ(Animator::kUpdateUnscaledTime, copy->GetUpdateMode());
+    EXPECT_TRUE(copy->GetApplyRootMotion());
+    EXPECT_FALSE(copy->GetHasTransformHierarchy());
+    EXPECT_TRUE(copy->GetAllowConstantClipSamplingOptimization());
+
+    // Version 2 and older: "m_AnimatePhysics" decides, whatever "m_UpdateMode" held (2 here).
+    OldAnimator<true> physics;
+    physics.animatePhysics = true;
+    EXPECT_EQ(Animator::kUpdateAnimatePhysics, UpdateModeReadFrom(physics, *copy));
+    EXPECT_EQ(Animator::kCullBasedOnRenderers, copy->GetCullingMode());
+    OldAnimator<true> normal;
+    EXPECT_EQ(Animator::kUpdateNormal, UpdateModeReadFrom(normal, *copy));
+    copy->SetUpdateMode(Animator::kUpdateUnscaledTime);
+    EXPECT_EQ(Animator::kUpdateNormal, UpdateModeReadFrom(OldAnimator<false>(), *copy));
+}
+
+TEST_F(AnimatorComponent, CullingWatchesTheFirstRendererOfEveryGameObjectDepthFirst)
+{
+    RecordingRendererServices renderers;
+    Orvex::GameObject* root = Make("Root");
+    Orvex::GameObject* first = Make("First", root);
+    Orvex::GameObject* inner = Make("Inner", first);
+    Orvex::GameObject* second = Make("Second", root);
+    Animator* animator = AddAnimator(*root);
+
+    // Culled modes without any renderer below count as invisible.
+    for (int mode : {Animator::kCullBasedOnRenderers, Animator::kCullCompletely})
+    {
+        animator->SetCullingMode(mode);
+        EXPECT_FALSE(animator->IsVisible()) << mode;
+        EXPECT_TRUE(animator->GetCullingRenderers().empty());
+    }
+
+    const SInt32 onSecond = AddComponentOf<MeshRenderer>(*second)->GetInstanceID();
+    const SInt32 onInner = AddComponentOf<MeshRenderer>(*inner)->GetInstanceID();
+    const SInt32 onRoot = AddComponentOf<MeshRenderer>(*root)->GetInstanceID();
+    AddComponentOf<MeshRenderer>(*root);
+    animator->RecomputeVisibility();
+    const std::vector<SInt32> watched(animator->GetCullingRenderers().begin(), animator->GetCullingRenderers().end());
+    EXPECT_EQ((std::vector<SInt32>{onRoot, onInner, onSecond}), watched);
+    EXPECT_FALSE(animator->IsVisible());
+
+    animator->SetCullingMode(Animator::kCullAlwaysAnimate);
+    EXPECT_TRUE(animator->IsVisible());
+    EXPECT_TRUE(animator->GetCullingRenderers().empty());
+}
+
+TEST_F(AnimatorComponent, VisibilityFollowsTheWatchedRenderersIncludingOnesVisibleBeforeTheWalk)
+{
+    RecordingRendererServices renderers;
+    Orvex::GameObject* root = Make("Root");
+    Orvex::GameObject* body = Make("Body", root);
+    Orvex::GameObject* hat = Make("Hat", root);
+    Orvex::Component* bodyRenderer = AddComponentOf<MeshRenderer>(*body);
+    renderers.visible[bodyRenderer->GetInstanceID()] = true;
+    Animator* animator = AddAnimator(*root);
+    animator->SetCullingMode(Animator::kCullBasedOnRenderers);
+    // Already visible when the walk ends: animated at once, not after the next visibility change.
+    EXPECT_TRUE(animator->IsVisible());
+
+    // A renderer added later is watched through the add message.
+    Orvex::Component* hatRenderer = AddComponentOf<MeshRenderer>(*hat);
+    MessageData added = MessageData::Pointer(hatRenderer, ClassID(Component));
+    root->SendMessage(kOnDidAddComponent, added);
+    EXPECT_EQ(2u, animator->GetCullingRenderers().size());
+
+    renderers.visible[bodyRenderer->GetInstanceID()] = false;
+    bodyRenderer->InvokeEventCallbacks(1);
+    EXPECT_FALSE(animator->IsVisible());
+    renderers.visible[hatRenderer->GetInstanceID()] = true;
+    hatRenderer->InvokeEventCallbacks(0);
+    EXPECT_TRUE(animator->IsVisible());
+    renderers.visible[bodyRenderer->GetInstanceID()] = true;
+
+    // Destroying the only visible renderer makes the animator invisible at once.
+    renderers.visible[bodyRenderer->GetInstanceID()] = false;
+    Destroy(*hat, hatRenderer);
+    EXPECT_EQ(1u, animator->GetCullingRenderers().size());
+    EXPECT_FALSE(animator->IsVisible());
+
+    // A deactivated animator stops watching; its renderers may go without calling it.
+    animator->Deactivate(0);
+    EXPECT_TRUE(animator->GetCullingRenderers().empty());
+    Destroy(*body, bodyRenderer);
+}
+TEST_F(AnimatorComponent, AnActiveAnimatorStartsItsCharacterAtItsWorldTransformAndFollowsMovesByOtherCode)
+{
+    Orvex::GameObject* runner = Make("Runner");
+    Transform& transform = *runner->QueryTransform();
+    transform.SetPosition(Vector3f(1, 2, 3));
+    Animator* animator = AddAnimator(*runner);
+    ASSERT_TRUE(animator->IsAvatarInitialized());
+    ASSERT_NE(nullptr, animator->GetAvatarConstant());
+    EXPECT_TRUE(animator->GetAvatarConstant()->m_AvatarSkeleton.IsNull()) << "the built-in empty avatar";
+    EXPECT_EQ(1.0F, animator->GetAvatarMemory()->m_AvatarX.t.x);
+    EXPECT_EQ(3.0F, animator->GetAvatarMemory()->m_AvatarX.t.z);
+    EXPECT_EQ(0.0F, animator->GetAvatarMemory()->m_AvatarX.t.w);
+    EXPECT_EQ(1.0F, animator->GetAvatarMemory()->m_AvatarX.s.w);
+
+    // The transform's change message carries moves by other code into the character.
+    transform.SetPosition(Vector3f(5, 0, 0));
+    EXPECT_EQ(5.0F, animator->GetAvatarMemory()->m_AvatarX.t.x);
+    transform.SetLocalScale(Vector3f(2, 2, 2));
+    EXPECT_EQ(2.0F, animator->GetAvatarMemory()->m_AvatarX.s.y);
+
+    // Cleared, the animator has no evaluation data and a move changes nothing.
+    animator->ClearInternalState();
+    EXPECT_FALSE(animator->IsAvatarInitialized());
+    EXPECT_EQ(nullptr, animator->GetAvatarMemory());
+    animator->OnTransformChanged(kTransformPositionChanged);
+    EXPECT_FALSE(animator->IsAvatarInitialized());
+}
+
+TEST_F(AnimatorComponent, AChangedAssetClearsTheEvaluationDataAndTheNextUpdateRebuildsIt)
+{
+    Orvex::GameObject* runner = Make("Runner");
+    Animator* animator = AddAnimator(*runner);
+    for (const MessageDescriptor* message :
+         {&kOnDidModifyAnimatorController, &kOnDidModifyMotion, &kOnDidDeleteMotion, &kOnDidModifyAvatar})
+    {
+        ASSERT_TRUE(animator->IsAvatarInitialized());
+        MessageData none;
+        runner->SendMessage(*message, none);
+        EXPECT_FALSE(animator->IsAvatarInitialized()) << message->name;
+        // Without a controller it never counts as ready for the update, but its avatar is back.
+        EXPECT_FALSE(animator->EnsureInitialized());
+        EXPECT_TRUE(animator->IsAvatarInitialized());
+    }
+}
+
+struct HeardEvents
+{
+    std::vector<int> kinds;
+    static void Record(void* userData, int kind) { static_cast<HeardEvents*>(userData)->kinds.push_back(kind); }
+};
+
+TEST_F(AnimatorComponent, WatchersHearThatTheEvaluationDataGoesUntilTheyLeave)
+{
+    Orvex::GameObject* runner = Make("Runner");
+    Animator* animator = AddAnimator(*runner);
+    HeardEvents heard, other;
+    IAnimation* animation = GetIAnimation();
+    ASSERT_NE(nullptr, animation) << "the module publishes its interface";
+    animation->RegisterAnimatorEvent(*animator, &HeardEvents::Record, &heard);
+    animation->RegisterAnimatorEvent(*animator, &HeardEvents::Record, &heard);
+    animation->RegisterAnimatorEvent(*animator, &HeardEvents::Record, &other);
+    animator->ClearInternalState();
+    EXPECT_EQ(std::vector<int>{kAnimatorEventGoingAway}, heard.kinds);
+    animation->UnregisterAnimatorEvent(*animator, &HeardEvents::Record, &heard);
+    animator->Deactivate(0);
+    EXPECT_EQ(1u, heard.kinds.size());
+    EXPECT_EQ(2u, other.kinds.size());
+    animation->UnregisterAnimatorEvent(*animator, &HeardEvents::Record, &other);
+}
+
+TEST_F(AnimatorComponent, BonesMapToTheAvatarSkeletonOnlyWithoutHierarchyAndOnlyWhenAllAreFound)
+{
+    using namespace kinovar;
+    Animator* animator = AddAnimator(*Make("Runner"));
+    IAnimation* animation = GetIAnimation();
+    ASSERT_NE(nullptr, animation);
+    const UInt32 hips = 0x1111, spine = 0x2222, head = 0x3333;
+    const UInt32 bones[2] = {spine, hips};
+    UInt16 indices[2] = {77, 77};
+    EXPECT_FALSE(animation->GetSkeletonIndices(*animator, bones, 2, indices)) << "with a hierarchy";
+    animator->SetHasTransformHierarchy(false);
+    EXPECT_FALSE(animation->GetSkeletonIndices(*animator, bones, 0, indices)) << "the empty avatar has no skeleton";
+
+    SkeletonNode nodes[3] = {{-1, -1}, {0, -1}, {1, -1}};
+    UInt32 ids[3] = {0, hips, spine};
+    Skeleton skeleton;
+    skeleton.m_NodeCount = 3;
+    skeleton.m_NodeArray = nodes;
+    skeleton.m_IDArray = ids;
+    memory::KinovarAllocator allocator(kMemAnimation);
+    AvatarConstant* avatar =
+        CreateAvatarConstant(&skeleton, nullptr, nullptr, nullptr, nullptr, -1, IdentityXform(), allocator);
+    ASSERT_NE(nullptr, avatar);
+    animator->BindAvatar(avatar);
+    ASSERT_TRUE(animator->IsAvatarInitialized());
+    EXPECT_TRUE(animation->GetSkeletonIndices(*animator, bones, 0, indices));
+    EXPECT_EQ(77, indices[0]) << "nothing written for no bones";
+    EXPECT_TRUE(animation->GetSkeletonIndices(*animator, bones, 2, indices));
+    EXPECT_EQ((std::vector<UInt16>{2, 1}), std::vector<UInt16>(indices, indices + 2));
+
+    const UInt32 missing[2] = {head, hips};
+    {
+        LogCapture log;
+        log.ExpectError("The input bones do not match the skeleton of the Avatar(NULL).\nPlease check if the Avatar is "
+                        "generated in optimized mode, or if the Avatar is valid for the attached "
+                        "SkinnedMeshRenderer.");
+        EXPECT_FALSE(animation->GetSkeletonIndices(*animator, missing, 2, indices));
+    }
+    animator->ClearInternalState();
+    DestroyAvatarConstant(avatar, allocator);
+}
+} // namespace AnimatorTests
