@@ -179,8 +179,8 @@ bool WriteInputWorkspace(Geo::IGeoStream& stream, const InputWorkspace& block)
 
 bool WriteVisibilityData(Geo::IGeoStream& stream, const VisibilityData& block)
 {
-    return WriteHeader(stream, kVisibilityMagic, block.guid) &&
-           WriteValue(stream, uint32_t(block.visibility.Size())) && WriteArray(stream, block.visibility);
+    return WriteHeader(stream, kVisibilityMagic, block.guid) && WriteValue(stream, uint32_t(block.visibility.Size())) &&
+           WriteArray(stream, block.visibility);
 }
 
 bool WriteRadSystemCore(Geo::IGeoStream& stream, const RadSystemCore& block)

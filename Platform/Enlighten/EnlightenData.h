@@ -76,8 +76,8 @@ struct RadSystemCore
     int32_t outputWidth = 0, outputHeight = 0;
     int32_t albedoWidth = 0, albedoHeight = 0;
     uint32_t clusterCount = 0;
-    Geo::GeoArray<int32_t> outputClusters; // per output texel: its cluster or -1
-    Geo::GeoArray<int32_t> albedoClusters; // per albedo texel: its cluster or -1
+    Geo::GeoArray<int32_t> outputClusters;     // per output texel: its cluster or -1
+    Geo::GeoArray<int32_t> albedoClusters;     // per albedo texel: its cluster or -1
     Geo::GeoArray<Geo::GeoGuid> sourceSystems; // index 0 is the system itself
     Geo::GeoArray<FormFactor> formFactors;
 };

@@ -65,8 +65,8 @@ bool UpdateAlbedoBuffer(const DynamicMaterialWorkspace* workspace, const Cluster
     return true;
 }
 
-bool UpdateEmissiveBuffer(const DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* materials,
-                          EmissiveBuffer* buffer)
+bool UpdateEmissiveBuffer(const DynamicMaterialWorkspace* workspace,
+                          const ClusterAlbedoWorkspaceMaterialData* materials, EmissiveBuffer* buffer)
 {
     if (workspace == nullptr || materials == nullptr || buffer == nullptr ||
         workspace->clusterCount != buffer->clusterCount ||

@@ -18,6 +18,10 @@ class BaseSystem
 public:
     virtual ~BaseSystem() = default;
 
+    // Systems live in the kit's memory, whoever derives from them.
+    static void* operator new(size_t size) { return GEO_ALLOCATE(size, 16, "CpuSystem"); }
+    static void operator delete(void* pointer) { GEO_FREE(pointer, "CpuSystem"); }
+
     Geo::GeoGuid m_Guid;
     Geo::GeoGuid m_EnvironmentGuid;
     bool m_EnvironmentChanged = false;

@@ -134,8 +134,7 @@ size_t OrvexGeoStream::Write(const void* data, size_t elementSize, size_t count)
         m_PageStart = m_Position;
         m_PageCount = 0;
     }
-    if (m_Position < m_PageStart || m_Position + n > m_PageStart + kPageSize ||
-        m_Position > m_PageStart + m_PageCount)
+    if (m_Position < m_PageStart || m_Position + n > m_PageStart + kPageSize || m_Position > m_PageStart + m_PageCount)
     {
         if (!FlushPending())
             return 0;
@@ -174,17 +173,12 @@ const char* GetGIDataPlatformName(int platform)
 {
     switch (platform)
     {
-        case 0:
-            return "ref";
-        case 1:
-            return "sse";
-        case 3:
-            return "ps3";
+        case 0: return "ref";
+        case 1: return "sse";
+        case 3: return "ps3";
         case 5:
-        case -1:
-            return "neo";
-        default:
-            return "nil";
+        case -1: return "neo";
+        default: return "nil";
     }
 }
 
@@ -278,8 +272,7 @@ void DeleteGIDataImage(GIDataImage* image)
         ORVEX_DELETE(image, kMemGI);
 }
 
-bool ReadGIInputWorkspace(Enlighten::InputWorkspace** out, const std::string& folder, const Hash128& hash,
-                          int platform)
+bool ReadGIInputWorkspace(Enlighten::InputWorkspace** out, const std::string& folder, const Hash128& hash, int platform)
 {
     return ReadGIDataPart(out, folder, hash, TaggedSuffix("iws", platform),
                           [](Geo::IGeoStream& s) { return Enlighten::ReadInputWorkspace(s, ~0u); });
@@ -287,7 +280,8 @@ bool ReadGIInputWorkspace(Enlighten::InputWorkspace** out, const std::string& fo
 
 bool ReadGIVisibilityData(Enlighten::VisibilityData** out, const std::string& folder, const Hash128& hash, int)
 {
-    return ReadGIDataPart(out, folder, hash, "vis", [](Geo::IGeoStream& s) { return Enlighten::ReadVisibilityData(s); });
+    return ReadGIDataPart(out, folder, hash, "vis",
+                          [](Geo::IGeoStream& s) { return Enlighten::ReadVisibilityData(s); });
 }
 
 bool ReadGIRadiosityCore(Enlighten::RadSystemCore** out, const std::string& folder, const Hash128& hash, int platform)
@@ -299,9 +293,8 @@ bool ReadGIRadiosityCore(Enlighten::RadSystemCore** out, const std::string& fold
 bool ReadGIClusterAlbedoData(Enlighten::ClusterAlbedoWorkspaceMaterialData** out, const std::string& folder,
                              const Hash128& hash, int)
 {
-    return ReadGIDataPart(out, folder, hash, "caw", [](Geo::IGeoStream& s) {
-        return Enlighten::ReadClusterAlbedoWorkspaceMaterialData(s, 1);
-    });
+    return ReadGIDataPart(out, folder, hash, "caw",
+                          [](Geo::IGeoStream& s) { return Enlighten::ReadClusterAlbedoWorkspaceMaterialData(s, 1); });
 }
 
 bool ReadGIDirectionalityImage(Geo::GeoRGBXTexture** out, const std::string& folder, const Hash128& hash, int)
@@ -330,8 +323,7 @@ bool ReadGIChartMap(GIDataImage** out, const std::string& folder, const Hash128&
     });
 }
 
-bool ReadGIProbeSetCore(Enlighten::RadProbeSetCore** out, const std::string& folder, const Hash128& hash,
-                        int platform)
+bool ReadGIProbeSetCore(Enlighten::RadProbeSetCore** out, const std::string& folder, const Hash128& hash, int platform)
 {
     return ReadGIDataPart(out, folder, hash, TaggedSuffix("rpc", platform),
                           [](Geo::IGeoStream& s) { return Enlighten::ReadRadProbeSetCore(s, 255); });

@@ -108,13 +108,10 @@ bool ReadGIInputWorkspace(Enlighten::InputWorkspace** out, const std::string& fo
                           int platform);
 bool ReadGIVisibilityData(Enlighten::VisibilityData** out, const std::string& folder, const Hash128& hash,
                           int platform);
-bool ReadGIRadiosityCore(Enlighten::RadSystemCore** out, const std::string& folder, const Hash128& hash,
-                         int platform);
+bool ReadGIRadiosityCore(Enlighten::RadSystemCore** out, const std::string& folder, const Hash128& hash, int platform);
 bool ReadGIClusterAlbedoData(Enlighten::ClusterAlbedoWorkspaceMaterialData** out, const std::string& folder,
                              const Hash128& hash, int platform);
-bool ReadGIDirectionalityImage(Geo::GeoRGBXTexture** out, const std::string& folder, const Hash128& hash,
-                               int platform);
+bool ReadGIDirectionalityImage(Geo::GeoRGBXTexture** out, const std::string& folder, const Hash128& hash, int platform);
 bool ReadGIChartMap(GIDataImage** out, const std::string& folder, const Hash128& hash, int platform);
-bool ReadGIProbeSetCore(Enlighten::RadProbeSetCore** out, const std::string& folder, const Hash128& hash,
-                        int platform);
+bool ReadGIProbeSetCore(Enlighten::RadProbeSetCore** out, const std::string& folder, const Hash128& hash, int platform);
 bool ReadGIProbePositions(ProbeSetPositions** out, const std::string& folder, const Hash128& hash, int platform);

@@ -1,8 +1,8 @@
 #include "Runtime/GI/Enlighten/GIDataFiles.h"
 
+#include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Files/MemoryFileSystem.h"
-#include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/GI/Testing/GIDataFixtures.h"
 #include "Tools/TestSupport/LogCapture.h"
 

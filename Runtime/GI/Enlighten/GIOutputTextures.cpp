@@ -67,13 +67,15 @@ Texture2D* CreateGIOutputTexture(int width, int height, int type, const char* na
 
 Cubemap* CreateGICubemap(int size, bool mipmaps)
 {
-    Cubemap* cubemap = static_cast<Cubemap*>(Object::Produce(ClassID(Cubemap), 0, kMemBaseObject, kCreateObjectDefault));
+    Cubemap* cubemap =
+        static_cast<Cubemap*>(Object::Produce(ClassID(Cubemap), 0, kMemBaseObject, kCreateObjectDefault));
     if (cubemap == nullptr)
         return nullptr;
     cubemap->InitializeDefaults();
     cubemap->PostLoad(kPostLoadCreatedFromCode);
     cubemap->SetHideFlags(kGITextureHideFlags);
-    if (!cubemap->Reinitialize(size, size, kTexFormatRGBA32, mipmaps ? UInt32(Texture2D::kCreateMipmaps) : 0u, 6, -1, 0))
+    if (!cubemap->Reinitialize(size, size, kTexFormatRGBA32, mipmaps ? UInt32(Texture2D::kCreateMipmaps) : 0u, 6, -1,
+                               0))
     {
         DestroySingleObject(cubemap);
         return nullptr;
@@ -151,7 +153,8 @@ UInt8* GIAtlasTextures::AcquireSystemOutputTextures(const Hash128& systemGuid, A
     {
         Texture2D* directionality = atlasSet->GetTexture(2);
         if (directionality == nullptr)
-            directionality = CreateGIOutputTexture(size, size, kGITextureDirectionality, "Orvex GI SystemTex Directionality");
+            directionality =
+                CreateGIOutputTexture(size, size, kGITextureDirectionality, "Orvex GI SystemTex Directionality");
         const RadiosityData* data = m_Store != nullptr ? m_Store->FindSystemData(system->radiositySystemHash) : nullptr;
         RasterView destination;
         if (directionality != nullptr && data != nullptr && data->directionalityImage != nullptr &&
@@ -173,12 +176,14 @@ UInt8* GIAtlasTextures::AcquireSystemOutputTextures(const Hash128& systemGuid, A
         return nullptr;
     const int bytesPerPixel = GetBytesPerPixel(texture->GetTextureFormat());
     const int rowBytes = ComputeRowByteSize(size, texture->GetTextureFormat());
-    return pixels.GetPixels() + ptrdiff_t(rowBytes) * system->atlasOffsetY + ptrdiff_t(system->atlasOffsetX) * bytesPerPixel;
+    return pixels.GetPixels() + ptrdiff_t(rowBytes) * system->atlasOffsetY +
+           ptrdiff_t(system->atlasOffsetX) * bytesPerPixel;
 }
 
 int GIAtlasTextures::GetAtlasRowBytes(const Hash128& systemGuid)
 {
-    const EnlightenSystemAtlasInformation* atlas = m_Mapping != nullptr ? m_Mapping->FindSystemAtlas(systemGuid) : nullptr;
+    const EnlightenSystemAtlasInformation* atlas =
+        m_Mapping != nullptr ? m_Mapping->FindSystemAtlas(systemGuid) : nullptr;
     return atlas != nullptr ? atlas->atlasSize * 4 : 0;
 }
 
@@ -262,8 +267,8 @@ Enlighten::IGpuTexture* AtlasedSystem::CreateOutputTexture(int outputIndex, int 
     const Hash128 guid = GuidToHash(m_Guid);
     const int rowBytes = m_Source.GetAtlasRowBytes(guid);
     UInt8* pixels = m_Source.AcquireSystemOutputTextures(guid, m_AtlasTextureSet, outputIndex);
-    OrvexGPUTextureUpdater* updater = OrvexGPUTextureUpdater::Create(format, rowBytes, pixels, width, height,
-                                                                     GetActiveColorSpace(), 5, outputIndex);
+    OrvexGPUTextureUpdater* updater =
+        OrvexGPUTextureUpdater::Create(format, rowBytes, pixels, width, height, GetActiveColorSpace(), 5, outputIndex);
     OrvexGPUTexture* texture = OrvexGPUTexture::Create(updater);
     if (texture == nullptr)
     {

@@ -4,8 +4,10 @@
 #include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Kernel/Threads/Thread.h"
 #include "Runtime/Core/Kernel/Threads/ThreadId.h"
+#include "Runtime/GI/Enlighten/GIOutputTextures.h"
 
 #include <algorithm>
+#include <new>
 
 int GetGIWorkerThreadCount(int processorCount, float runtimeCPUUsage)
 {
@@ -20,9 +22,7 @@ HLRTThreadGroup* HLRTThreadGroup::Create(int threadCount)
     return ORVEX_NEW_ALIGNED(HLRTThreadGroup, kMemGI, 16)(threadCount);
 }
 
-HLRTThreadGroup::HLRTThreadGroup(int threadCount) : m_ThreadCount(threadCount), m_Threads(kMemGI), m_Contexts(kMemGI)
-{
-}
+HLRTThreadGroup::HLRTThreadGroup(int threadCount) : m_ThreadCount(threadCount), m_Threads(kMemGI), m_Contexts(kMemGI) {}
 
 HLRTThreadGroup::~HLRTThreadGroup()
 {
@@ -135,4 +135,28 @@ void* HLRTThreadGroup::WorkerMain(void* userData)
         context.done.Signal();
     }
     return nullptr;
+}
+
+HLRTManager* HLRTManager::Create(const Enlighten::UpdateManagerProperties& properties, IGIOutputTextureSource& source)
+{
+    void* memory = GEO_ALLOCATE(sizeof(HLRTManager), alignof(HLRTManager), "HLRTManager (properties)");
+    return memory != nullptr ? new (memory) HLRTManager(properties, source) : nullptr;
+}
+
+HLRTManager::HLRTManager(const Enlighten::UpdateManagerProperties& properties, IGIOutputTextureSource& source)
+    : Enlighten::MultithreadCpuUpdateManager(properties, nullptr), m_Source(source)
+{
+}
+
+void HLRTManager::Release()
+{
+    this->~HLRTManager();
+    GEO_FREE(this, "HLRTManager this");
+}
+
+Enlighten::CpuSystem* HLRTManager::CreateSystem(const Enlighten::RadSystemCore* core,
+                                                const Enlighten::InputWorkspace* workspace,
+                                                const Enlighten::VisibilityData* visibility)
+{
+    return new AtlasedSystem(core, workspace, visibility, m_Source);
 }

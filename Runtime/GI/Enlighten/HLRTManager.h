@@ -12,9 +12,11 @@
 // one Execute is exactly one run per worker.
 
 #include "Platform/Enlighten/EnlightenThreads.h"
+#include "Platform/Enlighten/EnlightenUpdateManager.h"
 #include "Platform/Posix/Semaphore.h"
 #include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 
+class IGIOutputTextureSource;
 class Thread;
 
 // max(1, min(n, int(n x clamp(usage / 100, 0, 1)))) for n processors and usage per cent.
@@ -55,4 +57,22 @@ private:
     int m_ThreadCount;
     dynamic_array<Thread*> m_Threads;
     dynamic_array<WorkerContext*> m_Contexts;
+};
+
+// The kit's update manager as the engine makes it: every system it creates is an AtlasedSystem
+// whose outputs land in the owner's atlas textures.
+class HLRTManager : public Enlighten::MultithreadCpuUpdateManager
+{
+public:
+    // Allocated through the kit's allocator ("HLRTManager (properties)"); Release frees it.
+    static HLRTManager* Create(const Enlighten::UpdateManagerProperties& properties, IGIOutputTextureSource& source);
+
+    HLRTManager(const Enlighten::UpdateManagerProperties& properties, IGIOutputTextureSource& source);
+    void Release() override;
+    void Update() override { Enlighten::MultithreadCpuUpdateManager::Update(); }
+    Enlighten::CpuSystem* CreateSystem(const Enlighten::RadSystemCore* core, const Enlighten::InputWorkspace* workspace,
+                                       const Enlighten::VisibilityData* visibility) override;
+
+private:
+    IGIOutputTextureSource& m_Source;
 };

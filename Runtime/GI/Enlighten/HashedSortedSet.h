@@ -121,9 +121,8 @@ private:
             return;
         std::sort(m_Records.begin(), m_Records.end(),
                   [](const T& a, const T& b) { return HashedSortedSetKey(a) < HashedSortedSetKey(b); });
-        auto last = std::unique(m_Records.begin(), m_Records.end(), [](const T& a, const T& b) {
-            return HashedSortedSetKey(a) == HashedSortedSetKey(b);
-        });
+        auto last = std::unique(m_Records.begin(), m_Records.end(),
+                                [](const T& a, const T& b) { return HashedSortedSetKey(a) == HashedSortedSetKey(b); });
         m_Records.resize(size_t(last - m_Records.begin()));
         m_SortStale = false;
     }

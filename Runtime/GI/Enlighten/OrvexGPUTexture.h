@@ -14,8 +14,8 @@ class OrvexGPUTextureUpdater : public Enlighten::IGpuTextureUpdater
 {
 public:
     // Null when the allocation fails.
-    static OrvexGPUTextureUpdater* Create(int format, int rowBytes, void* pixels, int width, int height,
-                                          int colorSpace, int kind, int outputIndex);
+    static OrvexGPUTextureUpdater* Create(int format, int rowBytes, void* pixels, int width, int height, int colorSpace,
+                                          int kind, int outputIndex);
 
     void Release() override;
     void* GetTextureData() override { return m_Pixels; }
