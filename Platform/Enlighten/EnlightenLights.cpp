@@ -7,10 +7,9 @@ namespace Enlighten
 namespace
 {
 // The squared distances (relative to the range) at which the table's entries are taken.
-const float kFalloffAbscissae[kLightFalloffTableSize] = {1.0F,       1.0F,       0.6813852F, 0.5345225F,
-                                                         0.4432026F, 0.3779645F, 0.3273268F, 0.2857143F,
-                                                         0.25F,      0.2182179F, 0.1889822F, 0.1611646F,
-                                                         0.1336306F, 0.1048285F, 0.0714286F, 0.0F};
+const float kFalloffAbscissae[kLightFalloffTableSize] = {
+    1.0F,  1.0F,       0.6813852F, 0.5345225F, 0.4432026F, 0.3779645F, 0.3273268F, 0.2857143F,
+    0.25F, 0.2182179F, 0.1889822F, 0.1611646F, 0.1336306F, 0.1048285F, 0.0714286F, 0.0F};
 
 void Copy3(float* to, const float* from)
 {

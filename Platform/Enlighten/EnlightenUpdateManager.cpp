@@ -305,7 +305,8 @@ void MultithreadCpuUpdateManager::DoSetSystemEnvironment(const Geo::GeoGuid& sys
     }
 }
 
-void MultithreadCpuUpdateManager::DoSetProbeSetEnvironment(const Geo::GeoGuid& probeSet, const Geo::GeoGuid& environment)
+void MultithreadCpuUpdateManager::DoSetProbeSetEnvironment(const Geo::GeoGuid& probeSet,
+                                                           const Geo::GeoGuid& environment)
 {
     auto found = m_ProbeSets.find(probeSet);
     if (found != m_ProbeSets.end())
@@ -514,7 +515,8 @@ void MultithreadCpuUpdateManager::Solve()
     std::vector<WorkerTask> tasks(active.size());
     for (size_t i = 0; i < active.size(); ++i)
         tasks[i] = WorkerTask{[](void* user, int) {
-                                  auto* pair = static_cast<std::pair<MultithreadCpuUpdateManager*, SystemState*>*>(user);
+                                  auto* pair =
+                                      static_cast<std::pair<MultithreadCpuUpdateManager*, SystemState*>*>(user);
                                   pair->first->SolveInputLighting(*pair->second);
                               },
                               nullptr};

@@ -115,9 +115,7 @@ template<typename Light>
 class UpdateLightCommandGeneric : public Command
 {
 public:
-    UpdateLightCommandGeneric(const Light& light, const LightUpdateValues& values) : m_Light(light), m_Values(values)
-    {
-    }
+    UpdateLightCommandGeneric(const Light& light, const LightUpdateValues& values) : m_Light(light), m_Values(values) {}
     void Execute(MultithreadCpuUpdateManager& manager) const override;
 
 private:

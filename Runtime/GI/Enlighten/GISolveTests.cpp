@@ -192,8 +192,8 @@ TEST_F(GISolveTest, OneBounceEqualsTheDirectSum)
             {
                 const Enlighten::FormFactor& factor = floor.formFactors[f];
                 if (factor.targetCluster == i)
-                    expected += factor.factor * exitance(factor.sourceSystem == 0 ? kFloor : kWall,
-                                                         factor.sourceCluster, channel);
+                    expected += factor.factor *
+                                exitance(factor.sourceSystem == 0 ? kFloor : kWall, factor.sourceCluster, channel);
             }
             const Enlighten::Colour& got = manager->GetSystemIrradiance(floor.guid)[i];
             EXPECT_NEAR(expected, (&got.r)[channel], expected * 0.01F) << i << " " << channel;

@@ -7,8 +7,10 @@
 #include <dirent.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace HLRTManagerTestsDetail
@@ -33,6 +35,18 @@ int CountWorkerThreads()
     return count;
 }
 
+// Each worker names itself once it runs: wait (bounded) until the wanted number carry the name.
+int WaitForWorkerThreads(int wanted)
+{
+    int count = CountWorkerThreads();
+    for (int i = 0; i < 5000 && count != wanted; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        count = CountWorkerThreads();
+    }
+    return count;
+}
+
 struct Processors
 {
     explicit Processors(int count) : records(size_t(count))
@@ -46,6 +60,7 @@ struct Processors
 } // namespace HLRTManagerTestsDetail
 using HLRTManagerTestsDetail::CountWorkerThreads;
 using HLRTManagerTestsDetail::Processors;
+using HLRTManagerTestsDetail::WaitForWorkerThreads;
 
 TEST(HLRTThreadGroup, WorkerCountFollowsTheProcessorShare)
 {
@@ -69,7 +84,7 @@ TEST(HLRTThreadGroup, StartingTwiceLeavesExactlyItsWorkers)
     group->StartThreads();
     group->StartThreads();
     EXPECT_EQ(3, group->GetRunningThreadCount());
-    EXPECT_EQ(3, CountWorkerThreads());
+    EXPECT_EQ(3, WaitForWorkerThreads(3));
     EXPECT_NE(std::string::npos, log.ConsoleText().find("Setting up 3 worker threads for Enlighten.\n"));
     group->Release();
     EXPECT_EQ(0, CountWorkerThreads());
