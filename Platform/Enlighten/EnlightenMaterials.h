@@ -54,6 +54,36 @@ size_t CalcDynamicMaterialWorkspaceSize(const ClusterAlbedoWorkspaceMaterialData
 DynamicMaterialWorkspace* CreateDynamicMaterialWorkspace(const ClusterAlbedoWorkspaceMaterialData* materials,
                                                          void* memory);
 
+// An RGBA8 image of the system's albedo or emission, at the core's albedo size.
+struct TextureParameters
+{
+    const uint8_t* pixels;
+    int width;
+    int height;
+    int rowBytes;
+};
+
+// Averages each cluster's texels (the core's albedo texel map) into the workspace and updates the
+// buffer; 1 on success, 0 when the sizes disagree. Albedo bytes are linear 0..1; emission bytes
+// are fixed point up to maximum.
+int InitialiseAlbedoBufferFromTexture(DynamicMaterialWorkspace* workspace,
+                                      const ClusterAlbedoWorkspaceMaterialData* materials, const RadSystemCore* core,
+                                      const TextureParameters& texture, int mode, AlbedoBuffer* buffer);
+int InitialiseEmissiveBufferFromTexture(DynamicMaterialWorkspace* workspace,
+                                        const ClusterAlbedoWorkspaceMaterialData* materials, const RadSystemCore* core,
+                                        const TextureParameters& texture, float maximum, int mode,
+                                        EmissiveBuffer* buffer);
+size_t CalcMaterialGuidsLookupWorkspaceSize(const ClusterAlbedoWorkspaceMaterialData* materials);
+// Makes the instance's emission a colour of its own (filters: the all-ones GUID matches any);
+// 1 when the instance exists.
+int InitialiseMaterialEmissiveAsDynamic(DynamicMaterialWorkspace* workspace,
+                                        const ClusterAlbedoWorkspaceMaterialData* materials,
+                                        const Geo::GeoGuid& instance, const Geo::GeoGuid& filterA,
+                                        const Geo::GeoGuid& filterB, void* lookupWorkspace);
+int SetMaterialEmissiveColour(DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* materials,
+                              const Geo::GeoGuid& instance, const Geo::GeoGuid& filterA, const Geo::GeoGuid& filterB,
+                              const Colour& colour, void* lookupWorkspace);
+
 // Copies the workspace's albedo (and emission, dynamic instances' colour in place of the
 // texture's) into the buffer; false when the sizes disagree.
 bool UpdateAlbedoBuffer(const DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* materials,

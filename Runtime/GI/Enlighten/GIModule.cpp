@@ -1,0 +1,65 @@
+#include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Startup/EngineModuleCallbacks.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Modules/PlayerLoopCallbacks.h"
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+
+namespace GIModuleDetail
+{
+EnlightenRuntimeManager* s_Manager = nullptr;
+Geo::AnsiAllocator* s_Allocator = nullptr;
+
+void GIUpdate()
+{
+    if (s_Manager != nullptr)
+        s_Manager->Update();
+}
+
+void NoModuleStep() {}
+
+void RegisterGIModule()
+{
+    EngineModuleCallbacks& modules = GetEngineModuleCallbacks();
+    modules.initialize.Register(&InitializeGIModule);
+    modules.unused.Register(&NoModuleStep);
+    modules.cleanup.Register(&CleanupGIModule);
+}
+const EngineModuleRegistrar s_Registrar(&RegisterGIModule);
+} // namespace GIModuleDetail
+
+void InitializeGIModule()
+{
+    using namespace GIModuleDetail;
+    if (s_Manager != nullptr)
+        return;
+    s_Allocator = ORVEX_NEW(Geo::AnsiAllocator, kMemGI)();
+    Geo::SetMemoryAllocator(s_Allocator);
+    s_Manager = ORVEX_NEW(EnlightenRuntimeManager, kMemGI)();
+    SetIEnlighten(s_Manager);
+    GetPlayerLoopCallbacks().giUpdate = &GIUpdate;
+}
+
+void CleanupGIModule()
+{
+    using namespace GIModuleDetail;
+    if (s_Manager == nullptr)
+        return;
+    SetIEnlighten(nullptr);
+    if (GetPlayerLoopCallbacks().giUpdate == &GIUpdate)
+        GetPlayerLoopCallbacks().giUpdate = nullptr;
+    ORVEX_DELETE(s_Manager, kMemGI);
+    s_Manager = nullptr;
+    Geo::SetMemoryAllocator(nullptr);
+    ORVEX_DELETE(s_Allocator, kMemGI);
+    s_Allocator = nullptr;
+}
+
+bool IsGIModuleAvailable()
+{
+    return GIModuleDetail::s_Manager != nullptr;
+}
+
+EnlightenRuntimeManager* GetEnlightenRuntimeManager()
+{
+    return GIModuleDetail::s_Manager;
+}
