@@ -267,6 +267,15 @@ void MultithreadCpuUpdateManager::DoAddSystem(CpuSystem* system)
     state.exitance.assign(clusters, Colour{0, 0, 0, 0});
     state.nextExitance.assign(clusters, Colour{0, 0, 0, 0});
     state.irradiance.assign(clusters, Colour{0, 0, 0, 0});
+    state.gathered.assign(clusters, Colour{0, 0, 0, 0});
+    // What each source must hold for its factors, found once so the solve need not check.
+    const RadSystemCore& core = *system->m_RadiosityCore;
+    state.sourceClusterEnd.assign(core.sourceSystems.Size(), 0);
+    for (size_t f = 0; f < core.formFactors.Size(); ++f)
+    {
+        uint32_t& end = state.sourceClusterEnd[core.formFactors[f].sourceSystem];
+        end = std::max(end, core.formFactors[f].sourceCluster + 1);
+    }
 }
 
 void MultithreadCpuUpdateManager::DoRemoveSystem(const Geo::GeoGuid& guid)
@@ -369,12 +378,12 @@ void MultithreadCpuUpdateManager::SolveInputLighting(SystemState& state)
         const Cluster& cluster = workspace.clusters[i];
         const float open = visibility != nullptr ? visibility->visibility[i] : 1.0F;
         Colour direct{0, 0, 0, 1};
-        for (const auto& entry : m_Lights)
+        for (const LightInput& light : m_LightList)
         {
-            const float arriving = entry.second.Arriving(cluster.position, cluster.normal);
-            direct.r += entry.second.colour[0] * arriving;
-            direct.g += entry.second.colour[1] * arriving;
-            direct.b += entry.second.colour[2] * arriving;
+            const float arriving = light.Arriving(cluster.position, cluster.normal);
+            direct.r += light.colour[0] * arriving;
+            direct.g += light.colour[1] * arriving;
+            direct.b += light.colour[2] * arriving;
         }
         state.direct[i] = direct;
         const Colour& sky = state.environment[DominantFace(cluster.normal)];
@@ -386,18 +395,25 @@ void MultithreadCpuUpdateManager::SolveSystem(SystemState& state)
 {
     const RadSystemCore& core = *state.system->m_RadiosityCore;
     const size_t clusters = core.clusterCount;
-    std::vector<Colour> gathered(clusters, Colour{0, 0, 0, 0});
-    for (size_t f = 0; f < core.formFactors.Size(); ++f)
+    std::vector<Colour>& gathered = state.gathered;
+    std::fill(gathered.begin(), gathered.end(), Colour{0, 0, 0, 0});
+    const Colour* const* sources = state.sources.data();
+    const FormFactor* factors = core.formFactors.Data();
+    const size_t factorCount = core.formFactors.Size();
+    for (size_t f = 0; f < factorCount; ++f)
     {
-        const FormFactor& factor = core.formFactors[f];
-        const std::vector<Colour>* source = state.sources[factor.sourceSystem];
-        if (source == nullptr || factor.sourceCluster >= source->size())
+        const FormFactor& factor = factors[f];
+        const Colour* source = sources[factor.sourceSystem];
+        if (source == nullptr)
             continue;
-        const Colour& b = (*source)[factor.sourceCluster];
-        Colour& g = gathered[factor.targetCluster];
-        g.r += factor.factor * b.r;
-        g.g += factor.factor * b.g;
-        g.b += factor.factor * b.b;
+        // Read before writing: the gathered and source colours may be the same memory to the
+        // compiler, which would otherwise load every channel again after each store.
+        const Colour& b = source[factor.sourceCluster];
+        const float weight = factor.factor, r = b.r, g = b.g, bl = b.b;
+        Colour& into = gathered[factor.targetCluster];
+        into.r += weight * r;
+        into.g += weight * g;
+        into.b += weight * bl;
     }
     const float bounce = m_UpdateProperties.bounceScale;
     const float indirect = m_UpdateProperties.indirectOutputScale;
@@ -491,6 +507,10 @@ void MultithreadCpuUpdateManager::Solve()
         }
     }
 
+    m_LightList.clear();
+    for (const auto& entry : m_Lights)
+        m_LightList.push_back(entry.second);
+
     std::vector<SystemState*> active;
     for (auto& entry : m_Systems)
     {
@@ -506,8 +526,8 @@ void MultithreadCpuUpdateManager::Solve()
         for (size_t s = 0; s < core.sourceSystems.Size(); ++s)
         {
             auto found = m_Systems.find(core.sourceSystems[s]);
-            if (found != m_Systems.end())
-                state.sources[s] = &found->second.exitance;
+            if (found != m_Systems.end() && found->second.exitance.size() >= state.sourceClusterEnd[s])
+                state.sources[s] = found->second.exitance.data();
         }
         active.push_back(&state);
     }

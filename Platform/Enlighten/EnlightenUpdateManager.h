@@ -153,6 +153,8 @@ public:
                                     const VisibilityData* visibility) = 0;
 
     bool IsThreaded() const { return m_ThreadGroup != nullptr; }
+    // Where the kit's own textures (dynamic cube maps) would come from.
+    IGpuTextureAllocator* GetTextureAllocator() const { return m_TextureAllocator; }
     // Waits until every queued command ran.
     void FlushCommands();
     // Ends the worker (the thread group stops with it).
@@ -215,7 +217,9 @@ private:
         SystemAlbedoData albedo = {nullptr, nullptr};
         int updateCounter = -1;
         std::vector<Colour> direct, exitance, nextExitance, irradiance;
-        std::vector<const std::vector<Colour>*> sources; // exitance of each source system
+        std::vector<const Colour*> sources;     // exitance of each source system, null when unusable
+        std::vector<uint32_t> sourceClusterEnd; // per source: 1 + the largest cluster its factors name
+        std::vector<Colour> gathered;
         Colour environment[6] = {};
     };
     struct GuidLess
@@ -240,6 +244,7 @@ private:
     std::map<Geo::GeoGuid, SystemState, GuidLess> m_Systems;
     std::map<Geo::GeoGuid, BaseProbeSet*, GuidLess> m_ProbeSets;
     std::map<Geo::GeoGuid, LightInput, GuidLess> m_Lights;
+    std::vector<LightInput> m_LightList; // the lights of the step being solved
     std::vector<float> m_Environment;
     int m_EnvironmentResolution = 0;
 

@@ -105,7 +105,8 @@ size_t MemoryStream::Read(void* data, size_t elementSize, size_t count)
         return 0;
     const size_t available = m_Position < m_Size ? m_Size - size_t(m_Position) : 0;
     const size_t whole = std::min(count, available / elementSize);
-    std::memcpy(data, m_Data + m_Position, whole * elementSize);
+    if (whole > 0)
+        std::memcpy(data, m_Data + m_Position, whole * elementSize);
     m_Position += whole * elementSize;
     if (whole < count)
         m_Ok = false;

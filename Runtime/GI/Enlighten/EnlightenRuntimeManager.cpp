@@ -95,7 +95,8 @@ bool EnlightenRuntimeManager::IsRealtimeEnabled() const
 int EnlightenRuntimeManager::GetGIWorkerThreadCount(int processorCount)
 {
     const LightmapSettings* settings = PeekLightmapSettings();
-    return ::GetGIWorkerThreadCount(processorCount, settings != nullptr ? float(settings->GetRuntimeCPUUsage()) : 25.0F);
+    return ::GetGIWorkerThreadCount(processorCount,
+                                    settings != nullptr ? float(settings->GetRuntimeCPUUsage()) : 25.0F);
 }
 
 std::string EnlightenRuntimeManager::GetSceneDataFolder(const std::string& scenePath)
@@ -279,10 +280,11 @@ void EnlightenRuntimeManager::ApplySystemChanges(const dynamic_array<SystemEntry
         }
         const Hash128 guid = GuidToHash(data->radiosityCore->guid);
         Enlighten::CpuSystem* system = nullptr;
-        if (!m_UpdateManager->AllocateSystem(data->radiosityCore, data->inputWorkspace, data->visibilityData, 1, system))
+        if (!m_UpdateManager->AllocateSystem(data->radiosityCore, data->inputWorkspace, data->visibilityData, 1,
+                                             system))
         {
-            ErrorString(FormatString("Error adding Enlighten system %s: Failed to allocate system.",
-                                     HashText(guid).c_str()));
+            ErrorString(
+                FormatString("Error adding Enlighten system %s: Failed to allocate system.", HashText(guid).c_str()));
             continue;
         }
         if (!m_UpdateManager->AddSystem(system))
@@ -368,15 +370,15 @@ bool EnlightenRuntimeManager::AddProbeSet(const Hash128& hash)
         return false;
     ProbeSetData* data = m_DataStore.FindProbeSetData(hash);
     const Hash128 guid = GuidToHash(data->probeSetCore->guid);
-    Enlighten::ProbeOutput* output =
-        size_t(firstProbe) + data->probeSetCore->probeCount <= m_ProbeOutput.size() && data->probeSetCore->probeCount > 0
-            ? &m_ProbeOutput[size_t(firstProbe)]
-            : nullptr;
+    Enlighten::ProbeOutput* output = size_t(firstProbe) + data->probeSetCore->probeCount <= m_ProbeOutput.size() &&
+                                             data->probeSetCore->probeCount > 0
+                                         ? &m_ProbeOutput[size_t(firstProbe)]
+                                         : nullptr;
     Enlighten::BaseProbeSet* probeSet = nullptr;
     if (!m_UpdateManager->AllocateProbeSet(data->probeSetCore, 0, data->positions, 4, output, probeSet))
     {
-        ErrorString(FormatString("Error adding Enlighten probe set: Failed to allocate probe set %s.",
-                                 HashText(guid).c_str()));
+        ErrorString(
+            FormatString("Error adding Enlighten probe set: Failed to allocate probe set %s.", HashText(guid).c_str()));
         return false;
     }
     if (!m_UpdateManager->AddProbeSet(probeSet))
@@ -663,7 +665,8 @@ void EnlightenRuntimeManager::UpdateEnvironment()
     const RenderSettings* render = PeekRenderSettings();
     Hash128 key;
     if (lightmaps != nullptr && lightmaps->GetGISettings().m_EnableRealtimeLightmaps &&
-        (lightmaps->GetGISettings().m_EnvironmentLightingMode == 0 || !lightmaps->GetGISettings().m_EnableBakedLightmaps))
+        (lightmaps->GetGISettings().m_EnvironmentLightingMode == 0 ||
+         !lightmaps->GetGISettings().m_EnableBakedLightmaps))
         key = ComputeEnvironmentKey(render);
     if (key == m_EnvironmentKey)
         return;
@@ -676,7 +679,8 @@ void EnlightenRuntimeManager::UpdateEnvironment()
             m_EnvironmentValues = static_cast<float*>(ORVEX_MALLOC_ALIGNED(kMemGI, bytes, 16));
             m_EnvironmentBytes = m_EnvironmentValues != nullptr ? bytes : 0;
         }
-        if (m_EnvironmentValues != nullptr && CaptureGIEnvironment(render, m_EnvironmentResolution, m_EnvironmentValues))
+        if (m_EnvironmentValues != nullptr &&
+            CaptureGIEnvironment(render, m_EnvironmentResolution, m_EnvironmentValues))
             m_UpdateManager->SetEnvironment(m_EnvironmentGuid, m_EnvironmentResolution, m_EnvironmentValues);
         else
             m_UpdateManager->SetEnvironment(m_EnvironmentGuid);

@@ -43,8 +43,8 @@ struct GILightRecord
 
 // Renders a system's albedo (and, with renderEmission, its emission) into width x height RGBA8
 // images; installed by the meta-pass renderer. False when it cannot.
-typedef bool (*GIAlbedoRenderFunction)(const Hash128& systemGuid, int width, int height, UInt8* albedo,
-                                       UInt8* emission, bool renderEmission);
+typedef bool (*GIAlbedoRenderFunction)(const Hash128& systemGuid, int width, int height, UInt8* albedo, UInt8* emission,
+                                       bool renderEmission);
 void SetGIAlbedoRenderFunction(GIAlbedoRenderFunction function);
 GIAlbedoRenderFunction GetGIAlbedoRenderFunction();
 

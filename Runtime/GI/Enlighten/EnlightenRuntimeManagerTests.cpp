@@ -48,7 +48,8 @@ TEST_F(GIManagerTest, LoadingTheSceneAddsBothSystemsIntoOneAtlasSet)
     EXPECT_EQ(2u, gi.GetProbeOutput().size());
     EXPECT_EQ(1, gi.GetWorkerCount()); // 4 processors at the default 25 per cent
     ASSERT_EQ(1u, gi.GetAtlasTextures().GetSetCount());
-    AtlasTextureSet* set = gi.GetAtlasTextures().FindSet(settings->GetEnlightenSceneMapping().GetSystemAtlases()[0].atlasHash);
+    AtlasTextureSet* set =
+        gi.GetAtlasTextures().FindSet(settings->GetEnlightenSceneMapping().GetSystemAtlases()[0].atlasHash);
     ASSERT_NE(nullptr, set);
     EXPECT_EQ(4, set->useCount.load());
     Texture2D* irradiance = gi.GetSystemOutputTexture(radiosityHashes[kFloor], 0);

@@ -215,9 +215,8 @@ bool UpdateGILight(const Hash128& key, const GILightValues& light, const float* 
 
 void BuildLightFalloffTable(float table[16])
 {
-    static const float kAbscissae[13] = {0.6813852F, 0.5345225F, 0.4432026F, 0.3779645F, 0.3273268F,
-                                         0.2857143F, 0.25F,      0.2182179F, 0.1889822F, 0.1611646F,
-                                         0.1336306F, 0.1048285F, 0.0714286F};
+    static const float kAbscissae[13] = {0.6813852F, 0.5345225F, 0.4432026F, 0.3779645F, 0.3273268F, 0.2857143F, 0.25F,
+                                         0.2182179F, 0.1889822F, 0.1611646F, 0.1336306F, 0.1048285F, 0.0714286F};
     table[0] = table[1] = 0.0F;
     for (int i = 2; i <= 14; ++i)
     {
@@ -330,10 +329,9 @@ bool CaptureGIEnvironment(const RenderSettings* settings, int resolution, float*
         for (int face = 0; face < 6; ++face)
         {
             const ColorRGBA& c = face == 2 ? sky : (face == 3 ? ground : equator);
-            const UInt8 argb[4] = {UInt8(std::clamp(c.a, 0.0F, 1.0F) * 255.0F + 0.5F),
-                                   UInt8(std::clamp(c.r, 0.0F, 1.0F) * 255.0F + 0.5F),
-                                   UInt8(std::clamp(c.g, 0.0F, 1.0F) * 255.0F + 0.5F),
-                                   UInt8(std::clamp(c.b, 0.0F, 1.0F) * 255.0F + 0.5F)};
+            const UInt8 argb[4] = {
+                UInt8(std::clamp(c.a, 0.0F, 1.0F) * 255.0F + 0.5F), UInt8(std::clamp(c.r, 0.0F, 1.0F) * 255.0F + 0.5F),
+                UInt8(std::clamp(c.g, 0.0F, 1.0F) * 255.0F + 0.5F), UInt8(std::clamp(c.b, 0.0F, 1.0F) * 255.0F + 0.5F)};
             for (size_t t = 0; t < image.size(); t += 4)
                 std::memcpy(&image[t], argb, 4);
             ConvertEnvironmentFace(buffer, 1.0F, image.data(), resolution, face);

@@ -110,8 +110,8 @@ protected:
         AlbedoColours()[systemGuids[kWall]] = ColorRGBA32(204, 26, 26, 255);
         SetGIAlbedoRenderFunction(&RenderFlatAlbedo);
 
-        probes = static_cast<LightProbes*>(
-            Object::Produce(ClassID(LightProbes), 0, kMemBaseObject, kCreateObjectDefault));
+        probes =
+            static_cast<LightProbes*>(Object::Produce(ClassID(LightProbes), 0, kMemBaseObject, kCreateObjectDefault));
         const float positions[2][4] = {{1, 1, 1, 0}, {6, 1, 2, 0}};
         probes->GetPositions().push_back(Vector3f(1, 1, 1));
         probes->GetPositions().push_back(Vector3f(6, 1, 2));
