@@ -82,8 +82,8 @@ void BuildScene()
         }
         for (int c = 0; c < kClusters; ++c)
             for (int f = 0; f < kFactorsPerCluster; ++f)
-                core->formFactors.PushBack(Enlighten::FormFactor{uint32_t(c), Next(random) % kSystems,
-                                                                 Next(random) % kClusters, 0.01F});
+                core->formFactors.PushBack(
+                    Enlighten::FormFactor{uint32_t(c), Next(random) % kSystems, Next(random) % kClusters, 0.01F});
         s_Scene.workspaces[s] = workspace;
         s_Scene.cores[s] = core;
         s_Scene.albedoMemory[s].resize(Enlighten::CalcAlbedoBufferSize(workspace));
@@ -143,7 +143,8 @@ void BM_PlainSolveLoop(benchmark::State& state)
             for (size_t f = 0; f < core.formFactors.Size(); ++f)
             {
                 const Enlighten::FormFactor& factor = core.formFactors[f];
-                const float* b = &exitance[(sourceBase[size_t(s) * kSystems + factor.sourceSystem] + factor.sourceCluster) * 3];
+                const float* b =
+                    &exitance[(sourceBase[size_t(s) * kSystems + factor.sourceSystem] + factor.sourceCluster) * 3];
                 float* g = &gathered[factor.targetCluster * 3];
                 g[0] += factor.factor * b[0];
                 g[1] += factor.factor * b[1];

@@ -54,6 +54,9 @@ void HLRTThreadGroup::StartThreads()
         context.thread = m_Threads[i];
         context.start.Reset();
         m_Threads[i]->SetName("EnlightenWorker");
+        // Below normal: set before the thread runs, which applies it as it starts (a worker changing
+        // its own thread record would race with the start's bookkeeping).
+        m_Threads[i]->SetPriority(1);
         m_Threads[i]->Run(&HLRTThreadGroup::WorkerMain, &context, 0, -1);
     }
 }
@@ -120,7 +123,6 @@ void HLRTThreadGroup::RunTaskProcessor(const Enlighten::TaskProcessor& task)
 void* HLRTThreadGroup::WorkerMain(void* userData)
 {
     WorkerContext& context = *static_cast<WorkerContext*>(userData);
-    context.thread->SetPriority(1);
     PrintConsole("  Thread -> id: %lx -> priority: %d \n", (unsigned long)GetCurrentThreadID(),
                  context.thread->GetPriority());
     while (!context.thread->IsQuitSignaled())
