@@ -24,6 +24,40 @@ Colour Scaled(const Colour& c, float s)
 }
 }
 
+std::vector<Colour> MultithreadCpuUpdateManager::CopyInputLightingBuffer(const Geo::GeoGuid& guid) const
+{
+    auto found = m_Systems.find(guid);
+    return found != m_Systems.end() ? found->second.direct : std::vector<Colour>();
+}
+
+int GetNumberOfPointsInInputWorkspace(const InputWorkspace* workspace)
+{
+    return workspace != nullptr ? int(workspace->clusters.Size()) : 0;
+}
+
+bool GetInputWorkspaceDebugPoint(const InputWorkspace* workspace, int index, InputDebugPoint& point)
+{
+    if (workspace == nullptr || index < 0 || size_t(index) >= workspace->clusters.Size())
+        return false;
+    const Cluster& cluster = workspace->clusters[size_t(index)];
+    for (int c = 0; c < 3; ++c)
+    {
+        point.position[c] = cluster.position[c];
+        point.normal[c] = cluster.normal[c];
+    }
+    point.flags = uint32_t(index) & 0xffffffu;
+    return true;
+}
+
+bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, const std::vector<Colour>& buffer, int index,
+                                    Colour& colour)
+{
+    if (workspace == nullptr || index < 0 || size_t(index) >= buffer.size())
+        return false;
+    colour = buffer[size_t(index)];
+    return true;
+}
+
 void EncodeRGBM(const Colour& value, float gammaExponent, uint8_t* texel)
 {
     const float r = std::max(0.0F, value.r), g = std::max(0.0F, value.g), b = std::max(0.0F, value.b);

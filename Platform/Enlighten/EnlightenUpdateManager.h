@@ -208,6 +208,9 @@ public:
     int GetEnvironmentUpdateCount() const { return m_EnvironmentUpdates; }
     // A system's per-cluster irradiance and exitance after the last step (linear RGB), or null.
     const Colour* GetSystemIrradiance(const Geo::GeoGuid& guid) const;
+    // The system's input lighting (the light arriving at each cluster) of the last step; empty
+    // for a system the manager does not hold. Read on the worker (a copy request's command).
+    std::vector<Colour> CopyInputLightingBuffer(const Geo::GeoGuid& guid) const;
     const Colour* GetSystemExitance(const Geo::GeoGuid& guid) const;
 
 private:
@@ -280,6 +283,19 @@ inline void UpdateLightCommandGeneric<Light>::Execute(MultithreadCpuUpdateManage
 {
     manager.DoUpdateLight(LightInput::From(m_Light, m_Values));
 }
+
+// An input point of a system's workspace: its cluster's position and normal.
+struct InputDebugPoint
+{
+    float position[3];
+    float normal[3];
+    uint32_t flags;
+};
+int GetNumberOfPointsInInputWorkspace(const InputWorkspace* workspace);
+bool GetInputWorkspaceDebugPoint(const InputWorkspace* workspace, int index, InputDebugPoint& point);
+// The light of the point in a copied input lighting buffer.
+bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, const std::vector<Colour>& buffer, int index,
+                                    Colour& colour);
 
 // RGBM of a linear value with the range 5: value = rgb x 5 x m (gammaExponent 1), or
 // (5 x m)^gammaExponent x rgb for outputs decoded in gamma space.

@@ -20,6 +20,7 @@
 #include "Runtime/TextureAssets/Texture2D.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -778,4 +779,162 @@ void EnlightenRuntimeManager::Update()
             m_UpdateManager->ProbeSetHasNewOutput(ToGuid(entry.first));
     }
     m_AtlasTextures.ReleaseUnusedSets();
+}
+
+bool EnlightenRuntimeManager::GetDebugTextureSize(const Hash128& systemGuid, int type, int& width, int& height)
+{
+    if (type == 0)
+        type = 3;
+    RadiosityData* data = m_DataStore.FindSystemData(LookupRadiosityHash(systemGuid));
+    if (type == 1 || type == 2)
+    {
+        if (data == nullptr || data->radiosityCore == nullptr ||
+            (type == 1 ? data->PeekAlbedoTextureData() : data->PeekEmissiveTextureData()) == nullptr)
+            return false;
+        return Enlighten::GetTextureSize(data->radiosityCore, 1, width, height);
+    }
+    if (type == 3 || type == 4)
+        return data != nullptr && Enlighten::GetTextureSize(data->radiosityCore, 0, width, height);
+    if (type == 7)
+    {
+        return GetInputPointTextureSize(GetInputPointCount(systemGuid), width, height);
+    }
+    return false;
+}
+
+int EnlightenRuntimeManager::GetInputPointCount(const Hash128& systemGuid)
+{
+    RadiosityData* data = m_DataStore.FindSystemData(LookupRadiosityHash(systemGuid));
+    if (data == nullptr || data->inputWorkspace == nullptr)
+        return -1;
+    return Enlighten::GetNumberOfPointsInInputWorkspace(data->inputWorkspace);
+}
+
+bool EnlightenRuntimeManager::CollectInputDebugPoints(const Hash128& systemGuid, std::vector<GIDebugPoint>& points)
+{
+    RadiosityData* data = m_DataStore.FindSystemData(LookupRadiosityHash(systemGuid));
+    if (data == nullptr || data->inputWorkspace == nullptr || m_UpdateManager == nullptr)
+        return false;
+    std::vector<Enlighten::Colour> buffer;
+    const Geo::GeoGuid guid = ToGuid(systemGuid);
+    m_UpdateManager->Enqueue(
+        Enlighten::WorkerFunctionParameterCommand([&buffer, guid](Enlighten::MultithreadCpuUpdateManager& manager) {
+            buffer = manager.CopyInputLightingBuffer(guid);
+        }));
+    m_UpdateManager->FlushCommands();
+    const int count = Enlighten::GetNumberOfPointsInInputWorkspace(data->inputWorkspace);
+    for (int i = 0; i < count; ++i)
+    {
+        Enlighten::InputDebugPoint point;
+        Enlighten::Colour lit = {0, 0, 0, 1};
+        if (!Enlighten::GetInputWorkspaceDebugPoint(data->inputWorkspace, i, point))
+            continue;
+        Enlighten::GetInputWorkspaceLitDebugPoint(data->inputWorkspace, buffer, i, lit);
+        GIDebugPoint record;
+        record.flags = (point.flags & 0xffffffu) | (1u << 24);
+        record.color[0] = lit.r;
+        record.color[1] = lit.g;
+        record.color[2] = lit.b;
+        record.color[3] = 1.0F;
+        std::memcpy(record.position, point.position, sizeof(record.position));
+        std::memcpy(record.normal, point.normal, sizeof(record.normal));
+        points.push_back(record);
+    }
+    return true;
+}
+
+bool EnlightenRuntimeManager::FillDebugTexture(const Hash128& systemGuid, int type, UInt32* texels, int count)
+{
+    RadiosityData* data = m_DataStore.FindSystemData(LookupRadiosityHash(systemGuid));
+    if (type == 1 || type == 2)
+    {
+        const UInt8* pixels =
+            data != nullptr ? (type == 1 ? data->PeekAlbedoTextureData() : data->PeekEmissiveTextureData()) : nullptr;
+        int width = 0, height = 0;
+        if (pixels == nullptr || !Enlighten::GetTextureSize(data->radiosityCore, 1, width, height) ||
+            width * height > count)
+            return false;
+        std::memcpy(texels, pixels, size_t(width) * height * 4);
+        return true;
+    }
+    if (type == 7)
+    {
+        std::vector<GIDebugPoint> points;
+        if (!CollectInputDebugPoints(systemGuid, points))
+            return false;
+        std::memset(texels, 0, size_t(count) * 4);
+        auto channel = [](float v) { return UInt8(v < 0.0F ? 0 : (v > 1.0F ? 255 : int(v * 255.0F + 0.5F))); };
+        for (size_t i = 0; i < points.size() && int(i) < count; ++i)
+        {
+            const UInt8 texel[4] = {channel(points[i].color[0]), channel(points[i].color[1]),
+                                    channel(points[i].color[2]), channel(points[i].color[3])};
+            std::memcpy(&texels[i], texel, 4);
+        }
+        return true;
+    }
+    return false;
+}
+
+Texture2D* EnlightenRuntimeManager::BuildDebugTexture(const Hash128& systemGuid, int type)
+{
+    int width = 0, height = 0;
+    if (!GetDebugTextureSize(systemGuid, type, width, height))
+        return nullptr;
+    const LightmapSettings* settings = PeekLightmapSettings();
+    const EnlightenSystemInformation* system =
+        settings != nullptr ? settings->GetEnlightenSceneMapping().FindSystem(systemGuid) : nullptr;
+    if (system == nullptr)
+        return nullptr;
+    dynamic_array<UInt32> texels(size_t(width) * height, UInt32(0), kMemTempAlloc);
+    if (type == 0 || type == 3 || type == 4)
+    {
+        Texture2D* output = GetSystemOutputTexture(system->radiositySystemHash, type == 4 ? 1 : 0);
+        if (output == nullptr || !output->GetPixels(system->atlasOffsetX, system->atlasOffsetY, width, height, 0,
+                                                    reinterpret_cast<Color32*>(texels.data()), 0))
+            return nullptr;
+    }
+    else if (!FillDebugTexture(systemGuid, type, texels.data(), int(texels.size())))
+        return nullptr;
+    Texture2D* texture = CreateGIOutputTexture(
+        width, height, type, FormatString("Orvex GI textype:%d (%dx%d)", type, width, height).c_str());
+    if (texture == nullptr)
+        return nullptr;
+    texture->SetPixelsRGBA32(0, reinterpret_cast<const Color32*>(texels.data()), int(texels.size()));
+    texture->Apply(false, false);
+    return texture;
+}
+
+bool GetInputPointTextureSize(int count, int& width, int& height)
+{
+    if (count <= 0)
+        return false;
+    width = std::max(1, int(std::sqrt(double(count))));
+    height = int(float(count) / float(width) + 1.0F);
+    return true;
+}
+
+Hash128 GIDebugTextureKey(const EnlightenRuntimeManager& manager, const Hash128& systemGuid, int type)
+{
+    Hash128 key = systemGuid;
+    const SInt32 value = type;
+    MixKey(key, &value, sizeof(value));
+    if (type == 1 || type == 2)
+        MixKeyValue(key, SInt32(manager.GetAlbedoCounter()));
+    else if (type == 3 || type == 4 || type == 7)
+        MixKeyValue(key, SInt32(manager.GetOutputCounter()));
+    return key;
+}
+
+GIDebugViewRect ComputeGIDebugViewRect(int textureWidth, int textureHeight, int screenWidth, int screenHeight,
+                                       float screenFraction)
+{
+    int width = textureWidth, height = textureHeight;
+    if (screenFraction > 0.0F && textureWidth > 0 && textureHeight > 0)
+    {
+        const int a = int((float(screenWidth) - 10.0F + 0.5F) * screenFraction);
+        const int b = int((float(screenHeight) - 10.0F + 0.5F) * screenFraction);
+        height = std::min(int(float(a) * float(textureHeight) / float(textureWidth)), b);
+        width = int(float(height) * float(textureWidth) / float(textureHeight));
+    }
+    return GIDebugViewRect{4, 4, width + 2, height + 2, 5, 5, width, height};
 }

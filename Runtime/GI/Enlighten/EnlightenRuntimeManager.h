@@ -35,6 +35,15 @@ struct ProbeSetEntry
     Hash128 dataHash;
     Hash128 probeSetGuid;
 };
+// One input lighting point as the debug view shows it.
+struct GIDebugPoint
+{
+    UInt32 flags; // the point's 24 low bits with bit 24 set
+    float color[4];
+    float position[3];
+    float normal[3];
+};
+
 struct GILightRecord
 {
     Hash128 key;
@@ -78,6 +87,14 @@ public:
     Hash128 LookupRadiosityHash(const Hash128& systemGuid) const;
     Texture2D* GetSystemOutputTexture(const Hash128& radiosityHash, int index);
     const float* GetLightFalloffTable();
+
+    // The GI debug textures: types 1 albedo, 2 emission, 3 irradiance, 4 directionality, 7 input
+    // lighting points (0 sized as 3); the caller owns the texture.
+    bool GetDebugTextureSize(const Hash128& systemGuid, int type, int& width, int& height);
+    bool FillDebugTexture(const Hash128& systemGuid, int type, UInt32* texels, int count);
+    Texture2D* BuildDebugTexture(const Hash128& systemGuid, int type);
+    int GetInputPointCount(const Hash128& systemGuid);
+    bool CollectInputDebugPoints(const Hash128& systemGuid, std::vector<GIDebugPoint>& points);
 
     GIDataStore& GetDataStore() { return m_DataStore; }
     HLRTManager* GetUpdateManager() { return m_UpdateManager; }
@@ -151,6 +168,25 @@ private:
     int m_ProcessorCount = 1;
     float* m_LightFalloffTable = nullptr;
 };
+
+// The texture of count input points: width = int(sqrt(count)) (at least 1), height =
+// int(count / width + 1); false for no points.
+bool GetInputPointTextureSize(int count, int& width, int& height);
+
+// Changes whenever the debug texture of the type would: the type hashed with the GUID as seeds,
+// then the albedo counter (types 1, 2) or the output counter (3, 4, 7).
+Hash128 GIDebugTextureKey(const EnlightenRuntimeManager& manager, const Hash128& systemGuid, int type);
+
+// Where the debug view draws a texture: the frame at (4, 4) two texels larger than the texture
+// drawn at (5, 5); scaled into the screen (less a 10-texel margin) by screenFraction when it is
+// positive, at the texture's own size otherwise.
+struct GIDebugViewRect
+{
+    int frameX, frameY, frameWidth, frameHeight;
+    int textureX, textureY, textureWidth, textureHeight;
+};
+GIDebugViewRect ComputeGIDebugViewRect(int textureWidth, int textureHeight, int screenWidth, int screenHeight,
+                                       float screenFraction);
 
 // The module: start and stop, the frame stage, and its one manager (null outside them).
 void InitializeGIModule();

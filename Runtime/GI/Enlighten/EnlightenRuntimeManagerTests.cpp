@@ -184,3 +184,80 @@ TEST_F(GIManagerTest, ANewWallColourReachesTheFloor)
     EXPECT_EQ(core, gi.GetDataStore().FindSystemData(radiosityHashes[kWall])->radiosityCore);
     EXPECT_EQ(2, gi.GetAlbedoCounter());
 }
+
+TEST(GIDebugTextures, InputPointTextureSizesAndTheViewRectangle)
+{
+    const struct
+    {
+        int count, width, height;
+    } cases[] = {{10, 3, 4}, {9, 3, 4}, {1, 1, 2}, {16, 4, 5}};
+    for (const auto& c : cases)
+    {
+        int width = 0, height = 0;
+        ASSERT_TRUE(GetInputPointTextureSize(c.count, width, height)) << c.count;
+        EXPECT_EQ(c.width, width) << c.count;
+        EXPECT_EQ(c.height, height) << c.count;
+    }
+    int width = 0, height = 0;
+    EXPECT_FALSE(GetInputPointTextureSize(0, width, height));
+
+    const GIDebugViewRect scaled = ComputeGIDebugViewRect(256, 128, 1024, 768, 1.0F);
+    EXPECT_EQ(1014, scaled.textureWidth);
+    EXPECT_EQ(507, scaled.textureHeight);
+    EXPECT_EQ(1016, scaled.frameWidth);
+    EXPECT_EQ(509, scaled.frameHeight);
+    EXPECT_EQ(4, scaled.frameX);
+    EXPECT_EQ(4, scaled.frameY);
+    EXPECT_EQ(5, scaled.textureX);
+    const GIDebugViewRect own = ComputeGIDebugViewRect(256, 128, 1024, 768, 0.0F);
+    EXPECT_EQ(256, own.textureWidth);
+    EXPECT_EQ(128, own.textureHeight);
+}
+
+TEST_F(GIManagerTest, DebugTexturesShowASystemsQuantities)
+{
+    EnlightenRuntimeManager& gi = NewManager();
+    gi.UpdateFromLightmapSettings(folder.c_str());
+    for (int frame = 0; frame < 4; ++frame)
+        gi.Update();
+
+    Texture2D* albedo = gi.BuildDebugTexture(systemGuids[kWall], 1);
+    ASSERT_NE(nullptr, albedo);
+    EXPECT_EQ("Orvex GI textype:1 (4x4)", std::string(albedo->GetName()));
+    Color32 texel;
+    ASSERT_TRUE(albedo->GetPixels(1, 1, 1, 1, 0, &texel, 0));
+    EXPECT_EQ(Color32(204, 26, 26, 255), texel);
+    DestroySingleObject(albedo);
+
+    // The wall's 16 input points in 4 x 5 (their light opaque; the scene has no lamp, so black),
+    // the last 4 texels empty.
+    Texture2D* points = gi.BuildDebugTexture(systemGuids[kWall], 7);
+    ASSERT_NE(nullptr, points);
+    EXPECT_EQ(4, points->GetDataWidth());
+    EXPECT_EQ(5, points->GetDataHeight());
+    Color32 texels[20];
+    ASSERT_TRUE(points->GetPixels(0, 0, 4, 5, 0, texels, 0));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(255, texels[i].a) << i;
+    for (int i = 16; i < 20; ++i)
+        EXPECT_EQ(Color32(0, 0, 0, 0), texels[i]) << i;
+    DestroySingleObject(points);
+
+    Texture2D* irradiance = gi.BuildDebugTexture(systemGuids[kFloor], 3);
+    ASSERT_NE(nullptr, irradiance);
+    DestroySingleObject(irradiance);
+    EXPECT_EQ(nullptr, gi.BuildDebugTexture(systemGuids[kFloor], 5));
+    EXPECT_EQ(nullptr, gi.BuildDebugTexture(systemGuids[kFloor], 6));
+
+    // The key follows the counters of its type only.
+    const Hash128 albedoKey = GIDebugTextureKey(gi, systemGuids[kFloor], 1);
+    const Hash128 outputKey = GIDebugTextureKey(gi, systemGuids[kFloor], 3);
+    gi.Update();
+    EXPECT_EQ(albedoKey, GIDebugTextureKey(gi, systemGuids[kFloor], 1));
+    EXPECT_NE(outputKey, GIDebugTextureKey(gi, systemGuids[kFloor], 3));
+
+    // A system the mapping no longer lists gives no texture, though its data is loaded.
+    settings->GetEnlightenSceneMapping().GetSystems()[kWall].inputSystemHash.bytes[0] ^= 0xff;
+    EXPECT_EQ(nullptr, gi.BuildDebugTexture(systemGuids[kWall], 1));
+    settings->GetEnlightenSceneMapping().GetSystems()[kWall].inputSystemHash.bytes[0] ^= 0xff;
+}
