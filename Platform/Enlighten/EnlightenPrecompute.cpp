@@ -54,11 +54,14 @@ bool PrecomputeSystems(const PrecomputeSurface* surfaces, int count, Precomputed
 {
     if (count <= 0 || uint32_t(count) > kMaxSourceSystems)
         return false;
+    uint64_t total = 0;
     for (int s = 0; s < count; ++s)
     {
         const PrecomputeSurface& surface = surfaces[s];
-        if (surface.resolutionU <= 0 || surface.resolutionV <= 0 || uint32_t(surface.resolutionU) > kMaxTextureSide ||
-            uint32_t(surface.resolutionV) > kMaxTextureSide ||
+        total += uint64_t(surface.resolutionU > 0 ? surface.resolutionU : 0) *
+                 uint64_t(surface.resolutionV > 0 ? surface.resolutionV : 0);
+        if (total > kMaxPrecomputeClusters || surface.resolutionU <= 0 || surface.resolutionV <= 0 ||
+            uint32_t(surface.resolutionU) > kMaxTextureSide || uint32_t(surface.resolutionV) > kMaxTextureSide ||
             uint64_t(surface.resolutionU) * uint64_t(surface.resolutionV) > kMaxClusters)
             return false;
     }

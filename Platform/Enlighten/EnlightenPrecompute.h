@@ -35,8 +35,14 @@ struct PrecomputedSystem
     void Release();
 };
 
+// The form factors join every pair of clusters, so a scene's clusters are bounded as a whole.
+enum : uint32_t
+{
+    kMaxPrecomputeClusters = 2048
+};
+
 // Fills one PrecomputedSystem per surface; false (nothing kept) for a surface without clusters
-// or beyond the kit's limits.
+// or beyond the kit's limits (kMaxPrecomputeClusters over all surfaces).
 bool PrecomputeSystems(const PrecomputeSurface* surfaces, int count, PrecomputedSystem* systems);
 
 // A probe set whose probes at the positions (x, y, z, unused) weigh every cluster of the systems

@@ -139,7 +139,13 @@ bool BuildGISceneData(const std::string& description, const std::string& folder,
     for (const SystemLine& system : systems)
         surfaces.push_back(system.surface);
     std::vector<Enlighten::PrecomputedSystem> built(systems.size());
-    bool written = Enlighten::PrecomputeSystems(surfaces.data(), int(surfaces.size()), built.data());
+    if (!Enlighten::PrecomputeSystems(surfaces.data(), int(surfaces.size()), built.data()))
+    {
+        error = "GI description: the scene has more than " + std::to_string(Enlighten::kMaxPrecomputeClusters) +
+                " clusters.";
+        return false;
+    }
+    bool written = true;
     for (size_t i = 0; written && i < systems.size(); ++i)
         written = WriteGISystemFiles(folder, systems[i].dataHash, built[i]);
     for (size_t p = 0; written && p < probeSets.size(); ++p)
@@ -156,7 +162,7 @@ bool BuildGISceneData(const std::string& description, const std::string& folder,
     }
     for (Enlighten::PrecomputedSystem& system : built)
         system.Release();
-    if (!written)
+    if (!written && error.empty())
         error = "GI description: the GI data could not be written into '" + folder + "'.";
     return written;
 }

@@ -116,6 +116,11 @@ TEST(GIDataBuild, MalformedDescriptionsNameTheirLine)
         {"# ok\nsystem 10000000000000000000000000000000 guid 80000000000000000000000000000000 material "
          "c0000000000000000000000000000000 origin 0 0 0 u 0 0 4 v 8 0 0 size 4096 4096\n",
          "GI description line 2: the system's size is beyond the GI limits."},
+        {"system 10000000000000000000000000000000 guid 80000000000000000000000000000000 material "
+         "c0000000000000000000000000000000 origin 0 0 0 u 0 0 4 v 8 0 0 size 40 40\n"
+         "system 20000000000000000000000000000000 guid 81000000000000000000000000000000 material "
+         "c1000000000000000000000000000000 origin 0 0 0 u 0 4 0 v 0 0 4 size 40 40\n",
+         "GI description: the scene has more than 2048 clusters."},
         {"probe 1 2 3", "GI description line 1: a probe is"},
         {"probeset 5e000000000000000000000000000000 guid 1e000000000000000000000000000000 probes 99999999",
          "GI description line 1: a probe set is"},
