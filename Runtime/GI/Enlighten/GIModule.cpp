@@ -3,6 +3,7 @@
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Modules/PlayerLoopCallbacks.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/GIDebugVisualization.h"
 
 namespace GIModuleDetail
 {
@@ -37,6 +38,7 @@ void InitializeGIModule()
     s_Manager = ORVEX_NEW(EnlightenRuntimeManager, kMemGI)();
     SetIEnlighten(s_Manager);
     GetPlayerLoopCallbacks().giUpdate = &GIUpdate;
+    CreateGIDebugVisualization();
 }
 
 void CleanupGIModule()
@@ -44,6 +46,7 @@ void CleanupGIModule()
     using namespace GIModuleDetail;
     if (s_Manager == nullptr)
         return;
+    DestroyGIDebugVisualization();
     SetIEnlighten(nullptr);
     if (GetPlayerLoopCallbacks().giUpdate == &GIUpdate)
         GetPlayerLoopCallbacks().giUpdate = nullptr;
