@@ -10,9 +10,12 @@ TEST(GIMetaPass, EmissionDrawsOnlyEmissiveMaterialsOfTheAskedKind)
         UInt32 lightmapFlags;
         bool drawn;
     } cases[] = {
-        {0, kGIMetaAlbedo, 4, true},           {1, kGIMetaRealtimeEmission, 1, true},
-        {1, kGIMetaRealtimeEmission, 1 | 4, false}, {1, kGIMetaRealtimeEmission, 2, false},
-        {1, 6, 2, true},                       {1, 6, 2 | 4, false},
+        {0, kGIMetaAlbedo, 4, true},
+        {1, kGIMetaRealtimeEmission, 1, true},
+        {1, kGIMetaRealtimeEmission, 1 | 4, false},
+        {1, kGIMetaRealtimeEmission, 2, false},
+        {1, 6, 2, true},
+        {1, 6, 2 | 4, false},
         {1, kGIMetaRealtimeEmission, 0, false},
     };
     for (const auto& c : cases)

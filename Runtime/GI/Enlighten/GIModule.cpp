@@ -1,5 +1,6 @@
 #include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Kernel/Startup/EngineModuleCallbacks.h"
+#include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Modules/PlayerLoopCallbacks.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
@@ -39,6 +40,12 @@ void InitializeGIModule()
     SetIEnlighten(s_Manager);
     GetPlayerLoopCallbacks().giUpdate = &GIUpdate;
     CreateGIDebugVisualization();
+    // The manager lets go of its textures and the lightmap settings' probes while they still
+    // exist: engine shutdown runs this before it destroys every object (the modules' own clean-up
+    // comes after, and then finds nothing left to do).
+    static bool s_CleanupRegistered = false;
+    if (!s_CleanupRegistered)
+        s_CleanupRegistered = GetGlobalCallbacks().beforeDestroyAllObjects.Register(&CleanupGIModule);
 }
 
 void CleanupGIModule()
