@@ -16,6 +16,10 @@ public:
     // The lightmap settings' GI scene mapping changed (a scene's part was removed); folder names
     // where the scene's GI data lies, empty for the data already loaded.
     virtual void UpdateFromLightmapSettings(const char* folder) {}
+    // The renderer's albedo changed: its system is rendered again; false when it has none.
+    virtual bool MarkRendererAlbedoDirty(int rendererInstanceID) { return false; }
+    // Every system's albedo is rendered again.
+    virtual void CollectSystemGuids() {}
 };
 
 inline IEnlighten::~IEnlighten() = default;

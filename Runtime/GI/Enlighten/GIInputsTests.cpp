@@ -1,0 +1,169 @@
+#include "Runtime/GI/Enlighten/GIInputs.h"
+
+#include "Platform/Enlighten/EnlightenUpdateManager.h"
+#include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
+#include "Runtime/Rendering/RenderSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace GIInputsTestsDetail
+{
+const ::testing::Environment* const s_Environment = ObjectModelTestEnvironment::AddOnce();
+
+struct RenderSettingsHolder
+{
+    RenderSettingsHolder()
+        : settings(static_cast<RenderSettings*>(
+              Object::Produce(ClassID(RenderSettings), 0, kMemBaseObject, kCreateObjectDefault)))
+    {
+        settings->InitializeDefaults();
+        settings->SetAmbientMode(kAmbientFlat);
+        settings->SetAmbientIntensity(1.0F);
+    }
+    ~RenderSettingsHolder() { DestroySingleObject(settings); }
+    RenderSettings* settings;
+};
+
+// A manager without threads that keeps what it is sent.
+struct RecordingManager : Enlighten::MultithreadCpuUpdateManager
+{
+    RecordingManager() : Enlighten::MultithreadCpuUpdateManager(Enlighten::UpdateManagerProperties(), nullptr) {}
+    void Release() override {}
+    Enlighten::CpuSystem* CreateSystem(const Enlighten::RadSystemCore*, const Enlighten::InputWorkspace*,
+                                       const Enlighten::VisibilityData*) override
+    {
+        return nullptr;
+    }
+};
+} // namespace GIInputsTestsDetail
+using GIInputsTestsDetail::RecordingManager;
+using GIInputsTestsDetail::RenderSettingsHolder;
+
+TEST(GIEnvironmentKey, FollowsTheAmbientSettingsThatReachGI)
+{
+    RenderSettingsHolder holder;
+    RenderSettings& settings = *holder.settings;
+    settings.SetAmbientColors(ColorRGBA(0, 0, 0, 1), ColorRGBA(0.2F, 0.3F, 0.4F, 1), ColorRGBA(0.1F, 0.1F, 0.1F, 1));
+    settings.SetAmbientIntensity(0.0F);
+    EXPECT_TRUE(ComputeEnvironmentKey(&settings).IsZero());
+
+    // A black flat sky still gives a key, and it follows the intensity.
+    settings.SetAmbientIntensity(1.0F);
+    const Hash128 black = ComputeEnvironmentKey(&settings);
+    EXPECT_FALSE(black.IsZero());
+    settings.SetAmbientIntensity(2.0F);
+    EXPECT_NE(black, ComputeEnvironmentKey(&settings));
+
+    // In flat mode the equator does not count; in three-colour mode it does.
+    const Hash128 flat = ComputeEnvironmentKey(&settings);
+    settings.SetAmbientColors(ColorRGBA(0, 0, 0, 1), ColorRGBA(0.9F, 0.3F, 0.4F, 1), ColorRGBA(0.1F, 0.1F, 0.1F, 1));
+    EXPECT_EQ(flat, ComputeEnvironmentKey(&settings));
+    settings.SetAmbientMode(kAmbientTrilight);
+    const Hash128 three = ComputeEnvironmentKey(&settings);
+    settings.SetAmbientColors(ColorRGBA(0, 0, 0, 1), ColorRGBA(0.2F, 0.3F, 0.4F, 1), ColorRGBA(0.1F, 0.1F, 0.1F, 1));
+    EXPECT_NE(three, ComputeEnvironmentKey(&settings));
+    EXPECT_TRUE(ComputeEnvironmentKey(nullptr).IsZero());
+}
+
+TEST(GIEnvironmentCapture, FlatAndThreeColourSkies)
+{
+    RenderSettingsHolder holder;
+    RenderSettings& settings = *holder.settings;
+    settings.SetAmbientColors(ColorRGBA(0.5F, 0.25F, 1, 1), ColorRGBA(0, 1, 0, 1), ColorRGBA(1, 0, 0, 1));
+    std::vector<float> faces(6 * 8 * 8 * 4, -1.0F);
+    ASSERT_TRUE(CaptureGIEnvironment(&settings, 8, faces.data()));
+    for (size_t i = 0; i < faces.size(); i += 4)
+    {
+        ASSERT_FLOAT_EQ(GammaToLinear(0.5F), faces[i]);
+        ASSERT_FLOAT_EQ(GammaToLinear(0.25F), faces[i + 1]);
+    }
+    settings.SetAmbientMode(kAmbientTrilight);
+    ASSERT_TRUE(CaptureGIEnvironment(&settings, 8, faces.data()));
+    auto at = [&](int face, int texel, int channel) { return faces[(size_t(face) * 64 + texel) * 4 + channel]; };
+    EXPECT_FLOAT_EQ(1.0F, at(2, 5, 2));  // +Y: the sky's blue
+    EXPECT_FLOAT_EQ(1.0F, at(3, 63, 0)); // -Y: the ground's red
+    for (int face : {0, 1, 4, 5})
+        EXPECT_FLOAT_EQ(1.0F, at(face, 9, 1)) << face; // the sides: the equator's green
+    EXPECT_FALSE(CaptureGIEnvironment(&settings, 8, nullptr));
+
+    const UInt8 white[4] = {255, 255, 255, 255};
+    float converted[4];
+    ConvertEnvironmentFace(converted, 2.0F, white, 1, 0);
+    EXPECT_FLOAT_EQ(std::pow(2.0F, 2.2F), converted[0]);
+    EXPECT_FLOAT_EQ(1.0F, converted[3]);
+}
+
+TEST(GIEnvironmentKey, QuantisedMatricesMatchWithinAThousandth)
+{
+    Matrix4x4f a = Matrix4x4f::identity, b = Matrix4x4f::identity, c = Matrix4x4f::identity;
+    a.Get(0, 3) = 0.0004F;
+    b.Get(0, 3) = 0.0001F;
+    c.Get(0, 3) = 0.0006F;
+    EXPECT_EQ(HashMatrixQuantized(a), HashMatrixQuantized(b));
+    EXPECT_NE(HashMatrixQuantized(a), HashMatrixQuantized(c));
+}
+
+TEST(GILights, DescriptionsFromLightValues)
+{
+    GILightValues light;
+    light.intensity = 2.0F;
+    const ColorRGBA white = GetLightLinearColor(light);
+    EXPECT_NEAR(4.595F, white.r, 1e-3F);
+    EXPECT_FLOAT_EQ(2.0F, white.a);
+    light.intensity = 1.0F;
+    light.color = ColorRGBA(0.5F, 0.04F, 1.0F, 1.0F);
+    const ColorRGBA mixed = GetLightLinearColor(light);
+    EXPECT_NEAR(0.214F, mixed.r, 1e-3F);
+    EXPECT_FLOAT_EQ(0.04F / 12.92F, mixed.g);
+    EXPECT_FLOAT_EQ(1.0F, mixed.b);
+
+    float forward[4];
+    GetLightForward(light, forward);
+    EXPECT_EQ(0.0F, forward[0]);
+    EXPECT_EQ(0.0F, forward[1]);
+    EXPECT_EQ(1.0F, forward[2]);
+    EXPECT_EQ(0.0F, forward[3]);
+
+    float outer = 0, inner = 0;
+    GetSpotCone(90.0F, outer, inner);
+    EXPECT_FLOAT_EQ(3.1415927F / 2.0F, outer);
+    EXPECT_NEAR(1.2464F, inner, 1e-4F);
+
+    float table[16];
+    Enlighten::InitialiseDefaultLightFalloffTable(table);
+    BuildLightFalloffTable(table);
+    EXPECT_EQ(0.0F, table[0]);
+    EXPECT_EQ(0.0F, table[1]);
+    EXPECT_NEAR(1.0F / (1.0F + 25.0F * 0.0625F), table[8], 1e-4F);
+    EXPECT_EQ(1.0F, table[15]);
+}
+
+TEST(GILights, OnlySupportedLightsWithAMultiplierAreSent)
+{
+    RecordingManager manager;
+    GILightValues light;
+    const Hash128 key = ComputeLightKey(light);
+    EXPECT_FALSE(UpdateGILight(key, light, nullptr, nullptr));
+    light.giMultiplier = 0.0F;
+    EXPECT_FALSE(UpdateGILight(key, light, nullptr, &manager));
+    light.giMultiplier = 1.0F;
+    light.type = 3;
+    EXPECT_FALSE(UpdateGILight(key, light, nullptr, &manager));
+    EXPECT_EQ(0u, manager.GetLightCount());
+    for (int type : {0, 1, 2})
+    {
+        light.type = type;
+        EXPECT_TRUE(UpdateGILight(ComputeLightKey(light), light, nullptr, &manager)) << type;
+    }
+    EXPECT_EQ(3u, manager.GetLightCount());
+
+    // A directional light moved but not turned keeps its key.
+    GILightValues moved;
+    moved.worldMatrix = Matrix4x4f::identity;
+    light.type = 1;
+    light.worldMatrix = Matrix4x4f::identity;
+    moved.worldMatrix.Get(0, 3) = 5.0F;
+    EXPECT_EQ(ComputeLightKey(light), ComputeLightKey(moved));
+}
