@@ -105,6 +105,9 @@ public:
     bool IsAudioPaused(bool ignoresListenerPause) const;
     std::uint64_t GetPausedTime() const { return m_PausedTotal; }
 
+    // Moves the "SFX Reverb" unit of the effect chain back to its place (after a reverb is made).
+    void RerouteReverb();
+
     void SetListenerAttributes(const FMOD_VECTOR& position, const FMOD_VECTOR& velocity, const FMOD_VECTOR& forward,
                                const FMOD_VECTOR& up);
 
@@ -143,7 +146,6 @@ protected:
 private:
     bool SetupOutputDevice();
     bool SetupChannelGroups();
-    void RerouteReverb();
     void ReleaseSystem();
     bool CheckFMODResult(FMOD_RESULT result, const char* prefix);
     void UpdatePauseState();
