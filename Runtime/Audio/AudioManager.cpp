@@ -10,6 +10,7 @@
 #include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/Transform/Transform.h"
+#include "Runtime/Objects/Managers/TimeManager.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 
 #include <atomic>
@@ -132,6 +133,8 @@ void AudioManager::RemoveListener(AudioListener* listener)
 {
     std::erase(m_Listeners, listener);
     AudioManagerDetail::s_HasActiveListener.store(!m_Listeners.empty(), std::memory_order_release);
+    if (m_Listeners.empty())
+        m_Runtime->SetListenerPose(AudioListenerPose());
 }
 
 void AudioManager::InitializeDefaults()
@@ -177,6 +180,8 @@ void AudioManager::Update()
         return;
     for (AudioListener* listener : std::vector<AudioListener*>(m_Listeners))
         listener->Update();
+    const TimeManager* time = GetTimeManagerIfExists();
+    m_Runtime->UpdateSourcesAndZones(time != nullptr ? time->GetInverseDeltaTime() : 1.0F);
     m_Runtime->Update();
     if (m_Runtime->TakeResetRequest())
         ResetAudioSystem();

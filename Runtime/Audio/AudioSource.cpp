@@ -55,17 +55,24 @@ AudioSource::AudioSource(AudioManagerCore& audio)
       m_ReverbZoneMixCurve(ConstantCurve(1.0F)), m_Audio(audio)
 {
     m_Rolloff.customCurve = &m_CustomRolloffCurve;
-    if (FMOD::System* system = m_Audio.GetFMODSystem())
-    {
-        Check(system->createChannelGroup("AudioSource dry", &m_dryGroup), "system->createChannelGroup(dry)");
-        Check(system->createChannelGroup("AudioSource wet", &m_wetGroup), "system->createChannelGroup(wet)");
-    }
-    ApplyGroups();
+    CreateGroups();
+    m_Audio.AddSource(this);
 }
 
 AudioSource::~AudioSource()
 {
+    m_Audio.RemoveSource(this);
     Cleanup();
+}
+
+void AudioSource::CreateGroups()
+{
+    FMOD::System* system = m_Audio.GetFMODSystem();
+    if (system == nullptr || m_dryGroup != nullptr)
+        return;
+    Check(system->createChannelGroup("AudioSource dry", &m_dryGroup), "system->createChannelGroup(dry)");
+    Check(system->createChannelGroup("AudioSource wet", &m_wetGroup), "system->createChannelGroup(wet)");
+    ApplyGroups();
 }
 
 void AudioSource::ApplyGroups()

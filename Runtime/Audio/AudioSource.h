@@ -15,6 +15,7 @@
 // Main thread only.
 
 #include "Platform/FMOD/fmod.h"
+#include "Runtime/Audio/AudioManagerCore.h"
 #include "Runtime/Audio/AudioSourceRolloff.h"
 #include "Runtime/Core/Math/Curves/AnimationCurve.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
@@ -23,17 +24,8 @@
 #include <cstdint>
 #include <vector>
 
-class AudioManagerCore;
 class SoundChannelInstance;
 class SoundHandle;
-
-// Where the active listener is; `present` false without one.
-struct AudioListenerPose
-{
-    bool present = false;
-    Vector3f position;
-    Matrix4x4f worldToLocal = Matrix4x4f::identity;
-};
 
 // What a spatializer effect is handed for one voice.
 struct AudioSpatializerData
@@ -51,6 +43,8 @@ public:
     AudioSource(const AudioSource&) = delete;
     AudioSource& operator=(const AudioSource&) = delete;
 
+    // Makes the dry and wet groups when the mixer runs and has none (after every start).
+    void CreateGroups();
     // Hangs the dry and wet groups where the source's settings put them.
     void ApplyGroups();
     // The distance volume at `distance` from the active listener.

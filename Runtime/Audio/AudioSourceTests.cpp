@@ -321,6 +321,51 @@ TEST_F(AudioSourceTest, LeavingAPauseMovesTheScheduledStartByThePausedTime)
     EXPECT_EQ(hi, 0u);
 }
 
+TEST_F(AudioSourceTest, AStopOfTheMixerReleasesSourcesAndZonesAndAStartGivesThemBack)
+{
+    LogCapture log;
+    AudioSource source(audio);
+    ReverbZone zone(audio);
+    zone.CreateReverb(Vector3f(1, 2, 3));
+    ASSERT_NE(source.GetDryGroup(), nullptr);
+    ASSERT_NE(zone.GetReverb(), nullptr);
+    SoundHandle tone = Sine(kRate, FMOD_2D | FMOD_LOOP_NORMAL);
+    source.Play(tone);
+    ASSERT_NE(source.GetMainChannel(), nullptr);
+
+    audio.ResetAudioSystem();
+    ASSERT_NE(audio.GetFMODSystem(), nullptr);
+    EXPECT_EQ(source.GetMainChannel(), nullptr) << "the voice went with the old mixer";
+    ASSERT_NE(source.GetDryGroup(), nullptr);
+    FMOD::ChannelGroup* parent = nullptr;
+    source.GetWetGroup()->getParentGroup(&parent);
+    EXPECT_EQ(parent, audio.GetChannelGroup_FX_UseVolume());
+    ASSERT_NE(zone.GetReverb(), nullptr);
+    FMOD_VECTOR at{};
+    float minDistance = 0, maxDistance = 0;
+    ASSERT_EQ(zone.GetReverb()->get3DAttributes(&at, &minDistance, &maxDistance), FMOD_OK);
+    EXPECT_EQ(at.z, 3.0F);
+    EXPECT_EQ(maxDistance, zone.m_MaxDistance);
+
+    // The frame update places every source for the listener the manager was given.
+    audio.SetListenerPose(AudioListenerPose{true, Vector3f(0, 0, 4), Matrix4x4f::identity});
+    source.m_ReverbZoneMixCurve = AnimationCurve();
+    source.m_ReverbZoneMixCurve.AddKey(AnimationCurve::Keyframe(0.0F, 1.0F, -1.0F, -1.0F));
+    source.m_ReverbZoneMixCurve.AddKey(AnimationCurve::Keyframe(1.0F, 0.0F, -1.0F, -1.0F));
+    source.m_Rolloff.maxDistance = 8;
+    source.Play(tone);
+    EXPECT_EQ(source.GetMainChannel(), nullptr) << "a sound of the old mixer plays no more";
+    source.Play(Sine(kRate, FMOD_2D | FMOD_LOOP_NORMAL));
+    ASSERT_NE(source.GetMainChannel(), nullptr);
+    audio.UpdateSourcesAndZones(60.0F);
+    EXPECT_FLOAT_EQ(source.GetSpatializerData().reverbZoneMix, 0.5F) << "at half the maximum distance";
+
+    audio.ShutdownFMOD();
+    EXPECT_EQ(source.GetDryGroup(), nullptr);
+    EXPECT_EQ(zone.GetReverb(), nullptr);
+    EXPECT_TRUE(log.Entries().empty());
+}
+
 TEST(ReverbZones, PresetsComeFromTheTableAndUserRoomsStartFromOff)
 {
     EXPECT_EQ(GetReverbPreset(ReverbZone::kPresetOff).Room, -10000);

@@ -32,8 +32,8 @@ public:
         kPresetUser = kReverbPresetCount,
     };
 
-    explicit ReverbZone(AudioManagerCore& audio) : m_Audio(audio) {}
-    ~ReverbZone() { ReleaseReverb(); }
+    explicit ReverbZone(AudioManagerCore& audio);
+    ~ReverbZone();
     ReverbZone(const ReverbZone&) = delete;
     ReverbZone& operator=(const ReverbZone&) = delete;
 
@@ -42,6 +42,9 @@ public:
     void CreateReverb(const Vector3f& position);
     // The position and distances, and the properties of the zone's preset or of its own settings.
     void Update(const Vector3f& position);
+    // Where the zone is; the manager's frame update and a restart of the mixer use it.
+    void SetPosition(const Vector3f& position) { m_Position = position; }
+    const Vector3f& GetPosition() const { return m_Position; }
     void ReleaseReverb();
     // The properties the zone's settings give.
     FMOD_REVERB_PROPERTIES GetProperties() const;
@@ -65,4 +68,5 @@ private:
 
     AudioManagerCore& m_Audio;
     FMOD::Reverb* m_FMODReverb = nullptr;
+    Vector3f m_Position;
 };
