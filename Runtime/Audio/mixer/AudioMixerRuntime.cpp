@@ -112,6 +112,20 @@ AudioEffectDefinition UnitDefinition(const char* name, AudioEffectProcessCallbac
     return definition;
 }
 
+// The master's VU fader: meters what the master group put out (mixer thread).
+FMOD_RESULT VUFaderRead(FMOD_DSP_STATE* state, float* in, float* out, unsigned int length, int inchannels, int)
+{
+    void* record = nullptr;
+    if (state == nullptr || state->instance == nullptr || state->instance->getUserData(&record) != FMOD_OK ||
+        record == nullptr)
+    {
+        std::memcpy(out, in, sizeof(float) * length * unsigned(std::max(inchannels, 0)));
+        return FMOD_OK;
+    }
+    ProcessFader(*static_cast<AudioMixerFader*>(record), in, out, length, inchannels);
+    return FMOD_OK;
+}
+
 bool IsBuiltinOrPlugin(int type)
 {
     return type > 0 || type < AudioMixerConstant::kDuckVolume ||
@@ -165,6 +179,19 @@ AudioMixerRuntime* AudioMixerRuntime::Create(const AudioMixerConstant& constant,
         }
     }
     runtime->m_Muted.assign(c.groups.size(), false);
+    // The master's level meter; every group's fader applies gain.
+    InitFaderRecord(runtime->m_MasterFader, runtime->m_SampleRate, AudioMixerFader::kMetering);
+    {
+        FMOD_DSP_DESCRIPTION description{};
+        std::strncpy(description.name, "VU Fader", sizeof(description.name) - 1);
+        description.read = &VUFaderRead;
+        MIXER_CHECK(system->createDSP(&description, &runtime->m_MasterVUDSP));
+        if (runtime->m_MasterVUDSP != nullptr)
+        {
+            MIXER_CHECK(runtime->m_MasterVUDSP->setUserData(&runtime->m_MasterFader));
+            MIXER_CHECK(runtime->m_Groups[0]->addDSP(runtime->m_MasterVUDSP, nullptr));
+        }
+    }
 
     // Effects; those that cannot be made are left out. Receive and duck units (and plugins that
     // say so) get a buffer the sends add to.
@@ -315,6 +342,8 @@ void AudioMixerRuntime::Release(AudioMixerRuntime* runtime)
     for (EffectRecord& record : runtime->m_Effects)
         if (record.dsp != nullptr)
             MIXER_CHECK(record.dsp->release());
+    if (runtime->m_MasterVUDSP != nullptr)
+        MIXER_CHECK(runtime->m_MasterVUDSP->release());
     for (auto it = runtime->m_Groups.rbegin(); it != runtime->m_Groups.rend(); ++it)
         if (*it != nullptr)
             MIXER_CHECK((*it)->release());

@@ -16,6 +16,7 @@
 // Main thread only.
 
 #include "Platform/FMOD/fmod.h"
+#include "Runtime/Audio/mixer/AudioMixerFader.h"
 #include "Runtime/Audio/mixer/AudioMixerMath.h"
 
 #include <cstdint>
@@ -98,6 +99,8 @@ public:
 
     // The mixer's master under the group (the default device group when null).
     void RouteOutput(FMOD::ChannelGroup* output);
+    // The level meter of the master group: what the mixer's master put out, per its fader record.
+    const AudioMixerFader& GetMasterMeter() const { return m_MasterFader; }
 
 private:
     AudioMixerRuntime() = default;
@@ -132,4 +135,6 @@ private:
     int m_TargetSnapshot = 0;
     int m_SampleRate = 48000;
     FaderMetering m_MasterMetering;
+    AudioMixerFader m_MasterFader;
+    FMOD::DSP* m_MasterVUDSP = nullptr;
 };

@@ -159,6 +159,23 @@ TEST_F(MixerRuntime, ASnapshotTransitionOverASecondRendersTheRampOfItsType)
     EXPECT_NEAR(Level(), full * DecibelToGain(-20.0F), 1e-4F) << "the effects group is silenced";
 }
 
+TEST_F(MixerRuntime, TheMastersMeterShowsWhatTheMixerPutOut)
+{
+    mixer = AudioMixerRuntime::Create(FourGroups(), system, 0);
+    ASSERT_NE(mixer, nullptr);
+    mixer->RouteOutput(nullptr);
+    EXPECT_EQ(mixer->GetMasterMeter().peakLevel, 0.0F);
+    PlayInto(mixer->GetGroupByIndex(2));
+    const float level = Level();
+    ASSERT_GT(level, 0.0F);
+    for (int block = 0; block < 100; ++block) // about half a second
+        Level();
+    // A constant level: its peak and its mean square.
+    EXPECT_NEAR(mixer->GetMasterMeter().peakLevel, level, 1e-4F);
+    EXPECT_NEAR(mixer->GetMasterMeter().meanSquareLevel, level * level, level * level * 0.02F);
+    EXPECT_NEAR(mixer->GetMasterMeter().heldPeak, level, 1e-4F);
+}
+
 TEST_F(MixerRuntime, SoloOfAChildSendsItsParentsSourcesToTheMuteGroup)
 {
     AudioMixerConstant constant = FourGroups();
