@@ -11,6 +11,7 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Objects/Persistent/PersistentManager.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 #include "Runtime/Platform/iPhone/WebRequest/WWW.h"
 
@@ -209,6 +210,15 @@ void AudioClip::ReleaseSound()
 {
     if (!AudioClipDetail::DisabledInSettings())
         m_Sound.Release();
+}
+
+void AudioClip::ReloadFromDisk()
+{
+    ReleaseSound();
+    PersistentManager* persistent = IsPersistent() ? GetPersistentManager() : nullptr;
+    if (persistent != nullptr && persistent->ReloadFromDisk(*this))
+        return;
+    LoadSound();
 }
 
 void AudioClip::LoadFromResource()

@@ -56,6 +56,9 @@ class AudioClip : public SampleClip
     void ReleaseSound();
     // Frees data loaded on request; a preloading clip refuses with an error.
     bool UnloadAudioData();
+    // After a restart of the mixer: a clip of a file is read again from it (and post-loaded); a
+    // clip made at run time loads its sound again.
+    void ReloadFromDisk();
 
     // Makes the clip one fed by a download: the sound type given, or (0) the one the URL names.
     // Types this platform cannot play, or tracker music asked to stream, are refused with an

@@ -223,6 +223,24 @@ TEST_F(AudioClipTest, AClipLoadsItsResourceWithItsSceneAndUnloadsOnlyRequestedDa
     EXPECT_EQ(clip.GetLoadState(), SoundHandle::kNone);
 }
 
+TEST_F(AudioClipTest, ARestartOfTheMixerLoadsEveryClipAgain)
+{
+    AudioClip& clip = ClipOfFile(SineWAV(48000, 12000));
+    clip.PostLoad(kPostLoadCreatedFromCode);
+    ASSERT_EQ(clip.GetLoadState(), SoundHandle::kLoaded);
+    AudioClip& onRequest = NewClip();
+    onRequest.m_PreloadAudioData = false;
+    onRequest.SetResource(clip.GetResource());
+
+    manager->ResetAudioSystem();
+    ASSERT_NE(manager->GetFMODSystem(), nullptr);
+    ASSERT_EQ(clip.GetLoadState(), SoundHandle::kLoaded);
+    unsigned int length = 0;
+    clip.GetSoundHandle().GetInstance()->m_Sound->getLength(&length, FMOD_TIMEUNIT_PCM);
+    EXPECT_EQ(length, 12000u) << "a sound of the new mixer";
+    EXPECT_EQ(onRequest.GetLoadState(), SoundHandle::kNone) << "a clip that does not preload stays unloaded";
+}
+
 TEST_F(AudioClipTest, AResourceOutsideTheDataFolderIsNotOpened)
 {
     AudioClip& clip = ClipOfFile(SineWAV(48000, 100));

@@ -34,6 +34,15 @@ public:
     void ResetCore() { AudioManagerCore::ResetAudioSystem(); }
 
 protected:
+    // Every clip's sound goes before its sound manager.
+    void ReleaseClipSounds() override
+    {
+        dynamic_array<Object*> clips;
+        FindObjectsOfType(ClassID(AudioClip), clips);
+        for (Object* clip : clips)
+            static_cast<AudioClip*>(clip)->ReleaseSound();
+    }
+
     // The filters' units go with the mixer; each keeps whether it was bypassed for the next start.
     void ReleaseAudioObjects() override
     {
@@ -191,6 +200,11 @@ void AudioManager::Update()
 void AudioManager::ResetAudioSystem()
 {
     static_cast<AudioManagerRuntime&>(*m_Runtime).ResetCore();
+    // The clips' sounds went with the old mixer.
+    dynamic_array<Object*> clips;
+    FindObjectsOfType(ClassID(AudioClip), clips, true);
+    for (Object* clip : clips)
+        static_cast<AudioClip*>(clip)->ReloadFromDisk();
     if (m_ScriptAudioBuffers != nullptr)
         m_ScriptAudioBuffers->Rebuild();
     for (AudioListener* listener : std::vector<AudioListener*>(m_Listeners))
