@@ -101,6 +101,9 @@ struct SoundImpl : Sound
     unsigned int loopStart = 0;
     unsigned int loopEnd = 0; // inclusive
     void* userData = nullptr;
+    // An endless user stream: its samples are asked for as the mix needs them, not at creation.
+    FMOD_SOUND_PCMREADCALLBACK liveRead = nullptr;
+    unsigned int liveBytesPerSample = 2;
     unsigned int frames() const { return static_cast<unsigned int>(pcm.frames()); }
 };
 
@@ -288,10 +291,51 @@ void Gains3D(SystemImpl* sys, ChannelImpl* ch, float& gain, float& pan)
     pan = (1.0f - ch->panLevel) * pan + ch->panLevel * side;
 }
 
+// Keeps an endless user stream's window filled for the block: the frames played are dropped and
+// the frames the block needs are read; a read that is not ready gives silence.
+void FillLiveStream(SystemImpl* sys, ChannelImpl* ch, unsigned int frames)
+{
+    SoundImpl* sound = ch->sound;
+    const std::size_t channels = static_cast<std::size_t>(std::max(sound->pcm.channels, 1));
+    std::vector<float>& pcm = sound->pcm.samples;
+    const std::size_t consumed = std::min<std::size_t>(static_cast<std::size_t>(ch->position), sound->frames());
+    pcm.erase(pcm.begin(), pcm.begin() + static_cast<std::ptrdiff_t>(consumed * channels));
+    ch->position -= static_cast<double>(consumed);
+    const double step = ch->frequency / sys->rate;
+    const std::size_t needed = static_cast<std::size_t>(std::ceil(ch->position + frames * step)) + 2;
+    const std::size_t have = sound->frames();
+    if (have < needed)
+    {
+        const std::size_t samples = (needed - have) * channels;
+        const unsigned int bps = sound->liveBytesPerSample;
+        std::vector<unsigned char> bytes(samples * bps, 0);
+        if (sound->liveRead(sound, bytes.data(), static_cast<unsigned int>(bytes.size())) != FMOD_OK)
+            std::fill(bytes.begin(), bytes.end(), 0);
+        for (std::size_t i = 0; i < samples; ++i)
+        {
+            if (bps == 4)
+            {
+                float value;
+                std::memcpy(&value, bytes.data() + i * 4, 4);
+                pcm.push_back(value);
+            }
+            else
+            {
+                std::int16_t value;
+                std::memcpy(&value, bytes.data() + i * 2, 2);
+                pcm.push_back(static_cast<float>(value) / 32768.0f);
+            }
+        }
+    }
+    sound->loopEnd = sound->frames() ? sound->frames() - 1 : 0;
+}
+
 // Mixes the channel into `out` (frames x outChannels) from the block's first clock `start`.
 void MixChannel(SystemImpl* sys, ChannelImpl* ch, float* out, unsigned int frames, std::uint64_t start, bool audible)
 {
     SoundImpl* sound = ch->sound;
+    if (sound->liveRead)
+        FillLiveStream(sys, ch, frames);
     const unsigned int length = sound->frames();
     const int srcChannels = sound->pcm.channels;
     const int outChannels = sys->outChannels();
@@ -1343,6 +1387,17 @@ FMOD_RESULT System::close()
         SDL_PauseAudioDevice(s->sdlDevice, 1);
     Lock lock(s->mutex);
     StopOutput(s);
+    // Every channel still in use ends, and says so, so that its owner lets go of it.
+    for (auto& channel : s->channels)
+    {
+        ChannelImpl* ch = channel.get();
+        if (!ch->inUse)
+            continue;
+        ch->ended = true;
+        if (FMOD_CHANNEL_CALLBACK callback = ch->callback)
+            callback(ch, FMOD_CHANNEL_CALLBACKTYPE_END, nullptr, nullptr);
+        ch->inUse = false;
+    }
     for (SoundImpl* sound : std::vector<SoundImpl*>(s->sounds))
         sound->release();
     while (!s->groups.empty())
@@ -1508,6 +1563,19 @@ FMOD_RESULT System::createSound(const char* name, FMOD_MODE mode, FMOD_CREATESOU
             ex->defaultfrequency > limits.maxSampleRate)
             return FMOD_ERR_INVALID_PARAM;
         const unsigned int bytesPerSample = ex->format == FMOD_SOUND_FORMAT_PCMFLOAT ? 4 : 2;
+        if ((mode & FMOD_CREATESTREAM) && ex->pcmreadcallback && ex->length == 0xFFFFFFFFu)
+        {
+            // Endless: read while it plays.
+            sound->pcm.channels = ex->numchannels;
+            sound->pcm.sampleRate = ex->defaultfrequency;
+            sound->pcm.type = FMOD_SOUND_TYPE_USER;
+            sound->userData = ex->userdata;
+            sound->liveRead = reinterpret_cast<FMOD_SOUND_PCMREADCALLBACK>(ex->pcmreadcallback);
+            sound->liveBytesPerSample = bytesPerSample;
+            s->sounds.push_back(sound.get());
+            *out = sound.release();
+            return FMOD_OK;
+        }
         std::uint64_t samples = ex->length / bytesPerSample;
         if (samples > limits.maxSamples)
             return FMOD_ERR_MEMORY;

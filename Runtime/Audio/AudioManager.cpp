@@ -233,6 +233,29 @@ void AudioManager::DispatchConfigurationChanged()
     --m_NotificationDepth;
 }
 
+FMOD::Sound* AudioManager::CreateMovieSound()
+{
+    FMOD::System* system = GetFMODSystem();
+    if (system == nullptr)
+        return nullptr;
+    FMOD_CREATESOUNDEXINFO exinfo{};
+    exinfo.cbsize = 136;
+    exinfo.length = 0xFFFFFFFF;
+    exinfo.decodebuffersize = 4096;
+    exinfo.format = FMOD_SOUND_FORMAT_PCM16;
+    exinfo.defaultfrequency = 22050;
+    exinfo.numchannels = 1;
+    exinfo.pcmreadcallback = reinterpret_cast<void*>(&AudioClip::moviepcmread);
+    FMOD::Sound* sound = nullptr;
+    const FMOD_RESULT result = system->createSound(nullptr, 0x20004D1, &exinfo, &sound);
+    if (result != FMOD_OK)
+    {
+        m_Runtime->SetLastError(result);
+        return nullptr;
+    }
+    return sound;
+}
+
 FMOD::Sound* AudioManager::CreateStreamSound(WWW* download, FMOD_SOUND_TYPE type, FMOD_SOUND_FORMAT format,
                                              int frequency, int channels, bool stream, bool compressed)
 {
