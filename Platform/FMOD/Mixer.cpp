@@ -589,6 +589,9 @@ void RunDSP(DSPImpl* dsp, float* buffer, float* scratch, unsigned int frames, in
 
 void MixGroup(SystemImpl* sys, GroupImpl* group, float* out, unsigned int frames, std::uint64_t start, int& realVoices)
 {
+    // A group whose head unit is inactive is not mixed: its channels keep their places.
+    if (group->head != nullptr && !group->head->active)
+        return;
     const int outChannels = sys->outChannels();
     const std::size_t count = static_cast<std::size_t>(frames) * outChannels;
     std::vector<float> local(count, 0.0f);

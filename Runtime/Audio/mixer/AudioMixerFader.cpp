@@ -80,6 +80,7 @@ void ProcessFader(AudioMixerFader& fader, const float* in, float* out, unsigned 
                 loudest = std::max(loudest, std::fabs(out[std::size_t(f) * channels + c]));
             fader.overallLevel += (loudest * loudest - fader.overallLevel) * m.smoothing;
         }
-        fader.countdown = std::max(0, fader.countdown - int(frames));
+        if (fader.countdown > 0)
+            fader.countdown = std::max(0, fader.countdown - int(frames));
     }
 }

@@ -37,7 +37,8 @@ struct AudioMixerFader
     float meanSquareLevel = 0, peakLevel = 0;
     float heldMeanSquare = 0, heldPeak = 0;
     int meanSquareHold = 0, peakHold = 0;
-    // The overall level of the loudest channel and the countdown of samples.
+    // The overall level of the loudest channel and the countdown of samples (counted down while
+    // above 0; -1 once the master was suspended).
     float overallLevel = 0;
     int countdown = 0;
 };

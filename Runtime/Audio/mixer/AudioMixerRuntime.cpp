@@ -180,7 +180,8 @@ AudioMixerRuntime* AudioMixerRuntime::Create(const AudioMixerConstant& constant,
     }
     runtime->m_Muted.assign(c.groups.size(), false);
     // The master's level meter; every group's fader applies gain.
-    InitFaderRecord(runtime->m_MasterFader, runtime->m_SampleRate, AudioMixerFader::kMetering);
+    InitFaderRecord(runtime->m_MasterFader, runtime->m_SampleRate,
+                    AudioMixerFader::kMetering | (c.suspensionEnabled ? AudioMixerFader::kOverall : 0));
     {
         FMOD_DSP_DESCRIPTION description{};
         std::strncpy(description.name, "VU Fader", sizeof(description.name) - 1);
@@ -331,7 +332,7 @@ AudioMixerRuntime* AudioMixerRuntime::Create(const AudioMixerConstant& constant,
     for (EffectRecord& record : runtime->m_Effects)
         if (record.dsp != nullptr)
             MIXER_CHECK(record.dsp->setBypass(false));
-    runtime->Update(0.0F);
+    runtime->Update(0.0F, 10000.0F);
     return runtime;
 }
 
@@ -372,7 +373,41 @@ void AudioMixerRuntime::SetExposedParameter(int exposedIndex, float value)
         m_Exposed[std::size_t(exposedIndex)] = value;
 }
 
-void AudioMixerRuntime::Update(float deltaTime)
+namespace AudioMixerRuntimeDetail
+{
+bool AnyChannelPlaying(FMOD::ChannelGroup* group)
+{
+    int channels = 0;
+    if (group->getNumChannels(&channels) == FMOD_OK)
+        for (int i = 0; i < channels; ++i)
+        {
+            FMOD::Channel* channel = nullptr;
+            bool playing = false;
+            if (group->getChannel(i, &channel) == FMOD_OK && channel != nullptr &&
+                channel->isPlaying(&playing) == FMOD_OK && playing)
+                return true;
+        }
+    int groups = 0;
+    if (group->getNumGroups(&groups) == FMOD_OK)
+        for (int i = 0; i < groups; ++i)
+        {
+            FMOD::ChannelGroup* child = nullptr;
+            if (group->getGroup(i, &child) == FMOD_OK && child != nullptr && AnyChannelPlaying(child))
+                return true;
+        }
+    return false;
+}
+} // namespace AudioMixerRuntimeDetail
+
+bool AudioMixerRuntime::IsMasterActive() const
+{
+    FMOD::DSP* head = nullptr;
+    bool active = false;
+    return m_Groups[0]->getDSPHead(&head) == FMOD_OK && head != nullptr && head->getActive(&active) == FMOD_OK &&
+           active;
+}
+
+void AudioMixerRuntime::Update(float deltaTime, float suspendThreshold)
 {
     const AudioMixerConstant& c = m_Constant;
     m_Progress = !(m_TransitionTime > 0.0F) ? 1.0F : std::min(1.0F, m_Progress + deltaTime / m_TransitionTime);
@@ -425,6 +460,25 @@ void AudioMixerRuntime::Update(float deltaTime)
                 MIXER_CHECK(record.dsp->setParameter(int(p), m_Current[std::size_t(effect.parameterIndices[p])]));
     }
     m_Previous = m_Current;
+
+    FMOD::DSP* head = nullptr;
+    MIXER_CHECK(m_Groups[0]->getDSPHead(&head));
+    if (head == nullptr)
+        return;
+    if (AudioMixerRuntimeDetail::AnyChannelPlaying(m_Groups[0]))
+    {
+        bool active = false;
+        MIXER_CHECK(head->getActive(&active));
+        if (active)
+            m_MasterFader.countdown = m_SampleRate;
+        MIXER_CHECK(head->setActive(true));
+    }
+    else if ((m_MasterFader.flags & AudioMixerFader::kOverall) != 0 && m_MasterFader.overallLevel < suspendThreshold &&
+             m_MasterFader.countdown == 0)
+    {
+        m_MasterFader.countdown = -1;
+        MIXER_CHECK(head->setActive(false));
+    }
 }
 
 void AudioMixerRuntime::ApplyMuteAndSolo()

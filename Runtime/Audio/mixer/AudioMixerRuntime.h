@@ -68,6 +68,9 @@ struct AudioMixerConstant
     std::vector<Snapshot> snapshots;
     std::vector<int> exposedParameters;
     int parameterCount = 0;
+    // Whether the master may stop mixing once nothing plays and its level fell below the threshold
+    // the audio manager passes.
+    bool suspensionEnabled = false;
 };
 
 class AudioMixerRuntime
@@ -79,8 +82,12 @@ public:
     static void Release(AudioMixerRuntime* runtime);
 
     // Once a frame: the transition's progress, the parameters, the groups' volumes and pitches, the
-    // effects' bypass.
-    void Update(float deltaTime);
+    // effects' bypass, and the suspension of the master: it mixes while any channel of its tree
+    // plays (a second of samples counted down after the last), and stops once its level is below
+    // `suspendThreshold` (a mean square) with the count run out.
+    void Update(float deltaTime, float suspendThreshold = 0.0F);
+    // Whether the master's tree is being mixed.
+    bool IsMasterActive() const;
     // Moves to the snapshot over the time (0 jumps at the next update).
     void TransitionToSnapshot(int snapshot, float transitionTime);
     // An exposed parameter's override (-infinity clears it).
