@@ -1775,9 +1775,15 @@ FMOD_RESULT Sound::release()
 {
     FMOD_SOUND_CALL("Sound::release");
     SystemImpl* s = self->system;
+    // Its channels end with it, and say so, so that their owners let go of them.
     for (auto& ch : s->channels)
         if (ch->inUse && ch->sound == self)
+        {
+            ch->ended = true;
+            if (FMOD_CHANNEL_CALLBACK callback = ch->callback)
+                callback(ch.get(), FMOD_CHANNEL_CALLBACKTYPE_END, nullptr, nullptr);
             ch->inUse = false;
+        }
     std::erase(s->sounds, self);
     delete self;
     return FMOD_OK;
