@@ -101,6 +101,9 @@ struct SoundImpl : Sound
     unsigned int loopStart = 0;
     unsigned int loopEnd = 0; // inclusive
     void* userData = nullptr;
+    // An endless user stream: its samples are asked for as the mix needs them, not at creation.
+    FMOD_SOUND_PCMREADCALLBACK liveRead = nullptr;
+    unsigned int liveBytesPerSample = 2;
     unsigned int frames() const { return static_cast<unsigned int>(pcm.frames()); }
 };
 
@@ -144,6 +147,40 @@ struct GroupImpl : ChannelGroup
     void* userData = nullptr;
 };
 
+// A world reverb: four parallel feedback combs then two all-pass stages per output channel, fed
+// after a pre-delay; the comb lengths of every further channel are spread a little so that the
+// channels' tails differ.
+struct ReverbImpl : Reverb
+{
+    SystemImpl* system = nullptr;
+    FMOD_VECTOR position{};
+    float minDistance = 0, maxDistance = 0;
+    FMOD_REVERB_PROPERTIES properties{};
+    bool active = false;
+    void* userData = nullptr;
+
+    struct Line
+    {
+        std::vector<float> samples;
+        std::size_t at = 0;
+        float Tap() const { return samples[at]; }
+        void Put(float value)
+        {
+            samples[at] = value;
+            at = at + 1 == samples.size() ? 0 : at + 1;
+        }
+    };
+    struct ChannelState
+    {
+        Line preDelay;
+        Line combs[4];
+        Line allPasses[2];
+    };
+    std::vector<ChannelState> lines;
+    int linesRate = 0;
+    float linesPreDelay = -1;
+};
+
 struct SystemImpl : System
 {
     std::recursive_mutex mutex;
@@ -173,6 +210,9 @@ struct SystemImpl : System
     std::vector<SoundImpl*> sounds;
     std::vector<GroupImpl*> groups;
     std::vector<DSPImpl*> dsps;
+    std::vector<ReverbImpl*> reverbs;
+    std::vector<float> reverbSend; // what the channels send to the world reverbs this block
+    bool reverbSending = false;
     void* userData = nullptr;
     std::string driverName;
     // outputs
@@ -251,10 +291,51 @@ void Gains3D(SystemImpl* sys, ChannelImpl* ch, float& gain, float& pan)
     pan = (1.0f - ch->panLevel) * pan + ch->panLevel * side;
 }
 
+// Keeps an endless user stream's window filled for the block: the frames played are dropped and
+// the frames the block needs are read; a read that is not ready gives silence.
+void FillLiveStream(SystemImpl* sys, ChannelImpl* ch, unsigned int frames)
+{
+    SoundImpl* sound = ch->sound;
+    const std::size_t channels = static_cast<std::size_t>(std::max(sound->pcm.channels, 1));
+    std::vector<float>& pcm = sound->pcm.samples;
+    const std::size_t consumed = std::min<std::size_t>(static_cast<std::size_t>(ch->position), sound->frames());
+    pcm.erase(pcm.begin(), pcm.begin() + static_cast<std::ptrdiff_t>(consumed * channels));
+    ch->position -= static_cast<double>(consumed);
+    const double step = ch->frequency / sys->rate;
+    const std::size_t needed = static_cast<std::size_t>(std::ceil(ch->position + frames * step)) + 2;
+    const std::size_t have = sound->frames();
+    if (have < needed)
+    {
+        const std::size_t samples = (needed - have) * channels;
+        const unsigned int bps = sound->liveBytesPerSample;
+        std::vector<unsigned char> bytes(samples * bps, 0);
+        if (sound->liveRead(sound, bytes.data(), static_cast<unsigned int>(bytes.size())) != FMOD_OK)
+            std::fill(bytes.begin(), bytes.end(), 0);
+        for (std::size_t i = 0; i < samples; ++i)
+        {
+            if (bps == 4)
+            {
+                float value;
+                std::memcpy(&value, bytes.data() + i * 4, 4);
+                pcm.push_back(value);
+            }
+            else
+            {
+                std::int16_t value;
+                std::memcpy(&value, bytes.data() + i * 2, 2);
+                pcm.push_back(static_cast<float>(value) / 32768.0f);
+            }
+        }
+    }
+    sound->loopEnd = sound->frames() ? sound->frames() - 1 : 0;
+}
+
 // Mixes the channel into `out` (frames x outChannels) from the block's first clock `start`.
 void MixChannel(SystemImpl* sys, ChannelImpl* ch, float* out, unsigned int frames, std::uint64_t start, bool audible)
 {
     SoundImpl* sound = ch->sound;
+    if (sound->liveRead)
+        FillLiveStream(sys, ch, frames);
     const unsigned int length = sound->frames();
     const int srcChannels = sound->pcm.channels;
     const int outChannels = sys->outChannels();
@@ -387,6 +468,116 @@ void MixChannel(SystemImpl* sys, ChannelImpl* ch, float* out, unsigned int frame
         ch->ended = true;
 }
 
+// Reverbs alive in any system: a reverb the system's close freed answers as an invalid handle.
+std::mutex g_LiveReverbsMutex;
+std::vector<ReverbImpl*> g_LiveReverbs;
+
+bool ReverbAlive(ReverbImpl* reverb)
+{
+    std::lock_guard<std::mutex> lock(g_LiveReverbsMutex);
+    return std::find(g_LiveReverbs.begin(), g_LiveReverbs.end(), reverb) != g_LiveReverbs.end();
+}
+
+void ForgetReverb(ReverbImpl* reverb)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_LiveReverbsMutex);
+        std::erase(g_LiveReverbs, reverb);
+    }
+    std::erase(reverb->system->reverbs, reverb);
+    delete reverb;
+}
+
+float Millibels(int level)
+{
+    return level <= -10000 ? 0.0f : std::pow(10.0f, static_cast<float>(level) / 2000.0f);
+}
+
+bool ReverbAudible(const ReverbImpl* reverb)
+{
+    return reverb->active && reverb->properties.Room > -10000 && reverb->properties.Reverb > -10000;
+}
+
+// How much of a reverb the listener hears: all of it inside the minimum distance, none beyond the
+// maximum, linear between.
+float ReverbWeight(const SystemImpl* sys, const ReverbImpl* reverb)
+{
+    const FMOD_VECTOR& l = sys->listenerPos;
+    const FMOD_VECTOR& p = reverb->position;
+    const float dx = l.x - p.x, dy = l.y - p.y, dz = l.z - p.z;
+    const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (distance <= reverb->minDistance)
+        return 1.0f;
+    if (distance >= reverb->maxDistance)
+        return 0.0f;
+    return (reverb->maxDistance - distance) / (reverb->maxDistance - reverb->minDistance);
+}
+
+void PrepareReverbLines(SystemImpl* sys, ReverbImpl* reverb, int channels)
+{
+    const FMOD_REVERB_PROPERTIES& p = reverb->properties;
+    const float preDelay = std::clamp(p.ReflectionsDelay + p.ReverbDelay, 0.0f, 0.4f);
+    if (reverb->linesRate == sys->rate && static_cast<int>(reverb->lines.size()) == channels &&
+        reverb->linesPreDelay == preDelay)
+        return;
+    static const int kCombs[4] = {1557, 1617, 1491, 1422};
+    static const int kAllPasses[2] = {225, 556};
+    const double scale = sys->rate / 44100.0;
+    reverb->lines.assign(static_cast<std::size_t>(channels), {});
+    for (int c = 0; c < channels; ++c)
+    {
+        ReverbImpl::ChannelState& state = reverb->lines[static_cast<std::size_t>(c)];
+        state.preDelay.samples.assign(std::max<std::size_t>(1, static_cast<std::size_t>(preDelay * sys->rate)), 0.0f);
+        for (int i = 0; i < 4; ++i)
+            state.combs[i].samples.assign(static_cast<std::size_t>((kCombs[i] + 23 * c) * scale) + 1, 0.0f);
+        for (int i = 0; i < 2; ++i)
+            state.allPasses[i].samples.assign(static_cast<std::size_t>((kAllPasses[i] + 7 * c) * scale) + 1, 0.0f);
+    }
+    reverb->linesRate = sys->rate;
+    reverb->linesPreDelay = preDelay;
+}
+
+// Runs one reverb over the block's send (weighted by where the listener is) and adds its tail to
+// `out`; the tail goes on ringing after the send falls silent.
+void RunReverb(SystemImpl* sys, ReverbImpl* reverb, const float* send, float* out, unsigned int frames)
+{
+    const int channels = sys->outChannels();
+    PrepareReverbLines(sys, reverb, channels);
+    const FMOD_REVERB_PROPERTIES& p = reverb->properties;
+    const float weight = ReverbWeight(sys, reverb);
+    const float decay = std::max(p.DecayTime, 0.1f);
+    const float wet = Millibels(p.Room) * Millibels(p.Reverb) * 0.25f;
+    for (int c = 0; c < channels; ++c)
+    {
+        ReverbImpl::ChannelState& state = reverb->lines[static_cast<std::size_t>(c)];
+        float feedback[4];
+        for (int i = 0; i < 4; ++i)
+            feedback[i] = std::pow(10.0f, -3.0f * static_cast<float>(state.combs[i].samples.size()) /
+                                              (static_cast<float>(sys->rate) * decay));
+        for (unsigned int f = 0; f < frames; ++f)
+        {
+            const std::size_t index = static_cast<std::size_t>(f) * channels + c;
+            const float delayed = state.preDelay.Tap();
+            state.preDelay.Put(send[index] * weight);
+            float sum = 0;
+            for (int i = 0; i < 4; ++i)
+            {
+                const float y = state.combs[i].Tap();
+                state.combs[i].Put(delayed + y * feedback[i]);
+                sum += y;
+            }
+            for (auto& allPass : state.allPasses)
+            {
+                const float buffered = allPass.Tap();
+                const float y = buffered - 0.5f * sum;
+                allPass.Put(sum + 0.5f * buffered);
+                sum = y;
+            }
+            out[index] += sum * wet;
+        }
+    }
+}
+
 void RunDSP(DSPImpl* dsp, float* buffer, float* scratch, unsigned int frames, int channels)
 {
     if (dsp->bypass || !dsp->active || !dsp->description.read)
@@ -398,6 +589,9 @@ void RunDSP(DSPImpl* dsp, float* buffer, float* scratch, unsigned int frames, in
 
 void MixGroup(SystemImpl* sys, GroupImpl* group, float* out, unsigned int frames, std::uint64_t start, int& realVoices)
 {
+    // A group whose head unit is inactive is not mixed: its channels keep their places.
+    if (group->head != nullptr && !group->head->active)
+        return;
     const int outChannels = sys->outChannels();
     const std::size_t count = static_cast<std::size_t>(frames) * outChannels;
     std::vector<float> local(count, 0.0f);
@@ -412,8 +606,27 @@ void MixGroup(SystemImpl* sys, GroupImpl* group, float* out, unsigned int frames
         bool audible = realVoices < sys->softwareChannels;
         if (audible)
             ++realVoices;
-        MixChannel(sys, ch, local.data(), frames, start, audible);
+        const float send = sys->reverbSending && audible ? Millibels(ch->reverb.Room) : 0.0f;
+        if (send <= 0.0f)
+        {
+            MixChannel(sys, ch, local.data(), frames, start, audible);
+            continue;
+        }
+        // A channel heard by a world reverb is mixed on its own first: its dry signal goes to the
+        // group, the same at its room level to the reverbs.
+        std::vector<float> own(count, 0.0f);
+        MixChannel(sys, ch, own.data(), frames, start, audible);
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            local[i] += own[i];
+            sys->reverbSend[i] += own[i] * send;
+        }
     }
+    // The world reverbs' tails join the master group before its effects.
+    if (group == sys->master && sys->reverbSending)
+        for (ReverbImpl* reverb : sys->reverbs)
+            if (ReverbAudible(reverb))
+                RunReverb(sys, reverb, sys->reverbSend.data(), local.data(), frames);
     std::vector<float> scratch(count);
     for (DSPImpl* dsp : group->effects)
         RunDSP(dsp, local.data(), scratch.data(), frames, outChannels);
@@ -427,6 +640,9 @@ void MixFrames(SystemImpl* sys, float* out, unsigned int frames)
     std::fill(out, out + static_cast<std::size_t>(frames) * sys->outChannels(), 0.0f);
     int realVoices = 0;
     std::uint64_t start = sys->clock.load(std::memory_order_relaxed);
+    sys->reverbSending = std::any_of(sys->reverbs.begin(), sys->reverbs.end(), ReverbAudible);
+    if (sys->reverbSending)
+        sys->reverbSend.assign(static_cast<std::size_t>(frames) * sys->outChannels(), 0.0f);
     if (sys->master)
         MixGroup(sys, sys->master, out, frames, start, realVoices);
     sys->clock.store(start + frames, std::memory_order_relaxed);
@@ -1186,12 +1402,25 @@ FMOD_RESULT System::close()
     // SDL's thread calls the mixer under SDL's device lock: the device closes outside the mixer's.
     StopOutput(s);
     Lock lock(s->mutex);
+    // Every channel still in use ends, and says so, so that its owner lets go of it.
+    for (auto& channel : s->channels)
+    {
+        ChannelImpl* ch = channel.get();
+        if (!ch->inUse)
+            continue;
+        ch->ended = true;
+        if (FMOD_CHANNEL_CALLBACK callback = ch->callback)
+            callback(ch, FMOD_CHANNEL_CALLBACKTYPE_END, nullptr, nullptr);
+        ch->inUse = false;
+    }
     for (SoundImpl* sound : std::vector<SoundImpl*>(s->sounds))
         sound->release();
     while (!s->groups.empty())
         DestroyGroup(s, s->groups.back());
     for (DSPImpl* dsp : std::vector<DSPImpl*>(s->dsps))
         DestroyDSP(s, dsp);
+    while (!s->reverbs.empty())
+        ForgetReverb(s->reverbs.back());
     delete s->soundCard;
     s->soundCard = nullptr;
     s->master = nullptr;
@@ -1349,6 +1578,19 @@ FMOD_RESULT System::createSound(const char* name, FMOD_MODE mode, FMOD_CREATESOU
             ex->defaultfrequency > limits.maxSampleRate)
             return FMOD_ERR_INVALID_PARAM;
         const unsigned int bytesPerSample = ex->format == FMOD_SOUND_FORMAT_PCMFLOAT ? 4 : 2;
+        if ((mode & FMOD_CREATESTREAM) && ex->pcmreadcallback && ex->length == 0xFFFFFFFFu)
+        {
+            // Endless: read while it plays.
+            sound->pcm.channels = ex->numchannels;
+            sound->pcm.sampleRate = ex->defaultfrequency;
+            sound->pcm.type = FMOD_SOUND_TYPE_USER;
+            sound->userData = ex->userdata;
+            sound->liveRead = reinterpret_cast<FMOD_SOUND_PCMREADCALLBACK>(ex->pcmreadcallback);
+            sound->liveBytesPerSample = bytesPerSample;
+            s->sounds.push_back(sound.get());
+            *out = sound.release();
+            return FMOD_OK;
+        }
         std::uint64_t samples = ex->length / bytesPerSample;
         if (samples > limits.maxSamples)
             return FMOD_ERR_MEMORY;
@@ -1545,9 +1787,15 @@ FMOD_RESULT Sound::release()
 {
     FMOD_SOUND_CALL("Sound::release");
     SystemImpl* s = self->system;
+    // Its channels end with it, and say so, so that their owners let go of them.
     for (auto& ch : s->channels)
         if (ch->inUse && ch->sound == self)
+        {
+            ch->ended = true;
+            if (FMOD_CHANNEL_CALLBACK callback = ch->callback)
+                callback(ch.get(), FMOD_CHANNEL_CALLBACKTYPE_END, nullptr, nullptr);
             ch->inUse = false;
+        }
     std::erase(s->sounds, self);
     delete self;
     return FMOD_OK;
@@ -1955,6 +2203,120 @@ FMOD_RESULT Channel::setMode(FMOD_MODE mode)
 {
     FMOD_CHANNEL_CALL("Channel::setMode");
     self->mode = mode;
+    return FMOD_OK;
+}
+
+// ---- Reverb --------------------------------------------------------------------------------------
+
+FMOD_RESULT System::createReverb(Reverb** reverb)
+{
+    FMOD_FAULT("System::createReverb");
+    auto* s = Impl(this);
+    Lock lock(s->mutex);
+    if (!reverb)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!s->initialized)
+        return FMOD_ERR_UNINITIALIZED;
+    auto* created = new ReverbImpl;
+    created->system = s;
+    // A new reverb is the "off" room until it is given properties.
+    created->properties.Room = -10000;
+    created->properties.Reverb = -10000;
+    created->properties.DecayTime = 1.0f;
+    s->reverbs.push_back(created);
+    {
+        std::lock_guard<std::mutex> live(g_LiveReverbsMutex);
+        g_LiveReverbs.push_back(created);
+    }
+    *reverb = created;
+    return FMOD_OK;
+}
+
+#define FMOD_REVERB_CALL(name)                   \
+    FMOD_FAULT(name);                            \
+    auto* self = static_cast<ReverbImpl*>(this); \
+    if (!ReverbAlive(self))                      \
+        return FMOD_ERR_INVALID_HANDLE;          \
+    Lock lock(self->system->mutex)
+
+FMOD_RESULT Reverb::release()
+{
+    FMOD_REVERB_CALL("Reverb::release");
+    ForgetReverb(self);
+    return FMOD_OK;
+}
+
+FMOD_RESULT Reverb::set3DAttributes(const FMOD_VECTOR* position, float mindistance, float maxdistance)
+{
+    FMOD_REVERB_CALL("Reverb::set3DAttributes");
+    if (!std::isfinite(mindistance) || !std::isfinite(maxdistance) || mindistance < 0 || maxdistance < mindistance)
+        return FMOD_ERR_INVALID_PARAM;
+    if (position)
+        self->position = *position;
+    self->minDistance = mindistance;
+    self->maxDistance = maxdistance;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Reverb::get3DAttributes(FMOD_VECTOR* position, float* mindistance, float* maxdistance)
+{
+    FMOD_REVERB_CALL("Reverb::get3DAttributes");
+    if (position)
+        *position = self->position;
+    if (mindistance)
+        *mindistance = self->minDistance;
+    if (maxdistance)
+        *maxdistance = self->maxDistance;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Reverb::setProperties(const FMOD_REVERB_PROPERTIES* properties)
+{
+    FMOD_REVERB_CALL("Reverb::setProperties");
+    if (!properties)
+        return FMOD_ERR_INVALID_PARAM;
+    self->properties = *properties;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Reverb::getProperties(FMOD_REVERB_PROPERTIES* properties)
+{
+    FMOD_REVERB_CALL("Reverb::getProperties");
+    if (!properties)
+        return FMOD_ERR_INVALID_PARAM;
+    *properties = self->properties;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Reverb::setActive(bool active)
+{
+    FMOD_REVERB_CALL("Reverb::setActive");
+    self->active = active;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Reverb::getActive(bool* active)
+{
+    FMOD_REVERB_CALL("Reverb::getActive");
+    if (!active)
+        return FMOD_ERR_INVALID_PARAM;
+    *active = self->active;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Reverb::setUserData(void* userdata)
+{
+    FMOD_REVERB_CALL("Reverb::setUserData");
+    self->userData = userdata;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Reverb::getUserData(void** userdata)
+{
+    FMOD_REVERB_CALL("Reverb::getUserData");
+    if (!userdata)
+        return FMOD_ERR_INVALID_PARAM;
+    *userdata = self->userData;
     return FMOD_OK;
 }
 

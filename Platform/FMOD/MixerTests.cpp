@@ -195,6 +195,17 @@ TEST_F(MixerTest, ChannelsEndStartLateAndReportTheirEnd)
     ASSERT_EQ(system->update(), FMOD_OK);
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(channel->setVolume(1), FMOD_ERR_INVALID_HANDLE);
+
+    // A channel still playing when the system closes ends then, and says so.
+    FMOD::Channel* looping = nullptr;
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, false, &looping), FMOD_OK);
+    looping->setMode(FMOD_LOOP_NORMAL);
+    looping->setCallback([](FMOD::Channel*, FMOD_CHANNEL_CALLBACKTYPE type, void*, void*) -> FMOD_RESULT {
+        ends += type == FMOD_CHANNEL_CALLBACKTYPE_END;
+        return FMOD_OK;
+    });
+    ASSERT_EQ(system->close(), FMOD_OK);
+    EXPECT_EQ(ends, 2);
     system->release();
     system = nullptr;
 

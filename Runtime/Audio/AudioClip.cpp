@@ -11,6 +11,7 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Objects/Persistent/PersistentManager.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 #include "Runtime/Platform/iPhone/WebRequest/WWW.h"
 
@@ -211,6 +212,15 @@ void AudioClip::ReleaseSound()
         m_Sound.Release();
 }
 
+void AudioClip::ReloadFromDisk()
+{
+    ReleaseSound();
+    PersistentManager* persistent = IsPersistent() ? GetPersistentManager() : nullptr;
+    if (persistent != nullptr && persistent->ReloadFromDisk(*this))
+        return;
+    LoadSound();
+}
+
 void AudioClip::LoadFromResource()
 {
     if (AudioClipDetail::AudioDisabled() || (!m_PreloadAudioData && !m_DataLoadRequested))
@@ -230,7 +240,15 @@ SoundHandle AudioClip::CreateSoundHandle()
     {
         WWW* download = m_Legacy->download;
         if (download == nullptr)
-            return m_Sound;
+        {
+            if (!m_Legacy->movie)
+                return m_Sound;
+            // A movie's sound reads the queue its decoder fills.
+            FMOD::Sound* sound = GetAudioManager().CreateMovieSound();
+            return sound != nullptr
+                       ? GetAudioManager().GetSoundManager()->GetHandleFromFMODSound(sound, GetSoundFlags(), Info())
+                       : SoundHandle();
+        }
         // A download plays once it is complete, or while it arrives when it was asked to stream.
         if (!m_Legacy->stream && download->GetProgress() < 1.0F)
             return SoundHandle();
@@ -562,6 +580,15 @@ FMOD_RESULT AudioClip::moviepcmread(FMOD::Sound* sound, void* data, unsigned int
         return FMOD_ERR_NOTREADY;
     }
     return clip->GetQueuedAudioData(&data, datalen) ? FMOD_OK : FMOD_ERR_NOTREADY;
+}
+
+void AudioClip::QueueAudioData(const void* data, unsigned int size)
+{
+    if (m_Legacy == nullptr || data == nullptr)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(AudioClipDetail::s_QueueMutex);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    m_Legacy->queue.insert(m_Legacy->queue.end(), bytes, bytes + size);
 }
 
 bool AudioClip::GetQueuedAudioData(void** buffer, unsigned int size)

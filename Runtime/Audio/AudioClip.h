@@ -56,6 +56,9 @@ class AudioClip : public SampleClip
     void ReleaseSound();
     // Frees data loaded on request; a preloading clip refuses with an error.
     bool UnloadAudioData();
+    // After a restart of the mixer: a clip of a file is read again from it (and post-loaded); a
+    // clip made at run time loads its sound again.
+    void ReloadFromDisk();
 
     // Makes the clip one fed by a download: the sound type given, or (0) the one the URL names.
     // Types this platform cannot play, or tracker music asked to stream, are refused with an
@@ -77,6 +80,9 @@ class AudioClip : public SampleClip
                                                     FMOD_TIMEUNIT postype);
     static FMOD_RESULT moviepcmread(FMOD::Sound* sound, void* data, unsigned int datalen);
     bool GetQueuedAudioData(void** buffer, unsigned int size);
+    // What a movie's decoder hands a movie clip: bytes of 16-bit samples added to the queue its
+    // sound reads (nothing for a clip that is not fed at run time).
+    void QueueAudioData(const void* data, unsigned int size);
 
     // The mixer reads a download's bytes through these, as far as they have arrived: opening
     // before any byte, or reading from beyond them, is "not ready"; a read cut short by them is

@@ -4,6 +4,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/Testing/AudioClipFuzzing.h"
+#include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Objects/Testing/ObjectSerializeTestSupport.h"
 #include "Runtime/Platform/iPhone/WebRequest/WWW.h"
@@ -221,6 +222,24 @@ TEST_F(AudioClipTest, AClipLoadsItsResourceWithItsSceneAndUnloadsOnlyRequestedDa
     // A clip that does not preload loads nothing with its scene.
     clip.PostLoad(kPostLoadCreatedFromCode);
     EXPECT_EQ(clip.GetLoadState(), SoundHandle::kNone);
+}
+
+TEST_F(AudioClipTest, ARestartOfTheMixerLoadsEveryClipAgain)
+{
+    AudioClip& clip = ClipOfFile(SineWAV(48000, 12000));
+    clip.PostLoad(kPostLoadCreatedFromCode);
+    ASSERT_EQ(clip.GetLoadState(), SoundHandle::kLoaded);
+    AudioClip& onRequest = NewClip();
+    onRequest.m_PreloadAudioData = false;
+    onRequest.SetResource(clip.GetResource());
+
+    manager->ResetAudioSystem();
+    ASSERT_NE(manager->GetFMODSystem(), nullptr);
+    ASSERT_EQ(clip.GetLoadState(), SoundHandle::kLoaded);
+    unsigned int length = 0;
+    clip.GetSoundHandle().GetInstance()->m_Sound->getLength(&length, FMOD_TIMEUNIT_PCM);
+    EXPECT_EQ(length, 12000u) << "a sound of the new mixer";
+    EXPECT_EQ(onRequest.GetLoadState(), SoundHandle::kNone) << "a clip that does not preload stays unloaded";
 }
 
 TEST_F(AudioClipTest, AResourceOutsideTheDataFolderIsNotOpened)
@@ -527,3 +546,63 @@ TEST_F(AudioClipTest, ADownloadFromTheLoopbackServerPlaysOnceItHasArrived)
     download->Release();
 }
 } // namespace AudioClipLoopbackTestsDetail
+
+namespace AudioClipMovieTestsDetail
+{
+using AudioClipTestsDetail::AudioClipTest;
+
+std::vector<float> s_MovieRendered;
+FMOD_RESULT CaptureMovie(FMOD_DSP_STATE*, float* in, float* out, unsigned int length, int inchannels, int)
+{
+    const std::size_t count = std::size_t(length) * std::size_t(inchannels);
+    s_MovieRendered.insert(s_MovieRendered.end(), in, in + count);
+    std::copy(in, in + count, out);
+    return FMOD_OK;
+}
+
+TEST_F(AudioClipTest, AMovieClipPlaysWhatItsDecoderQueuedAndSilenceWhileStarving)
+{
+    AudioClip& clip = NewClip();
+    ASSERT_TRUE(clip.InitFromStream(nullptr, true, true, false, FMOD_SOUND_TYPE_UNKNOWN));
+    ASSERT_EQ(clip.GetLoadState(), SoundHandle::kLoaded);
+    FMOD::Sound* sound = clip.GetSoundHandle().GetInstance()->m_Sound;
+
+    // Fewer bytes queued than asked: not ready, and the queue keeps them.
+    const std::vector<std::int16_t> few(10, 8192);
+    clip.QueueAudioData(few.data(), unsigned(few.size() * 2));
+    std::vector<std::int16_t> read(20, 0);
+    EXPECT_EQ(AudioClip::moviepcmread(sound, read.data(), 40), FMOD_ERR_NOTREADY);
+    EXPECT_EQ(AudioClip::moviepcmread(sound, read.data(), 20), FMOD_OK);
+    EXPECT_EQ(read[9], 8192);
+
+    // A quarter-level constant at 22050 Hz, half a second of it, then nothing more.
+    const std::vector<std::int16_t> samples(11025, 8192);
+    clip.QueueAudioData(samples.data(), unsigned(samples.size() * 2));
+    FMOD::System* system = manager->GetFMODSystem();
+    FMOD_DSP_DESCRIPTION description{};
+    std::snprintf(description.name, sizeof(description.name), "capture");
+    description.read = &CaptureMovie;
+    FMOD::DSP* capture = nullptr;
+    ASSERT_EQ(system->createDSP(&description, &capture), FMOD_OK);
+    ASSERT_EQ(manager->GetRuntime().GetMasterGroup()->addDSP(capture, nullptr), FMOD_OK);
+    s_MovieRendered.clear();
+    int rate = 0;
+    system->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
+    unsigned int block = 0;
+    system->getDSPBufferSize(&block, nullptr);
+    ASSERT_GT(rate, 0);
+    auto* voice = new SoundChannelInstance();
+    manager->GetSoundManager()->PlayWhenLoaded(clip.GetSoundHandle(), voice);
+    const unsigned int blocks = unsigned(rate) / block; // about a second
+    ASSERT_EQ(system->mixBlocks(blocks), FMOD_OK);
+    ASSERT_EQ(s_MovieRendered.size(), std::size_t(blocks) * block * 2);
+    const std::size_t frames = s_MovieRendered.size() / 2;
+    EXPECT_NEAR(s_MovieRendered[2 * (frames / 4)], 0.25F, 1e-4F) << "the queued samples, resampled";
+    EXPECT_NEAR(s_MovieRendered[2 * (frames / 4) + 1], 0.25F, 1e-4F);
+    EXPECT_EQ(s_MovieRendered[2 * (frames - 1)], 0.0F) << "starving: silence, and the voice goes on";
+    bool playing = false;
+    voice->isPlaying(&playing);
+    EXPECT_TRUE(playing);
+    capture->release();
+}
+} // namespace AudioClipMovieTestsDetail

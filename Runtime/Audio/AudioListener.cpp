@@ -101,8 +101,13 @@ void AudioListener::DoUpdate()
     const Vector3f forward = NormalizedOrZero(transform->TransformDirection(Vector3f(0, 0, 1)));
     const Vector3f up = NormalizedOrZero(transform->TransformDirection(Vector3f(0, 1, 0)));
     if (AudioManager* audio = GetAudioManagerIfExists())
+    {
         audio->GetRuntime().SetListenerAttributes(ToFMOD(position), ToFMOD(m_LastVelocity), ToFMOD(forward),
                                                   ToFMOD(up));
+        // The sources measure their distance to the active listener: the last one enabled.
+        if (audio->GetActiveListener() == this)
+            audio->GetRuntime().SetListenerPose(AudioListenerPose{true, position, m_WorldToLocal});
+    }
     m_LastPosition = position;
 }
 

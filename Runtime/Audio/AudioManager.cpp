@@ -10,6 +10,7 @@
 #include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/Transform/Transform.h"
+#include "Runtime/Objects/Managers/TimeManager.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 
 #include <atomic>
@@ -33,6 +34,15 @@ public:
     void ResetCore() { AudioManagerCore::ResetAudioSystem(); }
 
 protected:
+    // Every clip's sound goes before its sound manager.
+    void ReleaseClipSounds() override
+    {
+        dynamic_array<Object*> clips;
+        FindObjectsOfType(ClassID(AudioClip), clips);
+        for (Object* clip : clips)
+            static_cast<AudioClip*>(clip)->ReleaseSound();
+    }
+
     // The filters' units go with the mixer; each keeps whether it was bypassed for the next start.
     void ReleaseAudioObjects() override
     {
@@ -132,6 +142,8 @@ void AudioManager::RemoveListener(AudioListener* listener)
 {
     std::erase(m_Listeners, listener);
     AudioManagerDetail::s_HasActiveListener.store(!m_Listeners.empty(), std::memory_order_release);
+    if (m_Listeners.empty())
+        m_Runtime->SetListenerPose(AudioListenerPose());
 }
 
 void AudioManager::InitializeDefaults()
@@ -177,6 +189,8 @@ void AudioManager::Update()
         return;
     for (AudioListener* listener : std::vector<AudioListener*>(m_Listeners))
         listener->Update();
+    const TimeManager* time = GetTimeManagerIfExists();
+    m_Runtime->UpdateSourcesAndZones(time != nullptr ? time->GetInverseDeltaTime() : 1.0F);
     m_Runtime->Update();
     if (m_Runtime->TakeResetRequest())
         ResetAudioSystem();
@@ -186,6 +200,11 @@ void AudioManager::Update()
 void AudioManager::ResetAudioSystem()
 {
     static_cast<AudioManagerRuntime&>(*m_Runtime).ResetCore();
+    // The clips' sounds went with the old mixer.
+    dynamic_array<Object*> clips;
+    FindObjectsOfType(ClassID(AudioClip), clips, true);
+    for (Object* clip : clips)
+        static_cast<AudioClip*>(clip)->ReloadFromDisk();
     if (m_ScriptAudioBuffers != nullptr)
         m_ScriptAudioBuffers->Rebuild();
     for (AudioListener* listener : std::vector<AudioListener*>(m_Listeners))
@@ -212,6 +231,29 @@ void AudioManager::DispatchConfigurationChanged()
                     "have been aborted after two recursions. Use the deviceWasChanged argument to only call "
                     "AudioSettings.SetConfiguration in response to device changes.");
     --m_NotificationDepth;
+}
+
+FMOD::Sound* AudioManager::CreateMovieSound()
+{
+    FMOD::System* system = GetFMODSystem();
+    if (system == nullptr)
+        return nullptr;
+    FMOD_CREATESOUNDEXINFO exinfo{};
+    exinfo.cbsize = 136;
+    exinfo.length = 0xFFFFFFFF;
+    exinfo.decodebuffersize = 4096;
+    exinfo.format = FMOD_SOUND_FORMAT_PCM16;
+    exinfo.defaultfrequency = 22050;
+    exinfo.numchannels = 1;
+    exinfo.pcmreadcallback = reinterpret_cast<void*>(&AudioClip::moviepcmread);
+    FMOD::Sound* sound = nullptr;
+    const FMOD_RESULT result = system->createSound(nullptr, 0x20004D1, &exinfo, &sound);
+    if (result != FMOD_OK)
+    {
+        m_Runtime->SetLastError(result);
+        return nullptr;
+    }
+    return sound;
 }
 
 FMOD::Sound* AudioManager::CreateStreamSound(WWW* download, FMOD_SOUND_TYPE type, FMOD_SOUND_FORMAT format,

@@ -74,6 +74,10 @@ class AudioManager : public GlobalGameManager
     FMOD::Sound* CreateStreamSound(WWW* download, FMOD_SOUND_TYPE type, FMOD_SOUND_FORMAT format, int frequency,
                                    int channels, bool stream, bool compressed);
 
+    // An endless mixer stream of 22050 Hz mono 16-bit samples read from a movie clip's queue as it
+    // plays; null without a system, or with the mixer's error kept as the last one.
+    FMOD::Sound* CreateMovieSound();
+
     // Stops and starts the mixer, then tells scripts.
     void ResetAudioSystem();
     // Tells scripts once per change, at most two levels deep: a handler that changes the

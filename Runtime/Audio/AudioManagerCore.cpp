@@ -2,7 +2,9 @@
 
 #include "Runtime/Audio/AudioEffects.h"
 #include "Runtime/Audio/AudioFileCallbacks.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/FMODErrors.h"
+#include "Runtime/Audio/ReverbZone.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
@@ -159,7 +161,43 @@ void AudioManagerCore::ResetAudioSystem()
         return;
     ShutdownFMOD();
     InitializeFMOD();
+    for (AudioSource* source : std::vector<AudioSource*>(m_Sources))
+        source->CreateGroups();
+    for (ReverbZone* zone : std::vector<ReverbZone*>(m_ReverbZones))
+        zone->CreateReverb(zone->GetPosition());
     m_ConfigurationChanged = true;
+}
+
+void AudioManagerCore::AddSource(AudioSource* source)
+{
+    RemoveSource(source);
+    m_Sources.push_back(source);
+}
+
+void AudioManagerCore::RemoveSource(AudioSource* source)
+{
+    std::erase(m_Sources, source);
+}
+
+void AudioManagerCore::AddReverbZone(ReverbZone* zone)
+{
+    RemoveReverbZone(zone);
+    m_ReverbZones.push_back(zone);
+}
+
+void AudioManagerCore::RemoveReverbZone(ReverbZone* zone)
+{
+    std::erase(m_ReverbZones, zone);
+}
+
+void AudioManagerCore::UpdateSourcesAndZones(float inverseDeltaTime)
+{
+    if (GetFMODSystem() == nullptr)
+        return;
+    for (AudioSource* source : std::vector<AudioSource*>(m_Sources))
+        source->Update(m_ListenerPose, inverseDeltaTime);
+    for (ReverbZone* zone : std::vector<ReverbZone*>(m_ReverbZones))
+        zone->Update(zone->GetPosition());
 }
 
 void AudioManagerCore::InitializeFMOD()
@@ -358,7 +396,11 @@ void AudioManagerCore::ShutdownFMOD()
 {
     if (m_FMODSystem == nullptr)
         return;
+    for (AudioSource* source : std::vector<AudioSource*>(m_Sources))
+        source->Cleanup();
     ReleaseAudioObjects();
+    for (ReverbZone* zone : std::vector<ReverbZone*>(m_ReverbZones))
+        zone->ReleaseReverb();
     FMOD::ChannelGroup* groups[] = {m_ChannelGroup_FX_IgnoreVolume, m_ChannelGroup_NoFX_IgnoreVolume,
                                     m_ChannelGroup_FX_UseVolume, m_ChannelGroup_NoFX_UseVolume};
     for (FMOD::ChannelGroup* group : groups)
@@ -511,6 +553,8 @@ void AudioManagerCore::UpdatePauseState()
         m_PausedTotal += GetDSPClock() - m_PauseStart;
         m_PauseStart = 0;
     }
+    for (AudioSource* source : std::vector<AudioSource*>(m_Sources))
+        source->UpdatePause();
 }
 
 bool AudioManagerCore::SelectOutputDevice(const FMOD_GUID* guid)

@@ -20,6 +20,8 @@
 
 #include "Platform/FMOD/fmod.h"
 #include "Runtime/Audio/AudioSettings.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/Vector3.h"
 
 #include <atomic>
 #include <cstdint>
@@ -48,6 +50,17 @@ AudioDSPClock& GetAudioDSPClock();
 // rolloff on the mixer's thread (1 without a query).
 typedef float (*AudioRolloffQuery)(FMOD::Channel* channel, float distance);
 void SetAudioRolloffQuery(AudioRolloffQuery query);
+
+class AudioSource;
+class ReverbZone;
+
+// Where the active listener is; `present` false without one.
+struct AudioListenerPose
+{
+    bool present = false;
+    Vector3f position;
+    Matrix4x4f worldToLocal = Matrix4x4f::identity;
+};
 
 class AudioManagerCore
 {
@@ -105,6 +118,22 @@ public:
     bool IsAudioPaused(bool ignoresListenerPause) const;
     std::uint64_t GetPausedTime() const { return m_PausedTotal; }
 
+    // The sources and reverb zones alive: each joins while it exists. A stop of the mixer cleans
+    // every source up and releases every zone's reverb; a start gives them back their groups and
+    // reverbs. Pause changes reach every source.
+    void AddSource(AudioSource* source);
+    void RemoveSource(AudioSource* source);
+    const std::vector<AudioSource*>& GetSources() const { return m_Sources; }
+    void AddReverbZone(ReverbZone* zone);
+    void RemoveReverbZone(ReverbZone* zone);
+    // Once a frame: every source placed for the active listener, then every zone.
+    void UpdateSourcesAndZones(float inverseDeltaTime);
+    void SetListenerPose(const AudioListenerPose& pose) { m_ListenerPose = pose; }
+    const AudioListenerPose& GetListenerPose() const { return m_ListenerPose; }
+
+    // Moves the "SFX Reverb" unit of the effect chain back to its place (after a reverb is made).
+    void RerouteReverb();
+
     void SetListenerAttributes(const FMOD_VECTOR& position, const FMOD_VECTOR& velocity, const FMOD_VECTOR& forward,
                                const FMOD_VECTOR& up);
 
@@ -143,7 +172,6 @@ protected:
 private:
     bool SetupOutputDevice();
     bool SetupChannelGroups();
-    void RerouteReverb();
     void ReleaseSystem();
     bool CheckFMODResult(FMOD_RESULT result, const char* prefix);
     void UpdatePauseState();
@@ -180,4 +208,7 @@ private:
     std::vector<AudioEffectPlugin*> m_EffectPlugins;
     FMOD_GUID m_OutputDeviceGUID{};
     FMOD_OUTPUTTYPE m_NoSoundOutput = FMOD_OUTPUTTYPE_NOSOUND;
+    std::vector<AudioSource*> m_Sources;
+    std::vector<ReverbZone*> m_ReverbZones;
+    AudioListenerPose m_ListenerPose;
 };

@@ -112,6 +112,20 @@ AudioEffectDefinition UnitDefinition(const char* name, AudioEffectProcessCallbac
     return definition;
 }
 
+// The master's VU fader: meters what the master group put out (mixer thread).
+FMOD_RESULT VUFaderRead(FMOD_DSP_STATE* state, float* in, float* out, unsigned int length, int inchannels, int)
+{
+    void* record = nullptr;
+    if (state == nullptr || state->instance == nullptr || state->instance->getUserData(&record) != FMOD_OK ||
+        record == nullptr)
+    {
+        std::memcpy(out, in, sizeof(float) * length * unsigned(std::max(inchannels, 0)));
+        return FMOD_OK;
+    }
+    ProcessFader(*static_cast<AudioMixerFader*>(record), in, out, length, inchannels);
+    return FMOD_OK;
+}
+
 bool IsBuiltinOrPlugin(int type)
 {
     return type > 0 || type < AudioMixerConstant::kDuckVolume ||
@@ -165,6 +179,20 @@ AudioMixerRuntime* AudioMixerRuntime::Create(const AudioMixerConstant& constant,
         }
     }
     runtime->m_Muted.assign(c.groups.size(), false);
+    // The master's level meter; every group's fader applies gain.
+    InitFaderRecord(runtime->m_MasterFader, runtime->m_SampleRate,
+                    AudioMixerFader::kMetering | (c.suspensionEnabled ? AudioMixerFader::kOverall : 0));
+    {
+        FMOD_DSP_DESCRIPTION description{};
+        std::strncpy(description.name, "VU Fader", sizeof(description.name) - 1);
+        description.read = &VUFaderRead;
+        MIXER_CHECK(system->createDSP(&description, &runtime->m_MasterVUDSP));
+        if (runtime->m_MasterVUDSP != nullptr)
+        {
+            MIXER_CHECK(runtime->m_MasterVUDSP->setUserData(&runtime->m_MasterFader));
+            MIXER_CHECK(runtime->m_Groups[0]->addDSP(runtime->m_MasterVUDSP, nullptr));
+        }
+    }
 
     // Effects; those that cannot be made are left out. Receive and duck units (and plugins that
     // say so) get a buffer the sends add to.
@@ -304,7 +332,7 @@ AudioMixerRuntime* AudioMixerRuntime::Create(const AudioMixerConstant& constant,
     for (EffectRecord& record : runtime->m_Effects)
         if (record.dsp != nullptr)
             MIXER_CHECK(record.dsp->setBypass(false));
-    runtime->Update(0.0F);
+    runtime->Update(0.0F, 10000.0F);
     return runtime;
 }
 
@@ -315,6 +343,8 @@ void AudioMixerRuntime::Release(AudioMixerRuntime* runtime)
     for (EffectRecord& record : runtime->m_Effects)
         if (record.dsp != nullptr)
             MIXER_CHECK(record.dsp->release());
+    if (runtime->m_MasterVUDSP != nullptr)
+        MIXER_CHECK(runtime->m_MasterVUDSP->release());
     for (auto it = runtime->m_Groups.rbegin(); it != runtime->m_Groups.rend(); ++it)
         if (*it != nullptr)
             MIXER_CHECK((*it)->release());
@@ -343,7 +373,41 @@ void AudioMixerRuntime::SetExposedParameter(int exposedIndex, float value)
         m_Exposed[std::size_t(exposedIndex)] = value;
 }
 
-void AudioMixerRuntime::Update(float deltaTime)
+namespace AudioMixerRuntimeDetail
+{
+bool AnyChannelPlaying(FMOD::ChannelGroup* group)
+{
+    int channels = 0;
+    if (group->getNumChannels(&channels) == FMOD_OK)
+        for (int i = 0; i < channels; ++i)
+        {
+            FMOD::Channel* channel = nullptr;
+            bool playing = false;
+            if (group->getChannel(i, &channel) == FMOD_OK && channel != nullptr &&
+                channel->isPlaying(&playing) == FMOD_OK && playing)
+                return true;
+        }
+    int groups = 0;
+    if (group->getNumGroups(&groups) == FMOD_OK)
+        for (int i = 0; i < groups; ++i)
+        {
+            FMOD::ChannelGroup* child = nullptr;
+            if (group->getGroup(i, &child) == FMOD_OK && child != nullptr && AnyChannelPlaying(child))
+                return true;
+        }
+    return false;
+}
+} // namespace AudioMixerRuntimeDetail
+
+bool AudioMixerRuntime::IsMasterActive() const
+{
+    FMOD::DSP* head = nullptr;
+    bool active = false;
+    return m_Groups[0]->getDSPHead(&head) == FMOD_OK && head != nullptr && head->getActive(&active) == FMOD_OK &&
+           active;
+}
+
+void AudioMixerRuntime::Update(float deltaTime, float suspendThreshold)
 {
     const AudioMixerConstant& c = m_Constant;
     m_Progress = !(m_TransitionTime > 0.0F) ? 1.0F : std::min(1.0F, m_Progress + deltaTime / m_TransitionTime);
@@ -396,6 +460,25 @@ void AudioMixerRuntime::Update(float deltaTime)
                 MIXER_CHECK(record.dsp->setParameter(int(p), m_Current[std::size_t(effect.parameterIndices[p])]));
     }
     m_Previous = m_Current;
+
+    FMOD::DSP* head = nullptr;
+    MIXER_CHECK(m_Groups[0]->getDSPHead(&head));
+    if (head == nullptr)
+        return;
+    if (AudioMixerRuntimeDetail::AnyChannelPlaying(m_Groups[0]))
+    {
+        bool active = false;
+        MIXER_CHECK(head->getActive(&active));
+        if (active)
+            m_MasterFader.countdown = m_SampleRate;
+        MIXER_CHECK(head->setActive(true));
+    }
+    else if ((m_MasterFader.flags & AudioMixerFader::kOverall) != 0 && m_MasterFader.overallLevel < suspendThreshold &&
+             m_MasterFader.countdown == 0)
+    {
+        m_MasterFader.countdown = -1;
+        MIXER_CHECK(head->setActive(false));
+    }
 }
 
 void AudioMixerRuntime::ApplyMuteAndSolo()

@@ -16,6 +16,7 @@
 // Main thread only.
 
 #include "Platform/FMOD/fmod.h"
+#include "Runtime/Audio/mixer/AudioMixerFader.h"
 #include "Runtime/Audio/mixer/AudioMixerMath.h"
 
 #include <cstdint>
@@ -67,6 +68,9 @@ struct AudioMixerConstant
     std::vector<Snapshot> snapshots;
     std::vector<int> exposedParameters;
     int parameterCount = 0;
+    // Whether the master may stop mixing once nothing plays and its level fell below the threshold
+    // the audio manager passes.
+    bool suspensionEnabled = false;
 };
 
 class AudioMixerRuntime
@@ -78,8 +82,12 @@ public:
     static void Release(AudioMixerRuntime* runtime);
 
     // Once a frame: the transition's progress, the parameters, the groups' volumes and pitches, the
-    // effects' bypass.
-    void Update(float deltaTime);
+    // effects' bypass, and the suspension of the master: it mixes while any channel of its tree
+    // plays (a second of samples counted down after the last), and stops once its level is below
+    // `suspendThreshold` (a mean square) with the count run out.
+    void Update(float deltaTime, float suspendThreshold = 0.0F);
+    // Whether the master's tree is being mixed.
+    bool IsMasterActive() const;
     // Moves to the snapshot over the time (0 jumps at the next update).
     void TransitionToSnapshot(int snapshot, float transitionTime);
     // An exposed parameter's override (-infinity clears it).
@@ -98,6 +106,8 @@ public:
 
     // The mixer's master under the group (the default device group when null).
     void RouteOutput(FMOD::ChannelGroup* output);
+    // The level meter of the master group: what the mixer's master put out, per its fader record.
+    const AudioMixerFader& GetMasterMeter() const { return m_MasterFader; }
 
 private:
     AudioMixerRuntime() = default;
@@ -132,4 +142,6 @@ private:
     int m_TargetSnapshot = 0;
     int m_SampleRate = 48000;
     FaderMetering m_MasterMetering;
+    AudioMixerFader m_MasterFader;
+    FMOD::DSP* m_MasterVUDSP = nullptr;
 };

@@ -159,6 +159,66 @@ TEST_F(MixerRuntime, ASnapshotTransitionOverASecondRendersTheRampOfItsType)
     EXPECT_NEAR(Level(), full * DecibelToGain(-20.0F), 1e-4F) << "the effects group is silenced";
 }
 
+TEST_F(MixerRuntime, TheMastersMeterShowsWhatTheMixerPutOut)
+{
+    mixer = AudioMixerRuntime::Create(FourGroups(), system, 0);
+    ASSERT_NE(mixer, nullptr);
+    mixer->RouteOutput(nullptr);
+    EXPECT_EQ(mixer->GetMasterMeter().peakLevel, 0.0F);
+    PlayInto(mixer->GetGroupByIndex(2));
+    const float level = Level();
+    ASSERT_GT(level, 0.0F);
+    for (int block = 0; block < 100; ++block) // about half a second
+        Level();
+    // A constant level: its peak and its mean square.
+    EXPECT_NEAR(mixer->GetMasterMeter().peakLevel, level, 1e-4F);
+    EXPECT_NEAR(mixer->GetMasterMeter().meanSquareLevel, level * level, level * level * 0.02F);
+    EXPECT_NEAR(mixer->GetMasterMeter().heldPeak, level, 1e-4F);
+}
+
+TEST_F(MixerRuntime, AMasterWithSuspensionStopsMixingASecondAfterTheLastSoundWhenQuiet)
+{
+    AudioMixerConstant c = FourGroups();
+    c.suspensionEnabled = true;
+    mixer = AudioMixerRuntime::Create(c, system, 0);
+    ASSERT_NE(mixer, nullptr);
+    mixer->RouteOutput(nullptr);
+    EXPECT_FALSE(mixer->IsMasterActive()) << "nothing plays at creation";
+
+    // A quarter of a second, once.
+    wav = ConstantWAV(8192, 12000);
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.length = unsigned(wav.size());
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(system->createSound(wav.data(), FMOD_OPENMEMORY | FMOD_2D | FMOD_LOOP_OFF, &info, &sound), FMOD_OK);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    channel->setChannelGroup(mixer->GetGroupByIndex(1));
+
+    const float threshold = FastExp2(3.3229959F * (0.1F * -80.0F)); // -80 dB
+    int blocks = 0, lastHeard = -1;
+    while (blocks < 4 * 48000 / 256 && (blocks < 2 || mixer->IsMasterActive()))
+    {
+        mixer->Update(0.0F, threshold);
+        if (Level() > 0.0F)
+            lastHeard = blocks;
+        ++blocks;
+    }
+    EXPECT_FALSE(mixer->IsMasterActive()) << "suspended within four seconds";
+    ASSERT_GT(lastHeard, 40) << "the sound was heard while it played";
+    const float quietFor = float((blocks - lastHeard) * 256) / 48000.0F;
+    EXPECT_GT(quietFor, 1.0F) << "the second of samples counted after the last sound";
+    EXPECT_LT(quietFor, 2.0F) << "and the level falling below -80 dB";
+
+    // A new sound wakes it.
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    channel->setChannelGroup(mixer->GetGroupByIndex(1));
+    mixer->Update(0.0F, threshold);
+    EXPECT_TRUE(mixer->IsMasterActive());
+    EXPECT_GT(Level(), 0.0F);
+}
+
 TEST_F(MixerRuntime, SoloOfAChildSendsItsParentsSourcesToTheMuteGroup)
 {
     AudioMixerConstant constant = FourGroups();

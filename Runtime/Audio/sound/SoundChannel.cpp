@@ -19,7 +19,21 @@
 
 SoundChannelInstance::SoundChannelInstance() : m_UserData{SoundChannelUserDataTag(), this, kSoundChannelUserDataText} {}
 
-SoundChannelInstance::~SoundChannelInstance() = default;
+SoundChannelInstance::~SoundChannelInstance()
+{
+    Detach();
+}
+
+void SoundChannelInstance::Detach()
+{
+    if (m_Detached == nullptr)
+        return;
+    DetachCallback detached = m_Detached;
+    void* owner = m_Owner;
+    m_Detached = nullptr;
+    m_Owner = nullptr;
+    detached(owner, this);
+}
 
 void SoundChannelInstance::SetFMODChannel(FMOD::Channel* fmodchannel)
 {
@@ -277,6 +291,7 @@ void SoundChannelInstance::Stop()
 {
     AssertMainThread("void SoundChannelInstance::Stop()");
     m_Stopped = true;
+    Detach();
     if (m_FMODChannel != nullptr)
         FMOD_ASSERT(m_FMODChannel->stop());
 }

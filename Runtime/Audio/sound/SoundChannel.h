@@ -79,6 +79,13 @@ public:
     void SetRolloff(const AudioSourceRolloff* rolloff) { m_Rolloff = rolloff; }
     const AudioSourceRolloff* GetRolloff() const { return m_Rolloff; }
     const FMOD_VECTOR& GetPosition() const { return m_Buffer.position; }
+    // Who is told when the voice is stopped or goes (an audio source); told once, then forgotten.
+    typedef void (*DetachCallback)(void* owner, SoundChannelInstance* voice);
+    void SetOwner(void* owner, DetachCallback detached)
+    {
+        m_Owner = owner;
+        m_Detached = detached;
+    }
     // The user data of a mixer channel, when it is a voice's.
     static SoundChannelInstance* FromChannel(FMOD::Channel* channel);
 
@@ -97,4 +104,8 @@ private:
     bool m_SecondPause = false;
     bool m_Stopped = false;
     const AudioSourceRolloff* m_Rolloff = nullptr;
+    void* m_Owner = nullptr;
+    DetachCallback m_Detached = nullptr;
+
+    void Detach();
 };

@@ -1,0 +1,387 @@
+#include "Runtime/Audio/AudioSource.h"
+
+#include "Runtime/Audio/AudioFileCallbacks.h"
+#include "Runtime/Audio/AudioManagerCore.h"
+#include "Runtime/Audio/ReverbZone.h"
+#include "Runtime/Audio/sound/SoundChannel.h"
+#include "Runtime/Audio/sound/SoundManager.h"
+#include "Tools/TestSupport/LogCapture.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+namespace
+{
+// Everything the master group mixed, interleaved stereo.
+std::vector<float> g_Rendered;
+
+FMOD_RESULT CaptureRead(FMOD_DSP_STATE*, float* in, float* out, unsigned int length, int inchannels, int)
+{
+    const std::size_t count = static_cast<std::size_t>(length) * inchannels;
+    g_Rendered.insert(g_Rendered.end(), in, in + count);
+    std::copy(in, in + count, out);
+    return FMOD_OK;
+}
+
+// A voice's distance volume straight from its source's rolloff, at the mixer's distance.
+float SourceRolloff(FMOD::Channel* channel, float distance)
+{
+    SoundChannelInstance* voice = SoundChannelInstance::FromChannel(channel);
+    return voice != nullptr && voice->GetRolloff() != nullptr ? CalculateRolloff(*voice->GetRolloff(), distance, 1.0F)
+                                                              : 1.0F;
+}
+
+double RMS(const std::vector<float>& samples, int channel, std::size_t firstFrame, std::size_t lastFrame)
+{
+    double sum = 0;
+    for (std::size_t f = firstFrame; f < lastFrame; ++f)
+        sum += double(samples[2 * f + channel]) * samples[2 * f + channel];
+    return std::sqrt(sum / double(lastFrame - firstFrame));
+}
+
+class AudioSourceTest : public ::testing::Test
+{
+protected:
+    static constexpr int kRate = 48000;
+    static constexpr float kAmplitude = 0.5F;
+
+    void SetUp() override
+    {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        FMOD::Testing::ClearFaults();
+        char pattern[] = "/tmp/orvex_sources_XXXXXX";
+        dir = mkdtemp(pattern);
+        SetAudioDataFolder(dir.string());
+        FMOD::Testing::FakeDrivers drivers;
+        drivers.count = 0;
+        drivers.speakerMode = FMOD_SPEAKERMODE_STEREO;
+        FMOD::Testing::SetFakeDrivers(&drivers);
+        audio.SetNoSoundOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
+        settings.m_SampleRate = kRate;
+        settings.m_DSPBufferSize = 1024;
+        audio.Apply(settings);
+        ASSERT_NE(audio.GetFMODSystem(), nullptr);
+        SetAudioRolloffQuery(&SourceRolloff);
+        FMOD_DSP_DESCRIPTION description{};
+        std::snprintf(description.name, sizeof(description.name), "capture");
+        description.read = &CaptureRead;
+        ASSERT_EQ(audio.GetFMODSystem()->createDSP(&description, &capture), FMOD_OK);
+        ASSERT_EQ(audio.GetMasterGroup()->addDSP(capture, nullptr), FMOD_OK);
+        g_Rendered.clear();
+        PlaceListener(Vector3f(0, 0, 0));
+    }
+    void TearDown() override
+    {
+        SetAudioRolloffQuery(nullptr);
+        audio.Shutdown();
+        FMOD::Testing::SetFakeDrivers(nullptr);
+        SetAudioDataFolder("");
+        std::filesystem::remove_all(dir);
+    }
+
+    // A sine of `frames` frames at 480 Hz (whole periods every 100 frames).
+    SoundHandle Sine(int frames, FMOD_MODE mode)
+    {
+        const std::string name = "sine" + std::to_string(frames) + ".wav";
+        const std::string path = (dir / name).string();
+        SF_INFO info{};
+        info.samplerate = kRate;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+        SNDFILE* sf = sf_open(path.c_str(), SFM_WRITE, &info);
+        std::vector<float> samples(static_cast<std::size_t>(frames));
+        for (int i = 0; i < frames; ++i)
+            samples[static_cast<std::size_t>(i)] = kAmplitude * std::sin(2.0F * float(M_PI) * i / 100.0F);
+        sf_write_float(sf, samples.data(), frames);
+        sf_close(sf);
+        SoundResource resource;
+        resource.path = name;
+        clip = SampleClipInfo{0, float(frames) / kRate, kRate, 1};
+        return audio.GetSoundManager()->GetHandle(resource, -1, mode, 0, &clip, true);
+    }
+    void PlaceListener(const Vector3f& at)
+    {
+        listener.present = true;
+        listener.position = at;
+        audio.SetListenerAttributes(FMOD_VECTOR{at.x, at.y, at.z}, FMOD_VECTOR{0, 0, 0}, FMOD_VECTOR{0, 0, 1},
+                                    FMOD_VECTOR{0, 1, 0});
+    }
+    static Matrix4x4f At(const Vector3f& position)
+    {
+        Matrix4x4f matrix = Matrix4x4f::identity;
+        matrix.SetTranslate(position);
+        return matrix;
+    }
+
+    std::filesystem::path dir;
+    AudioSettings settings;
+    AudioManagerCore audio;
+    FMOD::DSP* capture = nullptr;
+    SampleClipInfo clip;
+    AudioListenerPose listener;
+};
+
+TEST_F(AudioSourceTest, ASourceToTheListenersRightIsHeardOnTheRightAtItsRolloffLevel)
+{
+    AnimationCurve straight;
+    straight.AddKey(AnimationCurve::Keyframe(0.0F, 1.0F, -1.0F, -1.0F));
+    straight.AddKey(AnimationCurve::Keyframe(1.0F, 0.0F, -1.0F, -1.0F));
+    struct Case
+    {
+        const char* name;
+        int mode;
+        float minDistance, maxDistance;
+        double level; // at 10 m
+    };
+    const Case cases[] = {
+        {"logarithmic", AudioSourceRolloff::kLogarithmic, 1, 500, 0.1},
+        {"linear", AudioSourceRolloff::kLinear, 0, 20, 0.5},
+        {"custom curve at a quarter of 40 m", AudioSourceRolloff::kCustom, 1, 40, 0.75},
+    };
+    SoundHandle tone = Sine(kRate, FMOD_3D | FMOD_LOOP_NORMAL);
+    ASSERT_EQ(tone.GetLoadState(), SoundHandle::kLoaded);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        g_Rendered.clear();
+        AudioSource source(audio);
+        source.m_Rolloff.mode = c.mode;
+        source.m_Rolloff.minDistance = c.minDistance;
+        source.m_Rolloff.maxDistance = c.maxDistance;
+        source.m_CustomRolloffCurve = straight;
+        source.m_SpatialBlendCurve = AnimationCurve();
+        source.m_SpatialBlendCurve.AddKey(AnimationCurve::Keyframe(0.0F, 1.0F)); // fully 3D
+        source.SetLocalToWorld(At(Vector3f(10, 0, 0)));
+        source.Play(tone);
+        ASSERT_NE(source.GetMainChannel(), nullptr);
+        source.Update(listener, 60.0F);
+        ASSERT_EQ(audio.GetFMODSystem()->mixBlocks(8), FMOD_OK);
+        ASSERT_EQ(g_Rendered.size(), 8u * 1024 * 2);
+        const double sourceRMS = kAmplitude / std::sqrt(2.0);
+        const double right = RMS(g_Rendered, 1, 0, 8 * 1024);
+        const double left = RMS(g_Rendered, 0, 0, 8 * 1024);
+        EXPECT_NEAR(20 * std::log10(right / sourceRMS), 20 * std::log10(c.level), 0.5);
+        EXPECT_LT(left, right * 0.01);
+        source.Stop(true);
+        EXPECT_EQ(source.GetMainChannel(), nullptr);
+    }
+}
+
+TEST_F(AudioSourceTest, AReverbZoneAddsATailOnlyWhileTheListenerIsInsideIt)
+{
+    // A 2D burst of 1024 frames, then 0.5 s of what follows it.
+    SoundHandle burst = Sine(1024, FMOD_2D | FMOD_LOOP_OFF);
+    auto render = [&](const Vector3f& listenerAt, bool withZone) {
+        g_Rendered.clear();
+        PlaceListener(listenerAt);
+        ReverbZone zone(audio);
+        zone.m_MinDistance = 5;
+        zone.m_MaxDistance = 10;
+        zone.m_ReverbPreset = ReverbZone::kPresetHangar;
+        if (withZone)
+            zone.CreateReverb(Vector3f(0, 0, 0));
+        AudioSource source(audio);
+        source.Play(burst);
+        source.Update(listener, 60.0F);
+        EXPECT_EQ(audio.GetFMODSystem()->mixBlocks(24), FMOD_OK);
+        return g_Rendered;
+    };
+    const std::vector<float> dry = render(Vector3f(0, 0, 0), false);
+    const std::vector<float> inside = render(Vector3f(2, 0, 0), true);
+    const std::vector<float> outside = render(Vector3f(30, 0, 0), true);
+    ASSERT_EQ(dry.size(), 24u * 1024 * 2);
+    ASSERT_EQ(inside.size(), dry.size());
+    ASSERT_EQ(outside.size(), dry.size());
+
+    EXPECT_EQ(RMS(dry, 0, 1024, 24 * 1024), 0.0) << "the burst alone ends with its last frame";
+    EXPECT_GT(RMS(inside, 0, 1024, 24 * 1024), 1e-3) << "inside the zone the room rings on";
+    EXPECT_GT(RMS(inside, 1, 12 * 1024, 24 * 1024), 1e-4) << "a hangar's tail is long";
+    EXPECT_EQ(outside, dry) << "beyond the zone's maximum distance nothing changes";
+}
+
+TEST_F(AudioSourceTest, TheGroupsHangWhereTheBypassAndVolumeSettingsSay)
+{
+    struct Case
+    {
+        const char* name;
+        bool bypassEffects, bypassListenerEffects, ignoreVolume;
+        FMOD::ChannelGroup* (AudioManagerCore::*output)() const;
+    };
+    const Case cases[] = {
+        {"effects, listener volume", false, false, false, &AudioManagerCore::GetChannelGroup_FX_UseVolume},
+        {"effects, own volume", false, false, true, &AudioManagerCore::GetChannelGroup_FX_IgnoreVolume},
+        {"no listener effects", false, true, false, &AudioManagerCore::GetChannelGroup_NoFX_UseVolume},
+        {"no effects at all", true, true, true, &AudioManagerCore::GetChannelGroup_NoFX_IgnoreVolume},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AudioSource source(audio);
+        source.m_BypassEffects = c.bypassEffects;
+        source.m_BypassListenerEffects = c.bypassListenerEffects;
+        source.m_IgnoreListenerVolume = c.ignoreVolume;
+        source.ApplyGroups();
+        FMOD::ChannelGroup *dryParent = nullptr, *wetParent = nullptr;
+        source.GetDryGroup()->getParentGroup(&dryParent);
+        source.GetWetGroup()->getParentGroup(&wetParent);
+        FMOD::ChannelGroup* output = (audio.*c.output)();
+        if (c.bypassEffects)
+            EXPECT_EQ(dryParent, output);
+        else
+        {
+            EXPECT_EQ(dryParent, source.GetWetGroup());
+            EXPECT_EQ(wetParent, output);
+        }
+    }
+    // The channel group of an output mixer group takes the place of the listener's groups.
+    FMOD::ChannelGroup* mixerGroup = nullptr;
+    ASSERT_EQ(audio.GetFMODSystem()->createChannelGroup("mixer group", &mixerGroup), FMOD_OK);
+    AudioSource routed(audio);
+    routed.m_OutputGroup = mixerGroup;
+    routed.ApplyGroups();
+    FMOD::ChannelGroup* parent = nullptr;
+    routed.GetWetGroup()->getParentGroup(&parent);
+    EXPECT_EQ(parent, mixerGroup);
+}
+
+TEST_F(AudioSourceTest, TheReverbZoneMixSetsTheVoicesRoomLevelAndBypassSilencesIt)
+{
+    struct Case
+    {
+        float mix;
+        int room;
+    };
+    const Case levels[] = {{1.1F, 1000}, {1.0F, 0}, {0.1F, -2000}, {0.0F, -10000}, {-1.0F, -10000}};
+    for (const Case& c : levels)
+        EXPECT_EQ(ReverbZoneMixToRoomLevel(c.mix), c.room) << c.mix;
+
+    SoundHandle tone = Sine(kRate, FMOD_3D | FMOD_LOOP_NORMAL);
+    AudioSource source(audio);
+    source.m_ReverbZoneMixCurve = AnimationCurve();
+    source.m_ReverbZoneMixCurve.AddKey(AnimationCurve::Keyframe(0.0F, 2.0F)); // held to 1.1
+    source.Play(tone);
+    source.Update(listener, 60.0F);
+    FMOD_REVERB_CHANNELPROPERTIES props{};
+    source.GetMainChannel()->getReverbProperties(&props);
+    EXPECT_EQ(props.Room, 1000);
+    EXPECT_FLOAT_EQ(source.GetSpatializerData().reverbZoneMix, 1.1F);
+    source.m_BypassReverbZones = true;
+    source.Update(listener, 60.0F);
+    source.GetMainChannel()->getReverbProperties(&props);
+    EXPECT_EQ(props.Room, -10000);
+}
+
+TEST_F(AudioSourceTest, VoicesThatEndOrStopLeaveTheSource)
+{
+    SoundHandle burst = Sine(1024, FMOD_2D | FMOD_LOOP_OFF);
+    AudioSource source(audio);
+    source.Play(burst);
+    source.PlayOneShot(burst, 0.5F);
+    source.PlayOneShot(burst, 0.5F);
+    ASSERT_NE(source.GetMainChannel(), nullptr);
+    EXPECT_EQ(source.GetOneShotCount(), 2);
+    // All three end after their 1024 frames; the mixer reports it at its next update.
+    audio.GetFMODSystem()->mixBlocks(2);
+    audio.Update();
+    EXPECT_EQ(source.GetMainChannel(), nullptr);
+    EXPECT_EQ(source.GetOneShotCount(), 0);
+
+    source.Play(burst);
+    source.PlayOneShot(burst, 1.0F);
+    source.Stop(false);
+    EXPECT_EQ(source.GetMainChannel(), nullptr);
+    EXPECT_EQ(source.GetOneShotCount(), 1) << "a stop without one-shots leaves them playing";
+    source.Stop(true);
+    EXPECT_EQ(source.GetOneShotCount(), 0);
+}
+
+TEST_F(AudioSourceTest, LeavingAPauseMovesTheScheduledStartByThePausedTime)
+{
+    SoundHandle tone = Sine(kRate, FMOD_2D | FMOD_LOOP_NORMAL);
+    AudioSource source(audio);
+    source.Play(tone);
+    SoundChannelInstance* voice = source.GetMainChannel();
+    ASSERT_NE(voice, nullptr);
+    voice->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, 0, 100000);
+    audio.SetPause(true);
+    source.UpdatePause();
+    EXPECT_TRUE(source.IsPaused());
+    audio.GetFMODSystem()->mixBlocks(10);
+    audio.SetPause(false);
+    source.UpdatePause();
+    EXPECT_FALSE(source.IsPaused());
+    unsigned int hi = 0, lo = 0;
+    voice->getDelay(FMOD_DELAYTYPE_DSPCLOCK_START, &hi, &lo);
+    EXPECT_EQ(lo, 100000u + 10 * 1024);
+    EXPECT_EQ(hi, 0u);
+}
+
+TEST_F(AudioSourceTest, AStopOfTheMixerReleasesSourcesAndZonesAndAStartGivesThemBack)
+{
+    LogCapture log;
+    AudioSource source(audio);
+    ReverbZone zone(audio);
+    zone.CreateReverb(Vector3f(1, 2, 3));
+    ASSERT_NE(source.GetDryGroup(), nullptr);
+    ASSERT_NE(zone.GetReverb(), nullptr);
+    SoundHandle tone = Sine(kRate, FMOD_2D | FMOD_LOOP_NORMAL);
+    source.Play(tone);
+    ASSERT_NE(source.GetMainChannel(), nullptr);
+
+    audio.ResetAudioSystem();
+    ASSERT_NE(audio.GetFMODSystem(), nullptr);
+    EXPECT_EQ(source.GetMainChannel(), nullptr) << "the voice went with the old mixer";
+    ASSERT_NE(source.GetDryGroup(), nullptr);
+    FMOD::ChannelGroup* parent = nullptr;
+    source.GetWetGroup()->getParentGroup(&parent);
+    EXPECT_EQ(parent, audio.GetChannelGroup_FX_UseVolume());
+    ASSERT_NE(zone.GetReverb(), nullptr);
+    FMOD_VECTOR at{};
+    float minDistance = 0, maxDistance = 0;
+    ASSERT_EQ(zone.GetReverb()->get3DAttributes(&at, &minDistance, &maxDistance), FMOD_OK);
+    EXPECT_EQ(at.z, 3.0F);
+    EXPECT_EQ(maxDistance, zone.m_MaxDistance);
+
+    // The frame update places every source for the listener the manager was given.
+    audio.SetListenerPose(AudioListenerPose{true, Vector3f(0, 0, 4), Matrix4x4f::identity});
+    source.m_ReverbZoneMixCurve = AnimationCurve();
+    source.m_ReverbZoneMixCurve.AddKey(AnimationCurve::Keyframe(0.0F, 1.0F, -1.0F, -1.0F));
+    source.m_ReverbZoneMixCurve.AddKey(AnimationCurve::Keyframe(1.0F, 0.0F, -1.0F, -1.0F));
+    source.m_Rolloff.maxDistance = 8;
+    source.Play(tone);
+    EXPECT_EQ(source.GetMainChannel(), nullptr) << "a sound of the old mixer plays no more";
+    source.Play(Sine(kRate, FMOD_2D | FMOD_LOOP_NORMAL));
+    ASSERT_NE(source.GetMainChannel(), nullptr);
+    audio.UpdateSourcesAndZones(60.0F);
+    EXPECT_FLOAT_EQ(source.GetSpatializerData().reverbZoneMix, 0.5F) << "at half the maximum distance";
+
+    audio.ShutdownFMOD();
+    EXPECT_EQ(source.GetDryGroup(), nullptr);
+    EXPECT_EQ(zone.GetReverb(), nullptr);
+    EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST(ReverbZones, PresetsComeFromTheTableAndUserRoomsStartFromOff)
+{
+    EXPECT_EQ(GetReverbPreset(ReverbZone::kPresetOff).Room, -10000);
+    EXPECT_FLOAT_EQ(GetReverbPreset(ReverbZone::kPresetHangar).DecayTime, 10.05F);
+    EXPECT_EQ(GetReverbPreset(kReverbPresetCount - 1).Environment, 25);
+    AudioManagerCore audio; // not started: zones make nothing
+    ReverbZone zone(audio);
+    zone.m_ReverbPreset = ReverbZone::kPresetUser;
+    zone.m_Room = -500;
+    zone.m_DecayTime = 3.0F;
+    const FMOD_REVERB_PROPERTIES user = zone.GetProperties();
+    EXPECT_EQ(user.Room, -500);
+    EXPECT_FLOAT_EQ(user.DecayTime, 3.0F);
+    EXPECT_EQ(user.Environment, -1) << "the rest is the off room's";
+    EXPECT_FLOAT_EQ(user.ModulationTime, 0.25F);
+    zone.CreateReverb(Vector3f(0, 0, 0));
+    EXPECT_EQ(zone.GetReverb(), nullptr);
+}
+} // namespace
