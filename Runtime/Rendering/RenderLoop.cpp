@@ -338,9 +338,9 @@ void RenderLoop::ReleaseTemporaries()
             DestroySingleObject(texture);
     };
     const auto isTemporary = [&](RenderTexture* texture) {
-        return std::find_if(m_Temporaries.begin(), m_Temporaries.end(),
-                            [&](const std::pair<RenderTexture*, bool>& t) { return t.first == texture; }) !=
-               m_Temporaries.end();
+        return std::find_if(m_Temporaries.begin(), m_Temporaries.end(), [&](const std::pair<RenderTexture*, bool>& t) {
+                   return t.first == texture;
+               }) != m_Temporaries.end();
     };
     for (int slot = 0; slot < kTargetSlotCount; ++slot)
     {
@@ -350,9 +350,8 @@ void RenderLoop::ReleaseTemporaries()
         SetLoopBuiltinRenderTarget(slot, nullptr);
         m_TargetSlots[slot] = nullptr;
         // A target published in two slots, or made as a temporary of this run, goes back once.
-        if (!isTemporary(texture) &&
-            std::find(m_TargetSlots + slot + 1, m_TargetSlots + kTargetSlotCount, texture) ==
-                m_TargetSlots + kTargetSlotCount)
+        if (!isTemporary(texture) && std::find(m_TargetSlots + slot + 1, m_TargetSlots + kTargetSlotCount, texture) ==
+                                         m_TargetSlots + kTargetSlotCount)
             release(texture, true);
     }
     for (const std::pair<RenderTexture*, bool>& temporary : m_Temporaries)

@@ -28,24 +28,24 @@ const ::testing::Environment* const s_Environment = MaterialTestEnvironment::Add
 
 // The realtime lightmap at the second texture coordinates, RGBM decoded with the lightmap's
 // decode values and shown as it is.
-#define ORVEX_REALTIME_LIGHTMAPPED_PROGRAM                                                                        \
-    "#version 300 es\n"                                                                                           \
-    "#ifdef VERTEX\n"                                                                                             \
-    "in highp vec4 in_POSITION0;\n"                                                                               \
-    "in highp vec2 in_TEXCOORD1;\n"                                                                               \
-    "uniform highp mat4 glstate_matrix_mvp;\n"                                                                    \
-    "uniform highp vec4 orvex_DynamicLightmapST;\n"                                                               \
-    "out highp vec2 uv;\n"                                                                                        \
-    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; uv = in_TEXCOORD1 * "                         \
-    "orvex_DynamicLightmapST.xy + orvex_DynamicLightmapST.zw; }\n"                                                \
-    "#endif\n"                                                                                                    \
-    "#ifdef FRAGMENT\n"                                                                                           \
-    "precision mediump float;\n"                                                                                  \
-    "uniform sampler2D orvex_DynamicLightmap;\n"                                                                  \
-    "uniform vec4 orvex_DynamicLightmap_HDR;\n"                                                                   \
-    "in highp vec2 uv;\n"                                                                                         \
-    "out lowp vec4 fragColor;\n"                                                                                  \
-    "void main() { vec4 c = texture(orvex_DynamicLightmap, uv);\n"                                               \
+#define ORVEX_REALTIME_LIGHTMAPPED_PROGRAM                                                                      \
+    "#version 300 es\n"                                                                                         \
+    "#ifdef VERTEX\n"                                                                                           \
+    "in highp vec4 in_POSITION0;\n"                                                                             \
+    "in highp vec2 in_TEXCOORD1;\n"                                                                             \
+    "uniform highp mat4 glstate_matrix_mvp;\n"                                                                  \
+    "uniform highp vec4 orvex_DynamicLightmapST;\n"                                                             \
+    "out highp vec2 uv;\n"                                                                                      \
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; uv = in_TEXCOORD1 * "                       \
+    "orvex_DynamicLightmapST.xy + orvex_DynamicLightmapST.zw; }\n"                                              \
+    "#endif\n"                                                                                                  \
+    "#ifdef FRAGMENT\n"                                                                                         \
+    "precision mediump float;\n"                                                                                \
+    "uniform sampler2D orvex_DynamicLightmap;\n"                                                                \
+    "uniform vec4 orvex_DynamicLightmap_HDR;\n"                                                                 \
+    "in highp vec2 uv;\n"                                                                                       \
+    "out lowp vec4 fragColor;\n"                                                                                \
+    "void main() { vec4 c = texture(orvex_DynamicLightmap, uv);\n"                                              \
     "  fragColor = vec4(pow(orvex_DynamicLightmap_HDR.x * c.a, orvex_DynamicLightmap_HDR.y) * c.rgb, 1.0); }\n" \
     "#endif\n"
 
