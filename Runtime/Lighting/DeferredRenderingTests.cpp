@@ -587,18 +587,29 @@ TEST_F(DeferredScene, GBufferTargetsHdrCamerasAndAnEmptyOpaqueList)
         ASSERT_NEAR(38, empty[i + 2], 1) << i;
     }
 
-    // An HDR camera: the lighting target is the camera's own, lights add into it straight, and
-    // both final events run without a final pass; its picture is the low-range one.
+    // An HDR camera: the lighting target is the camera's current target (its HDR temporary, copied
+    // into its target at the end), lights add into it straight, and both final events run without a
+    // final pass; its picture is the low-range one.
+    const SInt32 blitID = GetBuiltinResourceManager().FindInstanceID(ClassID(Shader), "Internal-BlitCopy.shader");
+    ASSERT_NE(0, blitID);
+    Shader* blit = Track(LoadPackedShaderSource(ReadProjectShaderSource("Internal-BlitCopy.shader"), blitID));
+    ASSERT_TRUE(blit != nullptr && blit->IsSupported());
     BuildScene();
     Render(camera);
     const std::vector<UInt8> lowRange = ReadPixels();
     camera.SetHDR(true);
     s_Events.clear();
+    s_GBufferLightingTarget = nullptr;
     Render(camera);
-    EXPECT_EQ(m_Target, s_GBufferLightingTarget);
+    ASSERT_NE(nullptr, s_GBufferLightingTarget);
+    if (camera.IsHDRActive())
+        EXPECT_NE(m_Target, s_GBufferLightingTarget);
+    else
+        EXPECT_EQ(m_Target, s_GBufferLightingTarget);
     EXPECT_TRUE(HasEvent(kCameraEventBeforeFinalPass));
     EXPECT_TRUE(HasEvent(kCameraEventAfterFinalPass));
     EXPECT_TRUE(AgreeNearlyEverywhere(lowRange, ReadPixels()));
+    ForgetBlitCopyMaterial();
 }
 
 // Without lights the deferred lighting path still publishes a light buffer: a 16 x 16 one cleared

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -158,8 +160,15 @@ TEST_F(MasterServerTest, AHostListOfFiftyHostsComesBackWhole)
         ASSERT_TRUE(hosts.back()->Startup(1, 0));
         ASSERT_TRUE(hosts.back()->Connect("127.0.0.1", m_Master.GetAddress().port, nullptr, 0));
     }
+    // Connected on both sides: the master counts a connection before the host hears it was taken.
     ASSERT_TRUE(RunMasterUntil([&] { m_Master.Update(); },
-                               [&] { return m_Master.GetConnectedSystems().size() == hosts.size(); }));
+                               [&] {
+                                   return m_Master.GetConnectedSystems().size() == hosts.size() &&
+                                          std::all_of(hosts.begin(), hosts.end(),
+                                                      [](const std::unique_ptr<RakNet::RakPeer>& host) {
+                                                          return host->NumberOfConnections() == 1;
+                                                      });
+                               }));
     for (int i = 0; i < 50; ++i)
     {
         std::vector<RakNet::DataCellUpdate> cells(8);
