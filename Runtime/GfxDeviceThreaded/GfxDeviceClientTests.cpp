@@ -341,54 +341,88 @@ struct QuadVertex
     UInt8 color[4];
 };
 
-// Two vertex-coloured quads into a render texture of size x size, read back: the scene of the
-// OpenGL ES device's own tests, drawn through the device interface only.
-std::vector<UInt8> DrawColoredQuads(GfxThreadableDevice& device, int size)
+// The quads of the OpenGL ES device's own tests: red on the left half, blue on the right, over the
+// lower three quarters of the unit square.
+std::vector<QuadVertex> QuadVertices()
 {
-    const char* source = ColoredQuadsScene::kProgramSource;
-    GpuProgramOutput output;
-    GpuProgram* program = device.CreateGpuProgram(kShaderGpuProgramGLES3, source, std::strlen(source), output);
     const UInt8* left = ColoredQuadsScene::kLeftColor;
     const UInt8* right = ColoredQuadsScene::kRightColor;
     auto vertex = [](float x, float y, const UInt8* c) { return QuadVertex{x, y, 0.0F, {c[0], c[1], c[2], c[3]}}; };
-    const QuadVertex vertices[8] = {vertex(0, 0, left),      vertex(0.5F, 0, left),     vertex(0.5F, 0.75F, left),
-                                    vertex(0, 0.75F, left),  vertex(0.5F, 0, right),    vertex(1, 0, right),
-                                    vertex(1, 0.75F, right), vertex(0.5F, 0.75F, right)};
-    const UInt16 indices[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
-    GfxBuffer* vertexBuffer = device.CreateVertexBuffer();
-    device.UpdateBuffer(vertexBuffer, kGfxBufferUsageStatic, 0, sizeof(vertices), vertices, 0);
-    GfxBuffer* indexBuffer = device.CreateIndexBuffer();
-    device.UpdateBuffer(indexBuffer, kGfxBufferUsageStatic, 0, sizeof(indices), indices, 0);
+    return {vertex(0, 0, left),     vertex(0.5F, 0, left), vertex(0.5F, 0.75F, left), vertex(0, 0.75F, left),
+            vertex(0.5F, 0, right), vertex(1, 0, right),   vertex(1, 0.75F, right),   vertex(0.5F, 0.75F, right)};
+}
+const UInt16 kQuadIndices[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+
+VertexChannelsLayout QuadLayout()
+{
     VertexChannelsLayout layout = {};
     layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
     layout.channels[kShaderChannelColor] = ChannelInfo{0, 12, kChannelFormatColor, 4};
-    VertexDeclaration* declaration = device.GetVertexDeclaration(layout);
+    return layout;
+}
 
-    RenderSurfaceHandle target =
-        device.CreateRenderColorSurface(device.CreateTextureID(), size, size, 1, 1, 2, device.GetDefaultRTFormat(), 0);
-    RenderSurfaceBase* color = target.object;
-    SetRenderTargetsFromSurfaces(device, 1, &color, nullptr, 0, -1, 0);
-    device.SetViewport(RectInt{0, 0, size, size});
-    const UInt8* clear = ColoredQuadsScene::kClearColor;
-    device.Clear(kGfxClearColor, ColorRGBA(clear[0] / 255.0F, clear[1] / 255.0F, clear[2] / 255.0F, clear[3] / 255.0F),
-                 1.0F, 0);
-    SetColoredQuadsStates(device, program, output.m_Parameters);
+// A render texture of size x size, bound and cleared to the scene's clear colour; the scene's
+// program and states set, and a projection of pixels.
+struct QuadsTarget
+{
+    QuadsTarget(GfxThreadableDevice& device, int size) : device(device), size(size)
+    {
+        const char* source = ColoredQuadsScene::kProgramSource;
+        program = device.CreateGpuProgram(kShaderGpuProgramGLES3, source, std::strlen(source), output);
+        target = device.CreateRenderColorSurface(device.CreateTextureID(), size, size, 1, 1, 2,
+                                                 device.GetDefaultRTFormat(), 0);
+        RenderSurfaceBase* color = target.object;
+        SetRenderTargetsFromSurfaces(device, 1, &color, nullptr, 0, -1, 0);
+        device.SetViewport(RectInt{0, 0, size, size});
+        const UInt8* clear = ColoredQuadsScene::kClearColor;
+        device.Clear(kGfxClearColor,
+                     ColorRGBA(clear[0] / 255.0F, clear[1] / 255.0F, clear[2] / 255.0F, clear[3] / 255.0F), 1.0F, 0);
+        SetColoredQuadsStates(device, program, output.m_Parameters);
+        const float s = float(size);
+        const float projection[16] = {2.0F / s, 0, 0, 0, 0, 2.0F / s, 0, 0, 0, 0, 1, 0, -1, -1, 0, 1};
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(kIdentityMatrix4x4Data);
+    }
+    // What the target holds.
+    std::vector<UInt8> Read()
+    {
+        std::vector<UInt8> pixels(size_t(size) * size_t(size) * 4);
+        EXPECT_TRUE(device.CaptureScreenshot(0, 0, size, size, pixels.data()));
+        return pixels;
+    }
+    ~QuadsTarget()
+    {
+        device.DestroyGpuProgram(program);
+        device.DestroyRenderSurface(target);
+    }
+
+    GfxThreadableDevice& device;
+    int size;
+    GpuProgramOutput output;
+    GpuProgram* program = nullptr;
+    RenderSurfaceHandle target;
+};
+
+// The two quads drawn from buffers, read back: drawn through the device interface only.
+std::vector<UInt8> DrawColoredQuads(GfxThreadableDevice& device, int size)
+{
+    QuadsTarget scene(device, size);
+    const std::vector<QuadVertex> vertices = QuadVertices();
+    GfxBuffer* vertexBuffer = device.CreateVertexBuffer();
+    device.UpdateBuffer(vertexBuffer, kGfxBufferUsageStatic, 0, vertices.size() * sizeof(QuadVertex), vertices.data(),
+                        0);
+    GfxBuffer* indexBuffer = device.CreateIndexBuffer();
+    device.UpdateBuffer(indexBuffer, kGfxBufferUsageStatic, 0, sizeof(kQuadIndices), kQuadIndices, 0);
+    VertexDeclaration* declaration = device.GetVertexDeclaration(QuadLayout());
     const float s = float(size);
-    const float projection[16] = {2.0F / s, 0, 0, 0, 0, 2.0F / s, 0, 0, 0, 0, 1, 0, -1, -1, 0, 1};
     const float scale[16] = {s, 0, 0, 0, 0, s, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    device.SetProjectionMatrix(projection);
-    device.SetViewMatrix(kIdentityMatrix4x4Data);
     device.SetWorldMatrix(scale);
     const VertexStreamSource stream = {vertexBuffer, 16};
     const DrawBuffersRange range = {kPrimitiveTriangles, 0, 12, 0, 0, 8, 1};
-    device.DrawBuffers(indexBuffer, &stream, 1, &range, 1, declaration, output.m_ChannelBindings);
-
-    std::vector<UInt8> pixels(size_t(size) * size_t(size) * 4);
-    EXPECT_TRUE(device.CaptureScreenshot(0, 0, size, size, pixels.data()));
+    device.DrawBuffers(indexBuffer, &stream, 1, &range, 1, declaration, scene.output.m_ChannelBindings);
+    std::vector<UInt8> pixels = scene.Read();
     device.DeleteBuffer(vertexBuffer);
     device.DeleteBuffer(indexBuffer);
-    device.DestroyGpuProgram(program);
-    device.DestroyRenderSurface(target);
     return pixels;
 }
 
@@ -396,59 +430,31 @@ std::vector<UInt8> DrawColoredQuads(GfxThreadableDevice& device, int size)
 // not a preset): the vertices come from memory that is overwritten as soon as the mesh is added.
 std::vector<UInt8> DrawAddedQuadsBatched(GfxThreadableDevice& device, int size)
 {
-    const char* source = ColoredQuadsScene::kProgramSource;
-    GpuProgramOutput output;
-    GpuProgram* program = device.CreateGpuProgram(kShaderGpuProgramGLES3, source, std::strlen(source), output);
-    const UInt8* left = ColoredQuadsScene::kLeftColor;
-    const UInt8* right = ColoredQuadsScene::kRightColor;
-    auto vertex = [](float x, float y, const UInt8* c) { return QuadVertex{x, y, 0.0F, {c[0], c[1], c[2], c[3]}}; };
-    std::vector<QuadVertex> vertices = {vertex(0, 0, left),      vertex(0.5F, 0, left),     vertex(0.5F, 0.75F, left),
-                                        vertex(0, 0.75F, left),  vertex(0.5F, 0, right),    vertex(1, 0, right),
-                                        vertex(1, 0.75F, right), vertex(0.5F, 0.75F, right)};
-    std::vector<UInt16> indices = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
-    VertexChannelsLayout layout = {};
-    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
-    layout.channels[kShaderChannelColor] = ChannelInfo{0, 12, kChannelFormatColor, 4};
+    QuadsTarget scene(device, size);
+    std::vector<QuadVertex> vertices = QuadVertices();
+    std::vector<UInt16> indices(kQuadIndices, kQuadIndices + 12);
+    const VertexChannelsLayout layout = QuadLayout();
     const UInt32 mask = (1U << kShaderChannelVertex) | (1U << kShaderChannelColor);
     VertexChannelsLayout batch;
     const UInt32 stride = BuildDynamicBatchLayout(mask, layout, batch);
     VertexDeclaration* declaration = device.GetVertexDeclaration(batch);
-
-    RenderSurfaceHandle target =
-        device.CreateRenderColorSurface(device.CreateTextureID(), size, size, 1, 1, 2, device.GetDefaultRTFormat(), 0);
-    RenderSurfaceBase* color = target.object;
-    SetRenderTargetsFromSurfaces(device, 1, &color, nullptr, 0, -1, 0);
-    device.SetViewport(RectInt{0, 0, size, size});
-    const UInt8* clear = ColoredQuadsScene::kClearColor;
-    device.Clear(kGfxClearColor, ColorRGBA(clear[0] / 255.0F, clear[1] / 255.0F, clear[2] / 255.0F, clear[3] / 255.0F),
-                 1.0F, 0);
-    SetColoredQuadsStates(device, program, output.m_Parameters);
     GfxBlendState added;
     added.dstBlend = 1;
     added.dstBlendAlpha = 1;
     device.SetBlendState(device.CreateBlendState(added));
-    const float s = float(size);
-    const float projection[16] = {2.0F / s, 0, 0, 0, 0, 2.0F / s, 0, 0, 0, 0, 1, 0, -1, -1, 0, 1};
     Matrix4x4f scale;
-    scale.SetScale(Vector3f(s, s, 1.0F));
-    device.SetProjectionMatrix(projection);
-    device.SetViewMatrix(kIdentityMatrix4x4Data);
-    device.BeginDynamicBatching(*output.m_ChannelBindings, mask, stride, declaration, 8, 12, kPrimitiveTriangles);
+    scale.SetScale(Vector3f(float(size), float(size), 1.0F));
+    device.BeginDynamicBatching(*scene.output.m_ChannelBindings, mask, stride, declaration, 8, 12, kPrimitiveTriangles);
     DynamicBatchSource mesh = {};
     mesh.channels = layout;
     mesh.streams[0] = reinterpret_cast<const UInt8*>(vertices.data());
     mesh.strides[0] = sizeof(QuadVertex);
     mesh.vertexCount = 8;
     device.DynamicBatchMesh(scale, mesh, 0, 8, indices.data(), 12, 0);
-    std::fill(vertices.begin(), vertices.end(), vertex(0.25F, 0.25F, clear));
+    std::fill(vertices.begin(), vertices.end(), QuadVertex{0.25F, 0.25F, 0.0F, {0, 0, 0, 0}});
     std::fill(indices.begin(), indices.end(), UInt16(7));
     device.EndDynamicBatching(0);
-
-    std::vector<UInt8> pixels(size_t(size) * size_t(size) * 4);
-    EXPECT_TRUE(device.CaptureScreenshot(0, 0, size, size, pixels.data()));
-    device.DestroyGpuProgram(program);
-    device.DestroyRenderSurface(target);
-    return pixels;
+    return scene.Read();
 }
 
 class GfxDeviceClientGLES : public GLESContextTest
@@ -480,43 +486,63 @@ protected:
 };
 } // namespace GfxDeviceClientTests
 
+// A drawing made directly on the OpenGL ES device and through the threaded client in front of it.
+struct DirectAndThreaded
+{
+    std::vector<UInt8> direct;
+    std::vector<UInt8> threaded;
+};
+
+DirectAndThreaded DrawBothWays(std::vector<UInt8> (*draw)(GfxThreadableDevice&, int), int size)
+{
+    const char* const kDestroyingTarget =
+        "RenderTexture warning: Destroying active render texture. Switching to main context.";
+    DirectAndThreaded pictures;
+    {
+        LogCapture log;
+        log.ExpectError(kDestroyingTarget);
+        GfxDevice* device = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
+        EXPECT_NE(nullptr, device);
+        if (device == nullptr)
+            return pictures;
+        {
+            ScopedCurrentGfxDevice current(device);
+            pictures.direct = draw(*static_cast<GfxThreadableDevice*>(device), size);
+        }
+        ORVEX_DELETE(device, kMemGfxDevice);
+    }
+    SetGfxDevicePlatformGlue(&kTestGlue);
+    {
+        LogCapture log;
+        log.ExpectError(kDestroyingTarget);
+        GfxDevice* client = CreateClientGfxDevice(kGfxRendererOpenGLES3x, kGfxClientThreaded);
+        EXPECT_NE(nullptr, client);
+        if (client != nullptr)
+        {
+            EXPECT_EQ(nullptr, GetCurrentGLContext());
+            {
+                ScopedCurrentGfxDevice current(client);
+                pictures.threaded = draw(*static_cast<GfxThreadableDevice*>(client), size);
+            }
+            ORVEX_DELETE(client, kMemGfxDevice);
+            EXPECT_NE(std::string::npos, log.ConsoleText().find("GfxDevice: creating device client; threaded=1"));
+        }
+    }
+    SetGfxThreadingModeInUse(0);
+    return pictures;
+}
+
 // The same scene drawn directly on the OpenGL ES device and through the threaded client in front
 // of it gives the same pixels, and those of the scene.
 TEST_F(GfxDeviceClientGLES, TheSameSceneThroughTheClientAndDirectlyGivesIdenticalPixels)
 {
     const int size = 16;
-    std::vector<UInt8> direct;
-    {
-        LogCapture log;
-        log.ExpectError("RenderTexture warning: Destroying active render texture. Switching to main context.");
-        GfxDevice* device = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
-        ASSERT_NE(nullptr, device);
-        {
-            ScopedCurrentGfxDevice current(device);
-            direct = DrawColoredQuads(*static_cast<GfxThreadableDevice*>(device), size);
-        }
-        ORVEX_DELETE(device, kMemGfxDevice);
-    }
-
-    std::vector<UInt8> threaded;
-    SetGfxDevicePlatformGlue(&kTestGlue);
-    {
-        LogCapture log;
-        log.ExpectError("RenderTexture warning: Destroying active render texture. Switching to main context.");
-        GfxDevice* client = CreateClientGfxDevice(kGfxRendererOpenGLES3x, kGfxClientThreaded);
-        ASSERT_NE(nullptr, client);
-        EXPECT_EQ(nullptr, GetCurrentGLContext());
-        {
-            ScopedCurrentGfxDevice current(client);
-            threaded = DrawColoredQuads(*static_cast<GfxThreadableDevice*>(client), size);
-        }
-        ORVEX_DELETE(client, kMemGfxDevice);
-        EXPECT_NE(std::string::npos, log.ConsoleText().find("GfxDevice: creating device client; threaded=1"));
-    }
-    SetGfxThreadingModeInUse(0);
-
-    EXPECT_TRUE(ImagesMatch(threaded, direct, size, size, ImageTolerance{0, 0.0}, "threaded-client-quads"));
+    const DirectAndThreaded pictures = DrawBothWays(&DrawColoredQuads, size);
+    ASSERT_FALSE(pictures.direct.empty());
+    EXPECT_TRUE(
+        ImagesMatch(pictures.threaded, pictures.direct, size, size, ImageTolerance{0, 0.0}, "threaded-client-quads"));
     // The scene the OpenGL ES tests expect: red left, blue right, the top quarter cleared.
+    const std::vector<UInt8>& direct = pictures.direct;
     EXPECT_EQ(0, std::memcmp(&direct[0], ColoredQuadsScene::kLeftColor, 4));
     EXPECT_EQ(0, std::memcmp(&direct[(size - 1) * 4], ColoredQuadsScene::kRightColor, 4));
     EXPECT_EQ(0, std::memcmp(&direct[(size_t(size) * (size - 1)) * 4], ColoredQuadsScene::kClearColor, 4));
@@ -527,37 +553,12 @@ TEST_F(GfxDeviceClientGLES, TheSameSceneThroughTheClientAndDirectlyGivesIdentica
 TEST_F(GfxDeviceClientGLES, ADynamicBatchAndAStateOfItsOwnThroughTheClientGiveTheDirectPixels)
 {
     const int size = 16;
-    const char* const kDestroyingTarget =
-        "RenderTexture warning: Destroying active render texture. Switching to main context.";
-    std::vector<UInt8> direct;
-    {
-        LogCapture log;
-        log.ExpectError(kDestroyingTarget);
-        GfxDevice* device = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
-        ASSERT_NE(nullptr, device);
-        {
-            ScopedCurrentGfxDevice current(device);
-            direct = DrawAddedQuadsBatched(*static_cast<GfxThreadableDevice*>(device), size);
-        }
-        ORVEX_DELETE(device, kMemGfxDevice);
-    }
-    std::vector<UInt8> threaded;
-    SetGfxDevicePlatformGlue(&kTestGlue);
-    {
-        LogCapture log;
-        log.ExpectError(kDestroyingTarget);
-        GfxDevice* client = CreateClientGfxDevice(kGfxRendererOpenGLES3x, kGfxClientThreaded);
-        ASSERT_NE(nullptr, client);
-        {
-            ScopedCurrentGfxDevice current(client);
-            threaded = DrawAddedQuadsBatched(*static_cast<GfxThreadableDevice*>(client), size);
-        }
-        ORVEX_DELETE(client, kMemGfxDevice);
-    }
-    SetGfxThreadingModeInUse(0);
-
-    EXPECT_TRUE(ImagesMatch(threaded, direct, size, size, ImageTolerance{0, 0.0}, "threaded-client-batch"));
+    const DirectAndThreaded pictures = DrawBothWays(&DrawAddedQuadsBatched, size);
+    ASSERT_FALSE(pictures.direct.empty());
+    EXPECT_TRUE(
+        ImagesMatch(pictures.threaded, pictures.direct, size, size, ImageTolerance{0, 0.0}, "threaded-client-batch"));
     // The quads were added over the clear colour; above them the clear colour stays.
+    const std::vector<UInt8>& direct = pictures.direct;
     const UInt8* clear = ColoredQuadsScene::kClearColor;
     const UInt8* left = ColoredQuadsScene::kLeftColor;
     for (int c = 0; c < 3; ++c)
