@@ -44,12 +44,12 @@ class AssetBundleRequests : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_Bundle = static_cast<AssetBundle*>(
-            Object::Produce(ClassID(AssetBundle), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Bundle =
+            static_cast<AssetBundle*>(Object::Produce(ClassID(AssetBundle), 0, kMemBaseObject, kCreateObjectDefault));
         m_GameObject = static_cast<Orvex::GameObject*>(
             Object::Produce(ClassID(GameObject), 0, kMemBaseObject, kCreateObjectDefault));
-        m_Other = static_cast<AssetBundle*>(
-            Object::Produce(ClassID(AssetBundle), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Other =
+            static_cast<AssetBundle*>(Object::Produce(ClassID(AssetBundle), 0, kMemBaseObject, kCreateObjectDefault));
         AssetBundle::Container container;
         container.insert({"assets/tiles", Info(m_GameObject->GetInstanceID())});
         container.insert({"assets/tiles", Info(m_Other->GetInstanceID())});
@@ -127,8 +127,8 @@ TEST_F(AssetBundleRequests, AssetRequestsGiveTheLoadedAssetsOfTheirTypeOnceDone)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        auto* request = ORVEX_NEW(AssetBundleRequestOperation, kMemNewDelete)(*m_Bundle, c.path, c.main,
-                                                                               ClassFor(c.type));
+        auto* request =
+            ORVEX_NEW(AssetBundleRequestOperation, kMemNewDelete)(*m_Bundle, c.path, c.main, ClassFor(c.type));
         ScriptingObjectPtr handle = NewAsyncOperationHandle(*request, GetCoreModuleClassList().assetBundleRequest);
         ASSERT_NE(nullptr, handle);
         // Not done: no results yet.
