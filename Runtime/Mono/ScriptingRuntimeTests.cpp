@@ -140,13 +140,14 @@ TEST(ScriptingRuntime, TheClassListRegistersTheBridgesManagers)
     // With the bridge and the libraries its tests link (physics, the asset libraries, the animation
     // clips, which bring the meshes), every class of the engine class list is registered but the
     // text library's, the renderer components', the canvas classes', the 2D physics classes' and
-    // the lighting's, the audio manager and the network managers, which the bridge's tests do not link.
-#define ORVEX_COUNT_CLASS(id, name, ns, base, library, kind, slot)                             \
-    +(std::strcmp(#library, "Text") != 0 && std::strcmp(#library, "Renderers") != 0 &&         \
-              std::strcmp(#library, "UI") != 0 && std::strcmp(#library, "Physics2D") != 0 &&   \
-              std::strcmp(#library, "Lighting") != 0 && std::strcmp(#library, "Audio") != 0 && \
-              std::strcmp(#library, "Networking") != 0                                         \
-          ? 1                                                                                  \
+    // the lighting's, the audio manager, the network managers and the asset bundle, which the bridge's
+    // tests do not link.
+#define ORVEX_COUNT_CLASS(id, name, ns, base, library, kind, slot)                                   \
+    +(std::strcmp(#library, "Text") != 0 && std::strcmp(#library, "Renderers") != 0 &&               \
+              std::strcmp(#library, "UI") != 0 && std::strcmp(#library, "Physics2D") != 0 &&         \
+              std::strcmp(#library, "Lighting") != 0 && std::strcmp(#library, "Audio") != 0 &&       \
+              std::strcmp(#library, "Networking") != 0 && std::strcmp(#library, "AssetBundles") != 0 \
+          ? 1                                                                                        \
           : 0)
     EXPECT_EQ(size_t(0 ORVEX_ENGINE_CLASSES(ORVEX_COUNT_CLASS)), GetClassRegistry().GetRegisteredClassCount());
 #undef ORVEX_COUNT_CLASS

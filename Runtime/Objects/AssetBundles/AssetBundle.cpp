@@ -6,6 +6,8 @@
 
 #include <type_traits>
 
+ORVEX_IMPLEMENT_CLASS(AssetBundle, AssetBundle, nullptr, nullptr, nullptr)
+
 namespace AssetBundleDetail
 {
 const UInt32 kHideFlagsOfBundle = 61;

@@ -2,7 +2,8 @@
 // AssetBundle: the table of contents of a downloaded bundle archive. It names every asset the
 // bundle offers (several paths may name one asset), the objects to load with each asset (its
 // preload range in m_PreloadTable), the main asset, the bundles this one depends on and whether
-// it carries scenes. Only the bundle loader creates one; it is not in the class registry.
+// it carries scenes. The class is registered so that the persistent manager can load the bundle
+// object stored in a bundle's main file; only the bundle loader makes new ones.
 //
 // The lookup tables (short names and instance IDs) are rebuilt at the end of every transfer and
 // always mirror m_Container.
@@ -39,7 +40,7 @@ struct AssetInfo
 
 class AssetBundle : public NamedObject
 {
-    ORVEX_DECLARE_OBJECT_CLASS_WITH_ID(AssetBundle, NamedObject, 142)
+    ORVEX_DECLARE_OBJECT_CLASS(AssetBundle, NamedObject)
     ORVEX_DECLARE_SERIALIZE
 
     typedef std::multimap<CoreString, AssetInfo> Container;

@@ -65,15 +65,27 @@ std::string Noise(size_t size)
     return text;
 }
 
-// A serialized file of one test asset, as a bundle's main file.
-std::string SerializedFileBytes(const std::string& folder, const std::string& name)
+// A serialized file of one test asset, as a bundle's main file; with a runtime mark of 0 or more,
+// also a stored bundle object named "stored" with that mark at local identifier 1.
+std::string SerializedFileBytes(const std::string& folder, const std::string& name, int storedMark = -1)
 {
     SerializedTestAsset* asset = SerializedTestAsset::Make(5, "five");
     SerializedFileWriter writer(name, SerializedFileLayout());
     writer.AddObject(*asset, 2);
+    AssetBundle* stored = nullptr;
+    if (storedMark >= 0)
+    {
+        stored =
+            static_cast<AssetBundle*>(Object::Produce(ClassID(AssetBundle), 0, kMemBaseObject, kCreateObjectDefault));
+        stored->SetAssetBundleName("stored");
+        stored->SetRuntimeCompatibility(UInt32(storedMark));
+        writer.AddObject(*stored, 1);
+    }
     const std::string path = AppendPathName(folder, name + ".written");
     EXPECT_TRUE(writer.Write(path)) << writer.GetError();
     DestroySingleObject(asset);
+    if (stored != nullptr)
+        DestroySingleObject(stored);
     std::string bytes;
     EXPECT_TRUE(ReadStringFromFile(&bytes, path));
     return bytes;
@@ -257,6 +269,49 @@ TEST_F(BundleLoadTest, ABundleLoadsOnceAndItsFilesCannotLoadTwice)
     UnloadAssetBundle(bundle, true);
     EXPECT_FALSE(IsFileCreated("archive:/CAB-main/CAB-main"));
     load->Release();
+}
+
+TEST_F(BundleLoadTest, AStoredBundleObjectMarkedForThisRuntimeLoadsWithTheChecksOn)
+{
+    const struct
+    {
+        int mark;
+        bool loads;
+    } cases[] = {{1, true}, {0, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mark);
+        const std::string bytes = ArchiveBytes(
+            m_Folder.Path(),
+            {{"CAB-stored", SerializedFileBytes(m_Folder.Path(), "CAB-stored", c.mark), kArchiveNodeSerializedFile}});
+        StreamLoad* load = NewLoad("stored");
+        ASSERT_TRUE(Stream(*load, bytes));
+        LogCapture log;
+        if (!c.loads)
+            log.ExpectError("The AssetBundle 'stored' could not be loaded because it is not compatible with this newer "
+                            "version of the Orvex runtime. Rebuild the AssetBundle to fix this error.");
+        load->IntegrateMainThread();
+        if (c.loads)
+        {
+            ASSERT_EQ(0, load->GetResult()) << load->GetResultMessage();
+            AssetBundle* bundle = static_cast<AssetBundle*>(Object::IDToPointer(load->GetResultBundle()));
+            ASSERT_NE(nullptr, bundle);
+            // The stored object itself, read from the bundle's main file and registered by its name.
+            EXPECT_EQ(1u, bundle->GetRuntimeCompatibility());
+            EXPECT_EQ(bundle->GetInstanceID(),
+                      GetPersistentManager()->GetInstanceIDOfFileObject("archive:/CAB-stored/CAB-stored", 1));
+            EXPECT_EQ(bundle, GetAssetBundleManager().FindAssetBundleByName("stored"));
+            UnloadAssetBundle(bundle, true);
+            EXPECT_EQ(nullptr, GetAssetBundleManager().FindAssetBundleByName("stored"));
+        }
+        else
+        {
+            EXPECT_EQ(kAssetBundleLoadIncompatible, load->GetResult());
+            EXPECT_EQ(0, load->GetResultBundle());
+        }
+        EXPECT_FALSE(IsFileCreated("archive:/CAB-stored/CAB-stored"));
+        load->Release();
+    }
 }
 
 TEST_F(BundleLoadTest, AFileThatCannotLoadUndoesTheMount)

@@ -14,7 +14,8 @@
 //                Meshes, Physics (the physics manager and the colliders), Text (fonts), Animation
 //                (the motion and the animation clip), Rendering (cameras and the render and graphics
 //                settings), Lighting (the light, the lightmap settings and the light-probe asset), Audio
-//                (the audio manager and the clips), and the subsystem's library once it is built
+//                (the audio manager and the clips), AssetBundles (the bundle object), and the subsystem's library
+//                once it is built
 //     Kind       Real (its library defines it), Shell or AbstractShell (an empty stand-in with
 //                only its ID, name, base and factory, until its subsystem is built; abstract ones
 //                create nothing), Root (Object, registered through the classes derived from it)
@@ -84,6 +85,7 @@
     X(129, PlayerSettings,                 Global,               ::GlobalGameManager, Persistence, Real,           0) \
     X(130, NamedObject,                    Global,               ::EditorExtension,   ObjectModel, Real,          -1) \
     X(141, BuildSettings,                  Global,               ::GlobalGameManager, Persistence, Real,          10) \
+    X(142, AssetBundle,                    Global,               ::NamedObject,       AssetBundles, Real,         -1) \
     X(147, ResourceManager,                Global,               ::GlobalGameManager, Persistence, Real,          12) \
     X(148, NetworkView,                    Global,               ::Behaviour,         Networking,  Real,          -1) \
     X(149, NetworkManager,                 Global,               ::GlobalGameManager, Networking,  Real,          13) \

@@ -55,8 +55,8 @@ typedef google::dense_hash_map<SInt32, UInt32, InstanceIDHash, std::equal_to<SIn
                                LabelledAllocator<std::pair<const SInt32, UInt32>, kMemTempAlloc>>
     ObjectMapping;
 
-// Class IDs of classes this system does not register: asset bundles, and two more leaf classes.
-constexpr int kAssetBundleClassID = 142;
+// The asset bundle's class ID, and those of two more leaf classes this system does not register.
+constexpr int kAssetBundleClassID = ClassID(AssetBundle);
 constexpr int kLeafClassID158 = 158;
 constexpr int kLeafClassID171 = 171;
 

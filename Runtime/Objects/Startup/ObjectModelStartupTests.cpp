@@ -6,6 +6,7 @@
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/Messages/MessageRegistry.h"
 #include "Runtime/Objects/Testing/AnimationStandIns.h"
+#include "Runtime/Objects/Testing/AssetBundleStandIn.h"
 #include "Runtime/Objects/Testing/AudioStandIns.h"
 #include "Runtime/Objects/Testing/FontStandIn.h"
 #include "Runtime/Objects/Testing/LightingStandIns.h"

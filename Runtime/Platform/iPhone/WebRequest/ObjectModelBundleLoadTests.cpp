@@ -12,12 +12,14 @@
 #include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Objects/Testing/SerializedFileTestSupport.h"
+#include "Runtime/Platform/iPhone/WebConnection/URLConnection.h"
 #include "Runtime/Platform/iPhone/WebRequest/WWW.h"
 #include "Tools/TestSupport/LogCapture.h"
 #include "Tools/TestSupport/LoopbackHTTPServer.h"
 #include "Tools/TestSupport/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <chrono>
 #include <functional>
@@ -39,16 +41,40 @@ bool WaitFor(const std::function<bool()>& condition)
     return false;
 }
 
-// A bundle archive of one serialized file holding a test asset (value 5) at local identifier 2,
-// written by the project's own writers into the server's folder; answers its CRC.
+// The content hash a caller gives for the file: the first 16 bytes of its SHA-256.
+struct ContentHash
+{
+    UInt32 words[4] = {0, 0, 0, 0};
+};
+
+ContentHash HashOfServedFile(const std::string& name)
+{
+    std::string bytes;
+    EXPECT_TRUE(ReadStringFromFile(&bytes, LoopbackHTTPServer::Get().RootFolder() + "/" + name));
+    UInt8 digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EXPECT_EQ(1, EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr));
+    ContentHash hash;
+    for (int i = 0; i < 16; ++i)
+        hash.words[i / 4] |= UInt32(digest[i]) << (24 - 8 * (i % 4));
+    return hash;
+}
+
+// A bundle archive of one serialized file holding a bundle object marked for this runtime at local
+// identifier 1 and a test asset (value 5) at 2, written by the project's own writers into the
+// server's folder; answers its CRC.
 UInt32 WriteBundle(const std::string& folder, const std::string& name, const std::string& node)
 {
     SerializedTestAsset* asset = SerializedTestAsset::Make(5, "five");
+    AssetBundle* stored =
+        static_cast<AssetBundle*>(Object::Produce(ClassID(AssetBundle), 0, kMemBaseObject, kCreateObjectDefault));
     SerializedFileWriter fileWriter(node, SerializedFileLayout());
+    fileWriter.AddObject(*stored, 1);
     fileWriter.AddObject(*asset, 2);
     const std::string filePath = folder + "/" + node + ".written";
     EXPECT_TRUE(fileWriter.Write(filePath)) << fileWriter.GetError();
     DestroySingleObject(asset);
+    DestroySingleObject(stored);
     std::string file;
     EXPECT_TRUE(ReadStringFromFile(&file, filePath));
 
@@ -63,12 +89,14 @@ UInt32 WriteBundle(const std::string& folder, const std::string& name, const std
     return crc;
 }
 
-WWWBundleRequest BundleRequest(UInt32 crc = 0, bool cached = false)
+WWWBundleRequest BundleRequest(const ContentHash& hash, UInt32 crc = 0, bool cached = false)
 {
     WWWBundleRequest bundle;
     bundle.assetBundle = true;
     bundle.cacheRequest = cached;
     bundle.crc = crc;
+    for (int i = 0; i < 4; ++i)
+        bundle.hash[i] = hash.words[i];
     return bundle;
 }
 
@@ -78,6 +106,7 @@ protected:
     void SetUp() override
     {
         OverrideApplicationFolderPath(ApplicationFolder::kLibrary, m_Folder.Path("Library"));
+        SetURLConnectionTrustedCertificates(LoopbackHTTPServer::Get().CertificatePath());
         InstallObjectModelBundleLoads();
     }
     void TearDown() override
@@ -87,13 +116,13 @@ protected:
         OverrideApplicationFolderPath(ApplicationFolder::kLibrary, std::string());
     }
 
-    // Downloads the URL as a bundle and runs the frame that integrates it.
-    WWW* Download(const std::string& path, const WWWBundleRequest& request, bool checks = true)
+    // Downloads the https URL of the path (or the URL itself) as a bundle and runs the frame that
+    // integrates it. The compatibility checks stay on.
+    WWW* Download(const std::string& path, const WWWBundleRequest& request)
     {
-        WWW* www = WWW::Create(LoopbackHTTPServer::Get().URL(path).c_str(), nullptr, -1, WWWHeaders(), request);
+        const std::string url = path[0] == '/' ? LoopbackHTTPServer::Get().SecureURL(path) : path;
+        WWW* www = WWW::Create(url.c_str(), nullptr, -1, WWWHeaders(), request);
         EXPECT_TRUE(WaitFor([&] { return www->IsDownloadComplete() || www->IsDone(); }));
-        if (StreamedBundleDownload* stream = www->GetStream(); stream != nullptr && !checks)
-            static_cast<ObjectModelBundleLoad*>(stream->GetLoad())->GetOperation().DisableCompatibilityChecks();
         PumpStreamedBundles();
         EXPECT_TRUE(WaitFor([&] { return www->IsDone(); }));
         return www;
@@ -111,7 +140,7 @@ TEST_F(BundleDownloadTest, ADownloadedBundleLoadsAndItsAssetsCanBeHad)
 {
     ASSERT_TRUE(LoopbackHTTPServer::Get().IsRunning());
     const UInt32 crc = WriteBundle(m_Folder.Path(), "web.bundle", "CAB-web");
-    WWW* www = Download("/file?name=web.bundle&chunk=1000", BundleRequest(crc), false);
+    WWW* www = Download("/file?name=web.bundle&chunk=1000", BundleRequest(HashOfServedFile("web.bundle"), crc));
     ASSERT_EQ(nullptr, www->GetError()) << www->GetError();
     StreamedBundleDownload* stream = www->GetStream();
     ASSERT_NE(nullptr, stream);
@@ -134,9 +163,10 @@ TEST_F(BundleDownloadTest, AMisbehavingServerEndsTheLoadWithItsErrorAndCachesNot
 {
     ASSERT_TRUE(LoopbackHTTPServer::Get().IsRunning());
     const UInt32 crc = WriteBundle(m_Folder.Path(), "bad.bundle", "CAB-bad");
+    const ContentHash hash = HashOfServedFile("bad.bundle");
     const std::string wrongCRC =
         FormatString("CRC Mismatch. Provided %x, calculated %x from data. Will not load AssetBundle '%s'", crc ^ 7, crc,
-                     LoopbackHTTPServer::Get().URL("/file?name=bad.bundle").c_str());
+                     LoopbackHTTPServer::Get().SecureURL("/file?name=bad.bundle").c_str());
     const struct
     {
         const char* path;
@@ -152,7 +182,7 @@ TEST_F(BundleDownloadTest, AMisbehavingServerEndsTheLoadWithItsErrorAndCachesNot
     {
         SCOPED_TRACE(c.path);
         LogCapture log;
-        WWW* www = Download(c.path, BundleRequest(c.crc, true));
+        WWW* www = Download(c.path, BundleRequest(hash, c.crc, true));
         ASSERT_NE(nullptr, www->GetError());
         EXPECT_NE(std::string::npos, std::string(www->GetError()).find(c.expected)) << www->GetError();
         www->Release();
@@ -162,7 +192,7 @@ TEST_F(BundleDownloadTest, AMisbehavingServerEndsTheLoadWithItsErrorAndCachesNot
             EXPECT_FALSE(IsDirectoryCreated(entry)) << entry;
     }
     // The player goes on: the next download loads.
-    WWW* www = Download("/file?name=bad.bundle", BundleRequest(crc), false);
+    WWW* www = Download("/file?name=bad.bundle", BundleRequest(hash, crc));
     EXPECT_EQ(nullptr, www->GetError());
     StreamedBundleDownload* stream = www->GetStream();
     ASSERT_NE(nullptr, stream);
@@ -172,12 +202,62 @@ TEST_F(BundleDownloadTest, AMisbehavingServerEndsTheLoadWithItsErrorAndCachesNot
     www->Release();
 }
 
+TEST_F(BundleDownloadTest, OnlyAnHttpsBundleThatMatchesItsContentHashLoads)
+{
+    ASSERT_TRUE(LoopbackHTTPServer::Get().IsRunning());
+    const UInt32 crc = WriteBundle(m_Folder.Path(), "pinned.bundle", "CAB-pinned");
+    const ContentHash hash = HashOfServedFile("pinned.bundle");
+    ContentHash wrong = hash;
+    wrong.words[3] ^= 1;
+    const std::string path = "/file?name=pinned.bundle";
+    const std::string plain = LoopbackHTTPServer::Get().URL(path);
+    const std::string secure = LoopbackHTTPServer::Get().SecureURL(path);
+    const struct
+    {
+        const char* what;
+        std::string url;
+        ContentHash hash;
+        std::string error;
+    } cases[] = {
+        {"plain http", plain, hash, "Will not load AssetBundle '" + plain + "': asset bundles load only over https."},
+        {"no content hash", secure, ContentHash(),
+         "Will not load AssetBundle '" + secure + "': no content hash was given for it."},
+        {"another content hash", secure, wrong, "Hash Mismatch. Provided "},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        // Cached requests: a refused bundle must not enter the cache (nor be served from it later).
+        WWW* www = Download(c.url, BundleRequest(c.hash, crc, true));
+        ASSERT_NE(nullptr, www->GetError());
+        EXPECT_NE(std::string::npos, std::string(www->GetError()).find(c.error)) << www->GetError();
+        EXPECT_FALSE(GetPersistentManager()->IsFileOpen("archive:/CAB-pinned/CAB-pinned"));
+        www->Release();
+        std::set<std::string> entries;
+        GetFolderContentsAtPath(GetCachePath("Shared", false), 0, entries);
+        for (const std::string& entry : entries)
+            EXPECT_FALSE(IsDirectoryCreated(entry)) << entry;
+    }
+    // The right hash over https loads, with the compatibility checks on.
+    WWW* www = Download(secure, BundleRequest(hash, crc, true));
+    ASSERT_EQ(nullptr, www->GetError()) << www->GetError();
+    AssetBundleLoadFromStreamAsyncOperation& operation =
+        static_cast<ObjectModelBundleLoad*>(www->GetStream()->GetLoad())->GetOperation();
+    AssetBundle* bundle = static_cast<AssetBundle*>(Object::IDToPointer(operation.GetResultBundle()));
+    ASSERT_NE(nullptr, bundle);
+    EXPECT_TRUE(bundle->IsDataCached());
+    UnloadAssetBundle(bundle, true);
+    www->Release();
+}
+
 TEST_F(BundleDownloadTest, ASecondRequestForACachedBundleIsServedFromTheCache)
 {
     ASSERT_TRUE(LoopbackHTTPServer::Get().IsRunning());
     const UInt32 crc = WriteBundle(m_Folder.Path(), "cached.bundle", "CAB-cached");
     const std::string path = "/file?name=cached.bundle&chunk=3000";
-    WWW* first = Download(path, BundleRequest(crc, true), false);
+    const ContentHash hash = HashOfServedFile("cached.bundle");
+    WWW* first = Download(path, BundleRequest(hash, crc, true));
     ASSERT_EQ(nullptr, first->GetError()) << first->GetError();
     AssetBundleLoadFromStreamAsyncOperation& operation =
         static_cast<ObjectModelBundleLoad*>(first->GetStream()->GetLoad())->GetOperation();
@@ -187,7 +267,7 @@ TEST_F(BundleDownloadTest, ASecondRequestForACachedBundleIsServedFromTheCache)
 
     // The server no longer has the file: only the cache can serve the second request.
     ASSERT_TRUE(DeleteFileOrDirectory(LoopbackHTTPServer::Get().RootFolder() + "/cached.bundle"));
-    WWW* second = Download(path, BundleRequest(crc, true), false);
+    WWW* second = Download(path, BundleRequest(hash, crc, true));
     ASSERT_EQ(nullptr, second->GetError()) << second->GetError();
     EXPECT_EQ(2, second->GetType());
     EXPECT_TRUE(second->IsCached());
@@ -214,7 +294,7 @@ TEST_F(BundleDownloadTest, ACacheCappedUnderTwoBundlesEvictsTheLeastRecentlyUsed
     const UInt32 crcA = WriteBundle(m_Folder.Path(), "a.bundle", "CAB-a");
     const UInt32 crcB = WriteBundle(m_Folder.Path(), "b.bundle", "CAB-b");
 
-    WWW* first = Download("/file/a.bundle?name=a.bundle", BundleRequest(crcA, true), false);
+    WWW* first = Download("/file/a.bundle?name=a.bundle", BundleRequest(HashOfServedFile("a.bundle"), crcA, true));
     ASSERT_EQ(nullptr, first->GetError()) << first->GetError();
     AssetBundleLoadFromStreamAsyncOperation& a =
         static_cast<ObjectModelBundleLoad*>(first->GetStream()->GetLoad())->GetOperation();
@@ -229,7 +309,7 @@ TEST_F(BundleDownloadTest, ACacheCappedUnderTwoBundlesEvictsTheLeastRecentlyUsed
     // Room for one bundle, not two: the unlocked entry of the first goes to make room.
     const SInt64 cap = 2 * size - 1;
     cache.SetMaximumBytes(cap);
-    WWW* second = Download("/file/b.bundle?name=b.bundle", BundleRequest(crcB, true), false);
+    WWW* second = Download("/file/b.bundle?name=b.bundle", BundleRequest(HashOfServedFile("b.bundle"), crcB, true));
     ASSERT_EQ(nullptr, second->GetError()) << second->GetError();
     EXPECT_FALSE(IsDirectoryCreated(entryA));
     ASSERT_EQ(1u, cache.GetItems().size());

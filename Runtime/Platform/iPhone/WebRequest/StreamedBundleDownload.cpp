@@ -196,6 +196,8 @@ StreamedBundleDownload::StreamedBundleDownload(const char* url, const UInt32 has
 {
     using namespace StreamedBundleDownloadDetail;
     m_Load = CreateLoad(url);
+    if (m_Load != nullptr)
+        m_Load->SetExpectedHash(hash);
     const std::string cacheName = cacheRequest ? CacheNameFor(url, hash) : std::string();
     if (!cacheName.empty() && m_Load != nullptr)
         m_Load->SetCacheLocation(cacheName);

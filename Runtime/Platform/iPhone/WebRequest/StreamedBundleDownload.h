@@ -21,6 +21,12 @@ public:
     virtual void SetCacheLocation(const std::string& path) { m_CacheLocation = path; }
     const std::string& GetCacheLocation() const { return m_CacheLocation; }
     virtual void SetExpectedCRC(UInt32 crc) { m_ExpectedCRC = crc; }
+    // The bundle's content hash the caller gave; set before the cache location.
+    virtual void SetExpectedHash(const UInt32 hash[4])
+    {
+        for (int i = 0; i < 4; ++i)
+            m_ExpectedHash[i] = hash[i];
+    }
     // False when the bytes are refused; GetErrorText says why. A refusal is final.
     virtual bool Feed(const void* bytes, size_t length) = 0;
     // All bytes are in: false when the bundle is not complete and valid.
@@ -36,6 +42,7 @@ public:
 protected:
     std::string m_CacheLocation;
     UInt32 m_ExpectedCRC = 0;
+    UInt32 m_ExpectedHash[4] = {0, 0, 0, 0};
 };
 
 typedef AssetBundleStreamLoad* (*AssetBundleStreamLoadFactory)(const char* url);

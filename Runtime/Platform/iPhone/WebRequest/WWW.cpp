@@ -78,7 +78,7 @@ WWW* WWW::Create(const char* url, const void* postData, SInt32 postLength, const
     if (url == nullptr)
         url = "";
     const CachedBundleProbe probe = WWWCacheDetail::s_Probe.load();
-    if (bundle.assetBundle && bundle.cacheRequest && probe != nullptr && probe(url))
+    if (bundle.assetBundle && bundle.cacheRequest && probe != nullptr && probe(url, bundle.hash))
         return new WWWCacheDetail::CachedBundleWWW(url, bundle);
     WWWHeaders copy = headers;
     if (std::strncmp(url, "http", 4) == 0)

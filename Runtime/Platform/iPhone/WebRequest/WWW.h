@@ -31,13 +31,16 @@ struct WWWBundleRequest
     bool assetBundle = false;
     // Store the bundle in the bundle cache under the content hash.
     bool cacheRequest = false;
+    // The bundle's content hash: the first 16 bytes of the SHA-256 of the bundle file as served,
+    // as four big-endian words. The object model's loader refuses a bundle without one, or whose
+    // bytes do not match it.
     UInt32 hash[4] = {0, 0, 0, 0};
     UInt32 crc = 0;
 };
 
-// Whether a cached bundle request for the URL can be served from the bundle cache without any
-// transfer; installed by the bundle loader that keeps such a cache (null: never).
-typedef bool (*CachedBundleProbe)(const char* url);
+// Whether a cached bundle request for the URL and content hash can be served from the bundle cache
+// without any transfer; installed by the bundle loader that keeps such a cache (null: never).
+typedef bool (*CachedBundleProbe)(const char* url, const UInt32 hash[4]);
 void SetCachedBundleProbe(CachedBundleProbe probe);
 
 // The engine version every http(s) request announces in "X-Orvex-Version".

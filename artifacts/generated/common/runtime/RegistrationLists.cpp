@@ -6,11 +6,10 @@
 // The internal calls are no list here: each script face registers its own bindings with one line
 // (ORVEX_REGISTER_INTERNAL_CALLS, Runtime/Mono/InternalCallRegistration.h) and
 // RegisterAllInternalCalls runs what the program links: the core face (Scripts/Engine/Core), the
-// textures', the web requests' and 3D physics' (Scripts/Engine/Textures, Scripts/Engine/Web,
-// Scripts/Engine/Physics). Still to come, by
+// textures', the web requests' (with the bundle requests' results) and 3D physics'
+// (Scripts/Engine/Textures, Scripts/Engine/Web, Scripts/Engine/Physics). Still to come, by
 // subsystem (classes and their internal-call counts):
-//   scripting API: AsyncOperation 7,
-//     AssetBundleCreateRequest 2, AssetBundleRequest 2, Resources 1, TextAsset 1,
+//   scripting API: AsyncOperation 7, Resources 1, TextAsset 1,
 //     Application 7, SystemInfo 1, Time 5,
 //     PlayerPrefs 4, Input 15, LocationService 5, Compass 2, TouchScreenKeyboard 9,
 //     Screen 4, Gradient 2, AnimationCurve 3, RectTransform 11,
