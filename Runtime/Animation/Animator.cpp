@@ -4,6 +4,8 @@
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Kinovar/HumanNameLists.h"
+#include "Runtime/Kinovar/MuscleChannels.h"
 #include "Runtime/Objects/BaseClasses/ClassTypeRecord.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/Transform/Transform.h"
@@ -52,7 +54,7 @@ void WriteWorldTransform(Transform& transform, int mask, kinovar::xform& avatarX
 }
 } // namespace AnimatorDetail
 
-ORVEX_IMPLEMENT_CLASS(Animator, Animator, &Animator::InitializeClass, nullptr, nullptr)
+ORVEX_IMPLEMENT_CLASS(Animator, Animator, &Animator::InitializeClass, nullptr, &Animator::CleanupClass)
 ORVEX_IMPLEMENT_SERIALIZE(Animator)
 
 Animator::Animator(MemoryLabel label)
@@ -77,6 +79,13 @@ void Animator::InitializeClass()
     for (const MessageDescriptor* message :
          {&kOnDidModifyAnimatorController, &kOnDidModifyMotion, &kOnDidDeleteMotion, &kOnDidModifyAvatar})
         RegisterMessageHandler(ClassID(Animator), *message, &AnimatorDetail::OnUsedAssetChanged, kNoMessageParameter);
+    kinovar::BuildMuscleChannelTable();
+    kinovar::BuildHumanNameLists();
+}
+
+void Animator::CleanupClass()
+{
+    kinovar::ReleaseHumanNameLists();
 }
 
 void Animator::Reset()

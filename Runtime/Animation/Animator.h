@@ -208,7 +208,10 @@ public:
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);
 
+    // Registers the engine messages and builds the muscle channel table and the humanoid name
+    // lists, which live as long as the class.
     static void InitializeClass();
+    static void CleanupClass();
 
 private:
     void DestroyAvatarSet();

@@ -3,6 +3,7 @@
 #include "Runtime/Animation/KinovarAnimation.h"
 #include "Runtime/Animation/Testing/LegacyAnimationTestSupport.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Kinovar/HumanNameLists.h"
 #include "Runtime/Kinovar/KinovarAllocator.h"
 #include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
@@ -512,5 +513,21 @@ TEST_F(AnimatorComponent, CullingCompletelySkipsThePreparePassWhileInvisibleUnle
     animator->PlaybackAt(1.0F);
     ASSERT_TRUE(animator->GetAvatarMemory()->m_FirstEval);
     EXPECT_TRUE(animator->TakesPreparePass());
+}
+} // namespace AnimatorTests
+
+namespace AnimatorTests
+{
+TEST(AnimatorClass, TheHumanoidNameListsLiveWithTheClass)
+{
+    const kinovar::HumanNameList* muscles = kinovar::GetHumanMuscleNameList();
+    const kinovar::HumanNameList* bones = kinovar::GetHumanBoneNameList();
+    ASSERT_NE(nullptr, muscles);
+    ASSERT_NE(nullptr, bones);
+    ASSERT_EQ(92U, muscles->size());
+    ASSERT_EQ(54U, bones->size());
+    EXPECT_STREQ("Left Thumb 1 Stretched", (*muscles)[52].c_str());
+    EXPECT_STREQ("Right Little 3 Stretched", (*muscles)[91].c_str());
+    EXPECT_STREQ("Right Thumb Proximal", (*bones)[39].c_str());
 }
 } // namespace AnimatorTests
