@@ -6,6 +6,7 @@
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Kinovar/HumanNameLists.h"
 #include "Runtime/Kinovar/MuscleChannels.h"
+#include "Runtime/Kinovar/Skeleton.h"
 #include "Runtime/Objects/BaseClasses/ClassTypeRecord.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/Transform/Transform.h"
@@ -215,6 +216,39 @@ void Animator::OnTransformChanged(int mask)
         if (Transform* transform = gameObject->QueryTransform())
             AnimatorDetail::WriteWorldTransform(*transform, mask, m_AvatarMemory->m_AvatarX);
     }
+}
+
+const kinovar::SkeletonMatrixPose* Animator::GetSkeletonPoseForSkinning(kinovar::memory::Allocator& allocator,
+                                                                        kinovar::SkeletonMatrixPose*& temporary) const
+{
+    using namespace kinovar;
+    temporary = nullptr;
+    if (m_AvatarOutput == nullptr || m_AvatarOutput->m_MatrixPose == nullptr || m_AvatarMemory == nullptr)
+        return nullptr;
+    if (m_AvatarMemory->m_SkeletonPoseOutputReady)
+        return m_AvatarOutput->m_MatrixPose;
+    const Skeleton* skeleton = m_AvatarConstant->m_AvatarSkeleton.Get();
+    const SkeletonPose* rest = m_AvatarConstant->m_AvatarSkeletonPose.Get();
+    if (skeleton == nullptr || skeleton->m_NodeCount == 0)
+        return nullptr;
+    SkeletonMatrixPose* local = CreateSkeletonMatrixPose(*skeleton, allocator);
+    SkeletonMatrixPose* global = CreateSkeletonMatrixPose(*skeleton, allocator);
+    if (local == nullptr || global == nullptr)
+    {
+        DestroySkeletonMatrixPose(local, allocator);
+        DestroySkeletonMatrixPose(global, allocator);
+        return nullptr;
+    }
+    for (UInt32 i = 0; i < local->m_MatrixCount; ++i)
+    {
+        local->m_MatrixArray[i] =
+            rest != nullptr && i < rest->m_XformCount ? XformToMatrix(rest->m_XformArray[i]) : IdentityMatrix();
+    }
+    local->m_MatrixArray[0] = XformToMatrix(m_AvatarMemory->m_AvatarX);
+    SkeletonMatrixPoseComputeGlobal(*skeleton, *local, *global);
+    DestroySkeletonMatrixPose(local, allocator);
+    temporary = global;
+    return global;
 }
 
 void Animator::RegisterAnimatorEvent(AnimatorEventCallback* callback, void* userData)

@@ -158,6 +158,12 @@ public:
     // Animator events (kAnimatorEventGoingAway when the evaluation data goes).
     void RegisterAnimatorEvent(AnimatorEventCallback* callback, void* userData);
     void UnregisterAnimatorEvent(AnimatorEventCallback* callback, void* userData);
+    // The avatar skeleton's global matrix pose for skinning, null without a matrix pose in the
+    // avatar output: the evaluated one once the write-back made it, else one built from the
+    // skeleton's rest pose under the character's transform, returned in temporary (made from the
+    // allocator; the caller destroys it). Reads only; safe on a worker after the animator's fence.
+    const kinovar::SkeletonMatrixPose* GetSkeletonPoseForSkinning(kinovar::memory::Allocator& allocator,
+                                                                  kinovar::SkeletonMatrixPose*& temporary) const;
     // The fence of work still running on the animator's data.
     JobFence& GetJobFence() { return m_JobFence; }
 

@@ -5,6 +5,8 @@
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Kinovar/HumanNameLists.h"
 #include "Runtime/Kinovar/KinovarAllocator.h"
+#include "Runtime/Kinovar/Skeleton.h"
+#include "Runtime/Meshes/SharedMeshData.h"
 #include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace AnimatorTests
@@ -529,5 +532,104 @@ TEST(AnimatorClass, TheHumanoidNameListsLiveWithTheClass)
     EXPECT_STREQ("Left Thumb 1 Stretched", (*muscles)[52].c_str());
     EXPECT_STREQ("Right Little 3 Stretched", (*muscles)[91].c_str());
     EXPECT_STREQ("Right Thumb Proximal", (*bones)[39].c_str());
+}
+} // namespace AnimatorTests
+
+namespace AnimatorTests
+{
+// An animator without transform hierarchy over a root, hips and spine avatar skeleton at rest one
+// unit above each other.
+class AnimatorSkinning : public AnimatorComponent
+{
+protected:
+    void SetUp() override
+    {
+        using namespace kinovar;
+        AnimatorComponent::SetUp();
+        for (xform& x : m_Rest)
+            x = IdentityXform();
+        m_Rest[1].t = math::F4(0, 1, 0, 0);
+        m_Rest[2].t = math::F4(0, 1, 0, 0);
+        m_Skeleton.m_NodeCount = 3;
+        m_Skeleton.m_NodeArray = m_Nodes;
+        m_Skeleton.m_IDArray = m_IDs;
+        m_Pose.m_XformCount = 3;
+        m_Pose.m_XformArray = m_Rest;
+        m_Avatar = CreateAvatarConstant(&m_Skeleton, &m_Pose, &m_Pose, nullptr, nullptr, -1, IdentityXform(), m_Heap);
+        ASSERT_NE(nullptr, m_Avatar);
+        m_Runner = Make("Runner");
+        m_Animator = AddAnimator(*m_Runner);
+        m_Animator->SetHasTransformHierarchy(false);
+    }
+    void TearDown() override
+    {
+        m_Animator->ClearInternalState();
+        kinovar::DestroyAvatarConstant(m_Avatar, m_Heap);
+        AnimatorComponent::TearDown();
+    }
+    // The matrices of the spine and the hips relative to the hips.
+    std::vector<Matrix4x4f> Skin(const SharedMeshData* bindPoses)
+    {
+        const UInt16 indices[2] = {2, 1};
+        std::vector<Matrix4x4f> out(2);
+        SkinBoneMatrixJobData job{m_Animator, indices, 1, 2, bindPoses, out.data()};
+        IAnimation::BoneMatrixJobFunc* function = GetIAnimation()->GetBoneMatrixJobFunc();
+        EXPECT_NE(nullptr, function);
+        if (function != nullptr)
+            function(&job, 0);
+        return out;
+    }
+    static Vector3f Translation(const Matrix4x4f& m) { return Vector3f(m.m_Data[12], m.m_Data[13], m.m_Data[14]); }
+
+    kinovar::memory::KinovarAllocator m_Heap{kMemAnimation};
+    kinovar::SkeletonNode m_Nodes[3] = {{-1, -1}, {0, -1}, {1, -1}};
+    UInt32 m_IDs[3] = {0, 0x1111, 0x2222};
+    kinovar::xform m_Rest[3];
+    kinovar::Skeleton m_Skeleton;
+    kinovar::SkeletonPose m_Pose;
+    kinovar::AvatarConstant* m_Avatar = nullptr;
+    Orvex::GameObject* m_Runner = nullptr;
+    Animator* m_Animator = nullptr;
+};
+
+TEST_F(AnimatorSkinning, BonesAreSkinnedRelativeToTheRootBoneWithoutItsScaleBeforeTheFirstEvaluation)
+{
+    Transform& transform = *m_Runner->QueryTransform();
+    transform.SetPosition(Vector3f(10, 0, 0));
+    transform.SetLocalScale(Vector3f(2, 2, 2));
+    m_Animator->BindAvatar(m_Avatar);
+    ASSERT_TRUE(m_Animator->IsAvatarInitialized());
+    ASSERT_FALSE(m_Animator->GetAvatarMemory()->m_SkeletonPoseOutputReady);
+
+    // The rest pose under the character's transform: the spine two units (scaled) above the hips.
+    std::vector<Matrix4x4f> matrices = Skin(nullptr);
+    EXPECT_EQ(Vector3f(0, 2, 0), Translation(matrices[0]));
+    EXPECT_FLOAT_EQ(2.0F, matrices[0].m_Data[0]) << "the bone keeps its own scale";
+    EXPECT_EQ(0.0F, matrices[0].m_Data[3]);
+    EXPECT_EQ(1.0F, matrices[0].m_Data[15]);
+    EXPECT_EQ(Vector3f(0, 0, 0), Translation(matrices[1]));
+    EXPECT_FLOAT_EQ(2.0F, matrices[1].m_Data[5]);
+
+    // With the mesh's bind poses, each matrix ends with its bone's.
+    SharedMeshData* mesh = ORVEX_NEW(SharedMeshData, kMemDefault)(kMemDefault);
+    Matrix4x4f shifted = Matrix4x4f::identity;
+    shifted.m_Data[14] = 5.0F;
+    mesh->bindPoses.push_back(shifted);
+    mesh->bindPoses.push_back(Matrix4x4f::identity);
+    matrices = Skin(mesh);
+    EXPECT_EQ(Vector3f(0, 2, 10), Translation(matrices[0]));
+    ThreadSharedObject::Release(mesh, kMemDefault);
+}
+
+TEST_F(AnimatorSkinning, WithoutAnAnimatedPoseTheMatricesAreIdentities)
+{
+    // With a transform hierarchy the avatar output has no matrix pose.
+    m_Animator->SetHasTransformHierarchy(true);
+    m_Animator->BindAvatar(m_Avatar);
+    LogCapture log;
+    log.ExpectError("no animated pose. thread failure.");
+    const std::vector<Matrix4x4f> matrices = Skin(nullptr);
+    for (const Matrix4x4f& m : matrices)
+        EXPECT_EQ(0, std::memcmp(m.m_Data, Matrix4x4f::identity.m_Data, sizeof(m.m_Data)));
 }
 } // namespace AnimatorTests
