@@ -2,10 +2,11 @@
 // Animator (class 95): the component that plays its controller's graph on its game object's
 // hierarchy. It stores its avatar and controller references and its settings (culling, update mode,
 // root motion, hierarchy and sampling options), watches the renderers below it for culling, and
-// forwards parameter requests to its controller playable. Until controllers and avatars resolve,
-// it is a director player with the player's own process walk, so that it loads and plays a graph
-// like any player; without a controller its parameter requests answer that no controller playable
-// takes them.
+// forwards parameter requests to its controller playable. Its graph is walked at its prepare
+// pass's stage, and its update runs as two passes over all animators (prepare, process); an
+// animator takes part only with its avatar set and a controller binding, which no animator without
+// a controller has. Without a controller playable its parameter requests answer that none takes
+// them.
 //
 // Main thread.
 
