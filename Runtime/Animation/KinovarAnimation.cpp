@@ -51,7 +51,7 @@ kinovar::float4x4 InverseWithoutScale(const kinovar::float4x4& m)
     for (kinovar::float4& axis : axes)
     {
         const float squared = Dot3(axis, axis);
-        axis = squared * rsqrt(squared) < 0.000001F || squared == 0.0F ? F4(0.0F, 0.0F, 0.0F, 0.0F)
+        axis = squared == 0.0F || squared * rsqrt(squared) < 0.000001F ? F4(0.0F, 0.0F, 0.0F, 0.0F)
                                                                        : axis * rsqrt(squared);
     }
     const kinovar::float4 t = m.c3;
