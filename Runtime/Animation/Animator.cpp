@@ -4,13 +4,18 @@
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Kinovar/HumanNameLists.h"
+#include "Runtime/Kinovar/MuscleChannels.h"
+#include "Runtime/Kinovar/Skeleton.h"
 #include "Runtime/Objects/BaseClasses/ClassTypeRecord.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/Transform/Transform.h"
+#include "Runtime/Objects/Managers/TimeManager.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageRegistry.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 
+#include <cstring>
 #include <vector>
 
 namespace AnimatorDetail
@@ -50,7 +55,7 @@ void WriteWorldTransform(Transform& transform, int mask, kinovar::xform& avatarX
 }
 } // namespace AnimatorDetail
 
-ORVEX_IMPLEMENT_CLASS(Animator, Animator, &Animator::InitializeClass, nullptr, nullptr)
+ORVEX_IMPLEMENT_CLASS(Animator, Animator, &Animator::InitializeClass, nullptr, &Animator::CleanupClass)
 ORVEX_IMPLEMENT_SERIALIZE(Animator)
 
 Animator::Animator(MemoryLabel label)
@@ -75,6 +80,13 @@ void Animator::InitializeClass()
     for (const MessageDescriptor* message :
          {&kOnDidModifyAnimatorController, &kOnDidModifyMotion, &kOnDidDeleteMotion, &kOnDidModifyAvatar})
         RegisterMessageHandler(ClassID(Animator), *message, &AnimatorDetail::OnUsedAssetChanged, kNoMessageParameter);
+    kinovar::BuildMuscleChannelTable();
+    kinovar::BuildHumanNameLists();
+}
+
+void Animator::CleanupClass()
+{
+    kinovar::ReleaseHumanNameLists();
 }
 
 void Animator::Reset()
@@ -206,6 +218,39 @@ void Animator::OnTransformChanged(int mask)
     }
 }
 
+const kinovar::SkeletonMatrixPose* Animator::GetSkeletonPoseForSkinning(kinovar::memory::Allocator& allocator,
+                                                                        kinovar::SkeletonMatrixPose*& temporary) const
+{
+    using namespace kinovar;
+    temporary = nullptr;
+    if (m_AvatarOutput == nullptr || m_AvatarOutput->m_MatrixPose == nullptr || m_AvatarMemory == nullptr)
+        return nullptr;
+    if (m_AvatarMemory->m_SkeletonPoseOutputReady)
+        return m_AvatarOutput->m_MatrixPose;
+    const Skeleton* skeleton = m_AvatarConstant->m_AvatarSkeleton.Get();
+    const SkeletonPose* rest = m_AvatarConstant->m_AvatarSkeletonPose.Get();
+    if (skeleton == nullptr || skeleton->m_NodeCount == 0)
+        return nullptr;
+    SkeletonMatrixPose* local = CreateSkeletonMatrixPose(*skeleton, allocator);
+    SkeletonMatrixPose* global = CreateSkeletonMatrixPose(*skeleton, allocator);
+    if (local == nullptr || global == nullptr)
+    {
+        DestroySkeletonMatrixPose(local, allocator);
+        DestroySkeletonMatrixPose(global, allocator);
+        return nullptr;
+    }
+    for (UInt32 i = 0; i < local->m_MatrixCount; ++i)
+    {
+        local->m_MatrixArray[i] =
+            rest != nullptr && i < rest->m_XformCount ? XformToMatrix(rest->m_XformArray[i]) : IdentityMatrix();
+    }
+    local->m_MatrixArray[0] = XformToMatrix(m_AvatarMemory->m_AvatarX);
+    SkeletonMatrixPoseComputeGlobal(*skeleton, *local, *global);
+    DestroySkeletonMatrixPose(local, allocator);
+    temporary = global;
+    return global;
+}
+
 void Animator::RegisterAnimatorEvent(AnimatorEventCallback* callback, void* userData)
 {
     for (const AnimatorEventEntry& entry : m_AnimatorEvents)
@@ -312,7 +357,14 @@ void Animator::OnRendererEvent(void* userData, Object* sender, int eventKind)
     Animator& animator = *static_cast<Animator*>(userData);
     switch (eventKind)
     {
-        case 0: animator.m_Visible = true; break;
+        case 0:
+        {
+            const bool wasVisible = animator.m_Visible;
+            animator.m_Visible = true;
+            if (!wasVisible)
+                animator.OnBecameVisible();
+            break;
+        }
         case 1: animator.m_Visible = animator.AnyWatchedRendererVisible(); break;
         case 2:
         {
@@ -346,6 +398,8 @@ int Animator::ResetTrigger(int id)
 
 void Animator::SetControllerPlayable(AnimatorControllerPlayable* playable)
 {
+    if (playable == m_ControllerPlayable)
+        return;
     m_ControllerPlayable = playable;
     m_Senders.clear();
 }
@@ -380,4 +434,162 @@ std::string Animator::ComposeParameterError(int status, const char* name)
         case kAnimatorParameterWrongType: return FormatString("Parameter type '%s' does not match.", name);
         default: return std::string();
     }
+}
+
+// --- Update ---------------------------------------------------------------------------------------
+
+void Animator::GetStageCallbacks(dynamic_array<StageCallback>& callbacks)
+{
+    const bool physics = m_UpdateMode == kUpdateAnimatePhysics;
+    callbacks.push_back(StageCallback(&Animator::PreparePass, physics ? 0 : 3));
+    callbacks.push_back(StageCallback(&Animator::ProcessPass, physics ? 1 : 4));
+}
+
+void Animator::ApplyStage()
+{
+    if (m_Graph != nullptr)
+        m_Graph->SetStage(m_UpdateMode == kUpdateAnimatePhysics ? 0 : 3);
+}
+
+void Animator::PreparePass(dynamic_array<DirectorBinding>& bindings)
+{
+    UpdateBatch(bindings, true, false, false);
+}
+
+void Animator::ProcessPass(dynamic_array<DirectorBinding>& bindings)
+{
+    UpdateBatch(bindings, false, true, false);
+}
+
+float Animator::SelectDeltaTime(float graphDelta, float unscaledDelta) const
+{
+    return m_UpdateMode == kUpdateUnscaledTime && IsPlaying() ? unscaledDelta : graphDelta;
+}
+
+bool Animator::TakesPreparePass() const
+{
+    const bool firstEval = m_AvatarMemory != nullptr && m_AvatarMemory->m_FirstEval;
+    return !(m_CullingMode == kCullCompletely && !m_Visible && !firstEval);
+}
+
+void Animator::UpdateBatch(dynamic_array<DirectorBinding>& bindings, bool prepare, bool process, bool force)
+{
+    float graphDelta = 0.0F;
+    if (!bindings.empty() && bindings[0].graph != nullptr)
+    {
+        const FrameData& frame = bindings[0].graph->GetFrameData();
+        graphDelta = float(frame.time - frame.lastTime);
+    }
+    const TimeManager* time = GetTimeManagerIfExists();
+    const float unscaledDelta = time != nullptr ? float(time->GetUnscaledDeltaTime()) : 0.0F;
+
+    dynamic_array<Animator*> animators(kMemTempAlloc);
+    if (prepare)
+    {
+        for (const DirectorBinding& binding : bindings)
+        {
+            Animator* animator = static_cast<Animator*>(binding.player);
+            if (binding.root != nullptr)
+                animator->SetControllerPlayable(dynamic_cast<AnimatorControllerPlayable*>(binding.root));
+            if ((animator->GetEnabled() || force) && animator->EnsureInitialized() && animator->TakesPreparePass())
+                animators.push_back(animator);
+        }
+        for (Animator* animator : animators)
+        {
+            animator->SetDeltaTime(animator->SelectDeltaTime(graphDelta, unscaledDelta));
+            if (!animator->m_JobFence.IsEmpty())
+                SyncFence(animator->m_JobFence);
+            if (animator->m_AvatarMemory != nullptr)
+                animator->m_AvatarMemory->m_SkeletonPoseOutputReady = false;
+        }
+        // Evaluation, clip events, state-machine messages and root motion need the controller
+        // binding, which IsInitializedAndBound reports; it never exists without a controller.
+        animators.clear();
+    }
+    if (process)
+    {
+        for (const DirectorBinding& binding : bindings)
+        {
+            Animator* animator = static_cast<Animator*>(binding.player);
+            if ((animator->GetEnabled() || force) && animator->EnsureInitialized() && animator->m_Visible)
+                animators.push_back(animator);
+        }
+        for (Animator* animator : animators)
+        {
+            animator->RecordFrame(animator->SelectDeltaTime(graphDelta, unscaledDelta));
+            if (graphDelta != 0.0F && animator->m_AvatarMemory != nullptr)
+                animator->m_AvatarMemory->m_FirstEval = false;
+        }
+    }
+}
+
+void Animator::OnBecameVisible()
+{
+    const TimeManager* time = GetTimeManagerIfExists();
+    if (!IsPlaying() || time == nullptr || time->GetDynamicTime().deltaTime == 0.0 || m_Graph == nullptr ||
+        !EnsureInitialized())
+        return;
+    m_AvatarMemory->m_FirstEval = true;
+    // The update at once (a forced batch of this animator alone, prepared when culled completely
+    // or still at its first evaluation) is for an animator that owns its controller playable, which
+    // only a controller gives.
+}
+
+void Animator::SetDeltaTime(float deltaTime)
+{
+    if (m_RecorderMode == kRecorderRecord && m_Speed < 0.0F)
+        PlaybackAt(m_Recorder.GetCurrentTime() + deltaTime);
+    else if (m_AvatarInput != nullptr)
+        m_AvatarInput->m_DeltaTime = deltaTime;
+    if (m_AvatarInput == nullptr)
+        return;
+    if (InPlayback())
+    {
+        m_AvatarInput->m_DeltaTime = m_PlaybackDeltaTime;
+        m_PlaybackDeltaTime = 0.0F;
+    }
+    m_AvatarInput->m_LinearVelocityBlending = m_LinearVelocityBlending;
+}
+
+void Animator::RecordFrame(float deltaTime)
+{
+    // The controller memory recorded beside the avatar memory is the owned controller playable's:
+    // without a controller reference there is none, and nothing is recorded.
+    if (GetRuntimeAnimatorController() == nullptr || m_AvatarMemory == nullptr)
+        return;
+    if (m_RecorderMode != kRecorderRecord || m_Speed < 0.0F)
+        return;
+    m_Recorder.AddFrame(deltaTime * m_Speed, *m_AvatarMemory,
+                        m_ControllerPlayable != nullptr ? m_ControllerPlayable->GetControllerMemory() : nullptr);
+}
+
+void Animator::PlaybackAt(float time)
+{
+    const void* avatarBlob = nullptr;
+    const void* controllerBlob = nullptr;
+    const float frameTime = m_Recorder.FindFrame(time, avatarBlob, controllerBlob);
+    if (avatarBlob == nullptr)
+    {
+        m_PlaybackDeltaTime = 0.0F;
+        m_LastPlaybackTime = 0.0F;
+        return;
+    }
+    // A time beyond the recording plays its end.
+    if (time > m_Recorder.GetStopTime())
+        time = m_Recorder.GetStopTime();
+    m_LastPlaybackTime = time;
+    // The avatar memory's blob is its head section alone (no offsets), so it always fits the
+    // memory's own block.
+    if (m_AvatarMemory == nullptr)
+    {
+        m_PlaybackDeltaTime = 0.0F;
+        m_LastPlaybackTime = 0.0F;
+        return;
+    }
+    std::memcpy(static_cast<void*>(m_AvatarMemory), avatarBlob, sizeof(kinovar::AvatarMemory));
+    m_PlaybackDeltaTime = time - frameTime;
+    // The recorded controller memory goes back to the owned controller playable, which only a
+    // controller gives.
+    if (controllerBlob != nullptr && GetRuntimeAnimatorController() != nullptr && m_ControllerPlayable != nullptr)
+        m_ControllerPlayable->RestoreMemory(*static_cast<const kinovar::ControllerMemory*>(controllerBlob));
 }

@@ -2,15 +2,17 @@
 // Animator (class 95): the component that plays its controller's graph on its game object's
 // hierarchy. It stores its avatar and controller references and its settings (culling, update mode,
 // root motion, hierarchy and sampling options), watches the renderers below it for culling, and
-// forwards parameter requests to its controller playable. Until controllers and avatars resolve,
-// it is a director player with the player's own process walk, so that it loads and plays a graph
-// like any player; without a controller its parameter requests answer that no controller playable
-// takes them.
+// forwards parameter requests to its controller playable. Its graph is walked at its prepare
+// pass's stage, and its update runs as two passes over all animators (prepare, process); an
+// animator takes part only with its avatar set and a controller binding, which no animator without
+// a controller has. Without a controller playable its parameter requests answer that none takes
+// them.
 //
 // Main thread.
 
 #include "Runtime/Animation/AnimatorBindings.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/AvatarPlayback.h"
 #include "Runtime/Animation/DirectorPlayer.h"
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Modules/IAnimation.h"
@@ -91,7 +93,8 @@ public:
     void ReportParameterError(int status, const char* name) const;
 
     // The controller playable whose parameters and messages the animator uses (null for none);
-    // a new one empties the senders list, which fills again from it when first needed.
+    // a new one empties the senders list, which fills again from it when first needed. The same
+    // one again changes nothing.
     void SetControllerPlayable(AnimatorControllerPlayable* playable);
     AnimatorControllerPlayable* GetControllerPlayable() const { return m_ControllerPlayable; }
     // The controller the animator plays; null without one (no controller class resolves here).
@@ -148,6 +151,7 @@ public:
     bool IsAvatarInitialized() const { return m_AvatarInitialized; }
     const kinovar::AvatarConstant* GetAvatarConstant() const { return m_AvatarConstant; }
     const kinovar::AvatarMemory* GetAvatarMemory() const { return m_AvatarMemory; }
+    const kinovar::AvatarInput* GetAvatarInput() const { return m_AvatarInput; }
     const AvatarBindingConstant* GetAvatarBinding() const { return m_AvatarBinding; }
     // Keeps a character moved by other code where it was put: position and rotation (bits 1 and 2)
     // and scale (bit 8) of the game object's world transform go into the avatar memory.
@@ -155,19 +159,74 @@ public:
     // Animator events (kAnimatorEventGoingAway when the evaluation data goes).
     void RegisterAnimatorEvent(AnimatorEventCallback* callback, void* userData);
     void UnregisterAnimatorEvent(AnimatorEventCallback* callback, void* userData);
+    // The avatar skeleton's global matrix pose for skinning, null without a matrix pose in the
+    // avatar output: the evaluated one once the write-back made it, else one built from the
+    // skeleton's rest pose under the character's transform, returned in temporary (made from the
+    // allocator; the caller destroys it). Reads only; safe on a worker after the animator's fence.
+    const kinovar::SkeletonMatrixPose* GetSkeletonPoseForSkinning(kinovar::memory::Allocator& allocator,
+                                                                  kinovar::SkeletonMatrixPose*& temporary) const;
     // The fence of work still running on the animator's data.
     JobFence& GetJobFence() { return m_JobFence; }
+
+    // --- Update -----------------------------------------------------------------------------------
+    enum RecorderMode
+    {
+        kRecorderOff = 0,
+        kRecorderPlayback = 1,
+        kRecorderRecord = 2,
+    };
+    // The prepare pass before the legacy animation update and the process pass after it (stages 3
+    // and 4), or inside every fixed step (stages 0 and 1) for update mode 1.
+    void GetStageCallbacks(dynamic_array<StageCallback>& callbacks) override;
+    void ApplyStage() override;
+    static void PreparePass(dynamic_array<DirectorBinding>& bindings);
+    static void ProcessPass(dynamic_array<DirectorBinding>& bindings);
+    // One pass over a batch of animator bindings; forced passes take disabled animators too (the
+    // immediate update on becoming visible).
+    static void UpdateBatch(dynamic_array<DirectorBinding>& bindings, bool prepare, bool process, bool force);
+    // The delta of an animator in a batch: the unscaled delta for update mode 2 while playing,
+    // else the graph delta.
+    float SelectDeltaTime(float graphDelta, float unscaledDelta) const;
+    // Whether the animator has what the update evaluates: its avatar set and a controller binding.
+    bool IsInitializedAndBound() const { return m_AvatarInitialized && HasControllerBinding(); }
+    // Whether the prepare pass takes the animator: not culled completely, unless its first
+    // evaluation is still due.
+    bool TakesPreparePass() const;
+
+    // Recording and playback of the avatar memory.
+    int GetRecorderMode() const { return m_RecorderMode; }
+    void SetRecorderMode(int mode) { m_RecorderMode = mode; }
+    AvatarPlayback& GetRecorder() { return m_Recorder; }
+    float GetPendingPlaybackDeltaTime() const { return m_PlaybackDeltaTime; }
+    float GetLastPlaybackTime() const { return m_LastPlaybackTime; }
+    // The avatar input's delta for this frame: in playback the time still to apply from the last
+    // seek; recording backwards (negative speed) seeks the recorder instead.
+    void SetDeltaTime(float deltaTime);
+    // Records a frame while recording forwards; only an animator that owns the controller playable
+    // it plays records, which none does without a controller.
+    void RecordFrame(float deltaTime);
+    // Seeks the recorder and restores the avatar memory of the frame found.
+    void PlaybackAt(float time);
+    bool InPlayback() const
+    {
+        return m_RecorderMode == kRecorderPlayback || (m_RecorderMode == kRecorderRecord && m_Speed < 0.0F);
+    }
 
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);
 
+    // Registers the engine messages and builds the muscle channel table and the humanoid name
+    // lists, which live as long as the class.
     static void InitializeClass();
+    static void CleanupClass();
 
 private:
     void DestroyAvatarSet();
     void InvokeAnimatorEvents(int kind);
 
     int RequestTrigger(int id, bool value);
+    // A watched renderer made an invisible animator visible: the immediate update.
+    void OnBecameVisible();
     void StopWatchingRenderers();
     // Whether a watched renderer is visible now.
     bool AnyWatchedRendererVisible() const;
@@ -204,6 +263,11 @@ private:
         void* userData;
     };
     dynamic_array<AnimatorEventEntry> m_AnimatorEvents{kMemAnimation};
+
+    int m_RecorderMode = kRecorderOff;
+    AvatarPlayback m_Recorder{kMemAnimation};
+    float m_PlaybackDeltaTime = 0.0F;
+    float m_LastPlaybackTime = 0.0F;
 
     AnimatorControllerPlayable* m_ControllerPlayable = nullptr;
     dynamic_array<kinovar::IStateMachineBehaviourSender*> m_Senders{kMemAnimation};

@@ -3,7 +3,10 @@
 #include "Runtime/Animation/KinovarAnimation.h"
 #include "Runtime/Animation/Testing/LegacyAnimationTestSupport.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Kinovar/HumanNameLists.h"
 #include "Runtime/Kinovar/KinovarAllocator.h"
+#include "Runtime/Kinovar/Skeleton.h"
+#include "Runtime/Meshes/SharedMeshData.h"
 #include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
@@ -13,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace AnimatorTests
@@ -336,5 +340,296 @@ TEST_F(AnimatorComponent, BonesMapToTheAvatarSkeletonOnlyWithoutHierarchyAndOnly
     }
     animator->ClearInternalState();
     DestroyAvatarConstant(avatar, allocator);
+}
+} // namespace AnimatorTests
+
+namespace AnimatorTests
+{
+TEST_F(AnimatorComponent, ThePassesRunAroundTheLegacyUpdateOrInsideEveryFixedStepForPhysics)
+{
+    Animator* animator = AddAnimator(*Make("Runner"));
+    const struct
+    {
+        int mode;
+        int prepareStage;
+        int processStage;
+    } cases[] = {{Animator::kUpdateNormal, 3, 4},
+                 {Animator::kUpdateAnimatePhysics, 0, 1},
+                 {Animator::kUpdateUnscaledTime, 3, 4}};
+    Playable* root = ORVEX_NEW(Playable, kMemDirector)(nullptr);
+    for (const auto& c : cases)
+    {
+        animator->SetUpdateMode(c.mode);
+        dynamic_array<DirectorPlayer::StageCallback> callbacks(kMemTempAlloc);
+        animator->GetStageCallbacks(callbacks);
+        ASSERT_EQ(2U, callbacks.size());
+        EXPECT_EQ(&Animator::PreparePass, callbacks[0].first);
+        EXPECT_EQ(c.prepareStage, callbacks[0].second) << c.mode;
+        EXPECT_EQ(&Animator::ProcessPass, callbacks[1].first);
+        EXPECT_EQ(c.processStage, callbacks[1].second) << c.mode;
+        // The graph is walked at the prepare pass's stage.
+        animator->Play(root, nullptr);
+        ASSERT_NE(nullptr, animator->GetGraph());
+        EXPECT_EQ(c.prepareStage, animator->GetGraph()->GetStage()) << c.mode;
+        animator->Stop();
+    }
+    // The released graphs go at the next stage.
+    GetDirectorManager()->RunStage(3);
+    ORVEX_DELETE(root, kMemDirector);
+}
+
+TEST_F(AnimatorComponent, ThePreparePassPlaysTheBoundRootAndLeavesAnAnimatorWithoutControllerUnevaluated)
+{
+    kinovar::memory::KinovarAllocator heap{kMemAnimation};
+    AnimatorControllerPlayable* root = CreateAnimationPlayable<AnimatorControllerPlayable>(heap);
+    Orvex::GameObject* runner = Make("Runner");
+    runner->QueryTransform()->SetPosition(Vector3f(4, 0, 0));
+    Animator* animator = AddAnimator(*runner);
+    animator->Play(root, nullptr);
+    DirectorManager& manager = *GetDirectorManager();
+    manager.RunStage(3);
+    EXPECT_EQ(root, animator->GetControllerPlayable());
+    // Without a controller nothing binds: the pass rebuilt the avatar set and evaluated nothing.
+    EXPECT_FALSE(animator->IsInitializedAndBound());
+    ASSERT_TRUE(animator->IsAvatarInitialized());
+    EXPECT_EQ(4.0F, animator->GetAvatarMemory()->m_AvatarX.t.x);
+    EXPECT_EQ(0.0F, animator->GetAvatarInput()->m_DeltaTime);
+    // The root's parameters answer that it has no controller.
+    EXPECT_EQ(kAnimatorParameterNoController, animator->SetTrigger(12345));
+    manager.RunStage(4);
+    EXPECT_EQ(root, animator->GetControllerPlayable());
+
+    animator->Stop();
+    manager.RunStage(3);
+    animator->SetControllerPlayable(nullptr);
+    root->DestroyTree(heap);
+}
+
+TEST_F(AnimatorComponent, TheDeltaOfUpdateModeTwoIsUnscaledWhilePlaying)
+{
+    Animator* animator = AddAnimator(*Make("Runner"));
+    ASSERT_TRUE(IsPlaying());
+    const struct
+    {
+        int mode;
+        float delta;
+    } cases[] = {{Animator::kUpdateNormal, 0.5F},
+                 {Animator::kUpdateAnimatePhysics, 0.5F},
+                 {Animator::kUpdateUnscaledTime, 0.25F}};
+    for (const auto& c : cases)
+    {
+        animator->SetUpdateMode(c.mode);
+        EXPECT_EQ(c.delta, animator->SelectDeltaTime(0.5F, 0.25F)) << c.mode;
+    }
+}
+
+// Records three frames of the animator's avatar memory, the character at x = 1, 2, 3 a half second
+// apart; the last frame is at its first evaluation.
+void RecordThreeFrames(Animator& animator)
+{
+    kinovar::AvatarMemory memory = *animator.GetAvatarMemory();
+    for (int i = 1; i <= 3; ++i)
+    {
+        memory.m_AvatarX.t = kinovar::math::F4(float(i), 0.0F, 0.0F, 0.0F);
+        memory.m_FirstEval = i == 3;
+        animator.GetRecorder().AddFrame(i == 1 ? 0.0F : 0.5F, memory, nullptr);
+    }
+}
+
+TEST_F(AnimatorComponent, PlaybackRestoresTheRecordedCharacterAndAppliesTheTimeLeftOnTheNextFrame)
+{
+    Animator* animator = AddAnimator(*Make("Runner"));
+    ASSERT_TRUE(animator->IsAvatarInitialized());
+
+    // Nothing recorded: both playback values go to 0 and the character stays.
+    animator->PlaybackAt(0.7F);
+    EXPECT_EQ(0.0F, animator->GetPendingPlaybackDeltaTime());
+    EXPECT_EQ(0.0F, animator->GetLastPlaybackTime());
+    EXPECT_EQ(0.0F, animator->GetAvatarMemory()->m_AvatarX.t.x);
+
+    RecordThreeFrames(*animator);
+    const struct
+    {
+        float time;
+        float x;
+        float lastTime;
+        float pending;
+    } cases[] = {
+        {0.7F, 2.0F, 0.7F, 0.2F},    // between frames: the earlier one, the rest still to play
+        {-1.0F, 1.0F, -1.0F, -1.0F}, // before the recording: its first frame
+        {1.0F, 3.0F, 1.0F, 0.0F},    // on the last frame
+        {9.0F, 3.0F, 1.0F, 0.0F},    // beyond the recording: its end
+    };
+    for (const auto& c : cases)
+    {
+        animator->PlaybackAt(c.time);
+        EXPECT_EQ(c.x, animator->GetAvatarMemory()->m_AvatarX.t.x) << c.time;
+        EXPECT_FLOAT_EQ(c.lastTime, animator->GetLastPlaybackTime()) << c.time;
+        EXPECT_NEAR(c.pending, animator->GetPendingPlaybackDeltaTime(), 1e-6F) << c.time;
+    }
+
+    // In playback the frame's delta is the time left from the seek, applied once.
+    animator->PlaybackAt(0.7F);
+    animator->SetRecorderMode(Animator::kRecorderPlayback);
+    animator->SetDeltaTime(0.016F);
+    EXPECT_NEAR(0.2F, animator->GetAvatarInput()->m_DeltaTime, 1e-6F);
+    EXPECT_EQ(0.0F, animator->GetPendingPlaybackDeltaTime());
+    animator->SetDeltaTime(0.016F);
+    EXPECT_EQ(0.0F, animator->GetAvatarInput()->m_DeltaTime);
+
+    // Recording at a negative speed seeks backwards from the recorder's current frame.
+    animator->SetRecorderMode(Animator::kRecorderRecord);
+    animator->SetSpeed(-1.0F);
+    animator->PlaybackAt(1.0F);
+    animator->SetDeltaTime(-0.5F);
+    EXPECT_EQ(2.0F, animator->GetAvatarMemory()->m_AvatarX.t.x);
+    EXPECT_EQ(0.0F, animator->GetAvatarInput()->m_DeltaTime);
+
+    // Outside playback the delta is the frame's.
+    animator->SetRecorderMode(Animator::kRecorderOff);
+    animator->SetDeltaTime(0.016F);
+    EXPECT_EQ(0.016F, animator->GetAvatarInput()->m_DeltaTime);
+    // Without a controller nothing is recorded.
+    const size_t frames = animator->GetRecorder().GetFrames().size();
+    animator->SetRecorderMode(Animator::kRecorderRecord);
+    animator->SetSpeed(1.0F);
+    animator->RecordFrame(0.5F);
+    EXPECT_EQ(frames, animator->GetRecorder().GetFrames().size());
+}
+
+TEST_F(AnimatorComponent, CullingCompletelySkipsThePreparePassWhileInvisibleUnlessTheFirstEvaluationIsDue)
+{
+    Animator* animator = AddAnimator(*Make("Runner"));
+    EXPECT_TRUE(animator->TakesPreparePass()) << "culling mode 0 is always visible";
+    animator->SetCullingMode(Animator::kCullBasedOnRenderers);
+    EXPECT_FALSE(animator->IsVisible()) << "no renderer below it";
+    EXPECT_TRUE(animator->TakesPreparePass()) << "mode 1 still prepares";
+    animator->SetCullingMode(Animator::kCullCompletely);
+    // A new character is at its first evaluation and is prepared all the same.
+    ASSERT_TRUE(animator->GetAvatarMemory()->m_FirstEval);
+    EXPECT_TRUE(animator->TakesPreparePass());
+    // The recorded first frame is past it, the last at it again.
+    RecordThreeFrames(*animator);
+    animator->PlaybackAt(0.0F);
+    ASSERT_FALSE(animator->GetAvatarMemory()->m_FirstEval);
+    EXPECT_FALSE(animator->TakesPreparePass());
+    animator->PlaybackAt(1.0F);
+    ASSERT_TRUE(animator->GetAvatarMemory()->m_FirstEval);
+    EXPECT_TRUE(animator->TakesPreparePass());
+}
+} // namespace AnimatorTests
+
+namespace AnimatorTests
+{
+TEST(AnimatorClass, TheHumanoidNameListsLiveWithTheClass)
+{
+    const kinovar::HumanNameList* muscles = kinovar::GetHumanMuscleNameList();
+    const kinovar::HumanNameList* bones = kinovar::GetHumanBoneNameList();
+    ASSERT_NE(nullptr, muscles);
+    ASSERT_NE(nullptr, bones);
+    ASSERT_EQ(92U, muscles->size());
+    ASSERT_EQ(54U, bones->size());
+    EXPECT_STREQ("Left Thumb 1 Stretched", (*muscles)[52].c_str());
+    EXPECT_STREQ("Right Little 3 Stretched", (*muscles)[91].c_str());
+    EXPECT_STREQ("Right Thumb Proximal", (*bones)[39].c_str());
+}
+} // namespace AnimatorTests
+
+namespace AnimatorTests
+{
+// An animator without transform hierarchy over a root, hips and spine avatar skeleton at rest one
+// unit above each other.
+class AnimatorSkinning : public AnimatorComponent
+{
+protected:
+    void SetUp() override
+    {
+        using namespace kinovar;
+        AnimatorComponent::SetUp();
+        for (xform& x : m_Rest)
+            x = IdentityXform();
+        m_Rest[1].t = math::F4(0, 1, 0, 0);
+        m_Rest[2].t = math::F4(0, 1, 0, 0);
+        m_Skeleton.m_NodeCount = 3;
+        m_Skeleton.m_NodeArray = m_Nodes;
+        m_Skeleton.m_IDArray = m_IDs;
+        m_Pose.m_XformCount = 3;
+        m_Pose.m_XformArray = m_Rest;
+        m_Avatar = CreateAvatarConstant(&m_Skeleton, &m_Pose, &m_Pose, nullptr, nullptr, -1, IdentityXform(), m_Heap);
+        ASSERT_NE(nullptr, m_Avatar);
+        m_Runner = Make("Runner");
+        m_Animator = AddAnimator(*m_Runner);
+        m_Animator->SetHasTransformHierarchy(false);
+    }
+    void TearDown() override
+    {
+        m_Animator->ClearInternalState();
+        kinovar::DestroyAvatarConstant(m_Avatar, m_Heap);
+        AnimatorComponent::TearDown();
+    }
+    // The matrices of the spine and the hips relative to the hips.
+    std::vector<Matrix4x4f> Skin(const SharedMeshData* bindPoses)
+    {
+        const UInt16 indices[2] = {2, 1};
+        std::vector<Matrix4x4f> out(2);
+        SkinBoneMatrixJobData job{m_Animator, indices, 1, 2, bindPoses, out.data()};
+        IAnimation::BoneMatrixJobFunc* function = GetIAnimation()->GetBoneMatrixJobFunc();
+        EXPECT_NE(nullptr, function);
+        if (function != nullptr)
+            function(&job, 0);
+        return out;
+    }
+    static Vector3f Translation(const Matrix4x4f& m) { return Vector3f(m.m_Data[12], m.m_Data[13], m.m_Data[14]); }
+
+    kinovar::memory::KinovarAllocator m_Heap{kMemAnimation};
+    kinovar::SkeletonNode m_Nodes[3] = {{-1, -1}, {0, -1}, {1, -1}};
+    UInt32 m_IDs[3] = {0, 0x1111, 0x2222};
+    kinovar::xform m_Rest[3];
+    kinovar::Skeleton m_Skeleton;
+    kinovar::SkeletonPose m_Pose;
+    kinovar::AvatarConstant* m_Avatar = nullptr;
+    Orvex::GameObject* m_Runner = nullptr;
+    Animator* m_Animator = nullptr;
+};
+
+TEST_F(AnimatorSkinning, BonesAreSkinnedRelativeToTheRootBoneWithoutItsScaleBeforeTheFirstEvaluation)
+{
+    Transform& transform = *m_Runner->QueryTransform();
+    transform.SetPosition(Vector3f(10, 0, 0));
+    transform.SetLocalScale(Vector3f(2, 2, 2));
+    m_Animator->BindAvatar(m_Avatar);
+    ASSERT_TRUE(m_Animator->IsAvatarInitialized());
+    ASSERT_FALSE(m_Animator->GetAvatarMemory()->m_SkeletonPoseOutputReady);
+
+    // The rest pose under the character's transform: the spine two units (scaled) above the hips.
+    std::vector<Matrix4x4f> matrices = Skin(nullptr);
+    EXPECT_EQ(Vector3f(0, 2, 0), Translation(matrices[0]));
+    EXPECT_FLOAT_EQ(2.0F, matrices[0].m_Data[0]) << "the bone keeps its own scale";
+    EXPECT_EQ(0.0F, matrices[0].m_Data[3]);
+    EXPECT_EQ(1.0F, matrices[0].m_Data[15]);
+    EXPECT_EQ(Vector3f(0, 0, 0), Translation(matrices[1]));
+    EXPECT_FLOAT_EQ(2.0F, matrices[1].m_Data[5]);
+
+    // With the mesh's bind poses, each matrix ends with its bone's.
+    SharedMeshData* mesh = ORVEX_NEW(SharedMeshData, kMemDefault)(kMemDefault);
+    Matrix4x4f shifted = Matrix4x4f::identity;
+    shifted.m_Data[14] = 5.0F;
+    mesh->bindPoses.push_back(shifted);
+    mesh->bindPoses.push_back(Matrix4x4f::identity);
+    matrices = Skin(mesh);
+    EXPECT_EQ(Vector3f(0, 2, 10), Translation(matrices[0]));
+    ThreadSharedObject::Release(mesh, kMemDefault);
+}
+
+TEST_F(AnimatorSkinning, WithoutAnAnimatedPoseTheMatricesAreIdentities)
+{
+    // With a transform hierarchy the avatar output has no matrix pose.
+    m_Animator->SetHasTransformHierarchy(true);
+    m_Animator->BindAvatar(m_Avatar);
+    LogCapture log;
+    log.ExpectError("no animated pose. thread failure.");
+    const std::vector<Matrix4x4f> matrices = Skin(nullptr);
+    for (const Matrix4x4f& m : matrices)
+        EXPECT_EQ(0, std::memcmp(m.m_Data, Matrix4x4f::identity.m_Data, sizeof(m.m_Data)));
 }
 } // namespace AnimatorTests

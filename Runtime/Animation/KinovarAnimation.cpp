@@ -4,8 +4,11 @@
 #include "Runtime/Animation/GenericAnimationBinding.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Kinovar/KinovarAllocator.h"
 #include "Runtime/Kinovar/Skeleton.h"
+#include "Runtime/Meshes/SharedMeshData.h"
 
 namespace KinovarAnimationDetail
 {
@@ -18,7 +21,88 @@ Animator* AsAnimator(Orvex::Component& component)
                ? static_cast<Animator*>(&component)
                : nullptr;
 }
+
+kinovar::float4x4 ToKinovar(const Matrix4x4f& m)
+{
+    using kinovar::math::F4;
+    const float* d = m.m_Data;
+    return kinovar::float4x4{F4(d[0], d[1], d[2], d[3]), F4(d[4], d[5], d[6], d[7]), F4(d[8], d[9], d[10], d[11]),
+                             F4(d[12], d[13], d[14], d[15])};
+}
+
+void ToMatrix(const kinovar::float4x4& m, Matrix4x4f& out)
+{
+    const kinovar::float4* columns[4] = {&m.c0, &m.c1, &m.c2, &m.c3};
+    for (int c = 0; c < 4; ++c)
+    {
+        out.m_Data[4 * c + 0] = columns[c]->x;
+        out.m_Data[4 * c + 1] = columns[c]->y;
+        out.m_Data[4 * c + 2] = columns[c]->z;
+        out.m_Data[4 * c + 3] = c == 3 ? 1.0F : 0.0F;
+    }
+}
+
+// The inverse of a bone's world placement without its scale: each axis normalised (an axis shorter
+// than 0.000001 becomes zero), then transposed with the translation taken back through it.
+kinovar::float4x4 InverseWithoutScale(const kinovar::float4x4& m)
+{
+    using namespace kinovar::math;
+    kinovar::float4 axes[3] = {m.c0, m.c1, m.c2};
+    for (kinovar::float4& axis : axes)
+    {
+        const float squared = Dot3(axis, axis);
+        axis = squared == 0.0F || squared * rsqrt(squared) < 0.000001F ? F4(0.0F, 0.0F, 0.0F, 0.0F)
+                                                                       : axis * rsqrt(squared);
+    }
+    const kinovar::float4 t = m.c3;
+    const kinovar::float4 inverseT = F4(-Dot3(axes[0], t), -Dot3(axes[1], t), -Dot3(axes[2], t), 0.0F);
+    return kinovar::float4x4{F4(axes[0].x, axes[1].x, axes[2].x, 0.0F), F4(axes[0].y, axes[1].y, axes[2].y, 0.0F),
+                             F4(axes[0].z, axes[1].z, axes[2].z, 0.0F), inverseT};
+}
 } // namespace KinovarAnimationDetail
+
+void SkinMatricesFromAnimator(void* jobData, UInt32)
+{
+    using namespace kinovar;
+    using namespace KinovarAnimationDetail;
+    const SkinBoneMatrixJobData& job = *static_cast<const SkinBoneMatrixJobData*>(jobData);
+    Animator* animator = job.animator != nullptr ? AsAnimator(*job.animator) : nullptr;
+    memory::KinovarAllocator allocator(kMemTempAlloc);
+    SkeletonMatrixPose* temporary = nullptr;
+    const SkeletonMatrixPose* pose =
+        animator != nullptr ? animator->GetSkeletonPoseForSkinning(allocator, temporary) : nullptr;
+    if (pose == nullptr || job.rootIndex >= pose->m_MatrixCount)
+    {
+        ErrorString("no animated pose. thread failure.");
+        for (int i = 0; i < job.boneCount; ++i)
+            job.outMatrices[i] = Matrix4x4f::identity;
+        DestroySkeletonMatrixPose(temporary, allocator);
+        return;
+    }
+    const float4x4 inverseRoot = InverseWithoutScale(pose->m_MatrixArray[job.rootIndex]);
+    const Matrix4x4f* bindPoses = job.sharedData != nullptr && job.sharedData->bindPoses.size() >= size_t(job.boneCount)
+                                      ? job.sharedData->bindPoses.data()
+                                      : nullptr;
+    for (int i = 0; i < job.boneCount; ++i)
+    {
+        const UInt16 index = job.skeletonIndices[i];
+        if (index >= pose->m_MatrixCount)
+        {
+            job.outMatrices[i] = Matrix4x4f::identity;
+            continue;
+        }
+        float4x4 matrix = math::MatrixMul(inverseRoot, pose->m_MatrixArray[index]);
+        if (bindPoses != nullptr)
+            matrix = math::MatrixMul(matrix, ToKinovar(bindPoses[i]));
+        ToMatrix(matrix, job.outMatrices[i]);
+    }
+    DestroySkeletonMatrixPose(temporary, allocator);
+}
+
+IAnimation::BoneMatrixJobFunc* KinovarAnimation::GetBoneMatrixJobFunc()
+{
+    return &SkinMatricesFromAnimator;
+}
 
 void KinovarAnimation::RegisterBinding(int classID, int bindingType, IAnimationBinding* binding)
 {

@@ -19,6 +19,8 @@ public:
     // Answers the animator's PathHashesToIndices; false for another component.
     bool GetSkeletonIndices(Orvex::Component& animator, const UInt32* hashes, int count, UInt16* outIndices) override;
     void GetBoneMatrixFence(Orvex::Component& animator, JobFence& out) override;
+    // SkinMatricesFromAnimator.
+    BoneMatrixJobFunc* GetBoneMatrixJobFunc() override;
     void RegisterAnimatorEvent(Orvex::Component& animator, AnimatorEventCallback* callback, void* userData) override;
     void UnregisterAnimatorEvent(Orvex::Component& animator, AnimatorEventCallback* callback, void* userData) override;
 };
@@ -27,6 +29,13 @@ public:
 // with a hierarchy, without an avatar skeleton, or (with an error naming the avatar) when a hash is
 // no node's; true at once for count 0. The indices up to the first missing one are written.
 bool PathHashesToIndices(Animator& animator, const UInt32* hashes, int count, UInt16* outIndices);
+
+// The skinning job of a renderer bound to an animator without transform hierarchy (the data is a
+// SkinBoneMatrixJobData): matrix i = the root bone's placement inverted without its scale x bone i's
+// global pose matrix x bind pose i (when the mesh data is given). Without a pose it logs "no
+// animated pose. thread failure." and writes identities; an index past the pose writes an identity.
+// Runs on a worker after the animator's fence.
+void SkinMatricesFromAnimator(void* jobData, UInt32 index);
 
 // Publishes the module's KinovarAnimation (SetIAnimation), and withdraws it.
 void PublishKinovarAnimation();

@@ -3,8 +3,8 @@
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/String.h"
-#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/DirectorManager.h"
+#include "Runtime/Animation/DirectorPlayer.h"
 #include "Runtime/Animation/GenericAnimationBinding.h"
 #include "Runtime/Animation/Playable.h"
 #include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
@@ -12,6 +12,7 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
+#include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/PlayerServices/Testing/PlayerFrameFixture.h"
 #include "Tools/TestSupport/ChildTestProcess.h"
@@ -148,6 +149,17 @@ ORVEX_TEST_PLAYABLE(Thrower)
     c.Method<&Thrower::OnSetTime>("OnSetTime");
 }
 
+// A player with the director player's own walk ("ProcessFrame" at stage 2). Test classes take IDs
+// the engine list leaves free below the derivation matrix's bound.
+class WalkingPlayer : public DirectorPlayer
+{
+    ORVEX_DECLARE_OBJECT_CLASS_WITH_ID(WalkingPlayer, DirectorPlayer, 313)
+
+public:
+    explicit WalkingPlayer(MemoryLabel label) : DirectorPlayer(label) {}
+    static Object* Create(MemoryLabel label, ObjectCreationMode) { return ORVEX_NEW(WalkingPlayer, label)(label); }
+};
+
 namespace PlayableFaceTests
 {
 // Frames of 1/8 s through the player loop, with fixed steps of 1/32 s.
@@ -158,6 +170,10 @@ protected:
     {
         s_Calls.clear();
         PlayerFrameTest::SetUp();
+        ClassRegistry& registry = GetClassRegistry();
+        registry.RegisterClassType(WalkingPlayer::kClassID, ClassID(DirectorPlayer), "WalkingPlayer",
+                                   int(sizeof(WalkingPlayer)), &WalkingPlayer::Create, false);
+        registry.BuildDerivationMatrix();
         m_Time->SetCaptureFramerate(8);
         m_Time->SetFixedTimestep(0.03125F);
     }
@@ -171,6 +187,9 @@ protected:
         PlayerFrameTest::TearDown();
         if (m_ScriptAsset != 0)
             DestroySingleObject(Object::IDToPointer(m_ScriptAsset));
+        ClassRegistry& registry = GetClassRegistry();
+        registry.UnregisterClassType(WalkingPlayer::kClassID);
+        registry.BuildDerivationMatrix();
     }
 
     template<typename T>
@@ -184,12 +203,12 @@ protected:
     }
     static ::Playable* Native(ScriptPlayable* playable) { return ::Playable::FromScriptObject(playable); }
 
-    Animator* NewPlayer()
+    DirectorPlayer* NewPlayer()
     {
-        Animator* animator =
-            static_cast<Animator*>(Object::Produce(ClassID(Animator), 0, kMemBaseObject, kCreateObjectDefault));
-        m_Players.push_back(animator->GetInstanceID());
-        return animator;
+        DirectorPlayer* player = static_cast<DirectorPlayer*>(
+            Object::Produce(WalkingPlayer::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Players.push_back(player->GetInstanceID());
+        return player;
     }
     static void Frames(int count)
     {
@@ -335,12 +354,12 @@ TEST_F(PlayableFace, AStageZeroGraphAdvancesInFixedStepsAndAFrameGraphOncePerFra
 {
     Recorder* fixedRoot = New<Recorder>(1);
     Recorder* frameRoot = New<Recorder>(2);
-    Animator* player = NewPlayer();
+    DirectorPlayer* player = NewPlayer();
     DirectorGraph* fixed = ORVEX_NEW(DirectorGraph, kMemDirector)();
     fixed->SetStage(0);
     fixed->Bind(Native(fixedRoot), player, -1, nullptr);
     fixed->Start();
-    Animator* framePlayer = NewPlayer();
+    DirectorPlayer* framePlayer = NewPlayer();
     framePlayer->Play(Native(frameRoot), frameRoot);
     EXPECT_EQ((std::vector<std::string>{"prepare 1 0", "prepare 2 0"}), s_Calls);
     EXPECT_EQ(1, GetDirectorManager()->GetFixedGraphCount());
@@ -377,12 +396,12 @@ TEST_F(PlayableFace, AStageZeroGraphAdvancesInFixedStepsAndAFrameGraphOncePerFra
 TEST_F(PlayableFace, AnUnscaledGraphRunsWhileTheTimeScaleIsZero)
 {
     m_Time->SetTimeScale(0.0F);
-    Animator* player = NewPlayer();
+    DirectorPlayer* player = NewPlayer();
     DirectorGraph* unscaled = ORVEX_NEW(DirectorGraph, kMemDirector)();
     unscaled->SetTimeMode(kDirectorTimeUnscaled);
     unscaled->Bind(Native(New<Silent>()), player, -1, nullptr);
     unscaled->Start();
-    Animator* scaledPlayer = NewPlayer();
+    DirectorPlayer* scaledPlayer = NewPlayer();
     scaledPlayer->Play(Native(New<Silent>()), nullptr);
     Frames(2);
     EXPECT_GT(unscaled->GetTime(), 0.0);
@@ -395,7 +414,7 @@ TEST_F(PlayableFace, AnUnscaledGraphRunsWhileTheTimeScaleIsZero)
 TEST_F(PlayableFace, ATopologyChangeBelowABoundRootIsSeenByTheStageWalk)
 {
     Recorder* root = New<Recorder>(1);
-    Animator* player = NewPlayer();
+    DirectorPlayer* player = NewPlayer();
     player->Play(Native(root), nullptr);
     Frames(1);
     EXPECT_EQ(0, player->GetGraph()->GetChangedFlags());
