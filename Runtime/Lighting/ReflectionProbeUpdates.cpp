@@ -72,14 +72,14 @@ bool ReflectionProbes::UpdateRealtimeProbes()
 
 void ReflectionProbes::ScheduleEveryFrameProbes()
 {
-    for (ReflectionProbe* probe : m_Probes)
+    for (ReflectionProbeData* probe : m_Probes)
     {
         if (probe->refreshMode == 1 && probe->mode == kReflectionProbeRealtime)
             ScheduleRender(*probe, probe->timeSlicingMode, 0, false);
     }
 }
 
-int ReflectionProbes::ScheduleRender(ReflectionProbe& probe, int timeSlicing, SInt32 targetTexture, bool force)
+int ReflectionProbes::ScheduleRender(ReflectionProbeData& probe, int timeSlicing, SInt32 targetTexture, bool force)
 {
     using namespace ReflectionProbeUpdatesDetail;
     if (probe.updatePending && !force)
@@ -106,14 +106,14 @@ int ReflectionProbes::ScheduleRender(ReflectionProbe& probe, int timeSlicing, SI
     return probe.lastScheduledFrame;
 }
 
-void ReflectionProbes::ScheduleImmediate(ReflectionProbe& probe)
+void ReflectionProbes::ScheduleImmediate(ReflectionProbeData& probe)
 {
     probe.needsUpdate = true;
     if (probe.mode == kReflectionProbeRealtime)
         QueueRequest(kProbeRequestEverything, probe, ReflectionProbeUpdatesDetail::kAllFaces);
 }
 
-void ReflectionProbes::QueueRequest(int kind, ReflectionProbe& probe, UInt32 faceMask)
+void ReflectionProbes::QueueRequest(int kind, ReflectionProbeData& probe, UInt32 faceMask)
 {
     if (std::find(m_Probes.begin(), m_Probes.end(), &probe) == m_Probes.end())
         return;
@@ -160,7 +160,7 @@ bool ReflectionProbes::ProcessRequests()
 
 void ReflectionProbes::ProcessRequest(const ReflectionProbeUpdateRequest& request)
 {
-    ReflectionProbe& probe = *request.probe;
+    ReflectionProbeData& probe = *request.probe;
     switch (request.kind)
     {
         case kProbeRequestRenderFaces: RenderProbeFaces(probe, request.faceMask); break;
@@ -189,7 +189,7 @@ void ReflectionProbes::ProcessRequest(const ReflectionProbeUpdateRequest& reques
 void ReflectionProbes::ShowNoProbeTextures()
 {
     // Probe renders of one bounce show no probe reflections: black cubes without decoding.
-    for (ReflectionProbe* probe : m_Probes)
+    for (ReflectionProbeData* probe : m_Probes)
     {
         const int index = probe->renderDataIndex;
         if (probe->type == kReflectionProbeCube && index >= 0 && size_t(index) < m_CubeRenderData.size())
@@ -200,7 +200,7 @@ void ReflectionProbes::ShowNoProbeTextures()
     }
 }
 
-void ReflectionProbes::RenderProbeFaces(ReflectionProbe& probe, UInt32 faceMask)
+void ReflectionProbes::RenderProbeFaces(ReflectionProbeData& probe, UInt32 faceMask)
 {
     if (probe.pooledTargets == nullptr)
         probe.pooledTargets = AcquireRenderTargets(probe);
@@ -239,7 +239,7 @@ Camera* ReflectionProbes::GetProbesCamera()
     return camera;
 }
 
-void ReflectionProbes::RenderCubeFaces(ReflectionProbe* probe, RenderTexture* target, UInt32 faceMask,
+void ReflectionProbes::RenderCubeFaces(ReflectionProbeData* probe, RenderTexture* target, UInt32 faceMask,
                                        bool occlusionCulling)
 {
     using namespace ReflectionProbeUpdatesDetail;
@@ -277,7 +277,7 @@ void ReflectionProbes::RenderCubeFaces(ReflectionProbe* probe, RenderTexture* ta
         quality->SetCurrentShadowDistance(shadowDistance);
 }
 
-void ReflectionProbes::RenderCard(ReflectionProbe& probe, RenderTexture* target, bool occlusionCulling)
+void ReflectionProbes::RenderCard(ReflectionProbeData& probe, RenderTexture* target, bool occlusionCulling)
 {
     using namespace ReflectionProbeUpdatesDetail;
     if (target == nullptr)
@@ -318,7 +318,7 @@ void ReflectionProbes::RenderCard(ReflectionProbe& probe, RenderTexture* target,
         quality->SetCurrentShadowDistance(shadowDistance);
 }
 
-void ReflectionProbes::RunCubeFilter(ReflectionProbe& probe, bool blur)
+void ReflectionProbes::RunCubeFilter(ReflectionProbeData& probe, bool blur)
 {
     ReflectionProbeTargets* targets = probe.pooledTargets;
     if (targets == nullptr || targets->textures[0] == nullptr || !targets->textures[0]->HasMipLevels())
@@ -331,7 +331,7 @@ void ReflectionProbes::RunCubeFilter(ReflectionProbe& probe, bool blur)
                     false);
 }
 
-void ReflectionProbes::StoreRenderedTexture(ReflectionProbe& probe)
+void ReflectionProbes::StoreRenderedTexture(ReflectionProbeData& probe)
 {
     using namespace ReflectionProbeUpdatesDetail;
     RenderTexture* source = probe.pooledTargets != nullptr ? probe.pooledTargets->textures[0] : nullptr;
@@ -360,7 +360,7 @@ void ReflectionProbes::StoreRenderedTexture(ReflectionProbe& probe)
     probe.lastRenderedFrame = CurrentFrame();
 }
 
-void ReflectionProbes::FinishRender(ReflectionProbe& probe)
+void ReflectionProbes::FinishRender(ReflectionProbeData& probe)
 {
     StoreRenderedTexture(probe);
     UpdateProbeRenderData(probe, probe.renderDataIndex);
@@ -370,7 +370,7 @@ void ReflectionProbes::FinishRender(ReflectionProbe& probe)
     probe.pooledTargets = nullptr;
 }
 
-ReflectionProbeTargets* ReflectionProbes::AcquireRenderTargets(const ReflectionProbe& probe)
+ReflectionProbeTargets* ReflectionProbes::AcquireRenderTargets(const ReflectionProbeData& probe)
 {
     using ReflectionProbeUpdatesDetail::HashInto;
     GfxDevice* device = GetGfxDevice();
@@ -407,7 +407,7 @@ ReflectionProbeTargets* ReflectionProbes::AcquireRenderTargets(const ReflectionP
     return entry;
 }
 
-RenderTexture* ReflectionProbes::CreateRenderTexture(const ReflectionProbe& probe, bool mips)
+RenderTexture* ReflectionProbes::CreateRenderTexture(const ReflectionProbeData& probe, bool mips)
 {
     RenderTexture* texture =
         static_cast<RenderTexture*>(Object::Produce(ClassID(RenderTexture), 0, kMemBaseObject, kCreateObjectDefault));
