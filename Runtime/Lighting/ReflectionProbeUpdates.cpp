@@ -16,6 +16,7 @@
 #include "Runtime/Rendering/CameraRendering.h"
 #include "Runtime/Rendering/CubemapFiltering.h"
 #include "Runtime/Rendering/RenderSettings.h"
+#include "Runtime/Rendering/Skybox.h"
 #include "Runtime/TextureAssets/BuiltinTextures.h"
 #include "Runtime/TextureAssets/RenderTexture.h"
 
@@ -25,6 +26,15 @@ namespace ReflectionProbeUpdatesDetail
 {
 const UInt32 kAllFaces = 63;
 const UInt32 kProbeHideFlags = 61;
+
+// While a probe renders, the skybox shows no sun.
+struct ProbeRenderScope
+{
+    ProbeRenderScope() { Skybox::BeginReflectionProbeRender(); }
+    ~ProbeRenderScope() { Skybox::EndReflectionProbeRender(); }
+    ProbeRenderScope(const ProbeRenderScope&) = delete;
+    ProbeRenderScope& operator=(const ProbeRenderScope&) = delete;
+};
 
 int CurrentFrame()
 {
@@ -272,7 +282,10 @@ void ReflectionProbes::RenderCubeFaces(ReflectionProbeData* probe, RenderTexture
     camera->SetClearFlags(UInt32(probe->clearFlags));
     camera->SetCullingMask(probe->cullingMask);
     camera->SetOcclusionCulling(occlusionCulling);
-    RenderCameraToCubemap(*camera, target, int(faceMask));
+    {
+        const ProbeRenderScope scope;
+        RenderCameraToCubemap(*camera, target, int(faceMask));
+    }
     if (quality != nullptr)
         quality->SetCurrentShadowDistance(shadowDistance);
 }
@@ -313,7 +326,10 @@ void ReflectionProbes::RenderCard(ReflectionProbeData& probe, RenderTexture* tar
     camera->SetAspect(std::max(0.01F, probe.lossyScale.x) / size);
     camera->SetOcclusionCulling(occlusionCulling);
     camera->SetTargetTexture(target);
-    camera->StandaloneRender(2, nullptr, CoreString());
+    {
+        const ProbeRenderScope scope;
+        camera->StandaloneRender(2, nullptr, CoreString());
+    }
     if (quality != nullptr)
         quality->SetCurrentShadowDistance(shadowDistance);
 }
