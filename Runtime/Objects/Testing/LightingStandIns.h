@@ -1,9 +1,8 @@
 #pragma once
-// The light, the reflection probe, the lightmap settings and the light-probe asset belong to the lighting library, which the object
-// model's test program does not link. Its tests still load scenes whose managers include the
-// lightmap settings and list every engine class, so the program registers these stand-ins under
-// the classes' IDs and names. Include it in one source of the program only (it defines the
-// classes' registration functions).
+// The light, the reflection probe, the lightmap settings and the light-probe asset belong to the lighting library,
+// which the object model's test program does not link. Its tests still load scenes whose managers include the lightmap
+// settings and list every engine class, so the program registers these stand-ins under the classes' IDs and names.
+// Include it in one source of the program only (it defines the classes' registration functions).
 
 #include "Runtime/Objects/BaseClasses/GameManager.h"
 #include "Runtime/Objects/BaseClasses/NamedObject.h"
