@@ -257,3 +257,79 @@ TEST_F(CameraEffectsRendering, TwoFinalImageFiltersInvertThenBlurTheForwardScene
     ExpectGolden(pixels, "image-filters-invert-blur.png");
     s_Invert = s_Blur = nullptr;
 }
+
+namespace CameraEffectsRenderingTests
+{
+// What each filter of a chain was handed: the formats of its source and destination (-1 for the
+// screen or no texture), whether its source was still taken from the pool, and how many pooled
+// textures were taken.
+struct FilterCall
+{
+    int sourceFormat;
+    int destinationFormat;
+    bool sourceInPool;
+    size_t pooled;
+};
+std::vector<FilterCall> s_FilterCalls;
+void RecordFilter(Behaviour&, Object* source, Object* destination)
+{
+    const RenderTexture* from = static_cast<RenderTexture*>(source);
+    const RenderTexture* to = static_cast<RenderTexture*>(destination);
+    s_FilterCalls.push_back(FilterCall{from != nullptr ? from->GetColorFormat() : -1,
+                                       to != nullptr ? to->GetColorFormat() : -1,
+                                       from != nullptr && GetTempBufferPool()->inUse.count(from->GetInstanceID()) != 0,
+                                       GetTempBufferPool()->inUse.size()});
+}
+} // namespace CameraEffectsRenderingTests
+
+// A high-range camera with final filters A, B (turns the image into an ordinary one) and C: A reads
+// and writes high-range temporaries; B writes into a fresh ordinary temporary and its high-range
+// source goes back to the pool; C reads that ordinary image into the camera's target. Every
+// temporary is back in the pool afterwards.
+TEST_F(CameraEffectsRendering, AFilterThatTransformsToOrdinaryRangeSwitchesTheChain)
+{
+    using namespace CameraEffectsRenderingTests;
+    if (IsSkipped())
+        return;
+    ForwardCameraRenderSteps steps;
+    TestMeshRenderers renderers;
+    AddScene(renderers);
+    TestCameras cameras;
+    Camera& camera = NewCamera(cameras);
+    camera.SetHDR(true);
+    if (!camera.IsHDRActive())
+    {
+        // Made active by the render itself on some paths: ask once through a render.
+        Render(camera);
+        if (!camera.IsHDRActive())
+            GTEST_SKIP() << "no high-range render textures on this device";
+    }
+    for (bool toLDR : {false, true, false})
+    {
+        GUILayer* component =
+            static_cast<GUILayer*>(Object::Produce(ClassID(GUILayer), 0, kMemBaseObject, kCreateObjectDefault));
+        component->InitializeDefaults();
+        camera.GetGameObject().AddComponentInternal(*component);
+        component->SetEnabled(false);
+        camera.AddImageFilter(ImageFilter{component, &RecordFilter, toLDR, false});
+    }
+    s_FilterCalls.clear();
+    Render(camera);
+    ASSERT_EQ(3U, s_FilterCalls.size());
+    const int high = s_FilterCalls[0].sourceFormat;
+    EXPECT_EQ(high, s_FilterCalls[0].destinationFormat);
+    EXPECT_EQ(high, s_FilterCalls[1].sourceFormat);
+    EXPECT_NE(high, s_FilterCalls[1].destinationFormat);
+    EXPECT_NE(-1, s_FilterCalls[1].destinationFormat);
+    EXPECT_EQ(s_FilterCalls[1].destinationFormat, s_FilterCalls[2].sourceFormat);
+    EXPECT_EQ(camera.GetTargetTexture()->GetColorFormat(), s_FilterCalls[2].destinationFormat);
+    for (const FilterCall& call : s_FilterCalls)
+        EXPECT_TRUE(call.sourceInPool);
+    // A's source and destination; B's source and its fresh ordinary destination (A's source went
+    // back); C's source alone (B's high-range source went back once B was done).
+    EXPECT_EQ(2U, s_FilterCalls[0].pooled);
+    EXPECT_EQ(2U, s_FilterCalls[1].pooled);
+    EXPECT_EQ(1U, s_FilterCalls[2].pooled);
+    EXPECT_TRUE(GetTempBufferPool()->inUse.empty());
+    s_FilterCalls.clear();
+}

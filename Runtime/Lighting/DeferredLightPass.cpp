@@ -265,7 +265,7 @@ void DeferredLightPass::CollectReflectionProbes(DeferredReflectionSet& set) cons
         return;
     set.defaultTexture = probes->GetDefaultReflectionTexture();
     set.defaultDecode = probes->GetDefaultReflectionDecodeValues();
-    for (const ReflectionProbe* probe : probes->GetProbes())
+    for (const ReflectionProbeData* probe : probes->GetProbes())
     {
         if (probe == nullptr)
             continue;

@@ -705,9 +705,9 @@ TEST_F(DeferredScene, ReflectionsDrawIntoTheirOwnTextureBeforeTheLights)
     BuildScene();
     Camera& camera = NewCamera(kCameraRenderPathDeferredShading);
     // A baked probe without a texture whose box holds the whole view, and a small one inside it.
-    ReflectionProbe whole;
+    ReflectionProbeData whole;
     whole.boxSize = Vector3f(200, 200, 200);
-    ReflectionProbe small;
+    ReflectionProbeData small;
     small.boxSize = Vector3f(1, 1, 1);
     small.localToWorld.SetTranslate(Vector3f(1.0F, 0.5F, 0.0F));
     GetReflectionProbes().AddProbe(whole);

@@ -137,7 +137,7 @@ protected:
     QualitySettings* m_Quality = nullptr;
     // The registry the forward loop reads.
     ReflectionProbes& m_Registry = GetReflectionProbes();
-    ReflectionProbe m_Probe;
+    ReflectionProbeData m_Probe;
 };
 } // namespace ReflectionProbeRenderingTests
 

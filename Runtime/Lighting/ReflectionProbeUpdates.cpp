@@ -16,6 +16,7 @@
 #include "Runtime/Rendering/CameraRendering.h"
 #include "Runtime/Rendering/CubemapFiltering.h"
 #include "Runtime/Rendering/RenderSettings.h"
+#include "Runtime/Rendering/Skybox.h"
 #include "Runtime/TextureAssets/BuiltinTextures.h"
 #include "Runtime/TextureAssets/RenderTexture.h"
 
@@ -25,6 +26,15 @@ namespace ReflectionProbeUpdatesDetail
 {
 const UInt32 kAllFaces = 63;
 const UInt32 kProbeHideFlags = 61;
+
+// While a probe renders, the skybox shows no sun.
+struct ProbeRenderScope
+{
+    ProbeRenderScope() { Skybox::BeginReflectionProbeRender(); }
+    ~ProbeRenderScope() { Skybox::EndReflectionProbeRender(); }
+    ProbeRenderScope(const ProbeRenderScope&) = delete;
+    ProbeRenderScope& operator=(const ProbeRenderScope&) = delete;
+};
 
 int CurrentFrame()
 {
@@ -72,14 +82,14 @@ bool ReflectionProbes::UpdateRealtimeProbes()
 
 void ReflectionProbes::ScheduleEveryFrameProbes()
 {
-    for (ReflectionProbe* probe : m_Probes)
+    for (ReflectionProbeData* probe : m_Probes)
     {
         if (probe->refreshMode == 1 && probe->mode == kReflectionProbeRealtime)
             ScheduleRender(*probe, probe->timeSlicingMode, 0, false);
     }
 }
 
-int ReflectionProbes::ScheduleRender(ReflectionProbe& probe, int timeSlicing, SInt32 targetTexture, bool force)
+int ReflectionProbes::ScheduleRender(ReflectionProbeData& probe, int timeSlicing, SInt32 targetTexture, bool force)
 {
     using namespace ReflectionProbeUpdatesDetail;
     if (probe.updatePending && !force)
@@ -106,14 +116,14 @@ int ReflectionProbes::ScheduleRender(ReflectionProbe& probe, int timeSlicing, SI
     return probe.lastScheduledFrame;
 }
 
-void ReflectionProbes::ScheduleImmediate(ReflectionProbe& probe)
+void ReflectionProbes::ScheduleImmediate(ReflectionProbeData& probe)
 {
     probe.needsUpdate = true;
     if (probe.mode == kReflectionProbeRealtime)
         QueueRequest(kProbeRequestEverything, probe, ReflectionProbeUpdatesDetail::kAllFaces);
 }
 
-void ReflectionProbes::QueueRequest(int kind, ReflectionProbe& probe, UInt32 faceMask)
+void ReflectionProbes::QueueRequest(int kind, ReflectionProbeData& probe, UInt32 faceMask)
 {
     if (std::find(m_Probes.begin(), m_Probes.end(), &probe) == m_Probes.end())
         return;
@@ -160,7 +170,7 @@ bool ReflectionProbes::ProcessRequests()
 
 void ReflectionProbes::ProcessRequest(const ReflectionProbeUpdateRequest& request)
 {
-    ReflectionProbe& probe = *request.probe;
+    ReflectionProbeData& probe = *request.probe;
     switch (request.kind)
     {
         case kProbeRequestRenderFaces: RenderProbeFaces(probe, request.faceMask); break;
@@ -189,7 +199,7 @@ void ReflectionProbes::ProcessRequest(const ReflectionProbeUpdateRequest& reques
 void ReflectionProbes::ShowNoProbeTextures()
 {
     // Probe renders of one bounce show no probe reflections: black cubes without decoding.
-    for (ReflectionProbe* probe : m_Probes)
+    for (ReflectionProbeData* probe : m_Probes)
     {
         const int index = probe->renderDataIndex;
         if (probe->type == kReflectionProbeCube && index >= 0 && size_t(index) < m_CubeRenderData.size())
@@ -200,7 +210,7 @@ void ReflectionProbes::ShowNoProbeTextures()
     }
 }
 
-void ReflectionProbes::RenderProbeFaces(ReflectionProbe& probe, UInt32 faceMask)
+void ReflectionProbes::RenderProbeFaces(ReflectionProbeData& probe, UInt32 faceMask)
 {
     if (probe.pooledTargets == nullptr)
         probe.pooledTargets = AcquireRenderTargets(probe);
@@ -239,7 +249,7 @@ Camera* ReflectionProbes::GetProbesCamera()
     return camera;
 }
 
-void ReflectionProbes::RenderCubeFaces(ReflectionProbe* probe, RenderTexture* target, UInt32 faceMask,
+void ReflectionProbes::RenderCubeFaces(ReflectionProbeData* probe, RenderTexture* target, UInt32 faceMask,
                                        bool occlusionCulling)
 {
     using namespace ReflectionProbeUpdatesDetail;
@@ -272,12 +282,15 @@ void ReflectionProbes::RenderCubeFaces(ReflectionProbe* probe, RenderTexture* ta
     camera->SetClearFlags(UInt32(probe->clearFlags));
     camera->SetCullingMask(probe->cullingMask);
     camera->SetOcclusionCulling(occlusionCulling);
-    RenderCameraToCubemap(*camera, target, int(faceMask));
+    {
+        const ProbeRenderScope scope;
+        RenderCameraToCubemap(*camera, target, int(faceMask));
+    }
     if (quality != nullptr)
         quality->SetCurrentShadowDistance(shadowDistance);
 }
 
-void ReflectionProbes::RenderCard(ReflectionProbe& probe, RenderTexture* target, bool occlusionCulling)
+void ReflectionProbes::RenderCard(ReflectionProbeData& probe, RenderTexture* target, bool occlusionCulling)
 {
     using namespace ReflectionProbeUpdatesDetail;
     if (target == nullptr)
@@ -313,12 +326,15 @@ void ReflectionProbes::RenderCard(ReflectionProbe& probe, RenderTexture* target,
     camera->SetAspect(std::max(0.01F, probe.lossyScale.x) / size);
     camera->SetOcclusionCulling(occlusionCulling);
     camera->SetTargetTexture(target);
-    camera->StandaloneRender(2, nullptr, CoreString());
+    {
+        const ProbeRenderScope scope;
+        camera->StandaloneRender(2, nullptr, CoreString());
+    }
     if (quality != nullptr)
         quality->SetCurrentShadowDistance(shadowDistance);
 }
 
-void ReflectionProbes::RunCubeFilter(ReflectionProbe& probe, bool blur)
+void ReflectionProbes::RunCubeFilter(ReflectionProbeData& probe, bool blur)
 {
     ReflectionProbeTargets* targets = probe.pooledTargets;
     if (targets == nullptr || targets->textures[0] == nullptr || !targets->textures[0]->HasMipLevels())
@@ -331,7 +347,7 @@ void ReflectionProbes::RunCubeFilter(ReflectionProbe& probe, bool blur)
                     false);
 }
 
-void ReflectionProbes::StoreRenderedTexture(ReflectionProbe& probe)
+void ReflectionProbes::StoreRenderedTexture(ReflectionProbeData& probe)
 {
     using namespace ReflectionProbeUpdatesDetail;
     RenderTexture* source = probe.pooledTargets != nullptr ? probe.pooledTargets->textures[0] : nullptr;
@@ -360,7 +376,7 @@ void ReflectionProbes::StoreRenderedTexture(ReflectionProbe& probe)
     probe.lastRenderedFrame = CurrentFrame();
 }
 
-void ReflectionProbes::FinishRender(ReflectionProbe& probe)
+void ReflectionProbes::FinishRender(ReflectionProbeData& probe)
 {
     StoreRenderedTexture(probe);
     UpdateProbeRenderData(probe, probe.renderDataIndex);
@@ -370,7 +386,7 @@ void ReflectionProbes::FinishRender(ReflectionProbe& probe)
     probe.pooledTargets = nullptr;
 }
 
-ReflectionProbeTargets* ReflectionProbes::AcquireRenderTargets(const ReflectionProbe& probe)
+ReflectionProbeTargets* ReflectionProbes::AcquireRenderTargets(const ReflectionProbeData& probe)
 {
     using ReflectionProbeUpdatesDetail::HashInto;
     GfxDevice* device = GetGfxDevice();
@@ -407,7 +423,7 @@ ReflectionProbeTargets* ReflectionProbes::AcquireRenderTargets(const ReflectionP
     return entry;
 }
 
-RenderTexture* ReflectionProbes::CreateRenderTexture(const ReflectionProbe& probe, bool mips)
+RenderTexture* ReflectionProbes::CreateRenderTexture(const ReflectionProbeData& probe, bool mips)
 {
     RenderTexture* texture =
         static_cast<RenderTexture*>(Object::Produce(ClassID(RenderTexture), 0, kMemBaseObject, kCreateObjectDefault));

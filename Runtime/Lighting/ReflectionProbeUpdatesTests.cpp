@@ -25,7 +25,7 @@ protected:
         quality->InitializeDefaults();
         SetManagerInTable(QualitySettings::kManagerTableSlot, quality);
         SetRealtimeProbes(true);
-        for (ReflectionProbe& probe : probes)
+        for (ReflectionProbeData& probe : probes)
         {
             probe.mode = kReflectionProbeRealtime;
             probe.resolution = 16;
@@ -33,7 +33,7 @@ protected:
     }
     ~ReflectionProbeUpdatesTest() override
     {
-        for (ReflectionProbe& probe : probes)
+        for (ReflectionProbeData& probe : probes)
         {
             if (Object* texture = Object::IDToPointer(probe.realtimeTexture))
                 DestroySingleObject(texture);
@@ -57,12 +57,12 @@ protected:
     Object* previousQuality;
     QualitySettings* quality;
     ReflectionProbes registry;
-    ReflectionProbe probes[2];
+    ReflectionProbeData probes[2];
 };
 
 TEST_F(ReflectionProbeUpdatesTest, OneFaceAFrameFinishesOnTheEighthFrame)
 {
-    ReflectionProbe& probe = probes[0];
+    ReflectionProbeData& probe = probes[0];
     registry.AddProbe(probe);
     const int scheduled = registry.ScheduleRender(probe, 1, 0, false);
     const std::vector<std::pair<int, UInt32>> expected = {{0, 1},  {0, 2},  {0, 4},  {0, 8},
@@ -104,7 +104,7 @@ TEST_F(ReflectionProbeUpdatesTest, WithRealtimeProbesOffTheQueuesWaitAndResumeIn
 
 TEST_F(ReflectionProbeUpdatesTest, ImmediateRequestsRunAtOnceAndOnlyOnceAProbe)
 {
-    ReflectionProbe& probe = probes[0];
+    ReflectionProbeData& probe = probes[0];
     registry.AddProbe(probe);
     registry.ScheduleImmediate(probe);
     registry.ScheduleImmediate(probe);

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Modules/ActiveColorSpace.h"
 #include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/ReflectionProbe.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/Transform/Transform.h"
 #include "Runtime/Rendering/BaseRenderer.h"
@@ -73,7 +74,7 @@ Vector4f ComputeProbeDecodeValues(const Texture* texture, float intensity)
     return ComputeHDRDecodeVectorScaled(texture->GetLightmapFormat(), linear, intensity);
 }
 
-SInt32 ReflectionProbe::GetTexture() const
+SInt32 ReflectionProbeData::GetTexture() const
 {
     switch (mode)
     {
@@ -90,12 +91,12 @@ SInt32 ReflectionProbe::GetTexture() const
     }
 }
 
-Vector4f ReflectionProbe::GetDecodeValues() const
+Vector4f ReflectionProbeData::GetDecodeValues() const
 {
     return ComputeProbeDecodeValues(ReflectionProbesDetail::ResolveTexture(GetTexture()), intensity);
 }
 
-AABB ReflectionProbe::GetBox() const
+AABB ReflectionProbeData::GetBox() const
 {
     const Vector3f half = boxSize * 0.5F;
     return AABB(GetPosition() + boxOffset, Vector3f(std::fabs(half.x), std::fabs(half.y), std::fabs(half.z)));
@@ -167,19 +168,27 @@ void ReflectionProbes::ReleaseRenderResources()
     m_ProbesCameraObject = 0;
 }
 
-void ReflectionProbes::AddProbe(ReflectionProbe& probe)
+void ReflectionProbes::AddProbe(ReflectionProbeData& probe)
 {
     if (std::find(m_Probes.begin(), m_Probes.end(), &probe) == m_Probes.end())
         m_Probes.push_back(&probe);
     RebuildRenderData();
 }
 
-void ReflectionProbes::RemoveProbe(ReflectionProbe& probe)
+void ReflectionProbes::RemoveProbe(ReflectionProbeData& probe)
 {
     auto found = std::find(m_Probes.begin(), m_Probes.end(), &probe);
     if (found != m_Probes.end())
         m_Probes.erase(found);
     probe.renderDataIndex = -1;
+    // A probe that leaves (or is destroyed) takes its waiting requests and its targets with it.
+    auto ofProbe = [&](const ReflectionProbeUpdateRequest& request) { return request.probe == &probe; };
+    m_Immediate.erase(std::remove_if(m_Immediate.begin(), m_Immediate.end(), ofProbe), m_Immediate.end());
+    m_TimeSliced.erase(std::remove_if(m_TimeSliced.begin(), m_TimeSliced.end(), ofProbe), m_TimeSliced.end());
+    if (probe.pooledTargets != nullptr)
+        probe.pooledTargets->free = true;
+    probe.pooledTargets = nullptr;
+    probe.updatePending = false;
     RebuildRenderData();
 }
 
@@ -229,7 +238,7 @@ void ReflectionProbes::RebuildRenderData()
     m_CubeRenderData.reserve(m_Probes.size());
     m_CardFrames.reserve(m_Probes.size());
     m_CardRenderData.reserve(m_Probes.size());
-    for (ReflectionProbe* probe : m_Probes)
+    for (ReflectionProbeData* probe : m_Probes)
     {
         int index = 0;
         if (probe->type == kReflectionProbeCard)
@@ -249,7 +258,7 @@ void ReflectionProbes::RebuildRenderData()
     }
 }
 
-void ReflectionProbes::UpdateProbeRenderData(const ReflectionProbe& probe, int index)
+void ReflectionProbes::UpdateProbeRenderData(const ReflectionProbeData& probe, int index)
 {
     if (index < 0)
         return;
@@ -392,12 +401,27 @@ void GetRendererReflectionProbes(const BaseRenderer& renderer, const AABB& bound
         out = defaults;
         return;
     }
-    // No probe component is registered, so an anchor names no explicit probe: it only moves the
-    // test box to its position.
+    // A cube probe with render data on the anchor's object is the renderer's only probe; any other
+    // anchor only moves the test box to its position.
     AABB testBox = bounds;
+    int explicitProbe = -1;
+    int explicitImportance = 1;
     if (const Transform* anchor = renderer.GetProbeAnchor().Dereference())
-        testBox.m_Center = anchor->GetPosition();
-    registry->SelectAndBlend(testBox, -1, 1, usage, defaults, out);
+    {
+        const Orvex::GameObject* anchorObject = anchor->GetGameObjectPtr();
+        const ReflectionProbe* component =
+            anchorObject != nullptr ? anchorObject->QueryComponent<ReflectionProbe>() : nullptr;
+        if (component != nullptr && component->GetData().type == kReflectionProbeCube &&
+            component->GetData().renderDataIndex >= 0 &&
+            component->GetData().renderDataIndex < int(registry->GetCubeRenderData().size()))
+        {
+            explicitProbe = component->GetData().renderDataIndex;
+            explicitImportance = component->GetData().importance;
+        }
+        else
+            testBox.m_Center = anchor->GetPosition();
+    }
+    registry->SelectAndBlend(testBox, explicitProbe, explicitImportance, usage, defaults, out);
 }
 
 bool GetRendererLightProbeCoefficients(BaseRenderer& renderer, const Vector3f& boundsCenter, SphericalHarmonicsL2& sh)

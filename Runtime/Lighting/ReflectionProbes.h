@@ -8,9 +8,9 @@
 //   ReflectionProbeBlendData blend;
 //   GetRendererReflectionProbes(renderer, renderer.GetWorldAABB(), GetReflectionProbes().GetDefaultBlendData(), blend);
 //
-// No probe component is registered in this engine, so the list stays empty unless code adds
-// probes, and every renderer that uses probes receives the default reflection. Render-data indices
-// hold until the next rebuild. Main thread only.
+// The probe component (ReflectionProbe.h) lists its record while enabled and active; without
+// probes every renderer that uses probes receives the default reflection. Render-data indices hold
+// until the next rebuild. Main thread only.
 
 #include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Color.h"
@@ -45,10 +45,10 @@ enum ReflectionProbeRequestKind
     kProbeRequestEverything = 3,
 };
 
-struct ReflectionProbe;
+struct ReflectionProbeData;
 struct ReflectionProbeUpdateRequest
 {
-    ReflectionProbe* probe;
+    ReflectionProbeData* probe;
     // Bit i: cube face i; 63 all six.
     UInt32 faceMask;
     SInt32 kind;
@@ -68,8 +68,9 @@ enum ReflectionProbeMode
     kReflectionProbeCustom = 2,
 };
 
-// What the registry reads of a reflection probe; its owner keeps the placement up to date.
-struct ReflectionProbe
+// What the registry reads of a reflection probe; its owner (the probe component, or code that
+// lists a record of its own) keeps the placement up to date.
+struct ReflectionProbeData
 {
     SInt32 type = kReflectionProbeCube;
     SInt32 mode = kReflectionProbeBaked;
@@ -182,10 +183,11 @@ public:
     static void CreateGlobal();
     static void DestroyGlobal();
 
-    // A probe joins the list (once) or leaves it; the render data are rebuilt.
-    void AddProbe(ReflectionProbe& probe);
-    void RemoveProbe(ReflectionProbe& probe);
-    const dynamic_array<ReflectionProbe*>& GetProbes() const { return m_Probes; }
+    // A probe joins the list (once) or leaves it; the render data are rebuilt. A leaving probe's
+    // waiting requests are dropped and its pooled targets freed.
+    void AddProbe(ReflectionProbeData& probe);
+    void RemoveProbe(ReflectionProbeData& probe);
+    const dynamic_array<ReflectionProbeData*>& GetProbes() const { return m_Probes; }
 
     // The render settings' default reflection (a cube map's instance ID, 0 none); the render data
     // are rebuilt.
@@ -197,7 +199,7 @@ public:
     SInt32 GetDefaultReflectionTexture() const;
     Vector4f GetDefaultReflectionDecodeValues() const;
     // Writes one probe's record at its index (nothing for -1).
-    void UpdateProbeRenderData(const ReflectionProbe& probe, int index);
+    void UpdateProbeRenderData(const ReflectionProbeData& probe, int index);
 
     // The one or two cube probes for the test box, blended; the default data without cube probes
     // or candidates. explicitProbe is a render-data index or -1.
@@ -211,10 +213,10 @@ public:
     void ScheduleEveryFrameProbes();
     // Queues the probe's update by its slicing (0 all faces, 1 a face a frame, 2 immediate); while
     // one is pending only force queues again. The frame count of the scheduling.
-    int ScheduleRender(ReflectionProbe& probe, int timeSlicing, SInt32 targetTexture, bool force);
-    void ScheduleImmediate(ReflectionProbe& probe);
+    int ScheduleRender(ReflectionProbeData& probe, int timeSlicing, SInt32 targetTexture, bool force);
+    void ScheduleImmediate(ReflectionProbeData& probe);
     // Only listed probes are queued; a second immediate request of a probe is dropped.
-    void QueueRequest(int kind, ReflectionProbe& probe, UInt32 faceMask);
+    void QueueRequest(int kind, ReflectionProbeData& probe, UInt32 faceMask);
     // Nothing while the quality level turns realtime probes off (the queues wait); else every
     // immediate request and at most one time-sliced one. True when a kind-2 request ran.
     bool ProcessRequests();
@@ -226,9 +228,9 @@ public:
     // The hidden camera that renders probes ("Reflection Probes Camera"), made on first use.
     Camera* GetProbesCamera();
     // A probe's render texture: hidden, of its resolution and format, a cube or (card) 2D.
-    static RenderTexture* CreateRenderTexture(const ReflectionProbe& probe, bool mips);
+    static RenderTexture* CreateRenderTexture(const ReflectionProbeData& probe, bool mips);
     // Renders the faces of the mask from the probe (only the skybox without a probe).
-    void RenderCubeFaces(ReflectionProbe* probe, RenderTexture* target, UInt32 faceMask, bool occlusionCulling);
+    void RenderCubeFaces(ReflectionProbeData* probe, RenderTexture* target, UInt32 faceMask, bool occlusionCulling);
 
     const dynamic_array<AABB>& GetCubeBoxes() const { return m_CubeBoxes; }
     const dynamic_array<ReflectionProbeRenderData>& GetCubeRenderData() const { return m_CubeRenderData; }
@@ -238,18 +240,18 @@ public:
 private:
     void BuildDefaultBlendData();
     void ProcessRequest(const ReflectionProbeUpdateRequest& request);
-    void RenderProbeFaces(ReflectionProbe& probe, UInt32 faceMask);
-    void RenderCard(ReflectionProbe& probe, RenderTexture* target, bool occlusionCulling);
-    void RunCubeFilter(ReflectionProbe& probe, bool blur);
-    void FinishRender(ReflectionProbe& probe);
-    void StoreRenderedTexture(ReflectionProbe& probe);
-    ReflectionProbeTargets* AcquireRenderTargets(const ReflectionProbe& probe);
+    void RenderProbeFaces(ReflectionProbeData& probe, UInt32 faceMask);
+    void RenderCard(ReflectionProbeData& probe, RenderTexture* target, bool occlusionCulling);
+    void RunCubeFilter(ReflectionProbeData& probe, bool blur);
+    void FinishRender(ReflectionProbeData& probe);
+    void StoreRenderedTexture(ReflectionProbeData& probe);
+    ReflectionProbeTargets* AcquireRenderTargets(const ReflectionProbeData& probe);
     // Every probe's render data shows no texture (no reflections of probes in probe renders).
     void ShowNoProbeTextures();
 
     SInt32 m_DefaultTexture;
     float m_DefaultIntensity;
-    dynamic_array<ReflectionProbe*> m_Probes;
+    dynamic_array<ReflectionProbeData*> m_Probes;
     dynamic_array<AABB> m_CubeBoxes;
     dynamic_array<ReflectionProbeRenderData> m_CubeRenderData;
     dynamic_array<ReflectionProbeCardFrame> m_CardFrames;

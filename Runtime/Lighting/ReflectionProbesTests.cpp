@@ -30,9 +30,10 @@ bool SameBytes(const ReflectionProbeBlendData& a, const ReflectionProbeBlendData
 }
 
 // A cube probe whose box is the one given (no offset), of that importance.
-ReflectionProbe CubeProbe(const Vector3f& center, const Vector3f& size, int importance = 1, bool boxProjection = false)
+ReflectionProbeData CubeProbe(const Vector3f& center, const Vector3f& size, int importance = 1,
+                              bool boxProjection = false)
 {
-    ReflectionProbe probe;
+    ReflectionProbeData probe;
     probe.localToWorld.SetTranslate(center);
     probe.boxSize = size;
     probe.importance = importance;
@@ -46,13 +47,13 @@ class ReflectionProbesTest : public ::testing::Test
 protected:
     ~ReflectionProbesTest() override
     {
-        for (ReflectionProbe& probe : probes)
+        for (ReflectionProbeData& probe : probes)
             registry.RemoveProbe(probe);
     }
-    void Add(std::initializer_list<ReflectionProbe> list)
+    void Add(std::initializer_list<ReflectionProbeData> list)
     {
         probes.assign(list.begin(), list.end());
-        for (ReflectionProbe& probe : probes)
+        for (ReflectionProbeData& probe : probes)
             registry.AddProbe(probe);
     }
     ReflectionProbeBlendData Select(const AABB& box, int usage)
@@ -64,7 +65,7 @@ protected:
     }
 
     ReflectionProbes registry;
-    std::vector<ReflectionProbe> probes;
+    std::vector<ReflectionProbeData> probes;
 };
 
 TEST_F(ReflectionProbesTest, WithoutProbesEveryRendererTakesTheDefault)
@@ -89,7 +90,7 @@ TEST_F(ReflectionProbesTest, SelectionAndBlendFactors)
     const struct
     {
         const char* what;
-        std::vector<ReflectionProbe> probes;
+        std::vector<ReflectionProbeData> probes;
         int usage;
         float factor;
         Vector3f first;
@@ -125,12 +126,12 @@ TEST_F(ReflectionProbesTest, SelectionAndBlendFactors)
     {
         SCOPED_TRACE(c.what);
         probes.assign(c.probes.begin(), c.probes.end());
-        for (ReflectionProbe& probe : probes)
+        for (ReflectionProbeData& probe : probes)
             registry.AddProbe(probe);
         const ReflectionProbeBlendData out = Select(unit, c.usage);
         EXPECT_NEAR(c.factor, out.blendFactor, 1e-4F);
         EXPECT_EQ(c.first, out.probes[0].position);
-        for (ReflectionProbe& probe : probes)
+        for (ReflectionProbeData& probe : probes)
             registry.RemoveProbe(probe);
         probes.clear();
     }
@@ -158,7 +159,7 @@ TEST_F(ReflectionProbesTest, NoOverlapGivesTheDefaultAndBoxProjectionGrowsTheBox
 
 TEST_F(ReflectionProbesTest, ProbeTexturesByMode)
 {
-    ReflectionProbe probe;
+    ReflectionProbeData probe;
     probe.bakedTexture = 11;
     probe.customTexture = 12;
     probe.realtimeTexture = 13;

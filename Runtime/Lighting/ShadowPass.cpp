@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Lighting/CameraLightCulling.h"
 #include "Runtime/Lighting/LightCulling.h"
+#include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/LightShadowCasterCulling.h"
 #include "Runtime/Lighting/ShadowMapCache.h"
 #include "Runtime/Lighting/ShadowMapRendering.h"

@@ -1,7 +1,9 @@
 // The skybox a camera that clears to it draws behind everything, on the OpenGL ES device (Mesa,
 // headless), read back from an off-screen target: six faces from a six-pass material, the
 // tessellated sphere from any other. Skipped, saying why, where no EGL display can be opened.
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Lighting/Testing/TestLight.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Renderers/Testing/RendererTestSupport.h"
@@ -207,4 +209,50 @@ TEST_F(SkyboxRendering, OtherPassCountsDrawTheSphereWithItsBasePassesOnlyGolden)
     // One pass coloured by direction: the sphere's tessellation around the horizon.
     UseSky(SkyShader({SkyPass("normalize(uv) * 0.5 + 0.5")}));
     ExpectGolden(Render(NewCamera(cameras, 30.0F, -20.0F)), "skybox-procedural-sphere.png");
+}
+
+// The skybox passes see the sun's final colour and the direction towards it, with w 0; while a
+// reflection probe renders the colour is black (the direction stays), so that no sun shows in probes;
+// without a sun both are the defaults.
+TEST_F(SkyboxRendering, TheSunLightsTheSkyExceptInReflectionProbes)
+{
+    if (IsSkipped())
+        return;
+    auto get = [this](const char* name) {
+        int index = -1;
+        EXPECT_TRUE(BuiltinShaderParams::FindVector(name, &index)) << name;
+        return m_Device->GetBuiltinParamValues().GetVector(index);
+    };
+    {
+        TestLight sun(kLightDirectional);
+        sun.record->color = ColorRGBA(1.0F, 0.5F, 0.25F, 1.0F);
+        sun.record->intensity = 2.0F;
+        // Shining along +x.
+        sun.record->localToWorld.SetTR(Vector3f::zero, Quaternionf(0.0F, 0.70710678F, 0.0F, 0.70710678F));
+        sun.Update();
+        sun.Register();
+        RenderSettings::SunLight found;
+        ASSERT_TRUE(m_Settings->GetSun(found));
+
+        Skybox::SetupLighting();
+        EXPECT_EQ(found.finalColor.r, get("_LightColor0").x);
+        EXPECT_EQ(found.finalColor.g, get("_LightColor0").y);
+        EXPECT_NEAR(-1.0F, get("_WorldSpaceLightPos0").x, 1e-5F);
+        EXPECT_EQ(0.0F, get("_WorldSpaceLightPos0").w);
+
+        Skybox::BeginReflectionProbeRender();
+        Skybox::BeginReflectionProbeRender();
+        Skybox::EndReflectionProbeRender();
+        EXPECT_TRUE(Skybox::IsRenderingReflectionProbe());
+        Skybox::SetupLighting();
+        EXPECT_EQ(Vector4f(0.0F, 0.0F, 0.0F, 0.0F), get("_LightColor0"));
+        EXPECT_NEAR(-1.0F, get("_WorldSpaceLightPos0").x, 1e-5F);
+        Skybox::EndReflectionProbeRender();
+        EXPECT_FALSE(Skybox::IsRenderingReflectionProbe());
+        Skybox::SetupLighting();
+        EXPECT_EQ(found.finalColor.r, get("_LightColor0").x);
+    }
+    Skybox::SetupLighting();
+    EXPECT_EQ(Vector4f(0.0F, 0.0F, 0.0F, 0.0F), get("_LightColor0"));
+    EXPECT_EQ(Vector4f(0.0F, 0.0F, -1.0F, 0.0F), get("_WorldSpaceLightPos0"));
 }

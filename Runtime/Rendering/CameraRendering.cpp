@@ -28,6 +28,9 @@
 #include "Runtime/TextureAssets/RenderTexture.h"
 #include "Runtime/TextureAssets/TempBufferPool.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace CameraRenderingDetail
 {
 // A texture's stored colour space for sRGB data.
@@ -43,7 +46,7 @@ RenderTexture* s_FilterSource = nullptr;
 // A render texture of the camera's pixel size for the filter chain (with a depth buffer when
 // asked), from the temporary pool (made for the chain where no pool exists); null when render
 // textures cannot be made. Handed back by ReleaseImageEffectTemporary.
-RenderTexture* NewImageEffectTemporary(Camera& camera, bool withDepth)
+RenderTexture* NewImageEffectTemporary(Camera& camera, bool withDepth, bool hdr)
 {
     const RectInt pixels = camera.GetScreenViewportRectInt();
     if (pixels.width <= 0 || pixels.height <= 0)
@@ -52,8 +55,7 @@ RenderTexture* NewImageEffectTemporary(Camera& camera, bool withDepth)
     if (TempBufferPool* pool = GetTempBufferPool())
     {
         texture = pool->GetTempBuffer(pixels.width, pixels.height, withDepth ? 2 : 0,
-                                      camera.IsHDRActive() ? kRTFormatDefaultHDR : kRTFormatDefault, 0,
-                                      kTempBufferSRGBWhenLinear, 1);
+                                      hdr ? kRTFormatDefaultHDR : kRTFormatDefault, 0, kTempBufferSRGBWhenLinear, 1);
         if (texture == nullptr)
             return nullptr;
         if (!texture->Create())
@@ -93,33 +95,76 @@ void ReleaseImageEffectTemporary(RenderTexture* texture)
         DestroySingleObject(texture);
 }
 
-// The final filters in turn: each reads what the one before wrote, the last writes into the
-// camera's target (null: the screen). The list is copied first: filters may join or leave while
-// the chain runs.
-void RunFinalImageFilters(Camera& camera, RenderTexture* source)
+RenderTexture* NewImageEffectTemporary(Camera& camera, bool withDepth)
 {
-    const std::vector<ImageFilter> filters = camera.GetFinalImageFilters();
-    std::vector<RenderTexture*> temporaries{source};
-    RenderTexture* spare = nullptr;
+    return NewImageEffectTemporary(camera, withDepth, camera.IsHDRActive());
+}
+
+// The filters of one stage in turn: each reads what the one before wrote, the last writes into the
+// final destination (null: the screen). The chain owns the source and every temporary it takes and
+// hands them all back. A filter that turns a high-range image into an ordinary one writes into a
+// fresh ordinary temporary, its high-range source goes back at once, and later filters use ordinary
+// temporaries. The list is a copy: filters may join or leave while the chain runs.
+void RunImageFilterChain(Camera& camera, const std::vector<ImageFilter>& filters, RenderTexture* source,
+                         RenderTexture* finalDestination)
+{
+    std::vector<RenderTexture*> owned{source};
+    auto release = [&owned](RenderTexture* texture) {
+        auto found = std::find(owned.begin(), owned.end(), texture);
+        if (found == owned.end())
+            return;
+        owned.erase(found);
+        ReleaseImageEffectTemporary(texture);
+    };
+    auto take = [&](bool hdr) {
+        RenderTexture* texture = NewImageEffectTemporary(camera, false, hdr);
+        if (texture != nullptr)
+            owned.push_back(texture);
+        return texture;
+    };
+    const bool hdr = camera.IsHDRActive();
+    bool chainHDR = hdr;
+    RenderTexture* candidate = nullptr;
     for (size_t i = 0; i < filters.size(); ++i)
     {
-        RenderTexture* destination = camera.GetTargetTexture();
+        const ImageFilter& filter = filters[i];
+        RenderTexture* destination = finalDestination;
         if (i + 1 < filters.size())
         {
-            destination = spare != nullptr ? spare : NewImageEffectTemporary(camera, false);
+            if (filter.transformsToLDR && chainHDR)
+            {
+                release(candidate);
+                candidate = nullptr;
+                chainHDR = false;
+                candidate = take(false);
+                if (candidate == nullptr)
+                    break;
+            }
+            if (candidate == nullptr)
+                candidate = take(chainHDR);
+            destination = candidate;
             if (destination == nullptr)
                 break;
-            if (spare == nullptr)
-                temporaries.push_back(destination);
         }
         RenderTexture::BindTarget(destination);
-        filters[i].callback(*filters[i].behaviour, source, destination);
-        spare = source;
+        filter.callback(*filter.behaviour, source, destination);
+        if (filter.transformsToLDR && hdr && !chainHDR)
+        {
+            release(source);
+            candidate = nullptr;
+        }
+        else
+            candidate = source;
         source = destination;
     }
+    for (RenderTexture* texture : std::vector<RenderTexture*>(owned))
+        release(texture);
+}
+
+void RunFinalImageFilters(Camera& camera, RenderTexture* source)
+{
+    RunImageFilterChain(camera, camera.GetFinalImageFilters(), source, camera.GetTargetTexture());
     RenderTexture::BindTarget(camera.GetTargetTexture());
-    for (RenderTexture* texture : temporaries)
-        ReleaseImageEffectTemporary(texture);
 }
 
 // High dynamic range: asked by the camera, a device with its default HDR render-texture format,
@@ -245,28 +290,8 @@ void RenderAfterOpaqueImageFilters(Camera& camera, ShaderPassContext& context)
         RenderTexture* target = camera.GetCurrentTargetTexture();
         const RectInt pixels = RoundRectToPixels(camera.GetRenderRectangle());
         grabbed->GrabScreenRegion(pixels.x, pixels.y, pixels.width, pixels.height);
-        std::vector<RenderTexture*> temporaries{grabbed};
-        RenderTexture* source = grabbed;
-        RenderTexture* spare = nullptr;
-        for (size_t i = 0; i < filters.size(); ++i)
-        {
-            RenderTexture* destination = target;
-            if (i + 1 < filters.size())
-            {
-                destination = spare != nullptr ? spare : NewImageEffectTemporary(camera, false);
-                if (destination == nullptr)
-                    break;
-                if (spare == nullptr)
-                    temporaries.push_back(destination);
-            }
-            RenderTexture::BindTarget(destination);
-            filters[i].callback(*filters[i].behaviour, source, destination);
-            spare = source;
-            source = destination;
-        }
+        RunImageFilterChain(camera, filters, grabbed, target);
         RebindCameraTarget(camera, context);
-        for (RenderTexture* texture : temporaries)
-            ReleaseImageEffectTemporary(texture);
     }
     RunCameraEvent(camera, kCameraEventAfterImageEffectsOpaque);
 }

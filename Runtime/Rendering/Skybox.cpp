@@ -103,6 +103,9 @@ const Fragmatic::SubShader* ActiveSubShader(Orvex::Material& material, int& inde
     return &runtime->GetSubShader(index);
 }
 
+// How many reflection-probe renders are running.
+int s_ProbeRenders = 0;
+
 void SetVector(GfxDevice& device, const char* name, const Vector4f& value)
 {
     int index = -1;
@@ -209,6 +212,22 @@ void Skybox::GenerateSphere(dynamic_array<Vector3f>& positions)
     positions.swap(triangles);
 }
 
+void Skybox::BeginReflectionProbeRender()
+{
+    ++SkyboxDetail::s_ProbeRenders;
+}
+
+void Skybox::EndReflectionProbeRender()
+{
+    if (SkyboxDetail::s_ProbeRenders > 0)
+        --SkyboxDetail::s_ProbeRenders;
+}
+
+bool Skybox::IsRenderingReflectionProbe()
+{
+    return SkyboxDetail::s_ProbeRenders > 0;
+}
+
 void Skybox::SetupLighting()
 {
     using namespace SkyboxDetail;
@@ -218,8 +237,10 @@ void Skybox::SetupLighting()
     const RenderSettings* settings = PeekRenderSettings();
     if (settings != nullptr && settings->GetSun(sun))
     {
-        SetVector(device, "_LightColor0",
-                  Vector4f(sun.finalColor.r, sun.finalColor.g, sun.finalColor.b, sun.finalColor.a));
+        const Vector4f color = s_ProbeRenders > 0
+                                   ? Vector4f(0.0F, 0.0F, 0.0F, 0.0F)
+                                   : Vector4f(sun.finalColor.r, sun.finalColor.g, sun.finalColor.b, sun.finalColor.a);
+        SetVector(device, "_LightColor0", color);
         SetVector(device, "_WorldSpaceLightPos0", Vector4f(-sun.forward.x, -sun.forward.y, -sun.forward.z, 0.0F));
     }
     else

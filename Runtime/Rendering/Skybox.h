@@ -34,8 +34,14 @@ void Render(Orvex::Material* material, Camera& camera);
 void DrawFace(Orvex::Material& material, int face);
 // The sphere with each pass whose light mode is ALWAYS, VERTEX or FORWARDBASE (no grab passes).
 void DrawSphere(Orvex::Material& material);
-// The lights the skybox passes see: no vertex lights, no probe light, no sun.
+// The lights the skybox passes see: the render settings' sun (its final colour and the direction
+// towards it; black while a reflection probe renders, so that no sun shows in probes), no vertex
+// lights, no probe light.
 void SetupLighting();
+// Set while a reflection probe renders; nests.
+void BeginReflectionProbeRender();
+void EndReflectionProbeRender();
+bool IsRenderingReflectionProbe();
 // Deletes both buffers while a device exists (engine shutdown).
 void ReleaseBuffers();
 

@@ -13,9 +13,9 @@
 //                (the texture objects), ShaderAssets (the shader asset and the script mapper), Materials, Renderers,
 //                Meshes, Physics (the physics manager and the colliders), Text (fonts), Animation
 //                (the motion and the animation clip), Rendering (cameras and the render and graphics
-//                settings), Lighting (the light, the lightmap settings and the light-probe asset), Audio
-//                (the audio manager and the clips), AssetBundles (the bundle object), and the subsystem's library
-//                once it is built
+//                settings), Lighting (the light, the reflection probe, the lightmap settings and the
+//                light-probe asset), Audio (the audio manager and the clips), AssetBundles (the bundle
+//                object), and the subsystem's library once it is built
 //     Kind       Real (its library defines it), Shell or AbstractShell (an empty stand-in with
 //                only its ID, name, base and factory, until its subsystem is built; abstract ones
 //                create nothing), Root (Object, registered through the classes derived from it)
@@ -94,6 +94,7 @@
     X(157, LightmapSettings,               Global,               ::LevelGameManager,  Lighting,    Real,          25) \
     X(212, SpriteRenderer,                 Global,               ::Renderer,          Renderers,   Real,          -1) \
     X(213, Sprite,                         Global,               ::NamedObject,       Renderers,   Real,          -1) \
+    X(215, ReflectionProbe,                Global,               ::Behaviour,         Lighting,    Real,          -1) \
     X(222, CanvasRenderer,                 UI,                   Orvex::Component,    UI,          Real,          -1) \
     X(223, Canvas,                         UI,                   ::Behaviour,         UI,          Real,          -1) \
     X(224, RectTransform,                  UI,                   ::Transform,         ObjectModel, Real,          -1) \
