@@ -15,6 +15,10 @@
 
 class Light;
 class RenderSettings;
+namespace Orvex
+{
+class Material;
+}
 namespace Enlighten
 {
 class MultithreadCpuUpdateManager;
@@ -73,6 +77,17 @@ ColorRGBA GetLinearAmbientGroundColor(const RenderSettings& settings);
 ColorRGBA GetScaledAmbientSkyColor(const RenderSettings& settings);
 ColorRGBA GetScaledAmbientEquatorColor(const RenderSettings& settings);
 ColorRGBA GetScaledAmbientGroundColor(const RenderSettings& settings);
+
+// The saved properties of the material (each name with its texture scale and offset, float or
+// colour; textures themselves do not count), in an order-free way, then its lightmap flags and
+// keywords; zero for no material.
+Hash128 HashMaterialProperties(const Orvex::Material* material);
+// (0, 0, -1) turned by the sun when the settings have one.
+Vector3f GetGISunDirection(const RenderSettings& settings);
+Hash128 HashSkyboxMaterialAndSun(const Orvex::Material* material, const RenderSettings& settings);
+// The skybox material and sun's key with the colour space and the ambient intensity.
+Hash128 ComputeSkyboxKey(const RenderSettings& settings);
+Orvex::Material* ResolveSkyboxMaterial(const RenderSettings& settings);
 
 // Zero without settings or with an intensity of 0 or less.
 Hash128 ComputeEnvironmentKey(const RenderSettings* settings);
