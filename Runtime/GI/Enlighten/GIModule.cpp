@@ -5,6 +5,7 @@
 #include "Runtime/Core/Modules/PlayerLoopCallbacks.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/GIDebugVisualization.h"
+#include "Runtime/GI/Enlighten/GIMetaPassRendering.h"
 
 namespace GIModuleDetail
 {
@@ -40,6 +41,9 @@ void InitializeGIModule()
     SetIEnlighten(s_Manager);
     GetPlayerLoopCallbacks().giUpdate = &GIUpdate;
     CreateGIDebugVisualization();
+    // Albedo and emission come from the meta pass on the graphics device.
+    if (GetGIAlbedoRenderFunction() == nullptr)
+        SetGIAlbedoRenderFunction(&RenderSystemAlbedoWithMetaPass);
     // The manager lets go of its textures and the lightmap settings' probes while they still
     // exist: engine shutdown runs this before it destroys every object (the modules' own clean-up
     // comes after, and then finds nothing left to do).
@@ -54,6 +58,8 @@ void CleanupGIModule()
     if (s_Manager == nullptr)
         return;
     DestroyGIDebugVisualization();
+    if (GetGIAlbedoRenderFunction() == &RenderSystemAlbedoWithMetaPass)
+        SetGIAlbedoRenderFunction(nullptr);
     SetIEnlighten(nullptr);
     if (GetPlayerLoopCallbacks().giUpdate == &GIUpdate)
         GetPlayerLoopCallbacks().giUpdate = nullptr;

@@ -4,6 +4,8 @@
 // it). Skipped, saying why, where no EGL display can be opened.
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/GIDataWriter.h"
+#include "Runtime/GI/Enlighten/GIMetaPass.h"
+#include "Runtime/GI/Enlighten/GIMetaPassRendering.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/ScreenshotCapture.h"
 #include "Runtime/Lighting/LightProbes.h"
@@ -12,8 +14,11 @@
 #include "Runtime/Rendering/CameraRendering.h"
 #include "Runtime/Rendering/RenderSettings.h"
 #include "Runtime/Rendering/Testing/RenderingTestSupport.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/TextureAssets/TempBufferPool.h"
 #include "Tools/TestSupport/GoldenImages.h"
+#include "Tools/TestSupport/LogCapture.h"
 #include "Tools/TestSupport/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -211,4 +216,161 @@ TEST_F(GIRendering, RealtimeLightmapsOfTheSolvedSceneMatchTheGoldenPicture)
     RenderTexture::BindTarget(nullptr);
     EXPECT_TRUE(MatchesGoldenImage(picture, ORVEX_SOURCE_DIR "/Runtime/GI/Golden/gi-realtime-lightmaps.png",
                                    {3, 0.0, GetGraphicsCaps().rendererString}));
+}
+
+namespace GIRenderingTestsDetail
+{
+// The project's meta-pass surface with a colour and an emission colour.
+class GIMetaRendering : public MaterialDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        MaterialDeviceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (GetTempBufferPool() == nullptr)
+        {
+            CreateTempBufferPool();
+            m_OwnPool = true;
+        }
+        m_Shader = LoadShader(ReadProjectShaderSource("GI-MetaDiffuse.shader"));
+        ASSERT_TRUE(m_Shader != nullptr && m_Shader->IsSupported());
+    }
+    void TearDown() override
+    {
+        if (m_OwnPool)
+        {
+            GetTempBufferPool()->ReleaseAll();
+            DestroyTempBufferPool();
+        }
+        RenderTexture::BindTarget(nullptr);
+        MaterialDeviceTest::TearDown();
+    }
+
+    Orvex::Material* NewSurface(const ColorRGBA& color, const ColorRGBA& emission, UInt32 lightmapFlags)
+    {
+        Orvex::Material* material = Track(Orvex::Material::NewForShader(m_Shader, 0));
+        material->SetColor(FastPropertyName::AssignID("_Color"), color);
+        material->SetColor(FastPropertyName::AssignID("_EmissionColor"), emission);
+        material->SetLightmapFlags(lightmapFlags);
+        return material;
+    }
+    // A unit quad whose second texture coordinates cover the whole layout.
+    MeshRenderer& AddQuad(const char* name, Orvex::Material* material)
+    {
+        Mesh* mesh = m_Renderers.NewMesh(name);
+        SetQuad(*mesh, 0, 0, 1, 1);
+        const Vector2f uv[4] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(1, 1), Vector2f(0, 1)};
+        mesh->SetUVs(1, uv, 4);
+        return m_Renderers.Add(name, mesh, {material != nullptr ? material->GetInstanceID() : 0});
+    }
+
+    Shader* m_Shader = nullptr;
+    bool m_OwnPool = false;
+    TestMeshRenderers m_Renderers;
+};
+
+const UInt8* TexelAt(const std::vector<UInt8>& image, int width, int x, int y)
+{
+    return &image[(size_t(y) * width + x) * 4];
+}
+} // namespace GIRenderingTestsDetail
+using GIRenderingTestsDetail::GIMetaRendering;
+using GIRenderingTestsDetail::TexelAt;
+
+TEST_F(GIMetaRendering, RendersTheRenderersAlbedoAtTwiceTheSizeThenDilatesAndHalvesIt)
+{
+    Orvex::Material* red = NewSurface(ColorRGBA(1, 0, 0, 1), ColorRGBA(0, 0, 0, 1), 0);
+    MeshRenderer& renderer = AddQuad("Red", red);
+    // The renderer fills the left half of the layout.
+    const AlbedoRendererRecord record = {renderer.GetInstanceID(), Vector4f(0.5F, 1, 0, 0), Vector4f(1, 1, 0, 0)};
+    const int width = 4, height = 2;
+    std::vector<UInt8> albedo(size_t(width) * height * 4, 0xcd);
+    ASSERT_TRUE(RenderAlbedo(2 * width, 2 * height, &record, 1, albedo.data(), 1, 1, kGIMetaAlbedo, 1, nullptr));
+    for (int y = 0; y < height; ++y)
+    {
+        // Covered: the colour held to the pass's maximum of 0.97, fully covered.
+        for (int x = 0; x < 2; ++x)
+        {
+            const UInt8* texel = TexelAt(albedo, width, x, y);
+            EXPECT_NEAR(247, int(texel[0]), 1) << x << "," << y;
+            EXPECT_EQ(0, int(texel[1]));
+            EXPECT_EQ(255, int(texel[3]));
+        }
+        // One dilated column at twice the size is half of the next texel; the last stays empty.
+        EXPECT_NEAR(123, int(TexelAt(albedo, width, 2, y)[0]), 1);
+        EXPECT_NEAR(127, int(TexelAt(albedo, width, 2, y)[3]), 1);
+        EXPECT_EQ(0, int(TexelAt(albedo, width, 3, y)[3]));
+    }
+
+    // Without post-processing the read-back comes as it is, at the size rendered.
+    std::vector<UInt8> raw(size_t(width) * height * 4);
+    ASSERT_TRUE(RenderAlbedo(width, height, &record, 1, raw.data(), 1, 1, kGIMetaAlbedo, 0, nullptr));
+    EXPECT_EQ(255, int(TexelAt(raw, width, 1, 0)[3]));
+    EXPECT_EQ(0, int(TexelAt(raw, width, 2, 1)[3]));
+}
+
+TEST_F(GIMetaRendering, EmissionDrawsOnlyMaterialsEmissiveAsTheFlagsAsk)
+{
+    struct Case
+    {
+        UInt32 lightmapFlags;
+        int renderFlags;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {1, kGIMetaRealtimeEmission, true},
+        {1 | 4, kGIMetaRealtimeEmission, false},
+        {2, kGIMetaRealtimeEmission, false},
+        {2, kGIMetaRealtimeEmission | kGIMetaBakedEmission, true},
+        {7, kGIMetaRealtimeEmission | kGIMetaBakedEmission, false},
+    };
+    for (const Case& c : cases)
+    {
+        MeshRenderer& renderer =
+            AddQuad("Glow", NewSurface(ColorRGBA(1, 1, 1, 1), ColorRGBA(0, 1, 0, 1), c.lightmapFlags));
+        const AlbedoRendererRecord record = {renderer.GetInstanceID(), Vector4f(1, 1, 0, 0), Vector4f(1, 1, 0, 0)};
+        std::vector<UInt8> emission(2 * 2 * 4, 0xcd);
+        ASSERT_TRUE(RenderEmission(4, 4, &record, 1, emission.data(), 1, 0, c.renderFlags, 1, nullptr));
+        const UInt8* texel = TexelAt(emission, 2, 1, 1);
+        if (c.drawn)
+        {
+            EXPECT_EQ(0, int(texel[0])) << c.lightmapFlags;
+            EXPECT_EQ(255, int(texel[1])) << c.lightmapFlags;
+            EXPECT_EQ(255, int(texel[3])) << c.lightmapFlags;
+        }
+        else
+        {
+            EXPECT_EQ(0, int(texel[3])) << c.lightmapFlags << " drawn";
+        }
+    }
+}
+
+TEST_F(GIMetaRendering, AMaterialWithoutAMetaPassIsLeftOutAndSaysSo)
+{
+    // The error shader has no Meta pass, and neither has the default material here.
+    Orvex::Material* plain = Track(Orvex::Material::NewForShader(Shader::GetErrorShader(), 0));
+    MeshRenderer& renderer = AddQuad("Plain", plain);
+    // An id that names no renderer (here the material) contributes nothing either.
+    const AlbedoRendererRecord records[2] = {
+        {renderer.GetInstanceID(), Vector4f(1, 1, 0, 0), Vector4f(1, 1, 0, 0)},
+        {plain->GetInstanceID(), Vector4f(1, 1, 0, 0), Vector4f(1, 1, 0, 0)},
+    };
+    EXPECT_EQ(-1, FindMetaPass(*plain));
+    EXPECT_EQ(0, FindMetaPass(*NewSurface(ColorRGBA(1, 1, 1, 1), ColorRGBA(0, 0, 0, 1), 0)));
+    LogCapture log;
+    std::vector<UInt8> albedo(4 * 4 * 4, 0xcd);
+    ASSERT_TRUE(RenderAlbedo(4, 4, records, 2, albedo.data(), 0, 0, kGIMetaAlbedo, 1, nullptr));
+    for (size_t i = 3; i < albedo.size(); i += 4)
+        ASSERT_EQ(0, int(albedo[i])) << i / 4;
+    int lines = 0;
+    for (const LogCapture::ConsoleLine& line : log.ConsoleLines())
+    {
+        if (line.text == "GI: material does not have Meta pass, and could not find default material. Object will not "
+                         "be affecting GI.\n")
+            ++lines;
+    }
+    // Once for each of the two draws (filled and wireframe).
+    EXPECT_EQ(2, lines);
 }
