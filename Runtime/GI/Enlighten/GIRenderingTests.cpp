@@ -374,3 +374,92 @@ TEST_F(GIMetaRendering, AMaterialWithoutAMetaPassIsLeftOutAndSaysSo)
     // Once for each of the two draws (filled and wireframe).
     EXPECT_EQ(2, lines);
 }
+
+// The fixture scene with real renderers: the floor and the wall are quads whose meta pass draws
+// their materials' colours. Changing the wall from red to green turns the floor's bounce beside it
+// green within the update frames, with the system data left loaded as it was.
+TEST_F(GIRendering, ChangingTheWallsColourChangesTheFloorsBounceWithoutReloading)
+{
+    using namespace GIRenderingTestsDetail;
+    const bool ownPool = GetTempBufferPool() == nullptr;
+    if (ownPool)
+        CreateTempBufferPool();
+    const std::string folder = "mem:/gi_rendering/GI/Level";
+    Enlighten::PrecomputeSurface surfaces[2] = {
+        {Guid(1), Guid(11), {0, 0, 0}, {0, 0, 4}, {8, 0, 0}, 4, 8},
+        {Guid(2), Guid(12), {0, 0, 0}, {0, 4, 0}, {0, 0, 4}, 4, 4},
+    };
+    ASSERT_TRUE(Enlighten::PrecomputeSystems(surfaces, 2, m_Systems));
+    Shader* shader = LoadShader(ReadProjectShaderSource("GI-MetaDiffuse.shader"));
+    ASSERT_TRUE(shader != nullptr && shader->IsSupported());
+    const int color = FastPropertyName::AssignID("_Color");
+    Orvex::Material* white = Track(Orvex::Material::NewForShader(shader, 0));
+    white->SetColor(color, ColorRGBA(0.8F, 0.8F, 0.8F, 1));
+    Orvex::Material* wallMaterial = Track(Orvex::Material::NewForShader(shader, 0));
+    wallMaterial->SetColor(color, ColorRGBA(0.8F, 0.1F, 0.1F, 1));
+    TestMeshRenderers renderers;
+    MeshRenderer* quads[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        Mesh* mesh = renderers.NewMesh(i == 0 ? "Floor" : "Wall");
+        SetQuad(*mesh, 0, 0, 1, 1);
+        const Vector2f uv[4] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(1, 1), Vector2f(0, 1)};
+        mesh->SetUVs(1, uv, 4);
+        quads[i] = &renderers.Add(i == 0 ? "Floor" : "Wall", mesh, {(i == 0 ? white : wallMaterial)->GetInstanceID()});
+    }
+
+    EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+    EnlightenSystemAtlasInformation atlas;
+    atlas.atlasSize = 16;
+    atlas.atlasHash.bytes[0] = 0xa7;
+    mapping.GetSystemAtlases().push_back(atlas);
+    Hash128 radiosity[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        EnlightenSystemInformation system;
+        system.atlasOffsetX = i == 0 ? 0 : 8;
+        system.rendererIndex = UInt32(i);
+        system.rendererSize = 1;
+        system.inputSystemHash = GuidToHash(m_Systems[i].core->guid);
+        system.radiositySystemHash = system.inputSystemHash;
+        system.radiositySystemHash.bytes[15] = UInt8(0xe0 + i);
+        radiosity[i] = system.radiositySystemHash;
+        mapping.GetSystems().push_back(system);
+        EnlightenRendererInformation renderer;
+        renderer.renderer.SetInstanceID(quads[i]->GetInstanceID());
+        renderer.systemId = i;
+        mapping.GetRenderers().push_back(renderer);
+        ASSERT_TRUE(WriteGISystemFiles(folder, system.radiositySystemHash, m_Systems[i]));
+    }
+    mapping.RebuildRendererIndex();
+    SetGIAlbedoRenderFunction(&RenderSystemAlbedoWithMetaPass);
+    m_Manager = ORVEX_NEW(EnlightenRuntimeManager, kMemGI)();
+    m_Manager->SetProcessorCountForTests(2);
+    m_Manager->UpdateFromLightmapSettings(folder.c_str());
+
+    // The floor's texel beside the wall, decoded red and green.
+    auto floorBeside = [&](int channel) {
+        Texture2D* texture = m_Manager->GetSystemOutputTexture(radiosity[0], 0);
+        Color32 texels[16 * 16];
+        if (texture == nullptr || !texture->GetPixels(0, 0, 16, 16, 0, texels, 0))
+            return -1;
+        return int(channel == 0 ? texels[0].r : texels[0].g);
+    };
+    for (int frame = 0; frame < 12; ++frame)
+        m_Manager->Update();
+    EXPECT_GT(floorBeside(0), floorBeside(1));
+    const int loads = int(m_Manager->GetSystemCount());
+
+    wallMaterial->SetColor(color, ColorRGBA(0.1F, 0.8F, 0.1F, 1));
+    ASSERT_TRUE(m_Manager->MarkRendererAlbedoDirty(quads[1]->GetInstanceID()));
+    for (int frame = 0; frame < 12; ++frame)
+        m_Manager->Update();
+    EXPECT_GT(floorBeside(1), floorBeside(0));
+    EXPECT_EQ(loads, int(m_Manager->GetSystemCount()));
+
+    if (ownPool)
+    {
+        GetTempBufferPool()->ReleaseAll();
+        DestroyTempBufferPool();
+    }
+}
