@@ -3,6 +3,7 @@
 #include "Platform/Enlighten/EnlightenUpdateManager.h"
 #include "Runtime/Core/Hashing/SpookyHash.h"
 #include "Runtime/Core/Modules/ActiveColorSpace.h"
+#include "Runtime/GI/Enlighten/GIMetaPassRendering.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Materials/Material.h"
@@ -386,8 +387,11 @@ bool CaptureGIEnvironment(const RenderSettings* settings, int resolution, float*
 {
     if (buffer == nullptr || settings == nullptr || resolution <= 0)
         return false;
-    if (settings->GetAmbientMode() == kAmbientSkybox && settings->GetSkyboxMaterial().Resolve() != nullptr)
-        return false;
+    if (settings->GetAmbientMode() == kAmbientSkybox)
+    {
+        if (Orvex::Material* skybox = ResolveSkyboxMaterial(*settings))
+            return CaptureSkyboxEnvironment(*skybox, *settings, resolution, buffer);
+    }
     if (settings->GetAmbientMode() == kAmbientTrilight)
     {
         const ColorRGBA sky = GetScaledAmbientSkyColor(*settings);

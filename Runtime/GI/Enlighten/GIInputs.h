@@ -91,8 +91,9 @@ Orvex::Material* ResolveSkyboxMaterial(const RenderSettings& settings);
 
 // Zero without settings or with an intensity of 0 or less.
 Hash128 ComputeEnvironmentKey(const RenderSettings* settings);
-// Six faces (+X, -X, +Y, -Y, +Z, -Z) of resolution x resolution linear float4 colours; false
-// without a buffer or settings, and (for now) for a skybox, which needs the skybox capture.
+// Six faces (+X, -X, +Y, -Y, +Z, -Z) of resolution x resolution linear float4 colours: the
+// skybox rendered on the device, three colours as sky, equator and ground faces, or the flat sky
+// colour everywhere; false without a buffer or settings, or when the skybox cannot be rendered.
 bool CaptureGIEnvironment(const RenderSettings* settings, int resolution, float* buffer);
 // An 8-bit ARGB face image into face f of the buffer: GammaToLinear (scale / 255 x channel), a 1.
 void ConvertEnvironmentFace(float* buffer, float scale, const UInt8* argbPixels, int resolution, int face);

@@ -4,15 +4,19 @@
 #include "Runtime/Core/Kernel/Logging/PrintConsole.h"
 #include "Runtime/Core/Modules/ActiveColorSpace.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/GIInputs.h"
 #include "Runtime/GI/Enlighten/GIMetaImage.h"
 #include "Runtime/GI/Enlighten/GIMetaPass.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/MeshDrawing.h"
+#include "Runtime/Rendering/RenderSettings.h"
+#include "Runtime/Rendering/Skybox.h"
 #include "Runtime/ShaderAssets/Shader.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/RuntimeShader.h"
@@ -332,4 +336,89 @@ bool RenderSystemAlbedoWithMetaPass(const Hash128& systemGuid, int width, int he
         std::memset(emission, 0, image.size());
     }
     return true;
+}
+
+bool CaptureSkyboxEnvironment(Orvex::Material& skybox, const RenderSettings& settings, int resolution, float* buffer)
+{
+    using namespace GIMetaPassRenderingDetail;
+    // The rows of each face's view rotation.
+    static const float kFaceBasis[6][3][3] = {
+        {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}, {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}},  {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
+        {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},   {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}, {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
+    };
+    GfxDevice* device = GetGfxDevice();
+    TempBufferPool* pool = GetTempBufferPool();
+    if (buffer == nullptr || resolution <= 0 || device == nullptr || pool == nullptr || !HasShaderPassContext() ||
+        !GetGraphicsCaps().hasRenderToTexture)
+        return false;
+    const bool beganFrame = !device->IsInsideFrame();
+    if (beganFrame)
+        device->BeginFrame();
+    if (!device->IsValidState())
+    {
+        if (beganFrame)
+            device->EndFrame();
+        return false;
+    }
+    // Faces are read back as 8-bit colours in gamma space and converted to linear ones.
+    RenderTexture* target = pool->GetTempBuffer(resolution, resolution, kDepthFormatNone, kRTFormatARGB32, 0, 1, 1);
+    if (target == nullptr)
+    {
+        if (beganFrame)
+            device->EndFrame();
+        return false;
+    }
+    bool captured = false;
+    {
+        RectInt viewport;
+        device->GetViewport(viewport);
+        SavedMatrices saved(*device);
+        RasterImage image(resolution, resolution, kTexFormatARGB32);
+        if (RenderTexture::BindTarget(target, 0, -1, 0))
+        {
+            device->SetInvertCulling(true);
+            Matrix4x4f projection;
+            projection.SetPerspective(90.0F, 1.0F, 0.1F, 10.0F);
+            device->SetProjectionMatrix(projection.GetPtr());
+            Skybox::SetupLighting();
+            const Vector3f sun = GetGISunDirection(settings);
+            static const int s_LightPosition = BuiltinVectorIndex("_WorldSpaceLightPos0");
+            if (s_LightPosition >= 0)
+                device->GetBuiltinParamValues().GetVector(s_LightPosition) = Vector4f(sun.x, sun.y, sun.z, 0.0F);
+            const int passCount = skybox.CountPasses();
+            captured = true;
+            for (int face = 0; face < 6; ++face)
+            {
+                Matrix4x4f view = Matrix4x4f::identity;
+                for (int row = 0; row < 3; ++row)
+                {
+                    for (int column = 0; column < 3; ++column)
+                        view.Get(row, column) = kFaceBasis[face][row][column];
+                }
+                device->SetViewMatrix(view.GetPtr());
+                device->SetWorldMatrix(Matrix4x4f::identity.GetPtr());
+                device->Clear(kGfxClearAll, ColorRGBA(0, 0, 0, 0), 1.0F, 0);
+                const int pass = GetSkyboxPassForFace(face, passCount);
+                if (pass >= 0)
+                    Skybox::DrawFace(skybox, pass);
+                else
+                    Skybox::DrawSphere(skybox);
+                if (!device->ReadbackImage(image, 0, 0, resolution, resolution, 0, 0))
+                {
+                    captured = false;
+                    break;
+                }
+                // The device reads the bottom row first; the faces are stored top row first.
+                RasterView::FlipVertically(image);
+                ConvertEnvironmentFace(buffer, settings.GetAmbientIntensity(), image.GetPixels(), resolution, face);
+            }
+            device->SetInvertCulling(false);
+        }
+        device->SetViewport(viewport);
+    }
+    pool->ReleaseTempBuffer(target);
+    RenderTexture::BindTarget(nullptr);
+    if (beganFrame)
+        device->EndFrame();
+    return captured;
 }

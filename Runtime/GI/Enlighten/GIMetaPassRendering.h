@@ -13,6 +13,7 @@
 
 class Object;
 class RasterImage;
+class RenderSettings;
 namespace Orvex
 {
 class Material;
@@ -53,3 +54,8 @@ Object* FindLightByInstanceID(SInt32 instanceID);
 // scene mapping rendered at twice the size, dilated once within the system's charts and halved.
 bool RenderSystemAlbedoWithMetaPass(const Hash128& systemGuid, int width, int height, UInt8* albedo, UInt8* emission,
                                     bool renderEmission);
+
+// The skybox rendered into six resolution x resolution cube faces (+X, -X, +Y, -Y, +Z, -Z) of
+// linear float4 colours, scaled by the ambient intensity; false without a device that can render
+// to textures.
+bool CaptureSkyboxEnvironment(Orvex::Material& skybox, const RenderSettings& settings, int resolution, float* buffer);

@@ -4,6 +4,7 @@
 // it). Skipped, saying why, where no EGL display can be opened.
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/GIDataWriter.h"
+#include "Runtime/GI/Enlighten/GIInputs.h"
 #include "Runtime/GI/Enlighten/GIMetaPass.h"
 #include "Runtime/GI/Enlighten/GIMetaPassRendering.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -462,4 +464,68 @@ TEST_F(GIRendering, ChangingTheWallsColourChangesTheFloorsBounceWithoutReloading
         GetTempBufferPool()->ReleaseAll();
         DestroyTempBufferPool();
     }
+}
+
+namespace GIRenderingTestsDetail
+{
+// A sky pass of one flat colour.
+std::string FlatSkyPass(const char* color)
+{
+    const std::string program = std::string("\"#version 300 es\n"
+                                            "#ifdef VERTEX\n"
+                                            "in highp vec4 in_POSITION0;\n"
+                                            "uniform highp mat4 glstate_matrix_mvp;\n"
+                                            "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n"
+                                            "#endif\n"
+                                            "#ifdef FRAGMENT\n"
+                                            "precision mediump float;\n"
+                                            "out lowp vec4 fragColor;\n"
+                                            "void main() { fragColor = vec4(") +
+                                color + ", 1.0); }\n#endif\n\"";
+    return "    Pass {\n        Program \"vp\" { SubProgram \"gles3\" { " + program +
+           " } }\n        Program \"fp\" { SubProgram \"gles3\" { " + program + " } }\n    }\n";
+}
+} // namespace GIRenderingTestsDetail
+
+// A six-pass skybox is captured face by face, each cube face drawn with its own pass: +X with
+// pass 2, -X 3, +Y 4, -Y 5, +Z 0 and -Z 1; the colours arrive linear and scaled by the intensity.
+TEST_F(GIMetaRendering, SixPassSkyboxFillsEachEnvironmentFaceWithItsPass)
+{
+    using namespace GIRenderingTestsDetail;
+    const char* const colors[6] = {"0.0, 0.0, 1.0", "0.0, 1.0, 0.0", "1.0, 0.0, 0.0",
+                                   "1.0, 1.0, 0.0", "1.0, 0.0, 1.0", "0.0, 1.0, 1.0"};
+    const float expected[6][3] = {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {1, 0, 1}, {0, 1, 1}};
+    std::string text = "Shader \"Test/Six Sky\" {\nSubShader {\n    Cull Off\n    ZWrite Off\n";
+    for (const char* color : colors)
+        text += FlatSkyPass(color);
+    text += "}\nFallback Off\n}\n";
+    Shader* shader = LoadShader(text);
+    ASSERT_TRUE(shader != nullptr && shader->IsSupported());
+    Orvex::Material* sky = Track(Orvex::Material::NewForShader(shader, 0));
+    ASSERT_EQ(6, sky->CountPasses());
+    RenderSettings* settings = Track(static_cast<RenderSettings*>(
+        Object::Produce(ClassID(RenderSettings), 0, kMemBaseObject, kCreateObjectDefault)));
+    settings->InitializeDefaults();
+    settings->SetAmbientMode(kAmbientSkybox);
+    settings->SetSkyboxMaterial(sky->GetInstanceID());
+    settings->SetAmbientIntensity(1.0F);
+
+    const int r = 8;
+    std::vector<float> faces(size_t(6) * r * r * 4, -1.0F);
+    ASSERT_TRUE(CaptureGIEnvironment(settings, r, faces.data()));
+    const int passOfFace[6] = {2, 3, 4, 5, 0, 1};
+    for (int face = 0; face < 6; ++face)
+    {
+        for (int texel : {0, 27, 63})
+        {
+            const float* value = &faces[(size_t(face) * r * r + texel) * 4];
+            for (int c = 0; c < 3; ++c)
+                EXPECT_FLOAT_EQ(expected[passOfFace[face]][c], value[c]) << "face " << face << " texel " << texel;
+            EXPECT_FLOAT_EQ(1.0F, value[3]);
+        }
+    }
+    // Twice the intensity: a full channel becomes 2^2.2.
+    settings->SetAmbientIntensity(2.0F);
+    ASSERT_TRUE(CaptureGIEnvironment(settings, r, faces.data()));
+    EXPECT_NEAR(std::pow(2.0F, 2.2F), faces[(size_t(4) * r * r) * 4 + 2], 1e-4F);
 }
