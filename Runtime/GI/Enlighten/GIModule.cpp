@@ -6,6 +6,7 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/GIDebugVisualization.h"
 #include "Runtime/GI/Enlighten/GIMetaPassRendering.h"
+#include "Runtime/Rendering/Camera.h"
 
 namespace GIModuleDetail
 {
@@ -19,6 +20,13 @@ void GIUpdate()
 }
 
 void NoModuleStep() {}
+
+// After each camera: the debug view, while GI runs.
+void DrawGIDebugView(Camera&)
+{
+    if (HasGIDebugVisualization() && IsGIModuleAvailable())
+        GetGIDebugVisualization()->Draw();
+}
 
 void RegisterGIModule()
 {
@@ -41,6 +49,7 @@ void InitializeGIModule()
     SetIEnlighten(s_Manager);
     GetPlayerLoopCallbacks().giUpdate = &GIUpdate;
     CreateGIDebugVisualization();
+    Camera::SetAfterRenderDebugHook(&DrawGIDebugView);
     // Albedo and emission come from the meta pass on the graphics device.
     if (GetGIAlbedoRenderFunction() == nullptr)
         SetGIAlbedoRenderFunction(&RenderSystemAlbedoWithMetaPass);
@@ -57,6 +66,7 @@ void CleanupGIModule()
     using namespace GIModuleDetail;
     if (s_Manager == nullptr)
         return;
+    Camera::SetAfterRenderDebugHook(nullptr);
     DestroyGIDebugVisualization();
     if (GetGIAlbedoRenderFunction() == &RenderSystemAlbedoWithMetaPass)
         SetGIAlbedoRenderFunction(nullptr);

@@ -4,6 +4,7 @@
 // it). Skipped, saying why, where no EGL display can be opened.
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/GIDataWriter.h"
+#include "Runtime/GI/Enlighten/GIDebugDrawing.h"
 #include "Runtime/GI/Enlighten/GIInputs.h"
 #include "Runtime/GI/Enlighten/GIMetaPass.h"
 #include "Runtime/GI/Enlighten/GIMetaPassRendering.h"
@@ -15,9 +16,11 @@
 #include "Runtime/Rendering/CameraRendering.h"
 #include "Runtime/Rendering/RenderSettings.h"
 #include "Runtime/Rendering/Testing/RenderingTestSupport.h"
+#include "Runtime/ShaderAssets/ScriptMapper.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/TextureAssets/TempBufferPool.h"
+#include "Runtime/Textures/RasterImage.h"
 #include "Tools/TestSupport/GoldenImages.h"
 #include "Tools/TestSupport/LogCapture.h"
 #include "Tools/TestSupport/TestTemporaryFolder.h"
@@ -528,4 +531,63 @@ TEST_F(GIMetaRendering, SixPassSkyboxFillsEachEnvironmentFaceWithItsPass)
     settings->SetAmbientIntensity(2.0F);
     ASSERT_TRUE(CaptureGIEnvironment(settings, r, faces.data()));
     EXPECT_NEAR(std::pow(2.0F, 2.2F), faces[(size_t(4) * r * r) * 4 + 2], 1e-4F);
+}
+
+// The debug view puts the texture in the lower-left corner inside a one-texel frame: orange
+// around a texture at its own size, white around one scaled into the screen.
+TEST_F(GIMetaRendering, DebugTextureViewDrawsTheTextureInsideItsFrame)
+{
+    Object* previousMapper = PeekManagerTable(ScriptMapper::kManagerTableSlot);
+    ScriptMapper* mapper = Track(
+        static_cast<ScriptMapper*>(Object::Produce(ClassID(ScriptMapper), 0, kMemBaseObject, kCreateObjectDefault)));
+    SetManagerInTable(ScriptMapper::kManagerTableSlot, mapper);
+    for (const char* file :
+         {"Unlit-Color.shader", "Internal-GIDebugTextureUV.shader", "Internal-GIDebugUV1sAsPositions.shader"})
+    {
+        Shader* shader = LoadShader(ReadProjectShaderSource(file));
+        ASSERT_TRUE(shader != nullptr && shader->IsSupported()) << file;
+        mapper->GetShaders().Add(PPtr<Shader>(shader), CoreString(shader->GetName()));
+    }
+    mapper->GetShaders().RebuildNameIndex();
+
+    Texture2D* texture =
+        Track(static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D), 0, kMemBaseObject, kCreateObjectDefault)));
+    texture->Reinitialize(4, 2, kTexFormatRGBA32, 0, 1, -1, 0);
+    std::vector<Color32> red(8, Color32(255, 0, 0, 255));
+    texture->SetPixelsRGBA32(0, red.data(), 8);
+    texture->Apply(false, false);
+
+    const int size = 64;
+    RenderTexture* target = Track(NewTestRenderTarget(size, size));
+    RasterImage image(size, size, kTexFormatRGBA32);
+    auto at = [&](int x, int y) { return image.GetRow(y) + x * 4; };
+    struct Case
+    {
+        float screenFraction;
+        int frameRight, frameTop; // the frame's last column and row
+        UInt8 frameRed, frameGreen;
+    };
+    // Own size: 4 x 2 at (5, 5) in a 6 x 4 frame. Scaled into 64 x 64: A = B = 54, so 54 x 27.
+    for (const Case& c : {Case{0.0F, 9, 7, 242, 184}, Case{1.0F, 59, 32, 255, 255}})
+    {
+        ASSERT_TRUE(RenderTexture::BindTarget(target));
+        m_Device->SetViewport(RectInt{0, 0, size, size});
+        m_Device->Clear(kGfxClearAll, ColorRGBA(0, 0, 0, 1), 1.0F, 0);
+        DrawDebugTextureView(texture, 1, nullptr, 1, c.screenFraction, size, size);
+        ASSERT_TRUE(m_Device->ReadbackImage(image, 0, 0, size, size, 0, 0));
+        SCOPED_TRACE(c.screenFraction);
+        EXPECT_EQ(0, int(at(3, 3)[0]));
+        EXPECT_NEAR(c.frameRed, int(at(4, 4)[0]), 2);
+        EXPECT_NEAR(c.frameGreen, int(at(4, 4)[1]), 2);
+        EXPECT_NEAR(c.frameGreen, int(at(c.frameRight, c.frameTop)[1]), 2);
+        EXPECT_EQ(0, int(at(c.frameRight + 1, c.frameTop + 1)[0]));
+        // The texture: red inside the frame, to its last texel.
+        EXPECT_EQ(255, int(at(5, 5)[0]));
+        EXPECT_EQ(0, int(at(5, 5)[1]));
+        EXPECT_EQ(255, int(at(c.frameRight - 1, c.frameTop - 1)[0]));
+        EXPECT_EQ(0, int(at(c.frameRight - 1, c.frameTop - 1)[1]));
+    }
+    RenderTexture::BindTarget(nullptr);
+    DestroyGIDebugMaterials();
+    SetManagerInTable(ScriptMapper::kManagerTableSlot, previousMapper);
 }
