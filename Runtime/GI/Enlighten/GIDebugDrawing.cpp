@@ -135,8 +135,7 @@ const VertexInputBindings* SetupColorMaterial(const ColorRGBA& color)
     return s_ColorChannels;
 }
 
-const VertexInputBindings* SetupUV1sAsPositionsMaterial(const ColorRGBA& color, const Vector4f& scaleOffset,
-                                                        int uvSet)
+const VertexInputBindings* SetupUV1sAsPositionsMaterial(const ColorRGBA& color, const Vector4f& scaleOffset, int uvSet)
 {
     using namespace GIDebugDrawingDetail;
     if (uvSet == -1)
@@ -181,23 +180,24 @@ void DrawRendererUVLayout(int uvSet, Object& object)
     device->SetWireframe(false);
 }
 
-void DrawDebugTextureView(Texture* texture, int uvSet, Object* object, int type, float screenFraction,
-                          int screenWidth, int screenHeight)
+void DrawDebugTextureView(Texture* texture, int uvSet, Object* object, int type, float screenFraction, int screenWidth,
+                          int screenHeight)
 {
     using namespace GIDebugDrawingDetail;
     GfxDevice* device = GetGfxDevice();
     if (texture == nullptr || device == nullptr)
         return;
     GfxMatrixScope scope(*device);
-    const GIDebugViewRect rect = ComputeGIDebugViewRect(texture->GetDataWidth(), texture->GetDataHeight(),
-                                                        screenWidth, screenHeight, screenFraction);
+    const GIDebugViewRect rect = ComputeGIDebugViewRect(texture->GetDataWidth(), texture->GetDataHeight(), screenWidth,
+                                                        screenHeight, screenFraction);
     Matrix4x4f projection;
     projection.SetOrtho(0.0F, 1.0F, 0.0F, 1.0F, -1.0F, 1.0F);
     device->SetProjectionMatrix(projection.GetPtr());
     device->SetViewMatrix(Matrix4x4f::identity.GetPtr());
     device->SetWorldMatrix(Matrix4x4f::identity.GetPtr());
 
-    const VertexInputBindings* frame = SetupColorMaterial(screenFraction > 0.0F ? kScaledFrameColor : kOwnSizeFrameColor);
+    const VertexInputBindings* frame =
+        SetupColorMaterial(screenFraction > 0.0F ? kScaledFrameColor : kOwnSizeFrameColor);
     if (frame != nullptr)
     {
         device->SetViewport(RectInt{rect.frameX, rect.frameY, rect.frameWidth, rect.frameHeight});

@@ -18,8 +18,8 @@ struct VertexInputBindings;
 
 // The texture at its own size (screenFraction 0 or less) or scaled into the screen; the UV layout
 // of a mesh renderer only when scaled.
-void DrawDebugTextureView(Texture* texture, int uvSet, Object* object, int type, float screenFraction,
-                          int screenWidth, int screenHeight);
+void DrawDebugTextureView(Texture* texture, int uvSet, Object* object, int type, float screenFraction, int screenWidth,
+                          int screenHeight);
 void DrawBoundsBox(const AABB& bounds);
 // The box grown by 1% of its extents, as its 12 edges.
 void DrawWireBox(GfxDevice& device, const AABB& bounds);
@@ -27,8 +27,7 @@ void DrawRendererUVLayout(int uvSet, Object& renderer);
 
 const VertexInputBindings* SetupTextureUVMaterial(Texture* texture, int type, const Vector4f& scaleOffset);
 const VertexInputBindings* SetupColorMaterial(const ColorRGBA& color);
-const VertexInputBindings* SetupUV1sAsPositionsMaterial(const ColorRGBA& color, const Vector4f& scaleOffset,
-                                                        int uvSet);
+const VertexInputBindings* SetupUV1sAsPositionsMaterial(const ColorRGBA& color, const Vector4f& scaleOffset, int uvSet);
 // Both lightmap scale-offsets of the device's built-in values.
 void SetLightmapScaleOffsets(const Vector4f& scaleOffset);
 // Destroys the debug materials (they are made again on next use).
