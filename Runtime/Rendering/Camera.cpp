@@ -759,6 +759,7 @@ namespace CameraRenderEntryDetail
 {
 Camera::FireOnPreCullHook s_FireOnPreRender = nullptr;
 Camera::FireOnPreCullHook s_FireOnPostRender = nullptr;
+Camera::AfterRenderDebugHook s_AfterRenderDebug = nullptr;
 
 // What a render outside the frame's camera pass changes of the device, put back after it.
 struct SavedRenderState
@@ -814,6 +815,17 @@ void Camera::FireOnPostRender(Camera& camera)
 {
     if (CameraRenderEntryDetail::s_FireOnPostRender != nullptr)
         CameraRenderEntryDetail::s_FireOnPostRender(camera);
+}
+
+void Camera::SetAfterRenderDebugHook(AfterRenderDebugHook hook)
+{
+    CameraRenderEntryDetail::s_AfterRenderDebug = hook;
+}
+
+void Camera::RunAfterRenderDebugHook(Camera& camera)
+{
+    if (CameraRenderEntryDetail::s_AfterRenderDebug != nullptr)
+        CameraRenderEntryDetail::s_AfterRenderDebug(camera);
 }
 
 void Camera::SetReplacementShader(Shader* shader, const CoreString& tag)

@@ -283,6 +283,11 @@ public:
     static void SetFireOnRenderHooks(FireOnPreCullHook preRender, FireOnPreCullHook postRender);
     static void FireOnPreRender(Camera& camera);
     static void FireOnPostRender(Camera& camera);
+    // What runs after the render loop and "OnPostRender" of each camera (the GI module's debug
+    // view; null: nothing).
+    typedef void (*AfterRenderDebugHook)(Camera& camera);
+    static void SetAfterRenderDebugHook(AfterRenderDebugHook hook);
+    static void RunAfterRenderDebugHook(Camera& camera);
 
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);

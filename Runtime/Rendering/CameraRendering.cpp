@@ -600,6 +600,7 @@ void ForwardCameraRenderSteps::Render(Camera& camera, CullResults& results, Shad
         SendCameraMessage(camera, kOnPostRender);
         Camera::FireOnPostRender(camera);
     }
+    Camera::RunAfterRenderDebugHook(camera);
     device->SetNegativeScaleCulling(false);
     --m_Depth;
 

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 namespace GIDataBuildTestsDetail
 {
 // Two systems in one atlas (a floor and a wall beside it) and one probe set of two probes.
@@ -133,4 +137,20 @@ TEST(GIDataBuild, MalformedDescriptionsNameTheirLine)
         EXPECT_EQ(0u, error.find(c.message)) << error;
     }
     EXPECT_FALSE(IsFileCreated("mem:/gi_build_never"));
+}
+
+// The seeds of the description fuzz target are whole descriptions that build.
+TEST(GIDataBuild, FuzzSeedsBuild)
+{
+    int seeds = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(ORVEX_GI_DESCRIPTION_SEEDS))
+    {
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::string error;
+        EXPECT_TRUE(BuildGISceneData(text, "mem:/gi_build_seed", error)) << entry.path() << ": " << error;
+        DeleteFileOrDirectory("mem:/gi_build_seed");
+        ++seeds;
+    }
+    EXPECT_GE(seeds, 1);
 }

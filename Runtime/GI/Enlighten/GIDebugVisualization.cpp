@@ -3,7 +3,11 @@
 #include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Kernel/Time/Clock.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/GIDebugDrawing.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/TextureAssets/Texture2D.h"
 
 #include <algorithm>
@@ -92,7 +96,16 @@ void GIDebugVisualization::Draw()
     // The view's filter mode only while it draws; the texture keeps its own.
     const int previous = m_Texture->GetFilterMode();
     m_Texture->SetFilterMode(m_FilterMode);
-    // The bounds box and the texture view are drawn here once the debug materials exist.
+    Object* renderer = Object::IDToPointer(m_Renderer);
+    if (GfxDevice* device = GetGfxDevice())
+    {
+        if (BaseRenderer* meshRenderer = dynamic_cast<MeshRenderer*>(renderer))
+            DrawBoundsBox(meshRenderer->GetWorldAABB());
+        // The screen is the target the camera has just drawn into.
+        RectInt screen;
+        device->GetViewport(screen);
+        DrawDebugTextureView(m_Texture, 1, renderer, m_Type, 1.0F, screen.x + screen.width, screen.y + screen.height);
+    }
     m_Texture->SetFilterMode(previous);
 }
 

@@ -3,8 +3,10 @@
 #include "Platform/Enlighten/EnlightenUpdateManager.h"
 #include "Runtime/Core/Hashing/SpookyHash.h"
 #include "Runtime/Core/Modules/ActiveColorSpace.h"
+#include "Runtime/GI/Enlighten/GIMetaPassRendering.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
+#include "Runtime/Materials/Material.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/Transform/Transform.h"
 #include "Runtime/Rendering/RenderSettings.h"
@@ -263,19 +265,86 @@ ColorRGBA GetScaledAmbientGroundColor(const RenderSettings& settings)
     return Scaled(settings.GetAmbientGroundColor(), settings.GetAmbientIntensity());
 }
 
+Hash128 HashMaterialProperties(const Orvex::Material* material)
+{
+    Hash128 key;
+    if (material == nullptr)
+        return key;
+    // One record per saved property, so that the key does not depend on the order of the maps.
+    const Orvex::OrvexPropertySheet& sheet = material->GetSavedProperties();
+    std::vector<Hash128> records;
+    records.reserve(sheet.texEnvs.size() + sheet.floats.size() + sheet.colors.size());
+    auto named = [](int id) {
+        Hash128 record;
+        const char* name = FastPropertyName::NameOf(id);
+        MixKey(record, name, std::strlen(name));
+        return record;
+    };
+    for (const auto& entry : sheet.texEnvs)
+    {
+        Hash128 record = named(entry.first);
+        MixKeyValue(record, entry.second.scale);
+        MixKeyValue(record, entry.second.offset);
+        records.push_back(record);
+    }
+    for (const auto& entry : sheet.floats)
+    {
+        Hash128 record = named(entry.first);
+        MixKeyValue(record, entry.second);
+        records.push_back(record);
+    }
+    for (const auto& entry : sheet.colors)
+    {
+        Hash128 record = named(entry.first);
+        MixKeyValue(record, entry.second);
+        records.push_back(record);
+    }
+    std::sort(records.begin(), records.end());
+    if (!records.empty())
+        MixKey(key, records.data(), records.size() * sizeof(Hash128));
+    MixKeyValue(key, UInt32(material->GetLightmapFlags()));
+    const CoreString& keywords = material->GetShaderKeywords();
+    MixKey(key, keywords.c_str(), keywords.size());
+    return key;
+}
+
+Vector3f GetGISunDirection(const RenderSettings& settings)
+{
+    RenderSettings::SunLight sun;
+    if (settings.GetSun(sun))
+        return Vector3f(-sun.forward.x, -sun.forward.y, -sun.forward.z);
+    return Vector3f(0.0F, 0.0F, -1.0F);
+}
+
+Hash128 HashSkyboxMaterialAndSun(const Orvex::Material* material, const RenderSettings& settings)
+{
+    Hash128 key = HashMaterialProperties(material);
+    MixKeyValue(key, HashVectorQuantized(GetGISunDirection(settings)));
+    return key;
+}
+
+Hash128 ComputeSkyboxKey(const RenderSettings& settings)
+{
+    Hash128 key = HashSkyboxMaterialAndSun(ResolveSkyboxMaterial(settings), settings);
+    MixKeyValue(key, ColorSpaceFlag());
+    MixKeyValue(key, settings.GetAmbientIntensity());
+    return key;
+}
+
+Orvex::Material* ResolveSkyboxMaterial(const RenderSettings& settings)
+{
+    return dynamic_cast<Orvex::Material*>(settings.GetSkyboxMaterial().Resolve());
+}
+
 Hash128 ComputeEnvironmentKey(const RenderSettings* settings)
 {
     Hash128 key;
     if (settings == nullptr || settings->GetAmbientIntensity() <= 0.0F)
         return key;
     const float intensity = settings->GetAmbientIntensity();
-    if (settings->GetAmbientMode() == kAmbientSkybox && settings->GetSkyboxMaterial().Resolve() != nullptr)
+    if (settings->GetAmbientMode() == kAmbientSkybox && ResolveSkyboxMaterial(*settings) != nullptr)
     {
-        // The skybox's own key (its material and sun) comes with the skybox capture; until then
-        // the material's identity stands for it.
-        MixKeyValue(key, settings->GetSkyboxMaterial().Resolve()->GetInstanceID());
-        MixKeyValue(key, ColorSpaceFlag());
-        MixKeyValue(key, intensity);
+        key = ComputeSkyboxKey(*settings);
     }
     else
     {
@@ -318,8 +387,11 @@ bool CaptureGIEnvironment(const RenderSettings* settings, int resolution, float*
 {
     if (buffer == nullptr || settings == nullptr || resolution <= 0)
         return false;
-    if (settings->GetAmbientMode() == kAmbientSkybox && settings->GetSkyboxMaterial().Resolve() != nullptr)
-        return false;
+    if (settings->GetAmbientMode() == kAmbientSkybox)
+    {
+        if (Orvex::Material* skybox = ResolveSkyboxMaterial(*settings))
+            return CaptureSkyboxEnvironment(*skybox, *settings, resolution, buffer);
+    }
     if (settings->GetAmbientMode() == kAmbientTrilight)
     {
         const ColorRGBA sky = GetScaledAmbientSkyColor(*settings);

@@ -15,6 +15,10 @@
 
 class Light;
 class RenderSettings;
+namespace Orvex
+{
+class Material;
+}
 namespace Enlighten
 {
 class MultithreadCpuUpdateManager;
@@ -74,10 +78,22 @@ ColorRGBA GetScaledAmbientSkyColor(const RenderSettings& settings);
 ColorRGBA GetScaledAmbientEquatorColor(const RenderSettings& settings);
 ColorRGBA GetScaledAmbientGroundColor(const RenderSettings& settings);
 
+// The saved properties of the material (each name with its texture scale and offset, float or
+// colour; textures themselves do not count), in an order-free way, then its lightmap flags and
+// keywords; zero for no material.
+Hash128 HashMaterialProperties(const Orvex::Material* material);
+// (0, 0, -1) turned by the sun when the settings have one.
+Vector3f GetGISunDirection(const RenderSettings& settings);
+Hash128 HashSkyboxMaterialAndSun(const Orvex::Material* material, const RenderSettings& settings);
+// The skybox material and sun's key with the colour space and the ambient intensity.
+Hash128 ComputeSkyboxKey(const RenderSettings& settings);
+Orvex::Material* ResolveSkyboxMaterial(const RenderSettings& settings);
+
 // Zero without settings or with an intensity of 0 or less.
 Hash128 ComputeEnvironmentKey(const RenderSettings* settings);
-// Six faces (+X, -X, +Y, -Y, +Z, -Z) of resolution x resolution linear float4 colours; false
-// without a buffer or settings, and (for now) for a skybox, which needs the skybox capture.
+// Six faces (+X, -X, +Y, -Y, +Z, -Z) of resolution x resolution linear float4 colours: the
+// skybox rendered on the device, three colours as sky, equator and ground faces, or the flat sky
+// colour everywhere; false without a buffer or settings, or when the skybox cannot be rendered.
 bool CaptureGIEnvironment(const RenderSettings* settings, int resolution, float* buffer);
 // An 8-bit ARGB face image into face f of the buffer: GammaToLinear (scale / 255 x channel), a 1.
 void ConvertEnvironmentFace(float* buffer, float scale, const UInt8* argbPixels, int resolution, int face);

@@ -1,12 +1,15 @@
 #include "Runtime/GI/Enlighten/GIInputs.h"
 
 #include "Platform/Enlighten/EnlightenUpdateManager.h"
+#include "Runtime/Materials/Material.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Rendering/RenderSettings.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace GIInputsTestsDetail
 {
@@ -65,6 +68,74 @@ TEST(GIEnvironmentKey, FollowsTheAmbientSettingsThatReachGI)
     settings.SetAmbientColors(ColorRGBA(0, 0, 0, 1), ColorRGBA(0.2F, 0.3F, 0.4F, 1), ColorRGBA(0.1F, 0.1F, 0.1F, 1));
     EXPECT_NE(three, ComputeEnvironmentKey(&settings));
     EXPECT_TRUE(ComputeEnvironmentKey(nullptr).IsZero());
+}
+
+namespace GIInputsTestsDetail
+{
+Vector3f s_SunForward(0.0F, 0.0F, 1.0F);
+bool FindTestSun(RenderSettings::SunLight& out)
+{
+    out.forward = s_SunForward;
+    return true;
+}
+const RenderSettings::SunLookup s_TestSun = {nullptr, &FindTestSun};
+} // namespace GIInputsTestsDetail
+
+TEST(GIEnvironmentKey, SkyboxKeyFollowsTheMaterialsValuesAndTheSunButNotItsTextures)
+{
+    RenderSettingsHolder holder;
+    RenderSettings& settings = *holder.settings;
+    Orvex::Material* sky =
+        static_cast<Orvex::Material*>(Object::Produce(ClassID(Material), 0, kMemBaseObject, kCreateObjectDefault));
+    sky->InitializeDefaults();
+    const int tint = FastPropertyName::AssignID("_GITestTint");
+    const int exposure = FastPropertyName::AssignID("_GITestExposure");
+    const int cube = FastPropertyName::AssignID("_GITestCube");
+    Orvex::OrvexPropertySheet& sheet = sky->GetSavedProperties();
+    sheet.colors[tint] = ColorRGBA(0.5F, 0.5F, 0.5F, 1.0F);
+    sheet.floats[exposure] = 1.0F;
+    sheet.texEnvs[cube] = Orvex::OrvexTexEnv();
+    settings.SetAmbientMode(kAmbientSkybox);
+    settings.SetSkyboxMaterial(sky->GetInstanceID());
+
+    const Hash128 base = ComputeEnvironmentKey(&settings);
+    EXPECT_FALSE(base.IsZero());
+    // The texture itself is not part of the key; its scale, the other values, flags and keywords are.
+    sheet.texEnvs[cube].texture.SetInstanceID(sky->GetInstanceID());
+    EXPECT_EQ(base, ComputeEnvironmentKey(&settings));
+    struct Change
+    {
+        const char* what;
+        std::function<void()> apply, undo;
+    };
+    const Change changes[] = {
+        {"texture scale", [&] { sheet.texEnvs[cube].scale = Vector2f(2, 1); },
+         [&] { sheet.texEnvs[cube].scale = Vector2f(1, 1); }},
+        {"float", [&] { sheet.floats[exposure] = 1.5F; }, [&] { sheet.floats[exposure] = 1.0F; }},
+        {"colour", [&] { sheet.colors[tint].g = 0.6F; }, [&] { sheet.colors[tint].g = 0.5F; }},
+        {"lightmap flags", [&] { sky->SetLightmapFlags(1); },
+         [&] { sky->SetLightmapFlags(Orvex::Material::kDefaultLightmapFlags); }},
+        {"keywords", [&] { sky->SetShaderKeywords("_SUNDISK_HIGH_QUALITY"); }, [&] { sky->SetShaderKeywords(""); }},
+        {"intensity", [&] { settings.SetAmbientIntensity(0.5F); }, [&] { settings.SetAmbientIntensity(1.0F); }},
+    };
+    for (const Change& change : changes)
+    {
+        change.apply();
+        EXPECT_NE(base, ComputeEnvironmentKey(&settings)) << change.what;
+        change.undo();
+        EXPECT_EQ(base, ComputeEnvironmentKey(&settings)) << change.what;
+    }
+
+    // The sun's direction counts; without a sun the key takes (0, 0, -1).
+    EXPECT_EQ(Vector3f(0, 0, -1), GetGISunDirection(settings));
+    RenderSettings::SetSunLookup(&GIInputsTestsDetail::s_TestSun);
+    EXPECT_EQ(base, ComputeEnvironmentKey(&settings));
+    GIInputsTestsDetail::s_SunForward = Vector3f(0.0F, -1.0F, 0.0F);
+    EXPECT_EQ(Vector3f(0, 1, 0), GetGISunDirection(settings));
+    EXPECT_NE(base, ComputeEnvironmentKey(&settings));
+    RenderSettings::SetSunLookup(nullptr);
+    GIInputsTestsDetail::s_SunForward = Vector3f(0.0F, 0.0F, 1.0F);
+    DestroySingleObject(sky);
 }
 
 TEST(GIEnvironmentCapture, FlatAndThreeColourSkies)

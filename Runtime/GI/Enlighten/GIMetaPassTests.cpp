@@ -1,6 +1,15 @@
 #include "Runtime/GI/Enlighten/GIMetaPass.h"
+#include "Runtime/GI/Enlighten/GIMetaPassRendering.h"
+#include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
+#include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
+#include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+namespace GIMetaPassTestsDetail
+{
+const ::testing::Environment* const s_Environment = ObjectModelTestEnvironment::AddOnce();
+}
 
 TEST(GIMetaPass, EmissionDrawsOnlyEmissiveMaterialsOfTheAskedKind)
 {
@@ -33,4 +42,30 @@ TEST(GIMetaPass, ASixPassSkyboxDrawsEachFacesPass)
     EXPECT_EQ(1, GetSkyboxPassForFace(5, 6));
     EXPECT_EQ(4, GetSkyboxPassForFace(2, 6));
     EXPECT_EQ(-1, GetSkyboxPassForFace(0, 1));
+}
+
+TEST(GIMetaPass, AlbedoNeedsARealGraphicsDevice)
+{
+    const AlbedoRendererRecord record = {0, Vector4f(1, 1, 0, 0), Vector4f(1, 1, 0, 0)};
+    UInt8 image[4 * 4 * 4] = {};
+    GfxDeviceNull nullDevice;
+    for (GfxDevice* device : {static_cast<GfxDevice*>(nullptr), static_cast<GfxDevice*>(&nullDevice)})
+    {
+        ScopedCurrentGfxDevice current(device);
+        LogCapture log;
+        log.ExpectError("Error: Global Illumination requires a graphics device to render albedo.");
+        EXPECT_FALSE(RenderAlbedo(4, 4, &record, 1, image, 0, 0, kGIMetaAlbedo, 1, nullptr));
+    }
+}
+
+TEST(GIMetaPass, RendererAndLightLookupsAnswerOnlyLoadedObjectsOfTheirClass)
+{
+    EXPECT_EQ(nullptr, FindObjectByInstanceID(0));
+    EXPECT_EQ(nullptr, FindObjectByInstanceID(0x7ffffff0));
+    Object* material = Object::Produce(ClassID(Material), 0, kMemBaseObject, kCreateObjectDefault);
+    EXPECT_EQ(material, FindObjectByInstanceID(material->GetInstanceID()));
+    EXPECT_EQ(nullptr, FindMeshRendererByInstanceID(material->GetInstanceID()));
+    EXPECT_EQ(nullptr, FindLightByInstanceID(material->GetInstanceID()));
+    EXPECT_EQ(nullptr, FindTerrainByInstanceID(material->GetInstanceID()));
+    DestroySingleObject(material);
 }

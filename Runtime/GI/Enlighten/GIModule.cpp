@@ -5,6 +5,8 @@
 #include "Runtime/Core/Modules/PlayerLoopCallbacks.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/GIDebugVisualization.h"
+#include "Runtime/GI/Enlighten/GIMetaPassRendering.h"
+#include "Runtime/Rendering/Camera.h"
 
 namespace GIModuleDetail
 {
@@ -18,6 +20,13 @@ void GIUpdate()
 }
 
 void NoModuleStep() {}
+
+// After each camera: the debug view, while GI runs.
+void DrawGIDebugView(Camera&)
+{
+    if (HasGIDebugVisualization() && IsGIModuleAvailable())
+        GetGIDebugVisualization()->Draw();
+}
 
 void RegisterGIModule()
 {
@@ -40,6 +49,10 @@ void InitializeGIModule()
     SetIEnlighten(s_Manager);
     GetPlayerLoopCallbacks().giUpdate = &GIUpdate;
     CreateGIDebugVisualization();
+    Camera::SetAfterRenderDebugHook(&DrawGIDebugView);
+    // Albedo and emission come from the meta pass on the graphics device.
+    if (GetGIAlbedoRenderFunction() == nullptr)
+        SetGIAlbedoRenderFunction(&RenderSystemAlbedoWithMetaPass);
     // The manager lets go of its textures and the lightmap settings' probes while they still
     // exist: engine shutdown runs this before it destroys every object (the modules' own clean-up
     // comes after, and then finds nothing left to do).
@@ -53,7 +66,10 @@ void CleanupGIModule()
     using namespace GIModuleDetail;
     if (s_Manager == nullptr)
         return;
+    Camera::SetAfterRenderDebugHook(nullptr);
     DestroyGIDebugVisualization();
+    if (GetGIAlbedoRenderFunction() == &RenderSystemAlbedoWithMetaPass)
+        SetGIAlbedoRenderFunction(nullptr);
     SetIEnlighten(nullptr);
     if (GetPlayerLoopCallbacks().giUpdate == &GIUpdate)
         GetPlayerLoopCallbacks().giUpdate = nullptr;
