@@ -105,7 +105,6 @@ private:
     int m_BannerLayout = 0;
     Point m_UserLayoutCenter;
     std::unique_ptr<AdContentRequest> m_Load;
-    int m_TurnObserver = -1;
     int m_References = 1;
     struct Listener;
     std::unique_ptr<Listener> m_Listener;
@@ -151,7 +150,6 @@ private:
     bool m_Loaded = false;
     int m_LoadCount = 0;
     std::unique_ptr<AdContentRequest> m_Load;
-    int m_TurnObserver = -1;
     int m_References = 1;
     struct Listener;
     std::unique_ptr<Listener> m_Listener;
