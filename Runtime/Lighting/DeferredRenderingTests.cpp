@@ -8,9 +8,11 @@
 #include "Runtime/Lighting/DeferredLightPass.h"
 #include "Runtime/Lighting/ForwardLoopLighting.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
+#include "Runtime/Lighting/ShadowPass.h"
 #include "Runtime/Lighting/Testing/TestLight.h"
 #include "Runtime/Meshes/PrimitiveMeshes.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
+#include "Runtime/Objects/Managers/QualitySettings.h"
 #include "Runtime/Objects/Resources/BuiltinResourceManager.h"
 #include "Runtime/Renderers/Testing/RendererTestSupport.h"
 #include "Runtime/Rendering/CameraDepthTextures.h"
@@ -18,10 +20,12 @@
 #include "Runtime/Rendering/DeferredRendering.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Rendering/RenderPathShaderMaterials.h"
+#include "Runtime/Rendering/RenderPaths.h"
 #include "Runtime/Rendering/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/Testing/RenderingTestSupport.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/TextureAssets/RenderTexture.h"
+#include "Runtime/TextureAssets/TempBufferPool.h"
 #include "Tools/TestSupport/GoldenImages.h"
 #include "Tools/TestSupport/LogCapture.h"
 #include "Tools/TestSupport/TestTemporaryFolder.h"
@@ -768,4 +772,106 @@ TEST_F(DeferredScene, DeferredCamerasGetTheirDepthNormalsFromTheLoop)
     EXPECT_GT(floor[1], 140) << int(floor[0]) << " " << int(floor[1]);
     EXPECT_NEAR(128, floor[0], 8);
     EXPECT_TRUE(floor[2] > 0 || floor[3] > 0);
+}
+
+namespace DeferredRenderingTests
+{
+// The scene's surface shader with the lit shader's shadow-caster pass, so that its boxes cast.
+std::string CastingSurfaceSource()
+{
+    const std::string surface = ReadSource(ORVEX_SOURCE_DIR "/Runtime/Lighting/Testing/DeferredDiffuse.shader");
+    const std::string lit = ReadSource(ORVEX_SOURCE_DIR "/Data/Shaders/Lit-ShadowedDiffuse.shader");
+    const std::string tail = "\n}\nFallback Off\n}";
+    const size_t caster = lit.rfind("    Pass {\n        Tags { \"LightMode\" = \"ShadowCaster\" }");
+    const size_t litEnd = lit.rfind(tail);
+    const size_t surfaceEnd = surface.rfind(tail);
+    if (caster == std::string::npos || litEnd == std::string::npos || surfaceEnd == std::string::npos)
+        return std::string();
+    return surface.substr(0, surfaceEnd) + "\n" + lit.substr(caster, litEnd - caster) + surface.substr(surfaceEnd);
+}
+
+// Shadows on at the quality level, the shadow passes installed and a temporary pool, for a scope.
+struct ShadowsOn
+{
+    ShadowsOn()
+    {
+        previousShadows = GetShadowPassSteps();
+        InstallShadowPasses();
+        ownPool = GetTempBufferPool() == nullptr;
+        if (ownPool)
+            CreateTempBufferPool();
+        previousQuality = PeekManagerTable(QualitySettings::kManagerTableSlot);
+        quality = static_cast<QualitySettings*>(
+            Object::Produce(ClassID(QualitySettings), 0, kMemBaseObject, kCreateObjectDefault));
+        quality->InitializeDefaults();
+        QualitySetting& level = quality->GetLevelsForWriting()[size_t(quality->GetCurrentIndex())];
+        level.shadows = 1;
+        level.shadowResolution = 1;
+        level.shadowProjection = 1;
+        level.shadowCascades = 1;
+        level.shadowDistance = 30.0F;
+        level.pixelLightCount = 4;
+        SetManagerInTable(QualitySettings::kManagerTableSlot, quality);
+    }
+    ~ShadowsOn()
+    {
+        SetManagerInTable(QualitySettings::kManagerTableSlot, previousQuality);
+        DestroySingleObject(quality);
+        if (ownPool)
+            DestroyTempBufferPool();
+        SetShadowPassSteps(previousShadows);
+    }
+    const ShadowPassSteps* previousShadows = nullptr;
+    Object* previousQuality = nullptr;
+    QualitySettings* quality = nullptr;
+    bool ownPool = false;
+};
+} // namespace DeferredRenderingTests
+
+// The deferred light pass draws a light whose map the shadow passes made with its shadows: the
+// directional light's boxes darken the plane behind them (down to 1 - shadow strength), nothing
+// gets brighter, and with the light's shadows off the picture is the unshadowed one again.
+TEST_F(DeferredScene, TheLightPassDrawsADirectionalLightWithItsShadowMap)
+{
+    using namespace DeferredRenderingTests;
+    if (!GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatShadowMap] &&
+        !GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatDepth])
+        GTEST_SKIP() << "the device has no shadow-map render-texture format";
+    const std::string source = CastingSurfaceSource();
+    ASSERT_FALSE(source.empty());
+    m_Surface = LoadShader(source);
+    ASSERT_TRUE(m_Surface != nullptr && m_Surface->IsSupported());
+    ShadowsOn shadows;
+    BuildScene();
+    TestLight& sun = *m_Lights.front();
+    ASSERT_EQ(kLightDirectional, sun.record->type);
+    sun.record->shadowStrength = 1.0F;
+    sun.Update();
+    Camera& camera = NewCamera(kCameraRenderPathDeferredShading);
+
+    Render(camera);
+    const std::vector<UInt8> shadowed = ReadPixels();
+    sun.record->shadowType = 0;
+    sun.Update();
+    Render(camera);
+    const std::vector<UInt8> unshadowed = ReadPixels();
+
+    int darker = 0;
+    int brighter = 0;
+    for (size_t i = 0; i < shadowed.size(); i += 4)
+    {
+        int difference = 0;
+        for (int c = 0; c < 3; ++c)
+            difference += int(unshadowed[i + c]) - int(shadowed[i + c]);
+        darker += difference > 12 ? 1 : 0;
+        brighter += difference < -6 ? 1 : 0;
+    }
+    // The sun stands high: each box throws a short shadow of a few pixels.
+    EXPECT_GT(darker, 20) << "the boxes' shadows are missing";
+    EXPECT_EQ(0, brighter);
+
+    sun.record->shadowType = 1;
+    sun.Update();
+    Render(camera);
+    EXPECT_EQ(shadowed, ReadPixels()) << "the shadowed picture is not repeatable";
 }
