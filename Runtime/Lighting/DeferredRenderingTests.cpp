@@ -322,6 +322,22 @@ bool HasEvent(int event)
 
 const int kHeight = 64;
 
+// A temporary-render-texture pool for a scope, unless one stands.
+struct TemporaryPool
+{
+    TemporaryPool() : own(GetTempBufferPool() == nullptr)
+    {
+        if (own)
+            CreateTempBufferPool();
+    }
+    ~TemporaryPool()
+    {
+        if (own)
+            DestroyTempBufferPool();
+    }
+    bool own;
+};
+
 // The scene of the path comparisons: a plane, five boxes, a directional light that casts shadows,
 // two point lights and a spot light, every light per pixel; a perspective camera above it drawing
 // into an off-screen target with a depth-stencil surface.
@@ -591,15 +607,24 @@ TEST_F(DeferredScene, GBufferTargetsHdrCamerasAndAnEmptyOpaqueList)
         ASSERT_NEAR(38, empty[i + 2], 1) << i;
     }
 
-    // An HDR camera: the lighting target is the camera's own, lights add into it straight, and
-    // both final events run without a final pass; its picture is the low-range one.
+    // An HDR camera: the lighting target is the camera's own (its high-range temporary, copied into
+    // the target at the end), lights add into it straight, and both final events run without a
+    // final pass; its picture is the low-range one.
+    const SInt32 blitID = GetBuiltinResourceManager().FindInstanceID(ClassID(Shader), "Internal-BlitCopy.shader");
+    ASSERT_NE(0, blitID);
+    Shader* blit = Track(LoadPackedShaderSource(ReadProjectShaderSource("Internal-BlitCopy.shader"), blitID));
+    ASSERT_TRUE(blit != nullptr && blit->IsSupported());
+    TemporaryPool pool;
     BuildScene();
     Render(camera);
     const std::vector<UInt8> lowRange = ReadPixels();
     camera.SetHDR(true);
     s_Events.clear();
     Render(camera);
-    EXPECT_EQ(m_Target, s_GBufferLightingTarget);
+    ASSERT_TRUE(camera.IsHDRActive());
+    ASSERT_NE(nullptr, s_GBufferLightingTarget);
+    EXPECT_NE(m_Target, s_GBufferLightingTarget);
+    EXPECT_EQ(m_Device->GetDefaultHDRRTFormat(), s_GBufferLightingTarget->GetColorFormat());
     EXPECT_TRUE(HasEvent(kCameraEventBeforeFinalPass));
     EXPECT_TRUE(HasEvent(kCameraEventAfterFinalPass));
     EXPECT_TRUE(AgreeNearlyEverywhere(lowRange, ReadPixels()));
@@ -797,9 +822,6 @@ struct ShadowsOn
     {
         previousShadows = GetShadowPassSteps();
         InstallShadowPasses();
-        ownPool = GetTempBufferPool() == nullptr;
-        if (ownPool)
-            CreateTempBufferPool();
         previousQuality = PeekManagerTable(QualitySettings::kManagerTableSlot);
         quality = static_cast<QualitySettings*>(
             Object::Produce(ClassID(QualitySettings), 0, kMemBaseObject, kCreateObjectDefault));
@@ -817,14 +839,12 @@ struct ShadowsOn
     {
         SetManagerInTable(QualitySettings::kManagerTableSlot, previousQuality);
         DestroySingleObject(quality);
-        if (ownPool)
-            DestroyTempBufferPool();
         SetShadowPassSteps(previousShadows);
     }
     const ShadowPassSteps* previousShadows = nullptr;
     Object* previousQuality = nullptr;
     QualitySettings* quality = nullptr;
-    bool ownPool = false;
+    TemporaryPool pool;
 };
 } // namespace DeferredRenderingTests
 
