@@ -14,6 +14,7 @@
 #include "Runtime/Lighting/LightShaderSetup.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
+#include "Runtime/Lighting/ShadowCullData.h"
 #include "Runtime/Lighting/ShadowMapCache.h"
 #include "Runtime/Lighting/ShadowPass.h"
 #include "Runtime/Materials/Material.h"
@@ -311,6 +312,14 @@ void DeferredLightPass::GetSceneLightProbes(bool& hasProbes, bool& complete) con
     const LightmapSettings* settings = PeekLightmapSettings();
     hasProbes = settings != nullptr && settings->HasLightProbes();
     complete = hasProbes && settings->HasLightProbeTetrahedra();
+}
+
+float DeferredLightPass::ComputeShadowFade(Camera& camera, Vector4f& centerAndType) const
+{
+    float shadowDistance = 0.0F;
+    float fadeDistance = 0.0F;
+    CalculateShadowFadeCenterAndType(camera, GetCurrentShadowQuality(), centerAndType, shadowDistance, fadeDistance);
+    return shadowDistance;
 }
 
 DeferredLightPass& GetDeferredLightPassOfLighting()

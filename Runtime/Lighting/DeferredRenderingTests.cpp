@@ -2,12 +2,14 @@
 // plane with boxes, lit by a directional, two point and a spot light, drawn forward and deferred
 // into an off-screen target and read back; the shared helpers of the deferred loops; the render
 // path materials. Device tests are skipped, saying why, where no EGL display can be opened.
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/ScreenshotCapture.h"
 #include "Runtime/Lighting/CameraLightCulling.h"
 #include "Runtime/Lighting/DeferredLightPass.h"
 #include "Runtime/Lighting/ForwardLoopLighting.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
+#include "Runtime/Lighting/ShadowCullData.h"
 #include "Runtime/Lighting/ShadowPass.h"
 #include "Runtime/Lighting/Testing/TestLight.h"
 #include "Runtime/Meshes/PrimitiveMeshes.h"
@@ -894,4 +896,42 @@ TEST_F(DeferredScene, TheLightPassDrawsADirectionalLightWithItsShadowMap)
     sun.Update();
     Render(camera);
     EXPECT_EQ(shadowed, ReadPixels()) << "the shadowed picture is not repeatable";
+}
+
+// Both deferred loops write the camera's shadow fade before they draw, shadowed lights or not: the
+// stable fit's sphere centre with type 1, the close fit's camera position with type 0.
+TEST_F(DeferredScene, BothDeferredLoopsWriteTheCamerasShadowFade)
+{
+    using namespace DeferredRenderingTests;
+    ShadowsOn shadows;
+    QualitySetting& level = shadows.quality->GetLevelsForWriting()[size_t(shadows.quality->GetCurrentIndex())];
+    BuildScene();
+    // No light draws a shadow, so only the loops themselves write the fade.
+    m_Lights.front()->record->shadowType = 0;
+    m_Lights.front()->Update();
+    Camera& camera = NewCamera(kCameraRenderPathDeferredShading);
+    Vector4f& written = m_Device->GetBuiltinParamValues().GetVector(kShaderVecShadowFadeCenterAndType);
+    for (int path : {kCameraRenderPathDeferredShading, kCameraRenderPathDeferredLighting})
+    {
+        for (int projection : {0, 1})
+        {
+            SCOPED_TRACE(testing::Message() << "path " << path << ", projection " << projection);
+            level.shadowProjection = projection;
+            camera.SetRenderingPath(path);
+            written = Vector4f(-1.0F, -1.0F, -1.0F, -1.0F);
+            Render(camera);
+            Vector4f expected;
+            float shadowDistance = 0.0F;
+            float fadeDistance = 0.0F;
+            EXPECT_EQ(projection == 1, CalculateShadowFadeCenterAndType(camera, GetCurrentShadowQuality(), expected,
+                                                                        shadowDistance, fadeDistance));
+            EXPECT_EQ(projection == 1 ? 1.0F : 0.0F, written.w);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_FLOAT_EQ(expected[i], written[i]) << i;
+            if (projection == 0)
+            {
+                EXPECT_FLOAT_EQ(camera.GetPosition().y, written.y);
+            }
+        }
+    }
 }
