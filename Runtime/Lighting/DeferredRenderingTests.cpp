@@ -851,9 +851,9 @@ struct ShadowsOn
 } // namespace DeferredRenderingTests
 
 // The deferred light pass draws a light whose map the shadow passes made with its shadows: the
-// directional light's boxes darken the plane behind them (down to 1 - shadow strength), nothing
-// gets brighter, and with the light's shadows off the picture is the unshadowed one again.
-TEST_F(DeferredScene, TheLightPassDrawsADirectionalLightWithItsShadowMap)
+// directional light's and the spot light's boxes darken the plane behind them (down to 1 - shadow
+// strength), nothing gets brighter, and the shadowed picture repeats.
+TEST_F(DeferredScene, TheLightPassDrawsDirectionalAndSpotLightsWithTheirShadowMaps)
 {
     using namespace DeferredRenderingTests;
     if (!GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatShadowMap] &&
@@ -865,37 +865,55 @@ TEST_F(DeferredScene, TheLightPassDrawsADirectionalLightWithItsShadowMap)
     ASSERT_TRUE(m_Surface != nullptr && m_Surface->IsSupported());
     ShadowsOn shadows;
     BuildScene();
-    TestLight& sun = *m_Lights.front();
-    ASSERT_EQ(kLightDirectional, sun.record->type);
-    sun.record->shadowStrength = 1.0F;
-    sun.Update();
     Camera& camera = NewCamera(kCameraRenderPathDeferredShading);
-
-    Render(camera);
-    const std::vector<UInt8> shadowed = ReadPixels();
-    sun.record->shadowType = 0;
-    sun.Update();
-    Render(camera);
-    const std::vector<UInt8> unshadowed = ReadPixels();
-
-    int darker = 0;
-    int brighter = 0;
-    for (size_t i = 0; i < shadowed.size(); i += 4)
+    const auto setShadows = [&](size_t lit, int type) {
+        for (size_t i = 0; i < m_Lights.size(); ++i)
+        {
+            m_Lights[i]->record->shadowType = i == lit ? type : 0;
+            m_Lights[i]->record->shadowStrength = 1.0F;
+            m_Lights[i]->Update();
+        }
+    };
+    // The spot light moves low beside the boxes, so that their shadows fall onto the plane in
+    // view; the sun stands high: each of its boxes throws a short shadow of a few pixels.
     {
-        int difference = 0;
-        for (int c = 0; c < 3; ++c)
-            difference += int(unshadowed[i + c]) - int(shadowed[i + c]);
-        darker += difference > 12 ? 1 : 0;
-        brighter += difference < -6 ? 1 : 0;
+        TestLight& spot = *m_Lights[3];
+        const Vector3f position(-3.5F, 2.2F, -1.5F);
+        Quaternionf toward;
+        LookRotationToQuaternion(Normalize(Vector3f(0.5F, 0.0F, 0.8F) - position), Vector3f(0, 1, 0), toward);
+        spot.record->localToWorld.SetTRS(position, toward, Vector3f(1, 1, 1));
+        spot.record->range = 9.0F;
+        spot.record->spotAngle = 70.0F;
+        spot.Update();
     }
-    // The sun stands high: each box throws a short shadow of a few pixels.
-    EXPECT_GT(darker, 20) << "the boxes' shadows are missing";
-    EXPECT_EQ(0, brighter);
+    for (size_t lit : {size_t(0), size_t(3)})
+    {
+        SCOPED_TRACE(testing::Message() << "light " << lit);
+        ASSERT_EQ(lit == 0 ? kLightDirectional : kLightSpot, m_Lights[lit]->record->type);
+        setShadows(lit, 1);
+        Render(camera);
+        const std::vector<UInt8> shadowed = ReadPixels();
+        setShadows(lit, 0);
+        Render(camera);
+        const std::vector<UInt8> unshadowed = ReadPixels();
 
-    sun.record->shadowType = 1;
-    sun.Update();
-    Render(camera);
-    EXPECT_EQ(shadowed, ReadPixels()) << "the shadowed picture is not repeatable";
+        int darker = 0;
+        int brighter = 0;
+        for (size_t i = 0; i < shadowed.size(); i += 4)
+        {
+            int difference = 0;
+            for (int c = 0; c < 3; ++c)
+                difference += int(unshadowed[i + c]) - int(shadowed[i + c]);
+            darker += difference > 12 ? 1 : 0;
+            brighter += difference < -6 ? 1 : 0;
+        }
+        EXPECT_GT(darker, 20) << "the boxes' shadows are missing";
+        EXPECT_EQ(0, brighter);
+
+        setShadows(lit, 1);
+        Render(camera);
+        EXPECT_EQ(shadowed, ReadPixels()) << "the shadowed picture is not repeatable";
+    }
 }
 
 // Both deferred loops write the camera's shadow fade before they draw, shadowed lights or not: the
