@@ -1,7 +1,8 @@
 // The lighting behind the deferred loops' light pass: every light the camera culled (local lights
 // only while on screen, the main light last) is drawn into the loop's lighting target with the
 // light material, as a screen quad or its volume, under the stencil test that keeps it to the
-// pixels it may light. Lights without shadows are drawn with their shadow keywords off.
+// pixels it may light. A light whose map the shadow passes left in the camera's shadow-map cache
+// is drawn with its shadow keywords and constants; the others with their shadow keywords off.
 #include "Runtime/Lighting/DeferredLightPass.h"
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -13,7 +14,11 @@
 #include "Runtime/Lighting/LightShaderSetup.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
+#include "Runtime/Lighting/ShadowCullData.h"
+#include "Runtime/Lighting/ShadowMapCache.h"
+#include "Runtime/Lighting/ShadowPass.h"
 #include "Runtime/Materials/Material.h"
+#include "Runtime/Objects/Managers/QualitySettings.h"
 #include "Runtime/Rendering/BatchRenderer.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
@@ -44,6 +49,7 @@ struct PropertyNames
     int lightColor = FastPropertyName::AssignID("_LightColor");
     int lightAsQuad = FastPropertyName::AssignID("_LightAsQuad");
     int lightTexture0 = FastPropertyName::AssignID("_LightTexture0");
+    int shadowMapTexture = FastPropertyName::AssignID("_ShadowMapTexture");
     int cameraNormals = FastPropertyName::AssignID("_CameraNormalsTexture");
     int lastCameraNormals = FastPropertyName::AssignID("_LastCameraNormalsTexture");
 };
@@ -122,7 +128,26 @@ DeferredLightVolume VolumeOf(const CulledLight& light)
     return volume;
 }
 
-void RenderLight(DeferredLightPassArgs& args, const CulledLight& light, ShaderPassContext& context)
+// The light's shadow keywords and constants when the quality level has shadows on and the camera's
+// cache holds the light's map (the map then is the material's "_ShadowMapTexture"); otherwise the
+// shadow keywords off. True when the light is drawn with its shadows.
+bool SetupLightShadows(const ShadowMapCache* cache, const CulledLight& light, Orvex::Material& material,
+                       ShaderPassContext& context)
+{
+    const ShadowMapCacheEntry* entry =
+        cache != nullptr && GetCurrentShadowQuality().shadows != 0 ? cache->Find(light.record->key) : nullptr;
+    if (entry == nullptr || entry->shadowMap == nullptr)
+    {
+        ResetShadowKeywords(context);
+        return false;
+    }
+    SetupLightShadowReceiver(cache, &light, true, context);
+    material.SetTexture(Names().shadowMapTexture, entry->shadowMap);
+    return true;
+}
+
+void RenderLight(DeferredLightPassArgs& args, const CulledLight& light, const ShadowMapCache* cache,
+                 ShaderPassContext& context)
 {
     using namespace DeferredLightPassDetail;
     const LightRecord& record = *light.record;
@@ -154,7 +179,7 @@ void RenderLight(DeferredLightPassArgs& args, const CulledLight& light, ShaderPa
     const ColorRGBA& color = record.finalColor;
     context.properties.SetVector(names.lightColor,
                                  Vector4f(color.r * light.fade, color.g * light.fade, color.b * light.fade, color.a));
-    ResetShadowKeywords(context);
+    SetupLightShadows(cache, light, material, context);
 
     const UInt32 layerBits = args.layers != nullptr ? LightLayerStencilMask(light.cullingMask, *args.layers) : 0;
     const DeferredLightVolume volume = VolumeOf(light);
@@ -236,6 +261,7 @@ void DeferredLightPass::RenderLights(DeferredLightPassArgs& args, ShaderPassCont
     if (lights != nullptr && args.material != nullptr)
     {
         const CulledLightList& list = lights->culledLights;
+        const ShadowMapCache* cache = &lights->shadowMaps;
         const size_t first = list.hasMainLight ? 1 : 0;
         for (size_t i = first; i < list.lights.size(); ++i)
         {
@@ -244,11 +270,11 @@ void DeferredLightPass::RenderLights(DeferredLightPassArgs& args, ShaderPassCont
                 continue;
             if (light.record->type != kLightDirectional && !light.onScreen)
                 continue;
-            RenderLight(args, light, context);
+            RenderLight(args, light, cache, context);
         }
         if (list.hasMainLight && !list.lights.empty() && list.lights[0].record != nullptr &&
             list.lights[0].bakeType != kLightBakeFull)
-            RenderLight(args, list.lights[0], context);
+            RenderLight(args, list.lights[0], cache, context);
     }
     ResetShadowKeywords(context);
     SetDeferredStencilOff(device);
@@ -286,6 +312,14 @@ void DeferredLightPass::GetSceneLightProbes(bool& hasProbes, bool& complete) con
     const LightmapSettings* settings = PeekLightmapSettings();
     hasProbes = settings != nullptr && settings->HasLightProbes();
     complete = hasProbes && settings->HasLightProbeTetrahedra();
+}
+
+float DeferredLightPass::ComputeShadowFade(Camera& camera, Vector4f& centerAndType) const
+{
+    float shadowDistance = 0.0F;
+    float fadeDistance = 0.0F;
+    CalculateShadowFadeCenterAndType(camera, GetCurrentShadowQuality(), centerAndType, shadowDistance, fadeDistance);
+    return shadowDistance;
 }
 
 DeferredLightPass& GetDeferredLightPassOfLighting()

@@ -13,6 +13,7 @@ public:
     void RenderLights(DeferredLightPassArgs& args, ShaderPassContext& context) override;
     void CollectReflectionProbes(DeferredReflectionSet& set) const override;
     void GetSceneLightProbes(bool& hasProbes, bool& complete) const override;
+    float ComputeShadowFade(Camera& camera, Vector4f& centerAndType) const override;
 };
 
 DeferredLightPass& GetDeferredLightPassOfLighting();

@@ -2,15 +2,19 @@
 // plane with boxes, lit by a directional, two point and a spot light, drawn forward and deferred
 // into an off-screen target and read back; the shared helpers of the deferred loops; the render
 // path materials. Device tests are skipped, saying why, where no EGL display can be opened.
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/ScreenshotCapture.h"
 #include "Runtime/Lighting/CameraLightCulling.h"
 #include "Runtime/Lighting/DeferredLightPass.h"
 #include "Runtime/Lighting/ForwardLoopLighting.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
+#include "Runtime/Lighting/ShadowCullData.h"
+#include "Runtime/Lighting/ShadowPass.h"
 #include "Runtime/Lighting/Testing/TestLight.h"
 #include "Runtime/Meshes/PrimitiveMeshes.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
+#include "Runtime/Objects/Managers/QualitySettings.h"
 #include "Runtime/Objects/Resources/BuiltinResourceManager.h"
 #include "Runtime/Renderers/Testing/RendererTestSupport.h"
 #include "Runtime/Rendering/CameraDepthTextures.h"
@@ -18,10 +22,12 @@
 #include "Runtime/Rendering/DeferredRendering.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Rendering/RenderPathShaderMaterials.h"
+#include "Runtime/Rendering/RenderPaths.h"
 #include "Runtime/Rendering/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/Testing/RenderingTestSupport.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/TextureAssets/RenderTexture.h"
+#include "Runtime/TextureAssets/TempBufferPool.h"
 #include "Tools/TestSupport/GoldenImages.h"
 #include "Tools/TestSupport/LogCapture.h"
 #include "Tools/TestSupport/TestTemporaryFolder.h"
@@ -318,6 +324,22 @@ bool HasEvent(int event)
 
 const int kHeight = 64;
 
+// A temporary-render-texture pool for a scope, unless one stands.
+struct TemporaryPool
+{
+    TemporaryPool() : own(GetTempBufferPool() == nullptr)
+    {
+        if (own)
+            CreateTempBufferPool();
+    }
+    ~TemporaryPool()
+    {
+        if (own)
+            DestroyTempBufferPool();
+    }
+    bool own;
+};
+
 // The scene of the path comparisons: a plane, five boxes, a directional light that casts shadows,
 // two point lights and a spot light, every light per pixel; a perspective camera above it drawing
 // into an off-screen target with a depth-stencil surface.
@@ -587,13 +609,14 @@ TEST_F(DeferredScene, GBufferTargetsHdrCamerasAndAnEmptyOpaqueList)
         ASSERT_NEAR(38, empty[i + 2], 1) << i;
     }
 
-    // An HDR camera: the lighting target is the camera's current target (its HDR temporary, copied
-    // into its target at the end), lights add into it straight, and both final events run without a
+    // An HDR camera: the lighting target is the camera's own (its high-range temporary, copied into
+    // the target at the end), lights add into it straight, and both final events run without a
     // final pass; its picture is the low-range one.
     const SInt32 blitID = GetBuiltinResourceManager().FindInstanceID(ClassID(Shader), "Internal-BlitCopy.shader");
     ASSERT_NE(0, blitID);
     Shader* blit = Track(LoadPackedShaderSource(ReadProjectShaderSource("Internal-BlitCopy.shader"), blitID));
     ASSERT_TRUE(blit != nullptr && blit->IsSupported());
+    TemporaryPool pool;
     BuildScene();
     Render(camera);
     const std::vector<UInt8> lowRange = ReadPixels();
@@ -601,11 +624,10 @@ TEST_F(DeferredScene, GBufferTargetsHdrCamerasAndAnEmptyOpaqueList)
     s_Events.clear();
     s_GBufferLightingTarget = nullptr;
     Render(camera);
+    ASSERT_TRUE(camera.IsHDRActive());
     ASSERT_NE(nullptr, s_GBufferLightingTarget);
-    if (camera.IsHDRActive())
-        EXPECT_NE(m_Target, s_GBufferLightingTarget);
-    else
-        EXPECT_EQ(m_Target, s_GBufferLightingTarget);
+    EXPECT_NE(m_Target, s_GBufferLightingTarget);
+    EXPECT_EQ(m_Device->GetDefaultHDRRTFormat(), s_GBufferLightingTarget->GetColorFormat());
     EXPECT_TRUE(HasEvent(kCameraEventBeforeFinalPass));
     EXPECT_TRUE(HasEvent(kCameraEventAfterFinalPass));
     EXPECT_TRUE(AgreeNearlyEverywhere(lowRange, ReadPixels()));
@@ -779,4 +801,157 @@ TEST_F(DeferredScene, DeferredCamerasGetTheirDepthNormalsFromTheLoop)
     EXPECT_GT(floor[1], 140) << int(floor[0]) << " " << int(floor[1]);
     EXPECT_NEAR(128, floor[0], 8);
     EXPECT_TRUE(floor[2] > 0 || floor[3] > 0);
+}
+
+namespace DeferredRenderingTests
+{
+// The scene's surface shader with the lit shader's shadow-caster pass, so that its boxes cast.
+std::string CastingSurfaceSource()
+{
+    const std::string surface = ReadSource(ORVEX_SOURCE_DIR "/Runtime/Lighting/Testing/DeferredDiffuse.shader");
+    const std::string lit = ReadSource(ORVEX_SOURCE_DIR "/Data/Shaders/Lit-ShadowedDiffuse.shader");
+    const std::string tail = "\n}\nFallback Off\n}";
+    const size_t caster = lit.rfind("    Pass {\n        Tags { \"LightMode\" = \"ShadowCaster\" }");
+    const size_t litEnd = lit.rfind(tail);
+    const size_t surfaceEnd = surface.rfind(tail);
+    if (caster == std::string::npos || litEnd == std::string::npos || surfaceEnd == std::string::npos)
+        return std::string();
+    return surface.substr(0, surfaceEnd) + "\n" + lit.substr(caster, litEnd - caster) + surface.substr(surfaceEnd);
+}
+
+// Shadows on at the quality level, the shadow passes installed and a temporary pool, for a scope.
+struct ShadowsOn
+{
+    ShadowsOn()
+    {
+        previousShadows = GetShadowPassSteps();
+        InstallShadowPasses();
+        previousQuality = PeekManagerTable(QualitySettings::kManagerTableSlot);
+        quality = static_cast<QualitySettings*>(
+            Object::Produce(ClassID(QualitySettings), 0, kMemBaseObject, kCreateObjectDefault));
+        quality->InitializeDefaults();
+        QualitySetting& level = quality->GetLevelsForWriting()[size_t(quality->GetCurrentIndex())];
+        level.shadows = 1;
+        level.shadowResolution = 1;
+        level.shadowProjection = 1;
+        level.shadowCascades = 1;
+        level.shadowDistance = 30.0F;
+        level.pixelLightCount = 4;
+        SetManagerInTable(QualitySettings::kManagerTableSlot, quality);
+    }
+    ~ShadowsOn()
+    {
+        SetManagerInTable(QualitySettings::kManagerTableSlot, previousQuality);
+        DestroySingleObject(quality);
+        SetShadowPassSteps(previousShadows);
+    }
+    const ShadowPassSteps* previousShadows = nullptr;
+    Object* previousQuality = nullptr;
+    QualitySettings* quality = nullptr;
+    TemporaryPool pool;
+};
+} // namespace DeferredRenderingTests
+
+// The deferred light pass draws a light whose map the shadow passes made with its shadows: the
+// directional light's and the spot light's boxes darken the plane behind them (down to 1 - shadow
+// strength), nothing gets brighter, and the shadowed picture repeats.
+TEST_F(DeferredScene, TheLightPassDrawsDirectionalAndSpotLightsWithTheirShadowMaps)
+{
+    using namespace DeferredRenderingTests;
+    if (!GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatShadowMap] &&
+        !GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatDepth])
+        GTEST_SKIP() << "the device has no shadow-map render-texture format";
+    const std::string source = CastingSurfaceSource();
+    ASSERT_FALSE(source.empty());
+    m_Surface = LoadShader(source);
+    ASSERT_TRUE(m_Surface != nullptr && m_Surface->IsSupported());
+    ShadowsOn shadows;
+    BuildScene();
+    Camera& camera = NewCamera(kCameraRenderPathDeferredShading);
+    const auto setShadows = [&](size_t lit, int type) {
+        for (size_t i = 0; i < m_Lights.size(); ++i)
+        {
+            m_Lights[i]->record->shadowType = i == lit ? type : 0;
+            m_Lights[i]->record->shadowStrength = 1.0F;
+            m_Lights[i]->Update();
+        }
+    };
+    // The spot light moves low beside the boxes, so that their shadows fall onto the plane in
+    // view; the sun stands high: each of its boxes throws a short shadow of a few pixels.
+    {
+        TestLight& spot = *m_Lights[3];
+        const Vector3f position(-3.5F, 2.2F, -1.5F);
+        Quaternionf toward;
+        LookRotationToQuaternion(Normalize(Vector3f(0.5F, 0.0F, 0.8F) - position), Vector3f(0, 1, 0), toward);
+        spot.record->localToWorld.SetTRS(position, toward, Vector3f(1, 1, 1));
+        spot.record->range = 9.0F;
+        spot.record->spotAngle = 70.0F;
+        spot.Update();
+    }
+    for (size_t lit : {size_t(0), size_t(3)})
+    {
+        SCOPED_TRACE(testing::Message() << "light " << lit);
+        ASSERT_EQ(lit == 0 ? kLightDirectional : kLightSpot, m_Lights[lit]->record->type);
+        setShadows(lit, 1);
+        Render(camera);
+        const std::vector<UInt8> shadowed = ReadPixels();
+        setShadows(lit, 0);
+        Render(camera);
+        const std::vector<UInt8> unshadowed = ReadPixels();
+
+        int darker = 0;
+        int brighter = 0;
+        for (size_t i = 0; i < shadowed.size(); i += 4)
+        {
+            int difference = 0;
+            for (int c = 0; c < 3; ++c)
+                difference += int(unshadowed[i + c]) - int(shadowed[i + c]);
+            darker += difference > 12 ? 1 : 0;
+            brighter += difference < -6 ? 1 : 0;
+        }
+        EXPECT_GT(darker, 20) << "the boxes' shadows are missing";
+        EXPECT_EQ(0, brighter);
+
+        setShadows(lit, 1);
+        Render(camera);
+        EXPECT_EQ(shadowed, ReadPixels()) << "the shadowed picture is not repeatable";
+    }
+}
+
+// Both deferred loops write the camera's shadow fade before they draw, shadowed lights or not: the
+// stable fit's sphere centre with type 1, the close fit's camera position with type 0.
+TEST_F(DeferredScene, BothDeferredLoopsWriteTheCamerasShadowFade)
+{
+    using namespace DeferredRenderingTests;
+    ShadowsOn shadows;
+    QualitySetting& level = shadows.quality->GetLevelsForWriting()[size_t(shadows.quality->GetCurrentIndex())];
+    BuildScene();
+    // No light draws a shadow, so only the loops themselves write the fade.
+    m_Lights.front()->record->shadowType = 0;
+    m_Lights.front()->Update();
+    Camera& camera = NewCamera(kCameraRenderPathDeferredShading);
+    Vector4f& written = m_Device->GetBuiltinParamValues().GetVector(kShaderVecShadowFadeCenterAndType);
+    for (int path : {kCameraRenderPathDeferredShading, kCameraRenderPathDeferredLighting})
+    {
+        for (int projection : {0, 1})
+        {
+            SCOPED_TRACE(testing::Message() << "path " << path << ", projection " << projection);
+            level.shadowProjection = projection;
+            camera.SetRenderingPath(path);
+            written = Vector4f(-1.0F, -1.0F, -1.0F, -1.0F);
+            Render(camera);
+            Vector4f expected;
+            float shadowDistance = 0.0F;
+            float fadeDistance = 0.0F;
+            EXPECT_EQ(projection == 1, CalculateShadowFadeCenterAndType(camera, GetCurrentShadowQuality(), expected,
+                                                                        shadowDistance, fadeDistance));
+            EXPECT_EQ(projection == 1 ? 1.0F : 0.0F, written.w);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_FLOAT_EQ(expected[i], written[i]) << i;
+            if (projection == 0)
+            {
+                EXPECT_FLOAT_EQ(camera.GetPosition().y, written.y);
+            }
+        }
+    }
 }

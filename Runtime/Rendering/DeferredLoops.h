@@ -7,6 +7,7 @@
 #include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Vector4.h"
 
+class Camera;
 class RenderLoop;
 class RenderTexture;
 struct LayerStencilTable;
@@ -33,6 +34,9 @@ void SortDeferredObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects,
 Vector4f DeferredShadowDataVector(float farPlane, float shadowDistance);
 // orvex_Ambient: the sky colour times the ambient intensity (linearised in linear colour space).
 void SetDeferredAmbient();
+// orvex_ShadowFadeCenterAndType of the camera (through the light pass; without one the camera's
+// position, type 0); returns the shadow distance the shadow data vector fades over.
+float SetDeferredShadowFade(Camera& camera);
 
 // A point-filtered temporary of this loop run (released with it); null when it cannot be made.
 RenderTexture* NewDeferredTemporary(RenderLoop& loop, const char* name, int width, int height, int depthFormat,

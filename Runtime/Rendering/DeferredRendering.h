@@ -241,6 +241,10 @@ public:
     // Whether the scene's light-probe data has probes, and whether it is complete (it has
     // tetrahedra too).
     virtual void GetSceneLightProbes(bool& hasProbes, bool& complete) const = 0;
+    // The camera's shadow fade: the fade sphere's centre and type 1 when the stable fit uses one,
+    // else the camera's position and type 0; returns the effective shadow distance (the smaller of
+    // the far plane and the quality level's distance).
+    virtual float ComputeShadowFade(Camera& camera, Vector4f& centerAndType) const = 0;
 };
 
 IDeferredLightPass* GetDeferredLightPass();

@@ -10,7 +10,6 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Materials/Material.h"
-#include "Runtime/Objects/Managers/QualitySettings.h"
 #include "Runtime/Rendering/BatchRenderer.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CameraDepthTextures.h"
@@ -136,8 +135,7 @@ bool RenderDeferredLighting(RenderLoop& loop, dynamic_array<RenderObject>& lefto
 
     dynamic_array<int> order(kMemTempAlloc);
     SortDeferredObjects(loop, loop.GetOpaqueObjects(), true, order);
-    QualitySettings* quality = PeekQualitySettings();
-    const float shadowDistance = quality != nullptr ? quality->GetCurrentShadowDistance() : 0.0F;
+    const float shadowDistance = SetDeferredShadowFade(camera);
     const Vector4f shadowData = DeferredShadowDataVector(camera.GetProjectionFar(), shadowDistance);
     builtins.GetVector(kShaderVecLightmapFade) = shadowData;
     SetDeferredAmbient();

@@ -337,6 +337,18 @@ void SetDeferredAmbient()
         Vector4f(ambient.r, ambient.g, ambient.b, ambient.a);
 }
 
+float SetDeferredShadowFade(Camera& camera)
+{
+    Vector4f centerAndType(camera.GetPosition().x, camera.GetPosition().y, camera.GetPosition().z, 0.0F);
+    float shadowDistance = 0.0F;
+    if (const IDeferredLightPass* lights = GetDeferredLightPass())
+        shadowDistance = lights->ComputeShadowFade(camera, centerAndType);
+    else if (QualitySettings* quality = PeekQualitySettings())
+        shadowDistance = quality->GetCurrentShadowDistance();
+    GetGfxDevice()->GetBuiltinParamValues().GetVector(kShaderVecShadowFadeCenterAndType) = centerAndType;
+    return shadowDistance;
+}
+
 void SetDeferredCameraDepthTexture(ShaderPassContext& context, RenderTexture* depth)
 {
     if (depth == nullptr)
@@ -557,8 +569,7 @@ bool RenderDeferredShading(RenderLoop& loop, dynamic_array<RenderObject>& leftov
     dynamic_array<int> order(kMemTempAlloc);
     SortDeferredObjects(loop, loop.GetOpaqueObjects(), false, order);
 
-    QualitySettings* quality = PeekQualitySettings();
-    const float shadowDistance = quality != nullptr ? quality->GetCurrentShadowDistance() : 0.0F;
+    const float shadowDistance = SetDeferredShadowFade(camera);
     const Vector4f shadowData = DeferredShadowDataVector(camera.GetProjectionFar(), shadowDistance);
     SetDeferredAmbient();
     const bool hdr = camera.GetHDR();

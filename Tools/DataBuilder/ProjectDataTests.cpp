@@ -9,11 +9,13 @@
 #include "Runtime/TextureAssets/Texture2D.h"
 #include "Tools/DataBuilder/DataDescription.h"
 #include "Tools/DataBuilder/PlayerDataBuilder.h"
+#include "Tools/SerializedFileTool/Inspector/SerializedFileInspector.h"
 #include "Tools/TestSupport/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 
 namespace ProjectDataTestsDetail
 {
@@ -127,4 +129,52 @@ TEST(ProjectData, TheDefaultSpriteMaterialUsesTheCompiledSpriteShader)
     EXPECT_EQ(GetBuiltinResource<Shader>("Sprites-Default.shader"), shader);
     EXPECT_STREQ("Sprites/Default", shader->GetName());
     resources.UnloadAllResources();
+}
+
+// The player's graphics settings name the project's deferred shaders: the deferred shading path's,
+// its reflections' and the deferred lighting path's, each turned on and compiled from its source.
+TEST(ProjectData, TheGraphicsSettingsReferTheDeferredShaders)
+{
+    DataDescription description;
+    std::string error;
+    ASSERT_TRUE(ReadDataDescriptions({ORVEX_PROJECT_DATA_FOLDER}, description, error)) << error;
+    TestTemporaryFolder folder;
+    ASSERT_TRUE(BuildPlayerData(description, PlayerDataBuildOptions{folder.Path(), false}, error)) << error;
+
+    InspectOptions options;
+    options.typeTrees = false;
+    std::string settings;
+    options.onlyPathID = 7;
+    ASSERT_TRUE(InspectFile(folder.Path("globalgamemanagers"), options, settings)) << settings;
+    // The settings' file 1 is the managers' asset file.
+    ASSERT_NE(std::string::npos, settings.find("  1: \"globalgamemanagers.assets\"\n")) << settings;
+    std::string assets;
+    options.onlyPathID = 0;
+    ASSERT_TRUE(InspectFile(folder.Path("globalgamemanagers.assets"), options, assets)) << assets;
+    const struct
+    {
+        const char* setting;
+        int path;
+        const char* shader;
+    } cases[] = {{"m_Deferred", 9, "Internal-DeferredShading"},
+                 {"m_DeferredReflections", 11, "Internal-DeferredReflections"},
+                 {"m_LegacyDeferred", 10, "Internal-PrePassLighting"}};
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.setting);
+        const std::string block = std::string("    ") + entry.setting +
+                                  " (BuiltinShaderSettings)\n      m_Mode (int) = 1\n      m_Shader (PPtr<Shader>) = "
+                                  "{file 1, path " +
+                                  std::to_string(entry.path) + "}\n";
+        EXPECT_NE(std::string::npos, settings.find(block)) << settings;
+        // The object at that path is the shader compiled from its source.
+        const size_t at = assets.find("  path " + std::to_string(entry.path) + ": Shader (class 48)");
+        ASSERT_NE(std::string::npos, at) << assets;
+        const std::string object = assets.substr(at, assets.find("\n  path ", at + 1) - at);
+        EXPECT_NE(std::string::npos, object.find(std::string("m_Name (string) = \"") + entry.shader + "\"\n"))
+            << object;
+        EXPECT_NE(std::string::npos,
+                  object.find(std::string("m_PathName (string) = \"Shaders/") + entry.shader + ".shader\"\n"))
+            << object;
+    }
 }

@@ -69,10 +69,16 @@ void WriteText(const fs::path& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// The project's managers with the script set's MonoManager in place of the project's.
+// The project's managers with the script set's MonoManager in place of the project's, and graphics
+// settings without the project's shaders (the script set's asset file holds none).
 std::string Managers(const Layout& layout, unsigned seed)
 {
     std::string text = ReadText(fs::path(ORVEX_PROJECT_DATA_FOLDER) / "globalgamemanagers.desc");
+    const size_t graphics = text.find("  path 7: GraphicsSettings\n");
+    const size_t graphicsEnd = text.find("  path 8:", graphics);
+    if (graphics == std::string::npos || graphicsEnd == std::string::npos)
+        return std::string();
+    text.replace(graphics, graphicsEnd - graphics, "  path 7: GraphicsSettings\n");
     const size_t begin = text.find("  path 6: MonoManager\n");
     const size_t end = text.find("  path 7:", begin);
     if (begin == std::string::npos || end == std::string::npos)
