@@ -48,6 +48,8 @@ protected:
         DestroySingleObject(m_Settings);
         OverrideApplicationFolderPath(ApplicationFolder::kLibrary, "");
         UserDefaults::ResetStandard();
+        // A test that trusts the loopback certificate gives the default back.
+        SetURLConnectionTrustedCertificates("");
         ShellEngineFixture::TearDown();
     }
 

@@ -114,6 +114,8 @@ protected:
         SetAssetBundleStreamLoadFactory(nullptr);
         SetCachedBundleProbe(nullptr);
         OverrideApplicationFolderPath(ApplicationFolder::kLibrary, std::string());
+        // Later tests expect the loopback certificate untrusted again.
+        SetURLConnectionTrustedCertificates("");
     }
 
     // Downloads the https URL of the path (or the URL itself) as a bundle and runs the frame that
