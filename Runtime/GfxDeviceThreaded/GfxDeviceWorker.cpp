@@ -6,8 +6,17 @@
 #include "Runtime/GfxDeviceThreaded/GfxClientRecords.h"
 #include "Runtime/GfxDeviceThreaded/GfxCommandWriter.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace GfxDeviceWorkerDetail
 {
+// The alignment a payload's records need (bytes have none).
+template<typename T>
+constexpr size_t kPayloadAlignment = alignof(T);
+template<>
+constexpr size_t kPayloadAlignment<void> = 1;
+
 // The id of the record performed last, for the message about a record no one knows.
 std::atomic<UInt32> s_PreviousCommand{0};
 
@@ -170,9 +179,31 @@ void GfxDeviceWorker::ReadPayload(StreamRingBuffer& stream, Tuple& values)
         // Sizes come from the arguments as the writer sent them, before any pointer is replaced.
         const size_t size = Payloads<Op>::Size(int(K), values);
         if (size == 0)
+        {
             pointer = nullptr;
+        }
         else
-            pointer = static_cast<Pointer>(ReadBufferData(stream, size, Payloads<Op>::ByPointer(int(K), values)));
+        {
+            const void* data = ReadBufferData(stream, size, Payloads<Op>::ByPointer(int(K), values));
+            // The stream keeps its payloads at 4-byte alignment: records of a wider alignment are
+            // read through an aligned copy.
+            constexpr size_t alignment =
+                GfxDeviceWorkerDetail::kPayloadAlignment<std::remove_cv_t<std::remove_pointer_t<Pointer>>>;
+            if constexpr (alignment > 4)
+            {
+                if (data != nullptr && reinterpret_cast<uintptr_t>(data) % alignment != 0)
+                {
+                    static_assert(K < kMaxAlignedPayloads, "a record with more payloads than aligned copies");
+                    std::vector<UInt8>& copy = m_AlignedPayloads[K];
+                    copy.resize(size + alignment);
+                    const uintptr_t start = reinterpret_cast<uintptr_t>(copy.data());
+                    UInt8* aligned = copy.data() + (alignment - start % alignment) % alignment;
+                    std::memcpy(aligned, data, size);
+                    data = aligned;
+                }
+            }
+            pointer = static_cast<Pointer>(data);
+        }
     }
 }
 

@@ -26,6 +26,8 @@
 
 #include <atomic>
 
+#include <vector>
+
 // A recorded run of records the worker can play in place of the main stream; the run ends with
 // kGfxCmd_DisplayListEnd. A call record names the list and may carry values the list patches into
 // its bytes before it plays.
@@ -118,6 +120,9 @@ private:
     bool IsPlaying() const { return m_PlaybackTop > 0; }
 
     dynamic_array<UInt8> m_Scratch;
+    // Aligned copies of the payloads of one record whose type needs more than the stream's 4 bytes.
+    static constexpr size_t kMaxAlignedPayloads = 16;
+    std::vector<UInt8> m_AlignedPayloads[kMaxAlignedPayloads];
     Semaphore m_Events[kEventCount];
     Semaphore m_Unused;
     Semaphore m_Reply;
