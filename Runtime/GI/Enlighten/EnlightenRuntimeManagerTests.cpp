@@ -16,6 +16,14 @@ const ::testing::Environment* const s_Environment = ObjectModelTestEnvironment::
 class GIManagerTest : public GISceneFixture::GISceneTest
 {
 protected:
+    // The manager's worker threads print while they run: they end before the capture does.
+    ~GIManagerTest() override
+    {
+        if (manager != nullptr)
+            ORVEX_DELETE(manager, kMemGI);
+        manager = nullptr;
+    }
+
     LogCapture log;
 
     const Enlighten::Colour* FloorIrradiance()
