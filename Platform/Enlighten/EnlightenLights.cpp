@@ -37,6 +37,21 @@ float FalloffAt(const float* table, float distanceSquaredOverRange)
 }
 }
 
+namespace
+{
+// The light's own falloff table, or the default one when it has none.
+void CopyFalloff(float* to, const float* table)
+{
+    if (table == nullptr)
+    {
+        InitialiseDefaultLightFalloffTable(to);
+        return;
+    }
+    for (int i = 0; i < kLightFalloffTableSize; ++i)
+        to[i] = table[i];
+}
+} // namespace
+
 void InitialiseDefaultLightFalloffTable(float* table)
 {
     for (int i = 0; i < kLightFalloffTableSize; ++i)
@@ -61,11 +76,7 @@ LightInput LightInput::From(const PointLight& light, const LightUpdateValues& va
     Copy3(input.position, light.position);
     Copy3(input.colour, light.colour);
     input.range = light.range;
-    if (light.falloffTable != nullptr)
-        for (int i = 0; i < kLightFalloffTableSize; ++i)
-            input.falloff[i] = light.falloffTable[i];
-    else
-        InitialiseDefaultLightFalloffTable(input.falloff);
+    CopyFalloff(input.falloff, light.falloffTable);
     return input;
 }
 
@@ -80,11 +91,7 @@ LightInput LightInput::From(const Spotlight& light, const LightUpdateValues& val
     input.range = light.range;
     input.cosOuter = std::cos(light.outerAngle * 0.5F);
     input.cosInner = std::cos(light.innerAngle * 0.5F);
-    if (light.falloffTable != nullptr)
-        for (int i = 0; i < kLightFalloffTableSize; ++i)
-            input.falloff[i] = light.falloffTable[i];
-    else
-        InitialiseDefaultLightFalloffTable(input.falloff);
+    CopyFalloff(input.falloff, light.falloffTable);
     return input;
 }
 
