@@ -33,7 +33,8 @@ std::string Title(int round, int worker, int index)
 
 // One worker's life: attach, post a closure per marker, end. Odd workers end still attached and
 // are detached by the runtime as their thread ends.
-void RunWorker(Kestro::GCHandle layerHandle, Kestro::GCHandle queueHandle, int round, int worker)
+void RunWorker(Kestro::GCHandle layerHandle, Kestro::GCHandle queueHandle, int round, int worker,
+               std::atomic<int>& progress)
 {
     Kestro::Thread* thread = Kestro::ThreadAttach(Kestro::GetRootDomain());
     auto* layer = static_cast<MarkerLayer*>(Kestro::GCHandleGetTarget(layerHandle));
@@ -49,6 +50,8 @@ void RunWorker(Kestro::GCHandle layerHandle, Kestro::GCHandle queueHandle, int r
             if (i % 2 == 1)
                 queue->Post(Kestro::DelegateRef<void()>::New([marker] { marker->Visit(); }));
         }));
+        progress.fetch_add(1);
+        progress.notify_all();
     }
     if (worker % 2 == 0)
         Kestro::ThreadDetach(thread);
@@ -70,19 +73,27 @@ TEST_F(ScriptLikeProgramTest, MarkersClosuresAndWorkerThreadsSurviveCollections)
     {
         std::vector<std::thread> workers;
         std::atomic<int> finished{0};
+        std::atomic<int> progress{0};
         for (int worker = 0; worker < kWorkers; ++worker)
         {
             workers.emplace_back([&, round, worker] {
-                RunWorker(layerHandle, queueHandle, round, worker);
+                RunWorker(layerHandle, queueHandle, round, worker, progress);
                 ++finished;
+                progress.fetch_add(1);
+                progress.notify_all();
             });
         }
-        // Drain and collect while the workers run.
+        // Drain and collect while the workers run. Each collection waits for a worker to have
+        // moved on since the last one: collections back to back hold the heap's lock nearly all
+        // the time, and under collection stress the workers then starve.
         auto* queue = static_cast<TaskQueue*>(Kestro::GCHandleGetTarget(queueHandle));
+        int seen = progress.load();
         while (finished.load() < kWorkers)
         {
             queue->Drain();
             Kestro::GCCollect();
+            progress.wait(seen);
+            seen = progress.load();
         }
         for (std::thread& worker : workers)
             worker.join();
