@@ -61,6 +61,8 @@ protected:
         SetShellPlayerSettingsReader(nullptr);
         OverrideApplicationFolderPath(ApplicationFolder::kLibrary, "");
         UserDefaults::ResetStandard();
+        // The collector's certificate is trusted by the test that configured it only.
+        SetURLConnectionTrustedCertificates("");
     }
     // The endpoint of the user defaults, at the collector's case (https unless said otherwise).
     static bool ConfigureCollector(const std::string& testCase, bool secure = true)

@@ -138,6 +138,17 @@ private:
 // store again). Verification itself always stays on; tests trust a certificate they made.
 void SetURLConnectionTrustedCertificates(const std::string& pemPath);
 
+// Trusts the authorities of a PEM file for as long as it lives, then the system's store again: a
+// test that fails half way still leaves the default for the tests after it.
+class ScopedTrustedCertificates
+{
+public:
+    explicit ScopedTrustedCertificates(const std::string& pemPath) { SetURLConnectionTrustedCertificates(pemPath); }
+    ~ScopedTrustedCertificates() { SetURLConnectionTrustedCertificates(""); }
+    ScopedTrustedCertificates(const ScopedTrustedCertificates&) = delete;
+    ScopedTrustedCertificates& operator=(const ScopedTrustedCertificates&) = delete;
+};
+
 // Connections still queued or running (tests wait for their transfers to wind down).
 int GetActiveURLConnectionCount();
 

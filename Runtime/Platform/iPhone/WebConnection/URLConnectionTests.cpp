@@ -129,7 +129,7 @@ TEST(URLWithoutUserInfo, TakesOutUserAndPasswordAndNothingElse)
 
 TEST_F(URLConnectionTest, RedirectsCarryCredentialsWithinTheOriginOnlyAndNeverLeaveTLS)
 {
-    SetURLConnectionTrustedCertificates(Loopback().CertificatePath());
+    const ScopedTrustedCertificates trusted(Loopback().CertificatePath());
     const WWWHeaderDictionary headers = {
         {"Authorization", "Bearer token"},
         {"Cookie", "session=1"},
@@ -180,7 +180,6 @@ TEST_F(URLConnectionTest, RedirectsCarryCredentialsWithinTheOriginOnlyAndNeverLe
             EXPECT_EQ(c.credentials, body.find(header) != std::string::npos) << c.name << ": " << header << "\n"
                                                                              << body;
     }
-    SetURLConnectionTrustedCertificates("");
 }
 
 TEST_F(URLConnectionTest, HostileRepliesEndInErrorsThatSayWhatHappened)
