@@ -1,7 +1,10 @@
 #include "Runtime/Animation/Animator.h"
 
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationEvent.h"
 #include "Runtime/Animation/KinovarAnimation.h"
 #include "Runtime/Animation/Testing/LegacyAnimationTestSupport.h"
+#include "Runtime/Animation/Testing/MuscleClipStream.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Kinovar/HumanNameLists.h"
 #include "Runtime/Kinovar/KinovarAllocator.h"
@@ -10,13 +13,16 @@
 #include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
+#include "Runtime/Objects/Testing/ObjectSerializeTestSupport.h"
 #include "Runtime/Objects/Testing/SerializeTestSupport.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace AnimatorTests
@@ -378,19 +384,21 @@ TEST_F(AnimatorComponent, ThePassesRunAroundTheLegacyUpdateOrInsideEveryFixedSte
     ORVEX_DELETE(root, kMemDirector);
 }
 
-TEST_F(AnimatorComponent, ThePreparePassPlaysTheBoundRootAndLeavesAnAnimatorWithoutControllerUnevaluated)
+TEST_F(AnimatorComponent, ThePreparePassPlaysTheBoundRootAndBindsItsClips)
 {
     kinovar::memory::KinovarAllocator heap{kMemAnimation};
     AnimatorControllerPlayable* root = CreateAnimationPlayable<AnimatorControllerPlayable>(heap);
     Orvex::GameObject* runner = Make("Runner");
     runner->QueryTransform()->SetPosition(Vector3f(4, 0, 0));
     Animator* animator = AddAnimator(*runner);
+    EXPECT_FALSE(animator->IsInitializedAndBound()) << "nothing to bind without a playable";
     animator->Play(root, nullptr);
     DirectorManager& manager = *GetDirectorManager();
     manager.RunStage(3);
     EXPECT_EQ(root, animator->GetControllerPlayable());
-    // Without a controller nothing binds: the pass rebuilt the avatar set and evaluated nothing.
-    EXPECT_FALSE(animator->IsInitializedAndBound());
+    // A playable without a controller has no clips: the binding has an empty layout.
+    EXPECT_TRUE(animator->IsInitializedAndBound());
+    EXPECT_TRUE(animator->GetClipList().empty());
     ASSERT_TRUE(animator->IsAvatarInitialized());
     EXPECT_EQ(4.0F, animator->GetAvatarMemory()->m_AvatarX.t.x);
     EXPECT_EQ(0.0F, animator->GetAvatarInput()->m_DeltaTime);
@@ -402,6 +410,7 @@ TEST_F(AnimatorComponent, ThePreparePassPlaysTheBoundRootAndLeavesAnAnimatorWith
     animator->Stop();
     manager.RunStage(3);
     animator->SetControllerPlayable(nullptr);
+    EXPECT_FALSE(animator->IsInitializedAndBound());
     root->DestroyTree(heap);
 }
 
@@ -631,5 +640,183 @@ TEST_F(AnimatorSkinning, WithoutAnAnimatedPoseTheMatricesAreIdentities)
     const std::vector<Matrix4x4f> matrices = Skin(nullptr);
     for (const Matrix4x4f& m : matrices)
         EXPECT_EQ(0, std::memcmp(m.m_Data, Matrix4x4f::identity.m_Data, sizeof(m.m_Data)));
+}
+} // namespace AnimatorTests
+
+namespace AnimatorTests
+{
+using namespace MuscleClipStream;
+
+// A clip whose muscle clip moves the transform at the path from `from` at time 0 to `to` at time 1
+// (three dense curves sampled at 1 frame per second), with events at the given times.
+AnimationClip* NewMovingClip(const char* path, Vector3f from, Vector3f to, const std::vector<float>& eventTimes)
+{
+    AnimationClip* clip = NewLegacyClip("Move", false);
+    std::vector<UInt8> bytes = WriteObjectBytes(*clip);
+    SetStreamValue<UInt32>(bytes, kMuscleClipSizeAt, 3000);
+    SetStreamValue<SInt32>(bytes, kDenseFrameCountAt, 2);
+    SetStreamValue<UInt32>(bytes, kDenseCurveCountAt, 3);
+    SetStreamValue<float>(bytes, kDenseSampleRateAt, 1.0F);
+    SetStreamValue<float>(bytes, kDenseBeginTimeAt, 0.0F);
+    SetStreamValue<SInt32>(bytes, kDenseSampleCountAt, 6);
+    InsertStreamBytes(bytes, kDenseSampleCountAt + 4, StreamFloats({from.x, from.y, from.z, to.x, to.y, to.z}));
+    ReadObjectBytes(*clip, bytes);
+    GenericBinding position;
+    position.path = path[0] == 0 ? 0 : HashBindingText(path);
+    position.attribute = 1;
+    position.classID = UInt16(ClassID(Transform));
+    clip->GetBindingConstant().genericBindings.push_back(position);
+    for (float time : eventTimes)
+        AddEvent(*clip, time, "OnStep");
+    return clip;
+}
+
+// The events fired, as "function@time" with whether the animator was the target.
+struct FiredEvents
+{
+    FiredEvents()
+    {
+        s_Current = this;
+        SetAnimationEventDispatch(&Fire);
+    }
+    ~FiredEvents()
+    {
+        SetAnimationEventDispatch(nullptr);
+        s_Current = nullptr;
+    }
+    FiredEvents(const FiredEvents&) = delete;
+    FiredEvents& operator=(const FiredEvents&) = delete;
+
+    std::vector<std::string> names;
+    std::vector<Orvex::Component*> targets;
+    int withStateInfo = 0;
+
+private:
+    static bool Fire(const AnimationClip&, AnimationEvent& event, Orvex::Component* component)
+    {
+        s_Current->names.push_back(std::string(event.functionName.c_str()) + "@" +
+                                   std::to_string(int(std::lround(event.time * 100.0F))));
+        s_Current->targets.push_back(component);
+        if (event.stateInfo != nullptr && event.clipInfo != nullptr)
+            ++s_Current->withStateInfo;
+        return true;
+    }
+    static FiredEvents* s_Current;
+};
+FiredEvents* FiredEvents::s_Current = nullptr;
+
+class AnimatorEvaluation : public AnimatorComponent
+{
+protected:
+    void SetUp() override
+    {
+        AnimatorComponent::SetUp();
+        m_Runner = Make("Runner");
+        m_Bone = Make("Bone", m_Runner);
+        m_Animator = AddAnimator(*m_Runner);
+    }
+    void TearDown() override
+    {
+        if (m_Node != nullptr)
+        {
+            m_Animator->Stop();
+            GetDirectorManager()->RunStage(3);
+            m_Animator->SetControllerPlayable(nullptr);
+            ReleaseResourcesRecursive(m_Node);
+            m_Node->DestroyTree(m_Heap);
+        }
+        AnimatorComponent::TearDown();
+    }
+    // Plays the clip on the animator.
+    AnimationClipPlayable* PlayClip(AnimationClip* clip)
+    {
+        m_Assets.push_back(clip->GetInstanceID());
+        m_Node = CreateAnimationPlayable<AnimationClipPlayable>(m_Heap, clip);
+        m_Node->SetPlayState(Playable::kPlaying);
+        m_Animator->Play(m_Node, nullptr);
+        return m_Node;
+    }
+    // One frame of the given delta: the graph clock, then the two passes.
+    void Frame(double delta)
+    {
+        m_Animator->GetGraph()->AdvanceTime(delta);
+        GetDirectorManager()->RunStage(3);
+        GetDirectorManager()->RunStage(4);
+    }
+    Vector3f BonePosition() const { return m_Bone->QueryTransform()->GetLocalPosition(); }
+
+    kinovar::memory::KinovarAllocator m_Heap{kMemAnimation};
+    Orvex::GameObject* m_Runner = nullptr;
+    Orvex::GameObject* m_Bone = nullptr;
+    Animator* m_Animator = nullptr;
+    AnimationClipPlayable* m_Node = nullptr;
+};
+
+TEST_F(AnimatorEvaluation, AClipPlayedOnTheAnimatorIsEvaluatedAndWrittenToTheTransformsBelowIt)
+{
+    AnimationClip* clip = NewMovingClip("Bone", Vector3f(0, 0, 0), Vector3f(2, 4, 6), {});
+    PlayClip(clip);
+    Frame(0.5);
+    ASSERT_TRUE(m_Animator->IsInitializedAndBound());
+    ASSERT_EQ(1U, m_Animator->GetClipList().size());
+    EXPECT_EQ(clip, m_Animator->GetClipList()[0]);
+    Vector3f position = BonePosition();
+    EXPECT_NEAR(1.0F, position.x, 1e-5F);
+    EXPECT_NEAR(2.0F, position.y, 1e-5F);
+    EXPECT_NEAR(3.0F, position.z, 1e-5F);
+    Frame(0.25);
+    position = BonePosition();
+    EXPECT_NEAR(1.5F, position.x, 1e-5F);
+    EXPECT_NEAR(4.5F, position.z, 1e-5F);
+
+    // A disabled animator is left alone.
+    m_Animator->SetEnabled(false);
+    Frame(0.25);
+    EXPECT_NEAR(1.5F, BonePosition().x, 1e-5F);
+}
+
+TEST_F(AnimatorEvaluation, CullingBasedOnRenderersStillPreparesButWritesNothingWhileInvisible)
+{
+    FiredEvents fired;
+    PlayClip(NewMovingClip("Bone", Vector3f(0, 0, 0), Vector3f(2, 4, 6), {0.25F}));
+    m_Animator->SetCullingMode(Animator::kCullBasedOnRenderers);
+    ASSERT_FALSE(m_Animator->IsVisible());
+    Frame(0.5);
+    EXPECT_EQ(0.0F, BonePosition().x) << "no write-back while invisible";
+    EXPECT_EQ(std::vector<std::string>({"OnStep@25"}), fired.names) << "the prepare pass ran";
+}
+
+TEST_F(AnimatorEvaluation, TheEventsCrossedFireOnceWithTheAnimatorAsTargetAndBackwardsAtNegativeSpeed)
+{
+    FiredEvents fired;
+    AnimationClipPlayable* node = PlayClip(NewMovingClip("Bone", Vector3f(0, 0, 0), Vector3f(1, 0, 0), {0.2F, 0.4F}));
+    Frame(0.3);
+    Frame(0.2);
+    EXPECT_EQ(std::vector<std::string>({"OnStep@20", "OnStep@40"}), fired.names);
+    ASSERT_EQ(2U, fired.targets.size());
+    EXPECT_EQ(m_Animator, fired.targets[0]);
+    EXPECT_EQ(2, fired.withStateInfo) << "the state and clip of the event ride along";
+    EXPECT_TRUE(m_Animator->GetCollectedClipEvents().empty());
+
+    // Events off: collected, never fired.
+    fired.names.clear();
+    m_Animator->SetFireEvents(false);
+    node->SetTime(0.1);
+    Frame(0.2);
+    EXPECT_TRUE(fired.names.empty());
+    m_Animator->SetFireEvents(true);
+
+    // A negative node speed plays the clip backwards: node time 0.1 to 0.9 is clip time 0.9 to
+    // 0.1. The event speed is the state's speed times the node's, so a bare node (state speed 0)
+    // gives -0.0, which counts as backwards too: the later event fires first.
+    node->SetSpeed(-1.0F);
+    for (float stateSpeed : {0.0F, 1.0F})
+    {
+        fired.names.clear();
+        std::memcpy(&node->StateInfoWords()[6], &stateSpeed, sizeof(float));
+        node->SetTime(0.1);
+        Frame(0.8);
+        EXPECT_EQ(std::vector<std::string>({"OnStep@40", "OnStep@20"}), fired.names) << stateSpeed;
+    }
 }
 } // namespace AnimatorTests
