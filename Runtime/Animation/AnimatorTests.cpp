@@ -5,6 +5,7 @@
 #include "Runtime/Animation/KinovarAnimation.h"
 #include "Runtime/Animation/Testing/LegacyAnimationTestSupport.h"
 #include "Runtime/Animation/Testing/MuscleClipStream.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Kinovar/HumanNameLists.h"
 #include "Runtime/Kinovar/KinovarAllocator.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Objects/Testing/ObjectSerializeTestSupport.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Objects/Testing/SerializeTestSupport.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Tools/TestSupport/LogCapture.h"
@@ -818,5 +820,89 @@ TEST_F(AnimatorEvaluation, TheEventsCrossedFireOnceWithTheAnimatorAsTargetAndBac
         Frame(0.8);
         EXPECT_EQ(std::vector<std::string>({"OnStep@40", "OnStep@20"}), fired.names) << stateSpeed;
     }
+}
+
+// A component whose scripts handle "OnAnimatorMove" (the message bit a script class sets).
+typedef RecordingComponent<ClassID(MeshFilter)> AnimatorMoveReceiver;
+
+TEST_F(AnimatorEvaluation, TheRootsOwnValuesMoveItUnlessRootMotionOrAScriptTakesTheMoveOver)
+{
+    const struct
+    {
+        bool applyRootMotion;
+        bool scriptMoves;
+        float x;
+    } cases[] = {
+        {false, false, 1.0F}, // the root's position value is written
+        {true, false, 0.0F},  // root motion: the character stays where the (motionless) evaluation put it
+        {false, true, 0.0F},  // a script takes the move over: nothing is written
+    };
+    for (const auto& c : cases)
+    {
+        Orvex::GameObject* runner = Make("Runner");
+        Animator* animator = AddAnimator(*runner);
+        animator->SetApplyRootMotion(c.applyRootMotion);
+        if (c.scriptMoves)
+        {
+            runner->AddComponentInternal(*AnimatorMoveReceiver::Create("Mover", 0x40));
+            runner->UpdateSupportedMessages();
+        }
+        AnimationClip* clip = NewMovingClip("", Vector3f(0, 0, 0), Vector3f(2, 0, 0), {});
+        m_Assets.push_back(clip->GetInstanceID());
+        AnimationClipPlayable* node = CreateAnimationPlayable<AnimationClipPlayable>(m_Heap, clip);
+        node->SetPlayState(Playable::kPlaying);
+        animator->Play(node, nullptr);
+        animator->GetGraph()->AdvanceTime(0.5);
+        GetDirectorManager()->RunStage(3);
+        GetDirectorManager()->RunStage(4);
+        ASSERT_TRUE(animator->IsInitializedAndBound());
+        EXPECT_NEAR(c.x, runner->QueryTransform()->GetPosition().x, 1e-5F) << c.applyRootMotion << " " << c.scriptMoves;
+        // The next evaluation starts from where the object is.
+        EXPECT_NEAR(c.x, animator->GetAvatarMemory()->m_AvatarX.t.x, 1e-5F);
+        EXPECT_EQ(0U, animator->GetFlags()) << "no step left in progress";
+        animator->Stop();
+        GetDirectorManager()->RunStage(3);
+        animator->SetControllerPlayable(nullptr);
+        ReleaseResourcesRecursive(node);
+        node->DestroyTree(m_Heap);
+    }
+}
+
+TEST_F(AnimatorEvaluation, ABatchOfAnimatorsIsEvaluatedAndWrittenInJobsOnTheWorkers)
+{
+    CreateJobSystem();
+    struct Character
+    {
+        Orvex::GameObject* bone;
+        Animator* animator;
+        AnimationClipPlayable* node;
+    };
+    std::vector<Character> characters;
+    for (int i = 0; i < 12; ++i)
+    {
+        Orvex::GameObject* runner = Make("Runner");
+        Character character{Make("Bone", runner), AddAnimator(*runner), nullptr};
+        AnimationClip* clip = NewMovingClip("Bone", Vector3f(0, 0, 0), Vector3f(float(i), 0, 0), {});
+        m_Assets.push_back(clip->GetInstanceID());
+        character.node = CreateAnimationPlayable<AnimationClipPlayable>(m_Heap, clip);
+        character.node->SetPlayState(Playable::kPlaying);
+        character.animator->Play(character.node, nullptr);
+        character.animator->GetGraph()->AdvanceTime(0.5);
+        characters.push_back(character);
+    }
+    GetDirectorManager()->RunStage(3);
+    GetDirectorManager()->RunStage(4);
+    for (size_t i = 0; i < characters.size(); ++i)
+        EXPECT_NEAR(0.5F * float(i), characters[i].bone->QueryTransform()->GetLocalPosition().x, 1e-5F) << i;
+    for (Character& character : characters)
+        character.animator->Stop();
+    GetDirectorManager()->RunStage(3);
+    for (Character& character : characters)
+    {
+        character.animator->SetControllerPlayable(nullptr);
+        ReleaseResourcesRecursive(character.node);
+        character.node->DestroyTree(m_Heap);
+    }
+    DestroyJobSystem();
 }
 } // namespace AnimatorTests
