@@ -880,10 +880,23 @@ void Animator::OnBecameVisible()
     if (!IsPlaying() || time == nullptr || time->GetDynamicTime().deltaTime == 0.0 || m_Graph == nullptr ||
         !EnsureInitialized())
         return;
+    const bool prepare = m_CullingMode == kCullCompletely || m_AvatarMemory->m_FirstEval;
     m_AvatarMemory->m_FirstEval = true;
-    // The update at once (a forced batch of this animator alone, prepared when culled completely
-    // or still at its first evaluation) is for an animator that owns its controller playable, which
-    // only a controller gives.
+    // No controller asset resolves here, so the animator owns no controller playable: the
+    // playable it plays stands in, and the update at once is a forced batch of this animator
+    // alone, prepared when it was culled completely or still at its first evaluation.
+    if (m_ControllerPlayable == nullptr)
+        return;
+    m_Graph->AdvanceTime(time->GetDynamicTime().deltaTime);
+    dynamic_array<DirectorBinding> batch(kMemTempAlloc);
+    DirectorBinding binding;
+    binding.graph = m_Graph;
+    binding.player = this;
+    binding.root = m_ControllerPlayable;
+    batch.push_back(binding);
+    if (prepare)
+        UpdateBatch(batch, true, false, true);
+    UpdateBatch(batch, false, true, true);
 }
 
 void Animator::SetDeltaTime(float deltaTime)

@@ -905,4 +905,31 @@ TEST_F(AnimatorEvaluation, ABatchOfAnimatorsIsEvaluatedAndWrittenInJobsOnTheWork
     }
     DestroyJobSystem();
 }
+
+TEST_F(AnimatorEvaluation, BecomingVisibleAnimatesAtOnceWithTheFramesDelta)
+{
+    RecordingRendererServices renderers;
+    Orvex::Component* renderer = AddComponentOf<MeshRenderer>(*m_Bone);
+    m_Animator->SetCullingMode(Animator::kCullCompletely);
+    PlayClip(NewMovingClip("Bone", Vector3f(0, 0, 0), Vector3f(2, 0, 0), {}));
+    // A frame of 0.25 s: the culled animator's first evaluation is still due, so it is prepared,
+    // but nothing is written while invisible.
+    // (The first update after a reset advances nothing, the second the default step.)
+    m_Time->Update();
+    m_Time->Update();
+    Clock() = 0.25;
+    m_Time->Update();
+    ASSERT_EQ(0.25F, m_Time->GetDynamicTime().deltaTime);
+    Frame(0.25);
+    ASSERT_FALSE(m_Animator->IsVisible());
+    EXPECT_EQ(0.0F, BonePosition().x);
+    EXPECT_TRUE(m_Animator->TakesPreparePass()) << "only a written frame ends the first evaluation";
+
+    // Becoming visible advances the graph by the frame's delta and updates the animator at once.
+    renderers.visible[renderer->GetInstanceID()] = true;
+    renderer->InvokeEventCallbacks(0);
+    EXPECT_TRUE(m_Animator->IsVisible());
+    EXPECT_NEAR(0.5F, BonePosition().x, 1e-5F);
+    EXPECT_FALSE(m_Animator->GetAvatarMemory()->m_FirstEval);
+}
 } // namespace AnimatorTests
