@@ -176,13 +176,48 @@ void Animator::Initialize()
     // No avatar asset resolves in this system: the built-in empty avatar stands in.
     BindAvatar(nullptr);
     BindController();
-    if (m_ControllerPlayable != nullptr)
+    AttachControllerPlayable();
+}
+
+void Animator::AttachControllerPlayable()
+{
+    if (m_ControllerPlayable == nullptr)
+        return;
+    m_ControllerPlayable->CreateStateMachineBehaviours(this);
+    SetEvaluationContextRecursive(m_ControllerPlayable, m_Context);
+    if (m_Senders.empty())
+        m_ControllerPlayable->CollectStateMachineSenders(m_Senders);
+}
+
+void Animator::ResetBoundValues()
+{
+    const AnimatorEvaluationConstant* evaluation =
+        m_GenericBinding != nullptr ? m_GenericBinding->evaluationConstant : nullptr;
+    if (evaluation != nullptr && evaluation->defaultValues != nullptr && m_AvatarOutput != nullptr &&
+        m_AvatarOutput->m_Values != nullptr)
+        kinovar::ValueArrayCopy(*evaluation->defaultValues, *m_AvatarOutput->m_Values);
+}
+
+void Animator::OnGraphChanged(const FrameData&, Playable*, int)
+{
+    if (m_ControllerPlayable != nullptr && m_ControllerPlayable->IsDirty())
     {
-        m_ControllerPlayable->CreateStateMachineBehaviours(this);
-        SetEvaluationContextRecursive(m_ControllerPlayable, m_Context);
-        if (m_Senders.empty())
-            m_ControllerPlayable->CollectStateMachineSenders(m_Senders);
+        ResetBoundValues();
+        if (!m_JobFence.IsEmpty())
+            SyncFence(m_JobFence);
+        FreeControllerBinding();
+        m_ControllerPlayable->ReleaseMemory();
+        m_Senders.clear();
+        BindController();
+        AttachControllerPlayable();
     }
+    else if (!IsInitializedAndBound())
+    {
+        ResetBoundValues();
+        Initialize();
+    }
+    if (m_ControllerPlayable != nullptr)
+        SetEvaluationContextRecursive(m_ControllerPlayable, m_Context);
 }
 
 void Animator::BindController()

@@ -201,6 +201,9 @@ public:
     // The prepare pass before the legacy animation update and the process pass after it (stages 3
     // and 4), or inside every fixed step (stages 0 and 1) for update mode 1.
     void GetStageCallbacks(dynamic_array<StageCallback>& callbacks) override;
+    // The walk found the graph changed: a changed tree of the controller playable is bound again
+    // (its clips may differ), an animator not yet bound is rebuilt.
+    void OnGraphChanged(const FrameData& frame, Playable* root, int port) override;
     void ApplyStage() override;
     static void PreparePass(dynamic_array<DirectorBinding>& bindings);
     static void ProcessPass(dynamic_array<DirectorBinding>& bindings);
@@ -265,6 +268,10 @@ private:
     void DestroyAvatarSet();
     void FreeControllerBinding();
     void FillEvaluationContext();
+    // The controller playable's tree takes the animator's context and behaviours.
+    void AttachControllerPlayable();
+    // The output's values back to the binding's defaults.
+    void ResetBoundValues();
     // Worker jobs over the animators of a pass (the user data is the animator table).
     static void PrepareJob(void* userData, UInt32 index);
     static void WriteBackJob(void* userData, UInt32 index);

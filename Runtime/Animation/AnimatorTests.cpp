@@ -932,4 +932,37 @@ TEST_F(AnimatorEvaluation, BecomingVisibleAnimatesAtOnceWithTheFramesDelta)
     EXPECT_NEAR(0.5F, BonePosition().x, 1e-5F);
     EXPECT_FALSE(m_Animator->GetAvatarMemory()->m_FirstEval);
 }
+
+TEST_F(AnimatorEvaluation, AClipAddedToThePlayedGraphIsBoundAtTheNextWalk)
+{
+    Orvex::GameObject* arm = Make("Arm", m_Runner);
+    AnimationLayerMixerPlayable* layers = CreateAnimationPlayable<AnimationLayerMixerPlayable>(m_Heap);
+    m_Node = nullptr;
+    AnimationClip* walk = NewMovingClip("Bone", Vector3f(0, 0, 0), Vector3f(2, 0, 0), {});
+    AnimationClip* wave = NewMovingClip("Arm", Vector3f(0, 0, 0), Vector3f(0, 4, 0), {});
+    m_Assets.push_back(walk->GetInstanceID());
+    m_Assets.push_back(wave->GetInstanceID());
+    AnimationClipPlayable* walking = CreateAnimationPlayable<AnimationClipPlayable>(m_Heap, walk);
+    walking->SetPlayState(Playable::kPlaying);
+    ASSERT_TRUE(Playable::Connect(walking, layers, -1, -1));
+    m_Animator->Play(layers, nullptr);
+    Frame(0.5);
+    ASSERT_EQ(1U, m_Animator->GetClipList().size());
+    EXPECT_NEAR(1.0F, BonePosition().x, 1e-5F);
+
+    // The layout grows by the new clip's values; the layer outputs are made again for it.
+    AnimationClipPlayable* waving = CreateAnimationPlayable<AnimationClipPlayable>(m_Heap, wave);
+    waving->SetPlayState(Playable::kPlaying);
+    ASSERT_TRUE(Playable::Connect(waving, layers, -1, -1));
+    Frame(0.25);
+    ASSERT_EQ(2U, m_Animator->GetClipList().size());
+    EXPECT_NEAR(1.5F, BonePosition().x, 1e-5F);
+    EXPECT_NEAR(1.0F, arm->QueryTransform()->GetLocalPosition().y, 1e-5F) << "the new clip is a quarter in";
+
+    m_Animator->Stop();
+    GetDirectorManager()->RunStage(3);
+    m_Animator->SetControllerPlayable(nullptr);
+    ReleaseResourcesRecursive(layers);
+    layers->DestroyTree(m_Heap);
+}
 } // namespace AnimatorTests
