@@ -580,6 +580,26 @@ void Animator::OnRendererEvent(void* userData, Object* sender, int eventKind)
     }
 }
 
+bool Animator::FireStateMachineBehaviours(UInt32 mask)
+{
+    if (m_ControllerPlayable == nullptr)
+        return false;
+    // A behaviour may make the list grow (or the animator clear it).
+    const dynamic_array<kinovar::IStateMachineBehaviourSender*> senders(m_Senders);
+    bool invoked = false;
+    for (kinovar::IStateMachineBehaviourSender* sender : senders)
+    {
+        if (!IsInitializedAndBound())
+            break;
+        auto* playable = dynamic_cast<AnimatorControllerPlayable*>(sender);
+        if (playable == nullptr || playable->GetController() == nullptr || !playable->HasBehaviours())
+            continue;
+        if (playable->FireStateBehaviours(mask))
+            invoked = true;
+    }
+    return invoked;
+}
+
 int Animator::SetTrigger(int id)
 {
     return RequestTrigger(id, true);
@@ -703,14 +723,27 @@ void Animator::UpdateBatch(dynamic_array<DirectorBinding>& bindings, bool prepar
             AnimatorDetail::DisallowImmediateDestruction disallow;
             for (Animator* animator : animators)
             {
+                if (!animator->IsInitializedAndBound())
+                    continue;
+                animator->DispatchClipEvents();
                 if (animator->IsInitializedAndBound())
-                    animator->DispatchClipEvents();
+                    animator->FireStateMachineBehaviours(kStateMessageEnter | kStateMessageExit | kStateMessageUpdate);
             }
         }
         for (Animator* animator : animators)
         {
-            if (animator->IsInitializedAndBound())
-                animator->ApplyRootMotion();
+            if (!animator->IsInitializedAndBound())
+                continue;
+            animator->ApplyRootMotion();
+            // The controllers' first update is over once its messages went out.
+            for (kinovar::IStateMachineBehaviourSender* sender : animator->m_Senders)
+            {
+                auto* playable = dynamic_cast<AnimatorControllerPlayable*>(sender);
+                kinovar::ControllerMemory* memory = playable != nullptr ? playable->GetControllerMemory() : nullptr;
+                if (playable != nullptr && playable->GetController() != nullptr && memory != nullptr &&
+                    memory->m_FirstEval == 1)
+                    memory->m_FirstEval = 2;
+            }
         }
         animators.clear();
     }
@@ -880,12 +913,16 @@ void Animator::ApplyRootMotion()
         return;
     }
     bool takenOver = false;
-    if ((gameObject->GetSupportedMessages() & AnimatorDetail::kAnimatorMoveReceiverMask) != 0)
     {
         AnimatorDetail::DisallowImmediateDestruction disallow;
-        MessageData none;
-        gameObject->SendMessage(kOnAnimatorMove, none);
-        takenOver = true;
+        if ((gameObject->GetSupportedMessages() & AnimatorDetail::kAnimatorMoveReceiverMask) != 0)
+        {
+            MessageData none;
+            gameObject->SendMessage(kOnAnimatorMove, none);
+            takenOver = true;
+        }
+        if (FireStateMachineBehaviours(kStateMessageMove))
+            takenOver = true;
     }
     if (!takenOver)
     {

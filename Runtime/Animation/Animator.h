@@ -241,6 +241,11 @@ public:
     // game object goes where the evaluation moved the character. Then the root's own bound values
     // are written, and the character starts the next evaluation from where the object is.
     void ApplyRootMotion();
+    // Sends the state-machine behaviours of the controller playables among the animator's senders
+    // the state messages of the mask that their last update left (7 after the clip events, 8 in the
+    // root-motion step, 16 in an IK pass); senders added meanwhile wait for the next call, and an
+    // animator unbound by a behaviour sends no more. True when a behaviour's method ran.
+    bool FireStateMachineBehaviours(UInt32 mask);
     const dynamic_array<ClipEventRecord>& GetCollectedClipEvents() const { return m_ClipEvents; }
     void SetFireEvents(bool fire) { m_FireEvents = fire; }
     // Bits of the main-thread steps in progress.
