@@ -1,5 +1,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 
+#include "Runtime/Animation/Testing/MuscleClipStream.h"
+
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Objects/Testing/ObjectSerializeTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"
@@ -15,22 +17,7 @@ const ::testing::Environment* const s_AnimationClipTransferTestEnvironment = Obj
 
 namespace AnimationClipTransferTests
 {
-// Where the fields of a clip named with four characters and without curves lie in its stream.
-enum : size_t
-{
-    kMuscleClipSizeAt = 72,
-    kMuscleClipAt = 76,
-    kStreamedCountAt = kMuscleClipAt + 1172,
-    kDenseSampleCountAt = kStreamedCountAt + 24,
-    kConstantCountAt = kDenseSampleCountAt + 4,
-    kBindingCountAt = kConstantCountAt + 4,
-    kStopTimeAt = kBindingCountAt + 8,
-    kIndexArrayAt = kMuscleClipAt + 1232,
-    kValueDeltaCountAt = kIndexArrayAt + 4 + 155 * 4,
-    kReferencePoseCountAt = kValueDeltaCountAt + 4,
-    kMuscleFlagsAt = kReferencePoseCountAt + 4,
-    kNewClipSize = 1964,
-};
+using namespace MuscleClipStream;
 
 struct ClipDeleter
 {
@@ -49,20 +36,18 @@ ClipPtr NewClip(const char* name = "Walk")
 template<typename T>
 T ValueAt(const std::vector<UInt8>& bytes, size_t position)
 {
-    T value;
-    std::memcpy(&value, &bytes[position], sizeof(T));
-    return value;
+    return StreamValue<T>(bytes, position);
 }
 
 template<typename T>
 void SetValueAt(std::vector<UInt8>& bytes, size_t position, T value)
 {
-    std::memcpy(&bytes[position], &value, sizeof(T));
+    SetStreamValue<T>(bytes, position, value);
 }
 
 void Insert(std::vector<UInt8>& bytes, size_t position, const std::vector<UInt8>& inserted)
 {
-    bytes.insert(bytes.begin() + ptrdiff_t(position), inserted.begin(), inserted.end());
+    InsertStreamBytes(bytes, position, inserted);
 }
 
 // The same data big-endian: every value the tree describes reversed in place.
@@ -95,18 +80,12 @@ size_t SwapByTree(TypeTreeIterator node, std::vector<UInt8>& bytes, size_t posit
 
 std::vector<UInt8> Words(std::initializer_list<UInt32> words)
 {
-    StoredBytes stored;
-    for (UInt32 word : words)
-        stored.Value(word);
-    return stored.Bytes();
+    return StreamWords(words);
 }
 
 std::vector<UInt8> Floats(std::initializer_list<float> values)
 {
-    StoredBytes stored;
-    for (float value : values)
-        stored.Value(value);
-    return stored.Bytes();
+    return StreamFloats(values);
 }
 
 // The stream of a new clip whose muscle clip holds two streamed words, two dense samples, one

@@ -614,6 +614,13 @@ void AnimationLayerMixerPlayable::ReleaseResources()
     Playable::ReleaseResources();
 }
 
+void AnimationLayerMixerPlayable::ReleaseMemory()
+{
+    FreeLayerOutputs();
+    m_ContextSet = false;
+    AnimationPlayable::ReleaseMemory();
+}
+
 bool AnimationLayerMixerPlayable::SetInput(Playable* node, int port)
 {
     const bool done = AnimationPlayable::SetInput(node, port);
@@ -743,6 +750,13 @@ void AnimationPosePlayable::ReleaseResources()
     FreeHeld();
     m_ContextSet = false;
     Playable::ReleaseResources();
+}
+
+void AnimationPosePlayable::ReleaseMemory()
+{
+    FreeHeld();
+    m_ContextSet = false;
+    AnimationPlayable::ReleaseMemory();
 }
 
 void AnimationPosePlayable::SetEvaluationContext(const AnimatorEvaluationContext& context)

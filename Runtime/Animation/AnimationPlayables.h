@@ -241,6 +241,9 @@ public:
 
     double GetTime() const override { return 0.0; }
     void ReleaseResources() override;
+    // The layer outputs were made for the old context's layout: freed, and made again at the next
+    // context.
+    void ReleaseMemory() override;
     bool SetInput(Playable* node, int port) override;
     void SetEvaluationContext(const AnimatorEvaluationContext& context) override;
     void Evaluate(const AnimatorEvaluationContext& context, const AnimationNodeInput& input,
@@ -268,6 +271,9 @@ public:
 
     double GetTime() const override { return 0.0; }
     void ReleaseResources() override;
+    // The held pose was made for the old context's layout: freed, and made again at the next
+    // context.
+    void ReleaseMemory() override;
     void SetEvaluationContext(const AnimatorEvaluationContext& context) override;
     void PrepareEvaluation(const AnimatorEvaluationContext& context,
                            const kinovar::AnimationNodeOutput* source) override;

@@ -1,11 +1,15 @@
 #include "Runtime/Animation/Animator.h"
 
 #include "Runtime/Animation/AnimatedRendererServices.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Kinovar/HumanNameLists.h"
+#include "Runtime/Kinovar/KinovarMath.h"
+#include "Runtime/Kinovar/MotionSampleBlending.h"
 #include "Runtime/Kinovar/MuscleChannels.h"
+#include "Runtime/Kinovar/RootMotion.h"
 #include "Runtime/Kinovar/Skeleton.h"
 #include "Runtime/Objects/BaseClasses/ClassTypeRecord.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -15,6 +19,7 @@
 #include "Runtime/Objects/Messages/MessageRegistry.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -36,6 +41,45 @@ void OnTransformChangedMessage(Object* receiver, int, MessageData& data)
 void OnUsedAssetChanged(Object* receiver, int, MessageData&)
 {
     static_cast<Animator*>(receiver)->ClearInternalState();
+}
+
+// Scripts run by the passes may not destroy objects immediately.
+struct DisallowImmediateDestruction
+{
+    DisallowImmediateDestruction() : previous(IsImmediateDestroyDisallowed()) { SetImmediateDestroyDisallowed(true); }
+    ~DisallowImmediateDestruction() { SetImmediateDestroyDisallowed(previous); }
+    DisallowImmediateDestruction(const DisallowImmediateDestruction&) = delete;
+    DisallowImmediateDestruction& operator=(const DisallowImmediateDestruction&) = delete;
+    bool previous;
+};
+
+// The game object's scripts handle "OnAnimatorMove".
+const UInt32 kAnimatorMoveReceiverMask = 0x40;
+
+// The clip information handed with a clip's events: the clip and its weight in the state.
+struct ClipEventClipInfo
+{
+    SInt32 clipInstanceID;
+    float weight;
+};
+
+// What "OnAnimatorMoveBuiltin" carries; a receiver sets handled to take the motion over.
+struct AnimatorMovePayload
+{
+    Vector3f deltaPosition;
+    Quaternionf rotation;
+    float positionYWeight;
+    bool handled;
+};
+
+Vector3f ToVector3(const kinovar::float4& v)
+{
+    return Vector3f(v.x, v.y, v.z);
+}
+
+Quaternionf ToQuaternion(const kinovar::float4& q)
+{
+    return Quaternionf(q.x, q.y, q.z, q.w);
 }
 
 void WriteWorldTransform(Transform& transform, int mask, kinovar::xform& avatarX)
@@ -68,6 +112,7 @@ Animator::Animator(MemoryLabel label)
 Animator::~Animator()
 {
     StopWatchingRenderers();
+    FreeControllerBinding();
     DestroyAvatarSet();
 }
 
@@ -130,6 +175,148 @@ void Animator::Initialize()
     ClearInternalState();
     // No avatar asset resolves in this system: the built-in empty avatar stands in.
     BindAvatar(nullptr);
+    BindController();
+    AttachControllerPlayable();
+}
+
+void Animator::AttachControllerPlayable()
+{
+    if (m_ControllerPlayable == nullptr)
+        return;
+    m_ControllerPlayable->CreateStateMachineBehaviours(this);
+    SetEvaluationContextRecursive(m_ControllerPlayable, m_Context);
+    if (m_Senders.empty())
+        m_ControllerPlayable->CollectStateMachineSenders(m_Senders);
+}
+
+void Animator::ResetBoundValues()
+{
+    const AnimatorEvaluationConstant* evaluation =
+        m_GenericBinding != nullptr ? m_GenericBinding->evaluationConstant : nullptr;
+    if (evaluation != nullptr && evaluation->defaultValues != nullptr && m_AvatarOutput != nullptr &&
+        m_AvatarOutput->m_Values != nullptr)
+        kinovar::ValueArrayCopy(*evaluation->defaultValues, *m_AvatarOutput->m_Values);
+}
+
+void Animator::OnGraphChanged(const FrameData&, Playable*, int)
+{
+    if (m_ControllerPlayable != nullptr && m_ControllerPlayable->IsDirty())
+    {
+        ResetBoundValues();
+        if (!m_JobFence.IsEmpty())
+            SyncFence(m_JobFence);
+        FreeControllerBinding();
+        m_ControllerPlayable->ReleaseMemory();
+        m_Senders.clear();
+        BindController();
+        AttachControllerPlayable();
+    }
+    else if (!IsInitializedAndBound())
+    {
+        ResetBoundValues();
+        Initialize();
+    }
+    if (m_ControllerPlayable != nullptr)
+        SetEvaluationContextRecursive(m_ControllerPlayable, m_Context);
+}
+
+void Animator::BindController()
+{
+    // No controller asset resolves in this system: the clips are those of the controller playable
+    // the animator plays.
+    if (m_ControllerPlayable == nullptr)
+    {
+        FillEvaluationContext();
+        return;
+    }
+    if (m_Clips.empty())
+        m_ControllerPlayable->CollectClips(m_Clips);
+    AnimationSetBindings* set = CreateAnimationSetBindings(m_Clips.data(), UInt32(m_Clips.size()), m_BindingAllocator);
+    Orvex::GameObject* gameObject = GetGameObjectPtr();
+    Transform* root = gameObject != nullptr ? gameObject->QueryTransform() : nullptr;
+    // The binding of an animator without transform hierarchy goes through its avatar skeleton,
+    // which a hierarchy binding does not build: such an animator stays unbound.
+    if (set == nullptr || root == nullptr || !m_HasTransformHierarchy || !m_AvatarInitialized)
+    {
+        DestroyAnimationSetBindings(set, m_BindingAllocator);
+        FillEvaluationContext();
+        return;
+    }
+    DestroyAnimatorGenericBindingConstant(m_GenericBinding, m_BindingAllocator);
+    DestroyAnimationSetBindings(m_SetBindings, m_BindingAllocator);
+    m_SetBindings = set;
+    m_GenericBinding = CreateAnimatorGenericBindingConstant(
+        *set, *root, m_AvatarConstant, nullptr, m_AllowConstantClipSamplingOptimization, m_BindingAllocator);
+    const AnimatorEvaluationConstant* evaluation =
+        m_GenericBinding != nullptr ? m_GenericBinding->evaluationConstant : nullptr;
+    if (evaluation == nullptr)
+    {
+        FreeControllerBinding();
+        FillEvaluationContext();
+        return;
+    }
+    // The output carries a motion record only when something moves the character.
+    kinovar::AvatarOutput& output = *m_AvatarOutput;
+    if (HasMotion() || kinovar::IsHumanoid(*m_AvatarConstant))
+    {
+        if (output.m_Motion == nullptr)
+            output.m_Motion = static_cast<kinovar::MotionSample*>(
+                m_AvatarAllocator.Allocate(UInt32(sizeof(kinovar::MotionSample)), 16));
+        if (output.m_Motion != nullptr)
+            kinovar::MotionSampleReset(*output.m_Motion);
+    }
+    else if (output.m_Motion != nullptr)
+    {
+        m_AvatarAllocator.Deallocate(output.m_Motion);
+        output.m_Motion = nullptr;
+    }
+    kinovar::DestroyValueArray(output.m_Values, m_AvatarAllocator);
+    kinovar::DestroyValueArrayMask(output.m_ValueMask, m_AvatarAllocator);
+    output.m_Values = kinovar::CreateValueArray(evaluation->valueConstant, m_AvatarAllocator);
+    output.m_ValueMask = kinovar::CreateValueArrayMask(evaluation->valueConstant, m_AvatarAllocator);
+    if (output.m_Values == nullptr || output.m_ValueMask == nullptr)
+    {
+        FreeControllerBinding();
+        FillEvaluationContext();
+        return;
+    }
+    if (evaluation->defaultValues != nullptr)
+        kinovar::ValueArrayCopy(*evaluation->defaultValues, *output.m_Values);
+    FillEvaluationContext();
+}
+
+bool Animator::HasMotion() const
+{
+    if (m_AvatarConstant != nullptr && m_AvatarConstant->m_RootMotionBoneIndex != -1)
+        return true;
+    return m_SetBindings != nullptr && m_SetBindings->animationSet != nullptr &&
+           m_SetBindings->animationSet->m_HasMotion;
+}
+
+void Animator::FillEvaluationContext()
+{
+    m_Context = AnimatorEvaluationContext();
+    m_Context.avatar = m_AvatarConstant;
+    m_Context.humanoid = IsHuman();
+    m_Context.skipSecondPose = m_AvatarInput != nullptr && m_AvatarInput->m_FullPoseIK;
+    if (m_GenericBinding == nullptr || m_GenericBinding->evaluationConstant == nullptr)
+        return;
+    const AnimatorEvaluationConstant& evaluation = *m_GenericBinding->evaluationConstant;
+    m_Context.values = evaluation.valueConstant;
+    m_Context.defaultValues = evaluation.defaultValues;
+    m_Context.animationSet = m_SetBindings->animationSet;
+    m_Context.useCurvesNeeded = m_GenericBinding->constantTransformsAtDefault;
+    m_Context.motion = !m_Context.humanoid && HasMotion();
+}
+
+void Animator::FreeControllerBinding()
+{
+    DestroyAnimatorGenericBindingConstant(m_GenericBinding, m_BindingAllocator);
+    DestroyAnimationSetBindings(m_SetBindings, m_BindingAllocator);
+    m_GenericBinding = nullptr;
+    m_SetBindings = nullptr;
+    m_Clips.clear();
+    m_ClipEvents.clear();
 }
 
 bool Animator::EnsureInitialized()
@@ -204,6 +391,13 @@ void Animator::ClearInternalState()
     if (!m_JobFence.IsEmpty())
         SyncFence(m_JobFence);
     DestroyAvatarSet();
+    FreeControllerBinding();
+    m_Context = AnimatorEvaluationContext();
+    if (m_ControllerPlayable != nullptr)
+    {
+        m_ControllerPlayable->ReleaseMemory();
+        m_ControllerPlayable->DestroyStateMachineBehaviours();
+    }
     m_Senders.clear();
 }
 
@@ -386,6 +580,26 @@ void Animator::OnRendererEvent(void* userData, Object* sender, int eventKind)
     }
 }
 
+bool Animator::FireStateMachineBehaviours(UInt32 mask)
+{
+    if (m_ControllerPlayable == nullptr)
+        return false;
+    // A behaviour may make the list grow (or the animator clear it).
+    const dynamic_array<kinovar::IStateMachineBehaviourSender*> senders(m_Senders);
+    bool invoked = false;
+    for (kinovar::IStateMachineBehaviourSender* sender : senders)
+    {
+        if (!IsInitializedAndBound())
+            break;
+        auto* playable = dynamic_cast<AnimatorControllerPlayable*>(sender);
+        if (playable == nullptr || playable->GetController() == nullptr || !playable->HasBehaviours())
+            continue;
+        if (playable->FireStateBehaviours(mask))
+            invoked = true;
+    }
+    return invoked;
+}
+
 int Animator::SetTrigger(int id)
 {
     return RequestTrigger(id, true);
@@ -396,10 +610,12 @@ int Animator::ResetTrigger(int id)
     return RequestTrigger(id, false);
 }
 
-void Animator::SetControllerPlayable(AnimatorControllerPlayable* playable)
+void Animator::SetControllerPlayable(AnimationPlayable* playable)
 {
     if (playable == m_ControllerPlayable)
         return;
+    // The binding was made from the old playable's clips.
+    ClearInternalState();
     m_ControllerPlayable = playable;
     m_Senders.clear();
 }
@@ -490,7 +706,7 @@ void Animator::UpdateBatch(dynamic_array<DirectorBinding>& bindings, bool prepar
         {
             Animator* animator = static_cast<Animator*>(binding.player);
             if (binding.root != nullptr)
-                animator->SetControllerPlayable(dynamic_cast<AnimatorControllerPlayable*>(binding.root));
+                animator->SetControllerPlayable(dynamic_cast<AnimationPlayable*>(binding.root));
             if ((animator->GetEnabled() || force) && animator->EnsureInitialized() && animator->TakesPreparePass())
                 animators.push_back(animator);
         }
@@ -502,8 +718,33 @@ void Animator::UpdateBatch(dynamic_array<DirectorBinding>& bindings, bool prepar
             if (animator->m_AvatarMemory != nullptr)
                 animator->m_AvatarMemory->m_SkeletonPoseOutputReady = false;
         }
-        // Evaluation, clip events, state-machine messages and root motion need the controller
-        // binding, which IsInitializedAndBound reports; it never exists without a controller.
+        RunJobs(animators, &Animator::PrepareJob);
+        {
+            AnimatorDetail::DisallowImmediateDestruction disallow;
+            for (Animator* animator : animators)
+            {
+                if (!animator->IsInitializedAndBound())
+                    continue;
+                animator->DispatchClipEvents();
+                if (animator->IsInitializedAndBound())
+                    animator->FireStateMachineBehaviours(kStateMessageEnter | kStateMessageExit | kStateMessageUpdate);
+            }
+        }
+        for (Animator* animator : animators)
+        {
+            if (!animator->IsInitializedAndBound())
+                continue;
+            animator->ApplyRootMotion();
+            // The controllers' first update is over once its messages went out.
+            for (kinovar::IStateMachineBehaviourSender* sender : animator->m_Senders)
+            {
+                auto* playable = dynamic_cast<AnimatorControllerPlayable*>(sender);
+                kinovar::ControllerMemory* memory = playable != nullptr ? playable->GetControllerMemory() : nullptr;
+                if (playable != nullptr && playable->GetController() != nullptr && memory != nullptr &&
+                    memory->m_FirstEval == 1)
+                    memory->m_FirstEval = 2;
+            }
+        }
         animators.clear();
     }
     if (process)
@@ -514,6 +755,24 @@ void Animator::UpdateBatch(dynamic_array<DirectorBinding>& bindings, bool prepar
             if ((animator->GetEnabled() || force) && animator->EnsureInitialized() && animator->m_Visible)
                 animators.push_back(animator);
         }
+        RunJobs(animators, &Animator::WriteBackJob);
+        AnimatorDetail::DisallowImmediateDestruction disallow;
+        for (Animator* animator : animators)
+        {
+            Orvex::GameObject* gameObject = animator->GetGameObjectPtr();
+            if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+                continue;
+            const kinovar::ValueArray* values =
+                animator->m_AvatarOutput != nullptr ? animator->m_AvatarOutput->m_Values : nullptr;
+            if (animator->m_GenericBinding != nullptr && values != nullptr)
+            {
+                WriteFloatValues(*animator->m_GenericBinding, *values);
+                if (animator->IsInitializedAndBound())
+                    WritePPtrValues(*animator->m_GenericBinding, *values);
+            }
+            if (Transform* root = gameObject->QueryTransform())
+                NotifyTransformHierarchy(*root);
+        }
         for (Animator* animator : animators)
         {
             animator->RecordFrame(animator->SelectDeltaTime(graphDelta, unscaledDelta));
@@ -523,16 +782,193 @@ void Animator::UpdateBatch(dynamic_array<DirectorBinding>& bindings, bool prepar
     }
 }
 
+void Animator::RunJobs(dynamic_array<Animator*>& animators, JobFunc* job)
+{
+    // One job per animator that has what it evaluates, all in one group.
+    dynamic_array<Animator*> bound(kMemTempAlloc);
+    for (Animator* animator : animators)
+    {
+        if (animator->IsInitializedAndBound())
+            bound.push_back(animator);
+    }
+    if (bound.empty())
+        return;
+    if (GetJobQueue() == nullptr)
+    {
+        for (UInt32 i = 0; i < bound.size(); ++i)
+            job(&bound, i);
+        return;
+    }
+    JobFence fence;
+    ScheduleJobForEach(fence, job, &bound, int(bound.size()), nullptr);
+    SyncFence(fence);
+}
+
+void Animator::PrepareJob(void* userData, UInt32 index)
+{
+    Animator& animator = *(*static_cast<dynamic_array<Animator*>*>(userData))[index];
+    animator.Evaluate();
+    if (animator.m_ControllerPlayable != nullptr && (animator.m_Flags & kFlagDispatchingEvents) == 0)
+        animator.m_ControllerPlayable->CollectEvents(1.0F, animator.m_ClipEvents);
+}
+
+void Animator::WriteBackJob(void* userData, UInt32 index)
+{
+    (*static_cast<dynamic_array<Animator*>*>(userData))[index]->WriteBack();
+}
+
+void Animator::Evaluate()
+{
+    using namespace kinovar;
+    using namespace kinovar::math;
+    m_DeltaPosition = Vector3f(0, 0, 0);
+    m_DeltaRotation = Quaternionf(0, 0, 0, 1);
+    m_Velocity = Vector3f(0, 0, 0);
+    m_AngularVelocity = Vector3f(0, 0, 0);
+    // The foot-IK flag is the owned controller playable's, which only a controller gives.
+    m_AvatarInput->m_FootIK = false;
+    AvatarOutput& output = *m_AvatarOutput;
+    if (m_ControllerPlayable != nullptr)
+    {
+        AnimationNodeOutput node{output.m_Values, output.m_ValueMask, output.m_Motion, output.m_HumanPose,
+                                 m_AvatarInput->m_FullPoseIK ? nullptr : output.m_WorkingHumanPose};
+        AnimationPlayable::RunFrame(*m_ControllerPlayable, m_Context, *m_AvatarInput, node);
+    }
+    EvaluateAvatarPivot(*m_AvatarConstant, *m_AvatarInput, *m_AvatarMemory, *m_AvatarWorkspace, output);
+    if (output.m_Motion == nullptr || !(IsHuman() || HasMotion()))
+        return;
+    const MotionSample& sample = *output.m_Motion;
+    const float4 rotation = m_AvatarInitialized ? Normalize(m_AvatarMemory->m_AvatarX.q) : F4(0, 0, 0, 1);
+    const float4 scale = m_AvatarMemory->m_AvatarX.s;
+    const float4 step = sample.velocity * sample.deltaTime;
+    m_DeltaPosition = AnimatorDetail::ToVector3(QuatMulVec(rotation, step) * scale);
+    m_DeltaRotation =
+        AnimatorDetail::ToQuaternion(Normalize(RotationFromAngularVelocity(sample.angularVelocity * sample.deltaTime)));
+    m_Velocity = AnimatorDetail::ToVector3(QuatMulVec(rotation, sample.velocity * scale));
+    m_AngularVelocity = AnimatorDetail::ToVector3(QuatMulVec(rotation, sample.angularVelocity));
+    EvaluateAvatarX(*m_AvatarConstant, *m_AvatarInput, output, *m_AvatarMemory);
+}
+
+void Animator::WriteBack()
+{
+    // Only animators with their transform hierarchy bind; the values go to the transforms here and
+    // to the other properties on the main thread.
+    if (!m_HasTransformHierarchy || m_GenericBinding == nullptr || m_AvatarOutput->m_Values == nullptr)
+        return;
+    Orvex::GameObject* gameObject = GetGameObjectPtr();
+    if (Transform* root = gameObject != nullptr ? gameObject->QueryTransform() : nullptr)
+        WriteTransformValues(*m_GenericBinding, *m_AvatarOutput->m_Values, *root);
+}
+
+void Animator::DispatchClipEvents()
+{
+    if ((m_Flags & kFlagDispatchingEvents) != 0)
+        return;
+    // Records collected while events are off are dropped: they would fire late, and the list would
+    // grow every frame.
+    if (!m_FireEvents || m_ControllerPlayable == nullptr)
+    {
+        m_ClipEvents.clear();
+        return;
+    }
+    m_Flags |= kFlagDispatchingEvents;
+    // A handler may add to the list (none is collected while the bit is set) or unbind the animator.
+    dynamic_array<ClipEventRecord> events(m_ClipEvents);
+    m_ClipEvents.clear();
+    for (const ClipEventRecord& record : events)
+    {
+        if (!IsInitializedAndBound())
+            break;
+        if (record.clip == nullptr)
+            continue;
+        const AnimatorDetail::ClipEventClipInfo clipInfo{record.clipInstanceID, record.weight};
+        record.clip->FireAnimationEvents(record.previousTime, record.time, this, record.stateInfo, &clipInfo,
+                                         std::signbit(record.speed));
+    }
+    m_ClipEvents.clear();
+    m_Flags &= ~UInt32(kFlagDispatchingEvents);
+}
+
+void Animator::ApplyRootMotion()
+{
+    Orvex::GameObject* gameObject = GetGameObjectPtr();
+    Transform* transform = gameObject != nullptr ? gameObject->QueryTransform() : nullptr;
+    if (transform == nullptr)
+        return;
+    m_Flags |= kFlagRootMotion;
+    const kinovar::xform& avatarX = m_AvatarMemory->m_AvatarX;
+    const kinovar::ValueArray* values = m_AvatarOutput != nullptr ? m_AvatarOutput->m_Values : nullptr;
+    const auto writeRootValues = [&]() {
+        if (m_GenericBinding != nullptr && values != nullptr &&
+            WritesRootTransform(*m_GenericBinding, m_ApplyRootMotion))
+            WriteRootTransformValues(*m_GenericBinding, *values, *transform, m_ApplyRootMotion);
+    };
+    if (InPlayback())
+    {
+        if (m_ApplyRootMotion)
+            transform->SetPositionAndRotation(AnimatorDetail::ToVector3(avatarX.t),
+                                              AnimatorDetail::ToQuaternion(avatarX.q));
+        writeRootValues();
+        m_Flags &= ~UInt32(kFlagRootMotion);
+        return;
+    }
+    bool takenOver = false;
+    {
+        AnimatorDetail::DisallowImmediateDestruction disallow;
+        if ((gameObject->GetSupportedMessages() & AnimatorDetail::kAnimatorMoveReceiverMask) != 0)
+        {
+            MessageData none;
+            gameObject->SendMessage(kOnAnimatorMove, none);
+            takenOver = true;
+        }
+        if (FireStateMachineBehaviours(kStateMessageMove))
+            takenOver = true;
+    }
+    if (!takenOver)
+    {
+        if (m_ApplyRootMotion)
+        {
+            AnimatorDetail::AnimatorMovePayload payload{
+                m_DeltaPosition, AnimatorDetail::ToQuaternion(kinovar::math::Normalize(avatarX.q)),
+                m_AvatarOutput->m_Motion != nullptr ? m_AvatarOutput->m_Motion->positionYWeight : 0.0F, false};
+            MessageData data = MessageData::Pointer(&payload, kAnimatorMoveMessageParameter);
+            gameObject->SendMessage(kOnAnimatorMoveBuiltin, data);
+            const bool still = m_Velocity == Vector3f(0, 0, 0) && m_AngularVelocity == Vector3f(0, 0, 0);
+            if (!payload.handled && !(m_GenericBinding->hasRectTransform && still))
+                transform->SetPositionAndRotation(AnimatorDetail::ToVector3(avatarX.t), payload.rotation);
+        }
+        writeRootValues();
+    }
+    // The next evaluation starts from where the object really is.
+    if (m_AvatarInitialized && m_AvatarMemory != nullptr)
+        AnimatorDetail::WriteWorldTransform(*transform, kTransformPositionChanged | kTransformRotationChanged,
+                                            m_AvatarMemory->m_AvatarX);
+    m_Flags &= ~UInt32(kFlagRootMotion);
+}
+
 void Animator::OnBecameVisible()
 {
     const TimeManager* time = GetTimeManagerIfExists();
     if (!IsPlaying() || time == nullptr || time->GetDynamicTime().deltaTime == 0.0 || m_Graph == nullptr ||
         !EnsureInitialized())
         return;
+    const bool prepare = m_CullingMode == kCullCompletely || m_AvatarMemory->m_FirstEval;
     m_AvatarMemory->m_FirstEval = true;
-    // The update at once (a forced batch of this animator alone, prepared when culled completely
-    // or still at its first evaluation) is for an animator that owns its controller playable, which
-    // only a controller gives.
+    // No controller asset resolves here, so the animator owns no controller playable: the
+    // playable it plays stands in, and the update at once is a forced batch of this animator
+    // alone, prepared when it was culled completely or still at its first evaluation.
+    if (m_ControllerPlayable == nullptr)
+        return;
+    m_Graph->AdvanceTime(time->GetDynamicTime().deltaTime);
+    dynamic_array<DirectorBinding> batch(kMemTempAlloc);
+    DirectorBinding binding;
+    binding.graph = m_Graph;
+    binding.player = this;
+    binding.root = m_ControllerPlayable;
+    batch.push_back(binding);
+    if (prepare)
+        UpdateBatch(batch, true, false, true);
+    UpdateBatch(batch, false, true, true);
 }
 
 void Animator::SetDeltaTime(float deltaTime)
@@ -559,8 +995,9 @@ void Animator::RecordFrame(float deltaTime)
         return;
     if (m_RecorderMode != kRecorderRecord || m_Speed < 0.0F)
         return;
+    auto* owned = dynamic_cast<AnimatorControllerPlayable*>(m_ControllerPlayable);
     m_Recorder.AddFrame(deltaTime * m_Speed, *m_AvatarMemory,
-                        m_ControllerPlayable != nullptr ? m_ControllerPlayable->GetControllerMemory() : nullptr);
+                        owned != nullptr ? owned->GetControllerMemory() : nullptr);
 }
 
 void Animator::PlaybackAt(float time)
@@ -590,6 +1027,7 @@ void Animator::PlaybackAt(float time)
     m_PlaybackDeltaTime = time - frameTime;
     // The recorded controller memory goes back to the owned controller playable, which only a
     // controller gives.
-    if (controllerBlob != nullptr && GetRuntimeAnimatorController() != nullptr && m_ControllerPlayable != nullptr)
-        m_ControllerPlayable->RestoreMemory(*static_cast<const kinovar::ControllerMemory*>(controllerBlob));
+    auto* owned = dynamic_cast<AnimatorControllerPlayable*>(m_ControllerPlayable);
+    if (controllerBlob != nullptr && GetRuntimeAnimatorController() != nullptr && owned != nullptr)
+        owned->RestoreMemory(*static_cast<const kinovar::ControllerMemory*>(controllerBlob));
 }

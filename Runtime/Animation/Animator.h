@@ -4,8 +4,12 @@
 // root motion, hierarchy and sampling options), watches the renderers below it for culling, and
 // forwards parameter requests to its controller playable. Its graph is walked at its prepare
 // pass's stage, and its update runs as two passes over all animators (prepare, process); an
-// animator takes part only with its avatar set and a controller binding, which no animator without
-// a controller has. Without a controller playable its parameter requests answer that none takes
+// animator takes part only with its avatar set and a controller binding. The binding is built from
+// the clips of the controller playable it plays (the root the director binds to it): their value
+// layout, bound to the transforms and properties below the game object. The prepare pass evaluates
+// that playable into the avatar output in one job per animator, then fires the clips' events and
+// applies the root motion; the process pass writes the values back (transforms in jobs, properties
+// on the main thread). Without a controller playable its parameter requests answer that none takes
 // them.
 //
 // Main thread.
@@ -15,6 +19,8 @@
 #include "Runtime/Animation/AvatarPlayback.h"
 #include "Runtime/Animation/DirectorPlayer.h"
 #include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Modules/IAnimation.h"
 #include "Runtime/Kinovar/Avatar.h"
 #include "Runtime/Kinovar/KinovarAllocator.h"
@@ -95,8 +101,8 @@ public:
     // The controller playable whose parameters and messages the animator uses (null for none);
     // a new one empties the senders list, which fills again from it when first needed. The same
     // one again changes nothing.
-    void SetControllerPlayable(AnimatorControllerPlayable* playable);
-    AnimatorControllerPlayable* GetControllerPlayable() const { return m_ControllerPlayable; }
+    void SetControllerPlayable(AnimationPlayable* playable);
+    AnimationPlayable* GetControllerPlayable() const { return m_ControllerPlayable; }
     // The controller the animator plays; null without one (no controller class resolves here).
     Object* GetRuntimeAnimatorController() const { return nullptr; }
 
@@ -138,15 +144,32 @@ public:
     // Rebuilds when the avatar set or the controller binding is missing; whether both exist (the
     // update passes take only such animators). Without a controller that binds, never.
     bool EnsureInitialized();
-    // The binding of the controller's animated values to the hierarchy; no controller class
-    // resolves in this system, so there is none.
-    bool HasControllerBinding() const { return false; }
+    // The binding of the played clips' values to the hierarchy: built by Initialize from the clips
+    // of the controller playable; none without one.
+    bool HasControllerBinding() const { return m_GenericBinding != nullptr; }
+    // Whether the animator plays a humanoid avatar: only an avatar asset gives one, and none
+    // resolves in this system.
+    bool IsHuman() const { return false; }
+    const AnimatorGenericBindingConstant* GetGenericBinding() const { return m_GenericBinding; }
+    const AnimationSetBindings* GetAnimationSetBindings() const { return m_SetBindings; }
+    const dynamic_array<AnimationClip*>& GetClipList() const { return m_Clips; }
+    const AnimatorEvaluationContext& GetEvaluationContext() const { return m_Context; }
+    const kinovar::AvatarOutput* GetAvatarOutput() const { return m_AvatarOutput; }
+    // The root motion of the last evaluation, in world space.
+    const Vector3f& GetDeltaPosition() const { return m_DeltaPosition; }
+    const Quaternionf& GetDeltaRotation() const { return m_DeltaRotation; }
+    const Vector3f& GetVelocity() const { return m_Velocity; }
+    const Vector3f& GetAngularVelocity() const { return m_AngularVelocity; }
     // Builds the avatar set over the constant (null: the built-in empty avatar, owned by the
     // animator), binds the avatar skeleton below the game object and starts the character at the
     // game object's world transform. The constant must outlive the set.
     void BindAvatar(const kinovar::AvatarConstant* constant);
+    // Binds the controller playable's clips (collected once) to the hierarchy: their value layout,
+    // its binding constant, the avatar output's values and motion record, and the context every
+    // node of the playable's tree is given.
+    void BindController();
     // Tells the registered animator-event callbacks that the evaluation data goes, waits for work on
-    // it, and frees the avatar set.
+    // it, and frees the avatar set and the controller binding.
     void ClearInternalState();
     bool IsAvatarInitialized() const { return m_AvatarInitialized; }
     const kinovar::AvatarConstant* GetAvatarConstant() const { return m_AvatarConstant; }
@@ -178,6 +201,9 @@ public:
     // The prepare pass before the legacy animation update and the process pass after it (stages 3
     // and 4), or inside every fixed step (stages 0 and 1) for update mode 1.
     void GetStageCallbacks(dynamic_array<StageCallback>& callbacks) override;
+    // The walk found the graph changed: a changed tree of the controller playable is bound again
+    // (its clips may differ), an animator not yet bound is rebuilt.
+    void OnGraphChanged(const FrameData& frame, Playable* root, int port) override;
     void ApplyStage() override;
     static void PreparePass(dynamic_array<DirectorBinding>& bindings);
     static void ProcessPass(dynamic_array<DirectorBinding>& bindings);
@@ -207,6 +233,29 @@ public:
     void RecordFrame(float deltaTime);
     // Seeks the recorder and restores the avatar memory of the frame found.
     void PlaybackAt(float time);
+    // The events of the clips the last evaluation crossed, fired in order (backwards for a negative
+    // speed, -0.0 included) with the animator as target; a handler that unbinds the animator ends
+    // the dispatch.
+    void DispatchClipEvents();
+    // Root motion: a script's "OnAnimatorMove" takes it over; else, with root motion applied, the
+    // game object goes where the evaluation moved the character. Then the root's own bound values
+    // are written, and the character starts the next evaluation from where the object is.
+    void ApplyRootMotion();
+    // Sends the state-machine behaviours of the controller playables among the animator's senders
+    // the state messages of the mask that their last update left (7 after the clip events, 8 in the
+    // root-motion step, 16 in an IK pass); senders added meanwhile wait for the next call, and an
+    // animator unbound by a behaviour sends no more. True when a behaviour's method ran.
+    bool FireStateMachineBehaviours(UInt32 mask);
+    const dynamic_array<ClipEventRecord>& GetCollectedClipEvents() const { return m_ClipEvents; }
+    void SetFireEvents(bool fire) { m_FireEvents = fire; }
+    // Bits of the main-thread steps in progress.
+    enum
+    {
+        kFlagRootMotion = 2,
+        kFlagIKPass = 4,
+        kFlagDispatchingEvents = 8,
+    };
+    UInt32 GetFlags() const { return m_Flags; }
     bool InPlayback() const
     {
         return m_RecorderMode == kRecorderPlayback || (m_RecorderMode == kRecorderRecord && m_Speed < 0.0F);
@@ -222,6 +271,20 @@ public:
 
 private:
     void DestroyAvatarSet();
+    void FreeControllerBinding();
+    void FillEvaluationContext();
+    // The controller playable's tree takes the animator's context and behaviours.
+    void AttachControllerPlayable();
+    // The output's values back to the binding's defaults.
+    void ResetBoundValues();
+    // Worker jobs over the animators of a pass (the user data is the animator table).
+    static void PrepareJob(void* userData, UInt32 index);
+    static void WriteBackJob(void* userData, UInt32 index);
+    // Runs the job over the initialised and bound animators of the list, in one job group.
+    static void RunJobs(dynamic_array<Animator*>& animators, JobFunc* job);
+    void Evaluate();
+    void WriteBack();
+    bool HasMotion() const;
     void InvokeAnimatorEvents(int kind);
 
     int RequestTrigger(int id, bool value);
@@ -269,7 +332,19 @@ private:
     float m_PlaybackDeltaTime = 0.0F;
     float m_LastPlaybackTime = 0.0F;
 
-    AnimatorControllerPlayable* m_ControllerPlayable = nullptr;
+    kinovar::memory::KinovarAllocator m_BindingAllocator{kMemAnimation};
+    dynamic_array<AnimationClip*> m_Clips{kMemDynamicArray};
+    AnimationSetBindings* m_SetBindings = nullptr;
+    AnimatorGenericBindingConstant* m_GenericBinding = nullptr;
+    AnimatorEvaluationContext m_Context;
+    dynamic_array<ClipEventRecord> m_ClipEvents{kMemTempJobAlloc};
+    UInt32 m_Flags = 0;
+    Vector3f m_DeltaPosition = Vector3f(0, 0, 0);
+    Quaternionf m_DeltaRotation = Quaternionf(0, 0, 0, 1);
+    Vector3f m_Velocity = Vector3f(0, 0, 0);
+    Vector3f m_AngularVelocity = Vector3f(0, 0, 0);
+
+    AnimationPlayable* m_ControllerPlayable = nullptr;
     dynamic_array<kinovar::IStateMachineBehaviourSender*> m_Senders{kMemAnimation};
 };
 

@@ -746,6 +746,74 @@ bool AnimatorControllerPlayable::ValidateLayerIndex(int index) const
 // ---------------------------------------------------------------------------------------------
 // Behaviour messages
 
+bool AnimatorControllerPlayable::FireStateBehaviours(UInt32 mask)
+{
+    if (m_Controller == nullptr || m_Constant == nullptr || m_Memory == nullptr || m_Workspace == nullptr ||
+        m_Behaviours.empty())
+        return false;
+    const UInt32 ownMessages =
+        m_Memory->m_FirstEval == 1 ? UInt32(kStateMessagesOnEnter) : UInt32(kStateMessagesOnUpdate);
+    bool invoked = false;
+    for (UInt32 s = 0; s < m_Constant->m_StateMachineCount; ++s)
+    {
+        const StateMachineConstant* machine = m_Constant->m_StateMachineArray.Get()[s].Get();
+        if (machine == nullptr || s >= m_Memory->m_StateMachineCount || s >= m_Workspace->m_StateMachineCount)
+            continue;
+        const StateMachineMemory* memory = m_Memory->m_StateMachineMemory.Get()[s].Get();
+        const StateMachineOutput* output = m_Workspace->m_StateMachineOutput[s];
+        if (memory == nullptr || output == nullptr)
+            continue;
+        for (UInt32 l = 0; l < m_Constant->m_LayerCount; ++l)
+        {
+            const LayerConstant* layer = m_Constant->m_LayerArray.Get()[l].Get();
+            if (layer == nullptr || layer->m_StateMachineIndex != s)
+                continue;
+            for (const bool current : {true, false})
+            {
+                UInt32 events = current ? output->m_CurrentMessages : output->m_NextMessages;
+                if (events == kStateMessageNone)
+                    events = current ? (memory->m_InInterruptedTransition ? UInt32(kStateMessageNone) : ownMessages)
+                                     : (memory->m_InTransition ? ownMessages : UInt32(kStateMessageNone));
+                const UInt32 due = events == kStateMessageNone ? 0U : events & mask & 31U;
+                if (due == 0)
+                    continue;
+                const bool left = current && (events & kStateMessageExit) != 0;
+                const UInt32 index = !current ? memory->m_NextStateIndex
+                                              : (left ? memory->m_ExitStateIndex : memory->m_CurrentStateIndex);
+                if (index >= machine->m_StateCount)
+                    continue;
+                const StateConstant* state = machine->m_StateArray.Get()[index].Get();
+                if (state == nullptr)
+                    continue;
+                // The state information: the state's ids, where it is and how fast it goes.
+                const float time = current ? memory->m_CurrentStatePreviousTime : memory->m_NextStatePreviousTime;
+                const float duration = left ? memory->m_ExitStateDuration
+                                            : (current ? memory->m_CurrentStateDuration : memory->m_NextStateDuration);
+                const float modifier =
+                    left ? memory->m_ExitStateSpeedModifier
+                         : (current ? memory->m_CurrentStateSpeedModifier : memory->m_NextStateSpeedModifier);
+                UInt32 info[9] = {state->m_StateIDs[0], state->m_StateIDs[1], state->m_StateIDs[2], state->m_InfoID};
+                std::memcpy(&info[4], &time, sizeof(float));
+                std::memcpy(&info[5], &duration, sizeof(float));
+                std::memcpy(&info[6], &state->m_StateSpeed, sizeof(float));
+                std::memcpy(&info[7], &modifier, sizeof(float));
+                info[8] = state->m_ClipOption ? 1U : 0U;
+                for (const UInt32 bit : {1U, 2U, 4U, 8U, 16U})
+                {
+                    if ((due & bit) == 0)
+                        continue;
+                    if (SendStateMachineMessage(SInt32(state->m_StateIDs[0]), SInt32(l), int(bit), info, sizeof(info),
+                                                SInt32(l)))
+                        invoked = true;
+                    if (!IsValid())
+                        return invoked;
+                }
+            }
+        }
+    }
+    return invoked;
+}
+
 void AnimatorControllerPlayable::SendStateMachineMessage(UInt32 message, UInt32 messageID, UInt32 layerIndex)
 {
     SendStateMachineMessage(SInt32(messageID), SInt32(layerIndex), int(message), nullptr, 0, SInt32(layerIndex));

@@ -117,6 +117,13 @@ public:
     bool IsReady() const override { return m_Memory != nullptr; }
     void SendStateMachineMessage(UInt32 message, UInt32 messageID, UInt32 layerIndex) override;
 
+    // Sends the state messages of the mask (enter 1, exit 2, update 4, move 8, IK 16) that the last
+    // update of the state machines left for their states: per state machine and per layer that
+    // runs it (in layer order), the current state's (the state just left when they hold the exit)
+    // and, during a transition, the next state's, each with the state's information. A state
+    // without messages of its own has the update messages (the enter messages at the controller's
+    // first update). True when a behaviour's method ran.
+    bool FireStateBehaviours(UInt32 mask);
     // Sends a message to the behaviours of a key: true when one invocation completed.
     bool SendStateMachineMessage(SInt32 key, SInt32 secondKey, int messageId, const void* stateInfo,
                                  size_t stateInfoSize, SInt32 layerIndex);

@@ -1,7 +1,11 @@
 #include "Runtime/Animation/Animator.h"
 
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationEvent.h"
 #include "Runtime/Animation/KinovarAnimation.h"
 #include "Runtime/Animation/Testing/LegacyAnimationTestSupport.h"
+#include "Runtime/Animation/Testing/MuscleClipStream.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Kinovar/HumanNameLists.h"
 #include "Runtime/Kinovar/KinovarAllocator.h"
@@ -10,13 +14,17 @@
 #include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
+#include "Runtime/Objects/Testing/ObjectSerializeTestSupport.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Objects/Testing/SerializeTestSupport.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace AnimatorTests
@@ -378,19 +386,21 @@ TEST_F(AnimatorComponent, ThePassesRunAroundTheLegacyUpdateOrInsideEveryFixedSte
     ORVEX_DELETE(root, kMemDirector);
 }
 
-TEST_F(AnimatorComponent, ThePreparePassPlaysTheBoundRootAndLeavesAnAnimatorWithoutControllerUnevaluated)
+TEST_F(AnimatorComponent, ThePreparePassPlaysTheBoundRootAndBindsItsClips)
 {
     kinovar::memory::KinovarAllocator heap{kMemAnimation};
     AnimatorControllerPlayable* root = CreateAnimationPlayable<AnimatorControllerPlayable>(heap);
     Orvex::GameObject* runner = Make("Runner");
     runner->QueryTransform()->SetPosition(Vector3f(4, 0, 0));
     Animator* animator = AddAnimator(*runner);
+    EXPECT_FALSE(animator->IsInitializedAndBound()) << "nothing to bind without a playable";
     animator->Play(root, nullptr);
     DirectorManager& manager = *GetDirectorManager();
     manager.RunStage(3);
     EXPECT_EQ(root, animator->GetControllerPlayable());
-    // Without a controller nothing binds: the pass rebuilt the avatar set and evaluated nothing.
-    EXPECT_FALSE(animator->IsInitializedAndBound());
+    // A playable without a controller has no clips: the binding has an empty layout.
+    EXPECT_TRUE(animator->IsInitializedAndBound());
+    EXPECT_TRUE(animator->GetClipList().empty());
     ASSERT_TRUE(animator->IsAvatarInitialized());
     EXPECT_EQ(4.0F, animator->GetAvatarMemory()->m_AvatarX.t.x);
     EXPECT_EQ(0.0F, animator->GetAvatarInput()->m_DeltaTime);
@@ -402,6 +412,7 @@ TEST_F(AnimatorComponent, ThePreparePassPlaysTheBoundRootAndLeavesAnAnimatorWith
     animator->Stop();
     manager.RunStage(3);
     animator->SetControllerPlayable(nullptr);
+    EXPECT_FALSE(animator->IsInitializedAndBound());
     root->DestroyTree(heap);
 }
 
@@ -631,5 +642,327 @@ TEST_F(AnimatorSkinning, WithoutAnAnimatedPoseTheMatricesAreIdentities)
     const std::vector<Matrix4x4f> matrices = Skin(nullptr);
     for (const Matrix4x4f& m : matrices)
         EXPECT_EQ(0, std::memcmp(m.m_Data, Matrix4x4f::identity.m_Data, sizeof(m.m_Data)));
+}
+} // namespace AnimatorTests
+
+namespace AnimatorTests
+{
+using namespace MuscleClipStream;
+
+// A clip whose muscle clip moves the transform at the path from `from` at time 0 to `to` at time 1
+// (three dense curves sampled at 1 frame per second), with events at the given times.
+AnimationClip* NewMovingClip(const char* path, Vector3f from, Vector3f to, const std::vector<float>& eventTimes)
+{
+    AnimationClip* clip = NewLegacyClip("Move", false);
+    std::vector<UInt8> bytes = WriteObjectBytes(*clip);
+    SetStreamValue<UInt32>(bytes, kMuscleClipSizeAt, 3000);
+    SetStreamValue<SInt32>(bytes, kDenseFrameCountAt, 2);
+    SetStreamValue<UInt32>(bytes, kDenseCurveCountAt, 3);
+    SetStreamValue<float>(bytes, kDenseSampleRateAt, 1.0F);
+    SetStreamValue<float>(bytes, kDenseBeginTimeAt, 0.0F);
+    SetStreamValue<SInt32>(bytes, kDenseSampleCountAt, 6);
+    InsertStreamBytes(bytes, kDenseSampleCountAt + 4, StreamFloats({from.x, from.y, from.z, to.x, to.y, to.z}));
+    ReadObjectBytes(*clip, bytes);
+    GenericBinding position;
+    position.path = path[0] == 0 ? 0 : HashBindingText(path);
+    position.attribute = 1;
+    position.classID = UInt16(ClassID(Transform));
+    clip->GetBindingConstant().genericBindings.push_back(position);
+    for (float time : eventTimes)
+        AddEvent(*clip, time, "OnStep");
+    return clip;
+}
+
+// The events fired, as "function@time" with whether the animator was the target.
+struct FiredEvents
+{
+    FiredEvents()
+    {
+        s_Current = this;
+        SetAnimationEventDispatch(&Fire);
+    }
+    ~FiredEvents()
+    {
+        SetAnimationEventDispatch(nullptr);
+        s_Current = nullptr;
+    }
+    FiredEvents(const FiredEvents&) = delete;
+    FiredEvents& operator=(const FiredEvents&) = delete;
+
+    std::vector<std::string> names;
+    std::vector<Orvex::Component*> targets;
+    int withStateInfo = 0;
+
+private:
+    static bool Fire(const AnimationClip&, AnimationEvent& event, Orvex::Component* component)
+    {
+        s_Current->names.push_back(std::string(event.functionName.c_str()) + "@" +
+                                   std::to_string(int(std::lround(event.time * 100.0F))));
+        s_Current->targets.push_back(component);
+        if (event.stateInfo != nullptr && event.clipInfo != nullptr)
+            ++s_Current->withStateInfo;
+        return true;
+    }
+    static FiredEvents* s_Current;
+};
+FiredEvents* FiredEvents::s_Current = nullptr;
+
+class AnimatorEvaluation : public AnimatorComponent
+{
+protected:
+    void SetUp() override
+    {
+        AnimatorComponent::SetUp();
+        m_Runner = Make("Runner");
+        m_Bone = Make("Bone", m_Runner);
+        m_Animator = AddAnimator(*m_Runner);
+    }
+    void TearDown() override
+    {
+        if (m_Node != nullptr)
+        {
+            m_Animator->Stop();
+            GetDirectorManager()->RunStage(3);
+            m_Animator->SetControllerPlayable(nullptr);
+            ReleaseResourcesRecursive(m_Node);
+            m_Node->DestroyTree(m_Heap);
+        }
+        AnimatorComponent::TearDown();
+    }
+    // Plays the clip on the animator.
+    AnimationClipPlayable* PlayClip(AnimationClip* clip)
+    {
+        m_Assets.push_back(clip->GetInstanceID());
+        m_Node = CreateAnimationPlayable<AnimationClipPlayable>(m_Heap, clip);
+        m_Node->SetPlayState(Playable::kPlaying);
+        m_Animator->Play(m_Node, nullptr);
+        return m_Node;
+    }
+    // One frame of the given delta: the graph clock, then the two passes.
+    void Frame(double delta)
+    {
+        m_Animator->GetGraph()->AdvanceTime(delta);
+        GetDirectorManager()->RunStage(3);
+        GetDirectorManager()->RunStage(4);
+    }
+    Vector3f BonePosition() const { return m_Bone->QueryTransform()->GetLocalPosition(); }
+
+    kinovar::memory::KinovarAllocator m_Heap{kMemAnimation};
+    Orvex::GameObject* m_Runner = nullptr;
+    Orvex::GameObject* m_Bone = nullptr;
+    Animator* m_Animator = nullptr;
+    AnimationClipPlayable* m_Node = nullptr;
+};
+
+TEST_F(AnimatorEvaluation, AClipPlayedOnTheAnimatorIsEvaluatedAndWrittenToTheTransformsBelowIt)
+{
+    AnimationClip* clip = NewMovingClip("Bone", Vector3f(0, 0, 0), Vector3f(2, 4, 6), {});
+    PlayClip(clip);
+    Frame(0.5);
+    ASSERT_TRUE(m_Animator->IsInitializedAndBound());
+    ASSERT_EQ(1U, m_Animator->GetClipList().size());
+    EXPECT_EQ(clip, m_Animator->GetClipList()[0]);
+    Vector3f position = BonePosition();
+    EXPECT_NEAR(1.0F, position.x, 1e-5F);
+    EXPECT_NEAR(2.0F, position.y, 1e-5F);
+    EXPECT_NEAR(3.0F, position.z, 1e-5F);
+    Frame(0.25);
+    position = BonePosition();
+    EXPECT_NEAR(1.5F, position.x, 1e-5F);
+    EXPECT_NEAR(4.5F, position.z, 1e-5F);
+
+    // A disabled animator is left alone.
+    m_Animator->SetEnabled(false);
+    Frame(0.25);
+    EXPECT_NEAR(1.5F, BonePosition().x, 1e-5F);
+}
+
+TEST_F(AnimatorEvaluation, CullingBasedOnRenderersStillPreparesButWritesNothingWhileInvisible)
+{
+    FiredEvents fired;
+    PlayClip(NewMovingClip("Bone", Vector3f(0, 0, 0), Vector3f(2, 4, 6), {0.25F}));
+    m_Animator->SetCullingMode(Animator::kCullBasedOnRenderers);
+    ASSERT_FALSE(m_Animator->IsVisible());
+    Frame(0.5);
+    EXPECT_EQ(0.0F, BonePosition().x) << "no write-back while invisible";
+    EXPECT_EQ(std::vector<std::string>({"OnStep@25"}), fired.names) << "the prepare pass ran";
+}
+
+TEST_F(AnimatorEvaluation, TheEventsCrossedFireOnceWithTheAnimatorAsTargetAndBackwardsAtNegativeSpeed)
+{
+    FiredEvents fired;
+    AnimationClipPlayable* node = PlayClip(NewMovingClip("Bone", Vector3f(0, 0, 0), Vector3f(1, 0, 0), {0.2F, 0.4F}));
+    Frame(0.3);
+    Frame(0.2);
+    EXPECT_EQ(std::vector<std::string>({"OnStep@20", "OnStep@40"}), fired.names);
+    ASSERT_EQ(2U, fired.targets.size());
+    EXPECT_EQ(m_Animator, fired.targets[0]);
+    EXPECT_EQ(2, fired.withStateInfo) << "the state and clip of the event ride along";
+    EXPECT_TRUE(m_Animator->GetCollectedClipEvents().empty());
+
+    // Events off: collected, never fired.
+    fired.names.clear();
+    m_Animator->SetFireEvents(false);
+    node->SetTime(0.1);
+    Frame(0.2);
+    EXPECT_TRUE(fired.names.empty());
+    m_Animator->SetFireEvents(true);
+
+    // A negative node speed plays the clip backwards: node time 0.1 to 0.9 is clip time 0.9 to
+    // 0.1. The event speed is the state's speed times the node's, so a bare node (state speed 0)
+    // gives -0.0, which counts as backwards too: the later event fires first.
+    node->SetSpeed(-1.0F);
+    for (float stateSpeed : {0.0F, 1.0F})
+    {
+        fired.names.clear();
+        std::memcpy(&node->StateInfoWords()[6], &stateSpeed, sizeof(float));
+        node->SetTime(0.1);
+        Frame(0.8);
+        EXPECT_EQ(std::vector<std::string>({"OnStep@40", "OnStep@20"}), fired.names) << stateSpeed;
+    }
+}
+
+// A component whose scripts handle "OnAnimatorMove" (the message bit a script class sets).
+typedef RecordingComponent<ClassID(MeshFilter)> AnimatorMoveReceiver;
+
+TEST_F(AnimatorEvaluation, TheRootsOwnValuesMoveItUnlessRootMotionOrAScriptTakesTheMoveOver)
+{
+    const struct
+    {
+        bool applyRootMotion;
+        bool scriptMoves;
+        float x;
+    } cases[] = {
+        {false, false, 1.0F}, // the root's position value is written
+        {true, false, 0.0F},  // root motion: the character stays where the (motionless) evaluation put it
+        {false, true, 0.0F},  // a script takes the move over: nothing is written
+    };
+    for (const auto& c : cases)
+    {
+        Orvex::GameObject* runner = Make("Runner");
+        Animator* animator = AddAnimator(*runner);
+        animator->SetApplyRootMotion(c.applyRootMotion);
+        if (c.scriptMoves)
+        {
+            runner->AddComponentInternal(*AnimatorMoveReceiver::Create("Mover", 0x40));
+            runner->UpdateSupportedMessages();
+        }
+        AnimationClip* clip = NewMovingClip("", Vector3f(0, 0, 0), Vector3f(2, 0, 0), {});
+        m_Assets.push_back(clip->GetInstanceID());
+        AnimationClipPlayable* node = CreateAnimationPlayable<AnimationClipPlayable>(m_Heap, clip);
+        node->SetPlayState(Playable::kPlaying);
+        animator->Play(node, nullptr);
+        animator->GetGraph()->AdvanceTime(0.5);
+        GetDirectorManager()->RunStage(3);
+        GetDirectorManager()->RunStage(4);
+        ASSERT_TRUE(animator->IsInitializedAndBound());
+        EXPECT_NEAR(c.x, runner->QueryTransform()->GetPosition().x, 1e-5F) << c.applyRootMotion << " " << c.scriptMoves;
+        // The next evaluation starts from where the object is.
+        EXPECT_NEAR(c.x, animator->GetAvatarMemory()->m_AvatarX.t.x, 1e-5F);
+        EXPECT_EQ(0U, animator->GetFlags()) << "no step left in progress";
+        animator->Stop();
+        GetDirectorManager()->RunStage(3);
+        animator->SetControllerPlayable(nullptr);
+        ReleaseResourcesRecursive(node);
+        node->DestroyTree(m_Heap);
+    }
+}
+
+TEST_F(AnimatorEvaluation, ABatchOfAnimatorsIsEvaluatedAndWrittenInJobsOnTheWorkers)
+{
+    CreateJobSystem();
+    struct Character
+    {
+        Orvex::GameObject* bone;
+        Animator* animator;
+        AnimationClipPlayable* node;
+    };
+    std::vector<Character> characters;
+    for (int i = 0; i < 12; ++i)
+    {
+        Orvex::GameObject* runner = Make("Runner");
+        Character character{Make("Bone", runner), AddAnimator(*runner), nullptr};
+        AnimationClip* clip = NewMovingClip("Bone", Vector3f(0, 0, 0), Vector3f(float(i), 0, 0), {});
+        m_Assets.push_back(clip->GetInstanceID());
+        character.node = CreateAnimationPlayable<AnimationClipPlayable>(m_Heap, clip);
+        character.node->SetPlayState(Playable::kPlaying);
+        character.animator->Play(character.node, nullptr);
+        character.animator->GetGraph()->AdvanceTime(0.5);
+        characters.push_back(character);
+    }
+    GetDirectorManager()->RunStage(3);
+    GetDirectorManager()->RunStage(4);
+    for (size_t i = 0; i < characters.size(); ++i)
+        EXPECT_NEAR(0.5F * float(i), characters[i].bone->QueryTransform()->GetLocalPosition().x, 1e-5F) << i;
+    for (Character& character : characters)
+        character.animator->Stop();
+    GetDirectorManager()->RunStage(3);
+    for (Character& character : characters)
+    {
+        character.animator->SetControllerPlayable(nullptr);
+        ReleaseResourcesRecursive(character.node);
+        character.node->DestroyTree(m_Heap);
+    }
+    DestroyJobSystem();
+}
+
+TEST_F(AnimatorEvaluation, BecomingVisibleAnimatesAtOnceWithTheFramesDelta)
+{
+    RecordingRendererServices renderers;
+    Orvex::Component* renderer = AddComponentOf<MeshRenderer>(*m_Bone);
+    m_Animator->SetCullingMode(Animator::kCullCompletely);
+    PlayClip(NewMovingClip("Bone", Vector3f(0, 0, 0), Vector3f(2, 0, 0), {}));
+    // A frame of 0.25 s: the culled animator's first evaluation is still due, so it is prepared,
+    // but nothing is written while invisible.
+    // (The first update after a reset advances nothing, the second the default step.)
+    m_Time->Update();
+    m_Time->Update();
+    Clock() = 0.25;
+    m_Time->Update();
+    ASSERT_EQ(0.25F, m_Time->GetDynamicTime().deltaTime);
+    Frame(0.25);
+    ASSERT_FALSE(m_Animator->IsVisible());
+    EXPECT_EQ(0.0F, BonePosition().x);
+    EXPECT_TRUE(m_Animator->TakesPreparePass()) << "only a written frame ends the first evaluation";
+
+    // Becoming visible advances the graph by the frame's delta and updates the animator at once.
+    renderers.visible[renderer->GetInstanceID()] = true;
+    renderer->InvokeEventCallbacks(0);
+    EXPECT_TRUE(m_Animator->IsVisible());
+    EXPECT_NEAR(0.5F, BonePosition().x, 1e-5F);
+    EXPECT_FALSE(m_Animator->GetAvatarMemory()->m_FirstEval);
+}
+
+TEST_F(AnimatorEvaluation, AClipAddedToThePlayedGraphIsBoundAtTheNextWalk)
+{
+    Orvex::GameObject* arm = Make("Arm", m_Runner);
+    AnimationLayerMixerPlayable* layers = CreateAnimationPlayable<AnimationLayerMixerPlayable>(m_Heap);
+    m_Node = nullptr;
+    AnimationClip* walk = NewMovingClip("Bone", Vector3f(0, 0, 0), Vector3f(2, 0, 0), {});
+    AnimationClip* wave = NewMovingClip("Arm", Vector3f(0, 0, 0), Vector3f(0, 4, 0), {});
+    m_Assets.push_back(walk->GetInstanceID());
+    m_Assets.push_back(wave->GetInstanceID());
+    AnimationClipPlayable* walking = CreateAnimationPlayable<AnimationClipPlayable>(m_Heap, walk);
+    walking->SetPlayState(Playable::kPlaying);
+    ASSERT_TRUE(Playable::Connect(walking, layers, -1, -1));
+    m_Animator->Play(layers, nullptr);
+    Frame(0.5);
+    ASSERT_EQ(1U, m_Animator->GetClipList().size());
+    EXPECT_NEAR(1.0F, BonePosition().x, 1e-5F);
+
+    // The layout grows by the new clip's values; the layer outputs are made again for it.
+    AnimationClipPlayable* waving = CreateAnimationPlayable<AnimationClipPlayable>(m_Heap, wave);
+    waving->SetPlayState(Playable::kPlaying);
+    ASSERT_TRUE(Playable::Connect(waving, layers, -1, -1));
+    Frame(0.25);
+    ASSERT_EQ(2U, m_Animator->GetClipList().size());
+    EXPECT_NEAR(1.5F, BonePosition().x, 1e-5F);
+    EXPECT_NEAR(1.0F, arm->QueryTransform()->GetLocalPosition().y, 1e-5F) << "the new clip is a quarter in";
+
+    m_Animator->Stop();
+    GetDirectorManager()->RunStage(3);
+    m_Animator->SetControllerPlayable(nullptr);
+    ReleaseResourcesRecursive(layers);
+    layers->DestroyTree(m_Heap);
 }
 } // namespace AnimatorTests

@@ -3,6 +3,7 @@
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/String.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/DirectorManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -13,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace AnimatorFaceTests
 {
@@ -34,6 +37,33 @@ struct IllFormed : OrvexEngine::StateMachineBehaviour
     void OnStateMachineEnter(std::int32_t, OrvexEngine::Animator*) {}
     void OnStateMachineExit(OrvexEngine::Animator*, std::int32_t, std::int32_t) {}
 };
+// Counts the state messages it hears, with the state and layer they name.
+struct Listener : OrvexEngine::StateMachineBehaviour
+{
+    static std::vector<std::string>& Heard()
+    {
+        static std::vector<std::string> heard;
+        return heard;
+    }
+    static void Note(const char* message, const OrvexEngine::AnimatorStateInfo& info, std::int32_t layer)
+    {
+        std::uint32_t state = 0;
+        std::memcpy(&state, &info, sizeof(state));
+        Heard().push_back(std::string(message) + " " + std::to_string(state) + "/" + std::to_string(layer));
+    }
+    void OnStateEnter(OrvexEngine::Animator*, OrvexEngine::AnimatorStateInfo info, std::int32_t layer)
+    {
+        Note("enter", info, layer);
+    }
+    void OnStateUpdate(OrvexEngine::Animator*, OrvexEngine::AnimatorStateInfo info, std::int32_t layer)
+    {
+        Note("update", info, layer);
+    }
+    void OnStateMove(OrvexEngine::Animator*, OrvexEngine::AnimatorStateInfo info, std::int32_t layer)
+    {
+        Note("move", info, layer);
+    }
+};
 } // namespace AnimatorFaceTests
 
 KESTRO_CLASS(AnimatorFaceTests::WellFormed, OrvexEngine::StateMachineBehaviour, MonoTest::kTestImage,
@@ -52,6 +82,15 @@ KESTRO_CLASS(AnimatorFaceTests::IllFormed, OrvexEngine::StateMachineBehaviour, M
     c.Method<&IllFormed::OnStateEnter>("OnStateEnter");
     c.Method<&IllFormed::OnStateMachineEnter>("OnStateMachineEnter");
     c.Method<&IllFormed::OnStateMachineExit>("OnStateMachineExit");
+}
+
+KESTRO_CLASS(AnimatorFaceTests::Listener, OrvexEngine::StateMachineBehaviour, MonoTest::kTestImage, "AnimatorFaceTests",
+             "Listener")
+{
+    using AnimatorFaceTests::Listener;
+    c.Method<&Listener::OnStateEnter>("OnStateEnter");
+    c.Method<&Listener::OnStateUpdate>("OnStateUpdate");
+    c.Method<&Listener::OnStateMove>("OnStateMove");
 }
 
 namespace AnimatorFaceTests
@@ -190,5 +229,107 @@ TEST_F(AnimatorFace, StateMachineMessagesAreFoundOnlyWithTheirParameterLists)
     EXPECT_EQ(nullptr, ill->methods[kMachineExit]) << "a third parameter that is no controller playable";
     well->Release();
     ill->Release();
+}
+
+// A controller of one layer whose machine has one state (id 777), with one behaviour on it.
+class OneStateController : public IAnimatorControllerSource
+{
+public:
+    explicit OneStateController(SInt32 behaviour)
+    {
+        m_Table = kinovar::CreateValueArrayConstant(kinovar::kLastType, 0, m_Heap);
+        m_Defaults = kinovar::CreateValueArray(m_Table, m_Heap);
+        m_State.m_StateSpeed = 1.0F;
+        m_State.m_StateIDs[0] = 777;
+        m_StatePointer = &m_State;
+        m_Machine.m_StateCount = 1;
+        m_Machine.m_StateArray = &m_StatePointer;
+        m_Machine.m_MotionSetCount = 1;
+        m_MachinePointer = &m_Machine;
+        m_Layer.m_DefaultWeight = 1.0F;
+        m_LayerPointer = &m_Layer;
+        m_Constant.m_LayerCount = 1;
+        m_Constant.m_LayerArray = &m_LayerPointer;
+        m_Constant.m_StateMachineCount = 1;
+        m_Constant.m_StateMachineArray = &m_MachinePointer;
+        m_Constant.m_Values = m_Table;
+        m_Constant.m_DefaultValues = m_Defaults;
+        m_Behaviours.push_back(behaviour);
+        m_Ranges.push_back(StateMachineBehaviourRange{777, 0, 0, 1});
+    }
+    ~OneStateController() override
+    {
+        kinovar::DestroyValueArray(m_Defaults, m_Heap);
+        kinovar::DestroyValueArrayConstant(m_Table, m_Heap);
+    }
+    const kinovar::ControllerConstant* GetControllerConstant() const override { return &m_Constant; }
+    const SInt32* GetParameterCurveMapping(UInt32& count) const override
+    {
+        count = 0;
+        return nullptr;
+    }
+    StateClipTable GetClipTable() const override { return StateClipTable(); }
+    void GetAnimationClips(dynamic_array<AnimationClip*>&) const override {}
+    const dynamic_array<SInt32>& GetBehaviourReferences() const override { return m_Behaviours; }
+    const dynamic_array<StateMachineBehaviourRange>& GetBehaviourRanges() const override { return m_Ranges; }
+    SInt32 GetInstanceID() const override { return 78; }
+
+private:
+    kinovar::memory::KinovarAllocator m_Heap{kMemAnimation};
+    kinovar::ValueArrayConstant* m_Table;
+    kinovar::ValueArray* m_Defaults;
+    kinovar::StateConstant m_State{};
+    kinovar::OffsetPtr<kinovar::StateConstant> m_StatePointer;
+    kinovar::StateMachineConstant m_Machine{};
+    kinovar::OffsetPtr<kinovar::StateMachineConstant> m_MachinePointer;
+    kinovar::LayerConstant m_Layer{};
+    kinovar::OffsetPtr<kinovar::LayerConstant> m_LayerPointer;
+    kinovar::ControllerConstant m_Constant{};
+    dynamic_array<SInt32> m_Behaviours{kMemDynamicArray};
+    dynamic_array<StateMachineBehaviourRange> m_Ranges{kMemDynamicArray};
+};
+
+TEST_F(AnimatorFace, StateBehavioursHearEnterThenUpdateEachFollowedByTheMoveOfTheRootMotionStep)
+{
+    Orvex::GameObject* dancer = Make("Dancer");
+    CoreString error;
+    ::Animator* animator = static_cast<::Animator*>(AddComponent(*dancer, ClassID(Animator), nullptr, &error));
+    ASSERT_NE(nullptr, animator);
+    animator->SetApplyRootMotion(true);
+    MonoBehaviour* behaviour = AddScript<Listener>(*Make("Behaviours"));
+    ASSERT_NE(nullptr, behaviour);
+    // The behaviour is shared: the controller playable sends to it as it is.
+    const StateMachineBehaviourServices saved = GetStateMachineBehaviourServices();
+    StateMachineBehaviourServices shared = saved;
+    shared.isShared = [](SInt32) { return true; };
+    SetStateMachineBehaviourServices(shared);
+    OneStateController controller(behaviour->GetInstanceID());
+    kinovar::memory::KinovarAllocator heap{kMemAnimation};
+    AnimatorControllerPlayable* node = CreateAnimationPlayable<AnimatorControllerPlayable>(heap);
+    node->SetController(&controller);
+    Listener::Heard().clear();
+
+    animator->Play(node, nullptr);
+    DirectorManager& director = *GetDirectorManager();
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        animator->GetGraph()->AdvanceTime(0.1);
+        director.RunStage(3);
+        director.RunStage(4);
+    }
+    ASSERT_TRUE(animator->IsInitializedAndBound());
+    EXPECT_EQ(std::vector<std::string>({"enter 777/0", "move 777/0", "update 777/0", "move 777/0"}), Listener::Heard());
+
+    // No behaviour answers the IK mask here.
+    Listener::Heard().clear();
+    EXPECT_FALSE(animator->FireStateMachineBehaviours(kinovar::kStateMessageIK));
+    EXPECT_TRUE(Listener::Heard().empty());
+
+    animator->Stop();
+    director.RunStage(3);
+    animator->SetControllerPlayable(nullptr);
+    ReleaseResourcesRecursive(node);
+    node->DestroyTree(heap);
+    SetStateMachineBehaviourServices(saved);
 }
 } // namespace AnimatorFaceTests
