@@ -43,8 +43,8 @@ const AnimationScriptClasses& GetAnimationScriptClasses()
     {
         static bool s_Registered = false;
         if (!s_Registered)
-            s_Registered = RegisterScriptingClassCacheCallbacks(&FillAnimationScriptClasses,
-                                                                &ClearAnimationScriptClasses);
+            s_Registered =
+                RegisterScriptingClassCacheCallbacks(&FillAnimationScriptClasses, &ClearAnimationScriptClasses);
         FillAnimationScriptClasses();
     }
     return *s_Classes;
