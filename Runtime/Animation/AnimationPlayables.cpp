@@ -480,9 +480,9 @@ void AnimationClipPlayable::CollectEvents(float weight, dynamic_array<ClipEventR
             record.stateInfo[i] = m_StateInfo[i];
         record.clipInstanceID = m_Source.instanceID;
         record.weight = weight;
-        float stateSpeed;
-        std::memcpy(&stateSpeed, &m_StateInfo[6], sizeof stateSpeed);
-        record.speed = stateSpeed * m_Speed;
+        float speedMultiplier;
+        std::memcpy(&speedMultiplier, &m_StateInfo[kStateInfoSpeedMultiplier], sizeof speedMultiplier);
+        record.speed = speedMultiplier * m_Speed;
         if ((m_EventFlags & 1) != 0)
         {
             if (record.time == 0.0F || record.previousTime == 0.0F)
