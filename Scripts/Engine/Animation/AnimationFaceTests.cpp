@@ -328,9 +328,10 @@ TEST(AnimatorNameHashes, AreTheCoresIdsOfTheNames)
     EXPECT_EQ(0, s_StringToHash(nullptr));
     EXPECT_EQ(0, s_StringToHash(Kestro::String::New("")));
 }
-// The animation module's cache finds all nine of its classes, the required ones included, so
-// filling it logs nothing.
-TEST(AnimationScriptClasses, FindsAllNineClassesWithoutLogging)
+
+// Once the script runtime is up, the animation module's cache finds all nine of its classes, the
+// required ones included, so filling it logs nothing.
+TEST_F(AnimationFace, TheModulesClassCacheFindsAllNineClassesWithoutLogging)
 {
     LogCapture log;
     const kinovar::AnimationScriptClasses& classes = kinovar::GetAnimationScriptClasses();
