@@ -462,15 +462,17 @@ UInt32 TrimConstantTransformsAgainstAvatar(const AnimationSetBindings& set, cons
     return kept;
 }
 
-// The target of a property curve in an optimised hierarchy: the first collected transform that
-// stands for the skeleton node of the curve's path. A path that is no node binds only when it is
-// the root's own (path 0); any other would land on an unrelated object.
+// The target of a property curve in an optimised hierarchy: the root for the root's own path (0),
+// else the first collected transform that stands for the skeleton node of the curve's path. Any
+// other path that is no node stays unbound: it would land on an unrelated object.
 Transform* FindBySkeletonNode(const std::vector<CollectedTransform>& collected, const AvatarConstant* avatar,
                               UInt32 path)
 {
+    if (path == 0)
+        return !collected.empty() ? collected.front().transform : nullptr;
     const SInt32 node = NodeOfPath(avatar, path);
     if (node == -1)
-        return path == 0 && !collected.empty() ? collected.front().transform : nullptr;
+        return nullptr;
     for (const CollectedTransform& entry : collected)
         if (entry.node == node)
             return entry.transform;

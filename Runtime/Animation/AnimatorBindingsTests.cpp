@@ -427,8 +427,12 @@ TEST_F(OptimizedBindings, TheRootsChildrenThatStandForANodeOrASkinRootAreExposed
 
 TEST_F(OptimizedBindings, PropertiesBindThroughTheSkeletonNodeOfTheirPathAndTransformsNever)
 {
-    // "Hips/Hand" is node 2, which the exposed Hand stands for; "Prop" is no node.
-    BuildOptimized({Float("Hips/Hand", "m_First"), Float("Prop", "m_First")}, {{"Hips/Hand", 1}}, 1, {});
+    // "Hips/Hand" is node 2, which the exposed Hand stands for; "Prop" is no node; the root's own
+    // path is node 0, which no collected transform stands for by name, and binds the root.
+    AnimatedPropertyComponent* rootComponent = AddComponentOf<AnimatedPropertyComponent>(*m_Character);
+    BuildOptimized({Float("Hips/Hand", "m_First"), Float("Prop", "m_First"), Float("", "m_Second")}, {{"Hips/Hand", 1}},
+                   1, {});
+    EXPECT_EQ(rootComponent, m_Optimized->floatBindings[2].targetObject);
     EXPECT_EQ(0U, m_Optimized->transformBindingCount);
     EXPECT_EQ(nullptr, m_Optimized->transformBindings);
     EXPECT_FALSE(m_Optimized->hasRectTransform);
