@@ -8,6 +8,8 @@
 // Renderers tell their watchers of changes through their object event callbacks: kind 0 (became
 // visible), 1 (became invisible) and 2 (being destroyed, sent by every object).
 
+#include "Runtime/Core/Kernel/BaseTypes.h"
+
 class Object;
 
 struct AnimatedRendererServices
@@ -27,6 +29,9 @@ struct AnimatedRendererServices
     // shape.
     int (*getBlendShapeIndex)(Object& renderer, const char* name);
     void (*setBlendShapeWeight)(Object& renderer, int index, float weight);
+    // The name hash of the root bone of a skinned mesh renderer's mesh; false without a mesh. May be
+    // null (no skinned mesh then has a root bone).
+    bool (*getRootBoneNameHash)(Object& renderer, UInt32& hash);
 };
 
 // The installed services (null restores the absent ones); the services must outlive their use.

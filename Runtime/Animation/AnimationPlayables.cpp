@@ -25,6 +25,10 @@ const HumanPoseFieldMask& FullMask()
     return mask;
 }
 
+// The distance between two entries of a clip's object-reference table.
+const UInt32 kReferenceStride = UInt32(sizeof(PPtr<Object>));
+static_assert(sizeof(PPtr<Object>) >= sizeof(SInt32), "an entry holds a 32-bit instance ID first");
+
 // The clip record's curve index tables as the value-array fill reads them.
 ClipCurveIndexTable IndexTableOf(const AnimationSetClip& record)
 {
@@ -35,6 +39,15 @@ ClipCurveIndexTable IndexTableOf(const AnimationSetClip& record)
     table.m_RotationOrder = record.m_EulerOrder;
     table.m_ScaleIndex = record.m_ScaleIndex;
     table.m_FloatIndex = record.m_FloatIndex;
+    // Object-reference curves select an entry of the clip's reference table; the value is the
+    // entry's instance ID.
+    table.m_IntIndex = record.m_PPtrIndex;
+    if (const auto* mapping = static_cast<const dynamic_array<PPtr<Object>>*>(record.m_PPtrCurveMapping);
+        mapping != nullptr && !mapping->empty())
+    {
+        table.m_IntegerLookup = reinterpret_cast<const UInt8*>(mapping->data());
+        table.m_IntegerLookupSize = UInt32(mapping->size() * sizeof(PPtr<Object>));
+    }
     return table;
 }
 
@@ -375,13 +388,13 @@ void AnimationClipPlayable::Evaluate(const AnimatorEvaluationContext& context, c
         if (!m_WriteDefaults && input.referenceValues != nullptr)
             fill = input.referenceValues;
         if (fill != nullptr)
-            ValueArrayFromClipSamples(*fill, samples->m_Values, samples->m_Count, table, 0, *output.m_Values,
-                                      *output.m_ValueMask, !m_WriteDefaults);
+            ValueArrayFromClipSamples(*fill, samples->m_Values, samples->m_Count, table, kReferenceStride,
+                                      *output.m_Values, *output.m_ValueMask, !m_WriteDefaults);
         else
         {
             // Without defaults the output's own values stand in for the ones the clip leaves.
-            ValueArrayFromClipSamples(*output.m_Values, samples->m_Values, samples->m_Count, table, 0, *output.m_Values,
-                                      *output.m_ValueMask, !m_WriteDefaults);
+            ValueArrayFromClipSamples(*output.m_Values, samples->m_Values, samples->m_Count, table, kReferenceStride,
+                                      *output.m_Values, *output.m_ValueMask, !m_WriteDefaults);
         }
     }
 
@@ -467,9 +480,9 @@ void AnimationClipPlayable::CollectEvents(float weight, dynamic_array<ClipEventR
             record.stateInfo[i] = m_StateInfo[i];
         record.clipInstanceID = m_Source.instanceID;
         record.weight = weight;
-        float stateSpeed;
-        std::memcpy(&stateSpeed, &m_StateInfo[6], sizeof stateSpeed);
-        record.speed = stateSpeed * m_Speed;
+        float speedMultiplier;
+        std::memcpy(&speedMultiplier, &m_StateInfo[kStateInfoSpeedMultiplier], sizeof speedMultiplier);
+        record.speed = speedMultiplier * m_Speed;
         if ((m_EventFlags & 1) != 0)
         {
             if (record.time == 0.0F || record.previousTime == 0.0F)

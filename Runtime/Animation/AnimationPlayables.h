@@ -60,6 +60,23 @@ struct ClipEventRecord
 };
 
 // The state record a state-machine builder gives a clip node: where the state is in its own time.
+// The nine words of a state's information, in the order of the script's AnimatorStateInfo that
+// events and state queries hand to scripts: the state's three ids, then floats, then the info id
+// and the loop flag.
+enum StateInfoWord
+{
+    kStateInfoNameHash = 0,
+    kStateInfoPathHash = 1,
+    kStateInfoFullPathHash = 2,
+    kStateInfoNormalizedTime = 3,  // float
+    kStateInfoLength = 4,          // float: the state's duration
+    kStateInfoSpeed = 5,           // float: the state's speed
+    kStateInfoSpeedMultiplier = 6, // float: the speed modifier
+    kStateInfoTagHash = 7,         // the state's info id
+    kStateInfoLoop = 8,            // the clip option
+    kStateInfoWordCount = 9
+};
+
 struct AnimationClipStateRecord
 {
     float normalizedTime = 0.0F;
@@ -176,8 +193,7 @@ public:
     void SetTimeScale(float scale) { m_TimeScale = scale; }
     SInt32 GetEventFlags() const { return m_EventFlags; }
     void SetStateInfo(const AnimationClipStateRecord* record, const UInt32 (&words)[9]);
-    // The state information words (0-2 the state ids, 3 the info id, 4 the normalised time, 5 the
-    // duration, 6 the state speed, 7 the speed modifier, 8 the clip option).
+    // The state information words, laid out as the script's AnimatorStateInfo (StateInfoWord).
     UInt32* StateInfoWords() { return m_StateInfo; }
     // The node's own state record, from now on the one its events read.
     AnimationClipStateRecord& OwnStateRecord()

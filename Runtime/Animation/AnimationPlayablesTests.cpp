@@ -284,4 +284,50 @@ TEST_F(ClipNodes, AClipNodeSamplesItsCurvesThroughItsRecordOfTheSet)
     ReleaseResourcesRecursive(node);
     EXPECT_FALSE(node->IsContextSet()) << "released memory binds again next time";
 }
+
+// An object-reference curve's sample picks an entry of the clip's reference table: the value is
+// that entry's instance ID; a sample past the table's end leaves the value to its default.
+TEST_F(ClipNodes, AnObjectReferenceCurveSelectsAnInstanceIDFromTheClipsTable)
+{
+    ValueArrayConstant* table = CreateValueArrayConstant(kIntType, 2, m_Heap);
+    ValueArray* defaults = CreateValueArray(table, m_Heap);
+    defaults->m_IntValues.Get()[0] = 77;
+    defaults->m_IntValues.Get()[1] = 88;
+    AnimationNodeOutput* output = CreateAnimationNodeOutput(table, false, false, true, m_Heap);
+    AnimatorEvaluationContext context;
+    context.values = table;
+    context.defaultValues = defaults;
+
+    // Two constant curves: 2.75 selects entry 2, 3 is past the table of three entries.
+    Clip clip{};
+    float constants[] = {2.75F, 3.0F};
+    clip.m_ConstantClip.dataSize = 2;
+    clip.m_ConstantClip.data = constants;
+    m_Muscle->m_Clip = &clip;
+    dynamic_array<PPtr<Object>> references(kMemAnimation);
+    for (SInt32 id : {1001, 1002, 1003})
+        references.push_back(PPtr<Object>::FromInstanceID(id));
+    SInt16 intIndex[] = {0, 1};
+    AnimationSetClip record{};
+    record.m_Clip = &m_Key;
+    record.m_PPtrIndex = intIndex;
+    record.m_PPtrCurveMapping = &references;
+    AnimationSet set{};
+    set.m_ClipCount = 1;
+    set.m_ClipArray = &record;
+    set.m_GravityWeightIndex = -1;
+    context.animationSet = &set;
+
+    AnimationClipPlayable* node = Root<AnimationClipPlayable>(m_Source);
+    SetEvaluationContextRecursive(node, context);
+    AvatarInput input{};
+    AnimationPlayable::RunFrame(*node, context, input, *output);
+    EXPECT_EQ(1003, output->m_Values->m_IntValues.Get()[0]);
+    EXPECT_EQ(88, output->m_Values->m_IntValues.Get()[1]);
+
+    ReleaseResourcesRecursive(node);
+    DestroyAnimationNodeOutput(output, m_Heap);
+    DestroyValueArray(defaults, m_Heap);
+    DestroyValueArrayConstant(table, m_Heap);
+}
 } // namespace AnimationPlayablesTests

@@ -39,7 +39,7 @@ struct AnimationSetClip
     SInt16* m_ScaleIndex;
     SInt16* m_FloatIndex;
     SInt16* m_PPtrIndex;
-    const void* m_PPtrCurveMapping;
+    const void* m_PPtrCurveMapping; // the clip's dynamic_array<PPtr<Object>> of referenced objects
 };
 
 struct AnimationSet

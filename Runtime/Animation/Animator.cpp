@@ -351,10 +351,10 @@ void Animator::BindAvatar(const kinovar::AvatarConstant* constant)
     m_AvatarWorkspace = kinovar::CreateAvatarWorkspace(*m_AvatarConstant, m_AvatarAllocator);
     m_AvatarOutput =
         kinovar::CreateAvatarOutput(*m_AvatarConstant, m_HasTransformHierarchy, m_ApplyRootMotion, m_AvatarAllocator);
-    // The skeleton binding of an animator without transform hierarchy binds its exposed
-    // transforms only; until that binding exists it binds none.
-    if (m_HasTransformHierarchy)
-        m_AvatarBinding = CreateAvatarBindingConstant(*root, m_AvatarConstant, m_AvatarAllocator);
+    // Without transform hierarchy only the exposed transforms below the root are bound.
+    m_AvatarBinding = m_HasTransformHierarchy
+                          ? CreateAvatarBindingConstant(*root, m_AvatarConstant, m_AvatarAllocator)
+                          : CreateOptimizedAvatarBindingConstant(*root, m_AvatarConstant, m_AvatarAllocator);
     if (m_AvatarMemory == nullptr || m_AvatarInput == nullptr || m_AvatarWorkspace == nullptr ||
         m_AvatarOutput == nullptr)
     {

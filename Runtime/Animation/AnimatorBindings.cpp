@@ -1,5 +1,6 @@
 #include "Runtime/Animation/AnimatorBindings.h"
 
+#include "Runtime/Animation/AnimatedRendererServices.h"
 #include "Runtime/Core/Hashing/CRC32.h"
 #include "Runtime/Core/Math/EulerRotation.h"
 #include "Runtime/Objects/BaseClasses/ClassTypeRecord.h"
@@ -17,6 +18,7 @@ namespace
 // The load mode of the PostLoad a changed animated property gets.
 const int kPostLoadAnimatedPropertyChanged = 16;
 const int kRectTransformClassID = 224;
+const int kSkinnedMeshRendererClassID = 137;
 const float kConstantTolerance = 1e-5F;
 const float kRadiansToDegrees = 57.2957763671875F;
 
@@ -50,8 +52,21 @@ SInt32 SkeletonNodeOf(const Skeleton* skeleton, UInt32 id)
     return -1;
 }
 
-// The root first, children in child order.
-void Collect(Transform& root, const AvatarConstant* avatar, std::vector<CollectedTransform>& out)
+// The position of the name ID in the avatar's skeleton name-ID array, or -1.
+SInt32 SkeletonNameNodeOf(const AvatarConstant* avatar, UInt32 id)
+{
+    if (avatar == nullptr || avatar->m_SkeletonNameIDArray.IsNull())
+        return -1;
+    for (UInt32 i = 0; i < avatar->m_SkeletonNameIDCount; ++i)
+        if (avatar->m_SkeletonNameIDArray.Get()[i] == id)
+            return SInt32(i);
+    return -1;
+}
+
+// The root first, children in child order. Each transform's node is the skeleton node of its path,
+// or (optimised hierarchy) the node whose name ID its path hash is.
+void Collect(Transform& root, const AvatarConstant* avatar, std::vector<CollectedTransform>& out,
+             bool optimized = false)
 {
     const Skeleton* skeleton = AvatarSkeleton(avatar);
     struct Open
@@ -65,7 +80,8 @@ void Collect(Transform& root, const AvatarConstant* avatar, std::vector<Collecte
         const Open item = open.back();
         open.pop_back();
         const UInt32 path = CRC32End(item.state);
-        out.push_back({path, item.transform, SkeletonNodeOf(skeleton, path)});
+        out.push_back(
+            {path, item.transform, optimized ? SkeletonNameNodeOf(avatar, path) : SkeletonNodeOf(skeleton, path)});
         for (int c = item.transform->GetChildCount(); c-- > 0;)
         {
             Transform& child = item.transform->GetChild(c);
@@ -123,6 +139,9 @@ void OnAvatarTargetEvent(void* userData, Object* sender, int eventKind)
     for (UInt32 i = 0; i < constant->skeletonTransformCount; ++i)
         if (constant->skeletonTransforms[i] == sender)
             constant->skeletonTransforms[i] = nullptr;
+    for (UInt32 i = 0; i < constant->exposedTransformCount; ++i)
+        if (constant->exposedTransforms[i].transform == sender)
+            constant->exposedTransforms[i].transform = nullptr;
     // The constant no longer reaches the object, so it could not unregister later.
     sender->RemoveEventCallback(&OnAvatarTargetEvent, userData);
 }
@@ -256,6 +275,7 @@ AvatarBindingConstant* CreateAvatarBindingConstant(Transform& root, const Avatar
         allocator.Allocate(sizeof(AvatarBindingConstant), alignof(AvatarBindingConstant)));
     if (constant == nullptr)
         return nullptr;
+    *constant = AvatarBindingConstant{};
     const Skeleton* skeleton = AvatarSkeleton(avatar);
     const UInt32 nodes = skeleton != nullptr ? skeleton->m_NodeCount : 0;
     constant->skeletonTransformCount = nodes;
@@ -304,37 +324,224 @@ AvatarBindingConstant* CreateAvatarBindingConstant(Transform& root, const Avatar
     return constant;
 }
 
+AvatarBindingConstant* CreateOptimizedAvatarBindingConstant(Transform& root, const AvatarConstant* avatar,
+                                                            memory::Allocator& allocator)
+{
+    std::vector<CollectedTransform> collected;
+    Collect(root, avatar, collected, true);
+    auto* constant = static_cast<AvatarBindingConstant*>(
+        allocator.Allocate(sizeof(AvatarBindingConstant), alignof(AvatarBindingConstant)));
+    if (constant == nullptr)
+        return nullptr;
+    *constant = AvatarBindingConstant{};
+    const Skeleton* skeleton = AvatarSkeleton(avatar);
+    const UInt32 nodes = skeleton != nullptr ? skeleton->m_NodeCount : 0;
+    constant->skeletonTransformCount = nodes;
+    constant->skeletonTransforms = AllocateArray<Transform*>(nodes, allocator);
+    constant->skeletonPose = nodes != 0 ? CreateSkeletonPose(*skeleton, allocator) : nullptr;
+
+    // The exposed transforms: the root's children that stand for a skeleton node, or whose skinned
+    // mesh's root bone is one.
+    const AnimatedRendererServices* services = GetAnimatedRendererServices();
+    std::vector<ExposedTransform> exposed;
+    for (const CollectedTransform& entry : collected)
+    {
+        if (entry.transform->GetParent() != &root)
+            continue;
+        ExposedTransform record{entry.transform, entry.node, entry.node};
+        Orvex::GameObject* gameObject = entry.transform->GetGameObjectPtr();
+        Orvex::Component* renderer =
+            gameObject != nullptr ? gameObject->QueryComponentDerived(kSkinnedMeshRendererClassID) : nullptr;
+        UInt32 rootBone = 0;
+        if (renderer != nullptr && services != nullptr && services->getRootBoneNameHash != nullptr &&
+            services->getRootBoneNameHash(*renderer, rootBone))
+        {
+            const SInt32 node = SkeletonNodeOf(skeleton, rootBone);
+            if (node != -1)
+                record.skinRootNode = node;
+        }
+        if (record.skinRootNode != -1)
+            exposed.push_back(record);
+    }
+    constant->exposedTransformCount = UInt32(exposed.size());
+    constant->exposedTransforms = AllocateArray<ExposedTransform>(constant->exposedTransformCount, allocator);
+    if (constant->exposedTransforms == nullptr)
+        constant->exposedTransformCount = 0;
+    for (UInt32 i = 0; i < constant->exposedTransformCount; ++i)
+    {
+        constant->exposedTransforms[i] = exposed[i];
+        Watch(exposed[i].transform, &OnAvatarTargetEvent, constant);
+    }
+    return constant;
+}
+
 void DestroyAvatarBindingConstant(AvatarBindingConstant* constant, memory::Allocator& allocator)
 {
     if (constant == nullptr)
         return;
     for (UInt32 i = 0; i < constant->skeletonTransformCount && constant->skeletonTransforms != nullptr; ++i)
         Unwatch(constant->skeletonTransforms[i], &OnAvatarTargetEvent, constant);
+    for (UInt32 i = 0; i < constant->exposedTransformCount; ++i)
+        Unwatch(constant->exposedTransforms[i].transform, &OnAvatarTargetEvent, constant);
+    allocator.Deallocate(constant->exposedTransforms);
     allocator.Deallocate(constant->skeletonTransforms);
     DestroySkeletonPose(constant->skeletonPose, allocator);
     allocator.Deallocate(constant);
 }
 
-AnimatorGenericBindingConstant* CreateAnimatorGenericBindingConstant(const AnimationSetBindings& set, Transform& root,
-                                                                     const AvatarConstant* avatar,
-                                                                     const ControllerConstant* controller,
-                                                                     bool allowConstantOptimization,
-                                                                     memory::Allocator& allocator)
+namespace
 {
+// The skeleton node of a curve path (the avatar skeleton's node IDs are path hashes), -1 for none.
+SInt32 NodeOfPath(const AvatarConstant* avatar, UInt32 path)
+{
+    return SkeletonNodeOf(AvatarSkeleton(avatar), path);
+}
+
+// The avatar's local skeleton pose at a node, null without one.
+const xform* AvatarPoseAt(const AvatarConstant* avatar, SInt32 node)
+{
+    const SkeletonPose* pose = avatar != nullptr ? avatar->m_AvatarSkeletonPose.Get() : nullptr;
+    if (pose == nullptr || node < 0 || UInt32(node) >= pose->m_XformCount || pose->m_XformArray.IsNull())
+        return nullptr;
+    return &pose->m_XformArray.Get()[node];
+}
+
+// The value of a constant transform binding in an avatar pose entry, as the constant stores it.
+void PoseValue(const xform& x, UInt32 attribute, float* out)
+{
+    switch (attribute)
+    {
+        case kAttributePosition:
+        case kAttributeScale:
+        {
+            const float4& v = attribute == kAttributePosition ? x.t : x.s;
+            out[0] = v.x;
+            out[1] = v.y;
+            out[2] = v.z;
+            break;
+        }
+        case kAttributeRotation:
+            out[0] = x.q.x;
+            out[1] = x.q.y;
+            out[2] = x.q.z;
+            out[3] = x.q.w;
+            break;
+        default:
+        {
+            Vector3f euler(0, 0, 0);
+            QuaternionToEuler(Quaternionf(x.q.x, x.q.y, x.q.z, x.q.w), 4, euler);
+            out[0] = euler.x * kRadiansToDegrees;
+            out[1] = euler.y * kRadiansToDegrees;
+            out[2] = euler.z * kRadiansToDegrees;
+            break;
+        }
+    }
+}
+
+// The kept count of an optimised hierarchy: the same walk as with transforms, reading the avatar
+// skeleton pose of each binding's node (a binding without node counts as equal).
+UInt32 TrimConstantTransformsAgainstAvatar(const AnimationSetBindings& set, const AvatarConstant* avatar)
+{
+    UInt32 kept = set.constantTransformStart;
+    UInt32 offset = 0;
+    for (UInt32 i = set.constantTransformStart; i < set.transformBindingCount; ++i)
+    {
+        const TransformBinding& binding = set.transformBindings[i];
+        const UInt32 floats = binding.attribute == kAttributeRotation ? 4 : 3;
+        const xform* pose = AvatarPoseAt(avatar, NodeOfPath(avatar, binding.path));
+        if (pose != nullptr && offset + floats <= set.constantValueCount)
+        {
+            float current[4];
+            PoseValue(*pose, binding.attribute, current);
+            for (UInt32 f = 0; f < floats; ++f)
+                if (std::fabs(current[f] - set.constantValues[offset + f]) > kConstantTolerance)
+                    kept = i + 1;
+        }
+        offset += floats;
+    }
+    return kept;
+}
+
+// The target of a property curve in an optimised hierarchy: the root for the root's own path (0),
+// else the first collected transform that stands for the skeleton node of the curve's path. Any
+// other path that is no node stays unbound: it would land on an unrelated object.
+Transform* FindBySkeletonNode(const std::vector<CollectedTransform>& collected, const AvatarConstant* avatar,
+                              UInt32 path)
+{
+    if (path == 0)
+        return !collected.empty() ? collected.front().transform : nullptr;
+    const SInt32 node = NodeOfPath(avatar, path);
+    if (node == -1)
+        return nullptr;
+    for (const CollectedTransform& entry : collected)
+        if (entry.node == node)
+            return entry.transform;
+    return nullptr;
+}
+
+UInt32 KindOf(UInt32 attribute)
+{
+    return attribute == kAttributePosition ? 0 : attribute == kAttributeScale ? 2 : 1;
+}
+
+// Per exposed transform: its node or an ancestor node carries a scale curve (human bones excepted,
+// their pose is the human rig's).
+UInt8* ExposedScaleFlags(const AnimationSetBindings& set, const AvatarConstant* avatar,
+                         const AvatarBindingConstant& avatarBinding, memory::Allocator& allocator)
+{
+    UInt8* flags = AllocateArray<UInt8>(avatarBinding.exposedTransformCount, allocator);
+    if (flags == nullptr)
+        return nullptr;
+    const Skeleton* skeleton = AvatarSkeleton(avatar);
+    const UInt32 nodes = skeleton != nullptr ? skeleton->m_NodeCount : 0;
+    std::vector<bool> marked(nodes, false);
+    for (UInt32 i = 0; i < set.transformBindingCount; ++i)
+        if (set.transformBindings[i].attribute == kAttributeScale)
+            if (const SInt32 node = NodeOfPath(avatar, set.transformBindings[i].path); node >= 0)
+                marked[size_t(node)] = true;
+    const bool humanoid = avatar != nullptr && IsHumanoid(*avatar);
+    for (UInt32 n = 1; n < nodes && !skeleton->m_NodeArray.IsNull(); ++n)
+    {
+        const SInt32 parent = skeleton->m_NodeArray.Get()[n].m_ParentIndex;
+        if (humanoid && AvatarNodeIsHumanBone(avatar, SInt32(n)))
+            marked[n] = false;
+        else if (parent >= 0 && UInt32(parent) < nodes && marked[size_t(parent)])
+            marked[n] = true;
+    }
+    for (UInt32 i = 0; i < avatarBinding.exposedTransformCount; ++i)
+    {
+        const SInt32 node = avatarBinding.exposedTransforms[i].skeletonNode;
+        flags[i] = node >= 0 && UInt32(node) < nodes && marked[size_t(node)] ? 1 : 0;
+    }
+    return flags;
+}
+
+// Both modes; an avatar binding means an optimised hierarchy.
+AnimatorGenericBindingConstant*
+CreateGenericConstant(const AnimationSetBindings& set, Transform& root, const AvatarConstant* avatar,
+                      const ControllerConstant* controller, bool allowConstantOptimization,
+                      const AvatarBindingConstant* avatarBinding, memory::Allocator& allocator)
+{
+    const bool optimized = avatarBinding != nullptr;
     std::vector<CollectedTransform> collected;
-    Collect(root, avatar, collected);
+    Collect(root, avatar, collected, optimized);
     auto* constant = static_cast<AnimatorGenericBindingConstant*>(
         allocator.Allocate(sizeof(AnimatorGenericBindingConstant), alignof(AnimatorGenericBindingConstant)));
     if (constant == nullptr)
         return nullptr;
     *constant = AnimatorGenericBindingConstant{};
     constant->rootPositionIndex = constant->rootRotationIndex = constant->rootScaleIndex = -1;
-    constant->hasRectTransform = IsRectTransform(&root);
+    constant->hasRectTransform = !optimized && IsRectTransform(&root);
 
-    const UInt32 kept = allowConstantOptimization ? TrimConstantTransforms(set, collected) : set.transformBindingCount;
+    UInt32 kept = set.transformBindingCount;
+    if (allowConstantOptimization)
+        kept = optimized ? TrimConstantTransformsAgainstAvatar(set, avatar) : TrimConstantTransforms(set, collected);
     constant->constantTransformsAtDefault = allowConstantOptimization && kept == set.constantTransformStart;
-    constant->transformBindingCount = kept;
-    constant->transformBindings = AllocateArray<GenericBoundCurve>(kept, allocator);
+    // An optimised hierarchy binds no transform: the avatar skeleton pose carries them.
+    constant->transformBindingCount = optimized ? 0 : kept;
+    constant->transformBindings = AllocateArray<GenericBoundCurve>(constant->transformBindingCount, allocator);
+    if (constant->transformBindings == nullptr)
+        constant->transformBindingCount = 0;
     const Skeleton* skeleton = AvatarSkeleton(avatar);
     const UInt32 nodes = skeleton != nullptr ? skeleton->m_NodeCount : 0;
     SInt32* nodeIndices = AllocateArray<SInt32>(nodes * 3, allocator);
@@ -342,20 +549,24 @@ AnimatorGenericBindingConstant* CreateAnimatorGenericBindingConstant(const Anima
         nodeIndices[i] = -1;
 
     RunningIndices running;
-    for (UInt32 i = 0; i < kept && constant->transformBindings != nullptr; ++i)
+    for (UInt32 i = 0; i < kept && set.transformBindings != nullptr; ++i)
     {
         const TransformBinding& binding = set.transformBindings[i];
         const SInt32 index = running.Next(binding.attribute);
+        if (optimized)
+        {
+            const SInt32 node = NodeOfPath(avatar, binding.path);
+            if (nodeIndices != nullptr && node >= 0)
+                nodeIndices[UInt32(node) * 3 + KindOf(binding.attribute)] = index;
+            continue;
+        }
+        if (constant->transformBindings == nullptr)
+            break;
         const CollectedTransform* entry = FindEntryByPath(collected, binding.path);
         GenericBoundCurve& bound = constant->transformBindings[i];
         bound.customWord = SInt32(binding.attribute);
         if (entry != nullptr && nodeIndices != nullptr && entry->node >= 0)
-        {
-            const UInt32 kind = binding.attribute == kAttributePosition ? 0
-                                : binding.attribute == kAttributeScale  ? 2
-                                                                        : 1;
-            nodeIndices[UInt32(entry->node) * 3 + kind] = index;
-        }
+            nodeIndices[UInt32(entry->node) * 3 + KindOf(binding.attribute)] = index;
         if (entry == nullptr || AvatarNodeIsHumanBone(avatar, entry->node))
             continue;
         bound.targetObject = entry->transform;
@@ -373,17 +584,26 @@ AnimatorGenericBindingConstant* CreateAnimatorGenericBindingConstant(const Anima
         if (IsRectTransform(entry->transform))
             constant->hasRectTransform = true;
     }
+    if (optimized)
+        constant->exposedScaleFlags = ExposedScaleFlags(set, avatar, *avatarBinding, allocator);
 
     GenericAnimationBindingCache* cache = GetGenericAnimationBindingCache();
+    auto targetOf = [&](UInt32 path) {
+        return optimized ? FindBySkeletonNode(collected, avatar, path) : FindByPath(collected, path);
+    };
     constant->floatBindingCount = set.genericFloatBindingCount;
     constant->floatBindings = AllocateArray<GenericBoundCurve>(set.genericFloatBindingCount, allocator);
-    for (UInt32 i = 0; i < set.genericFloatBindingCount && constant->floatBindings != nullptr; ++i)
-        if (Transform* target = FindByPath(collected, set.genericFloatBindings[i].path); target != nullptr && cache)
+    if (constant->floatBindings == nullptr)
+        constant->floatBindingCount = 0;
+    for (UInt32 i = 0; i < constant->floatBindingCount; ++i)
+        if (Transform* target = targetOf(set.genericFloatBindings[i].path); target != nullptr && cache)
             cache->BindGeneric(set.genericFloatBindings[i], *target, constant->floatBindings[i]);
     constant->pptrBindingCount = set.pptrBindingCount;
     constant->pptrBindings = AllocateArray<GenericBoundCurve>(set.pptrBindingCount, allocator);
-    for (UInt32 i = 0; i < set.pptrBindingCount && constant->pptrBindings != nullptr; ++i)
-        if (Transform* target = FindByPath(collected, set.pptrBindings[i].path); target != nullptr && cache)
+    if (constant->pptrBindings == nullptr)
+        constant->pptrBindingCount = 0;
+    for (UInt32 i = 0; i < constant->pptrBindingCount; ++i)
+        if (Transform* target = targetOf(set.pptrBindings[i].path); target != nullptr && cache)
             cache->BindPPtrGeneric(set.pptrBindings[i], *target, constant->pptrBindings[i]);
 
     // The evaluation constant: the layout without the trimmed transforms, with rest values.
@@ -391,7 +611,10 @@ AnimatorGenericBindingConstant* CreateAnimatorGenericBindingConstant(const Anima
         allocator.Allocate(sizeof(AnimatorEvaluationConstant), alignof(AnimatorEvaluationConstant)));
     constant->evaluationConstant = evaluation;
     if (evaluation == nullptr)
+    {
+        allocator.Deallocate(nodeIndices);
         return constant;
+    }
     *evaluation = AnimatorEvaluationConstant{};
     const ValueArrayConstant* setValues = set.animationSet != nullptr ? set.animationSet->m_Values : nullptr;
     const UInt32 entries = setValues != nullptr ? setValues->m_ValueArraySize : 0;
@@ -410,41 +633,82 @@ AnimatorGenericBindingConstant* CreateAnimatorGenericBindingConstant(const Anima
         evaluation->layerRootMotionMask[l] = 1;
 
     // Watch every target.
-    for (UInt32 i = 0; i < constant->transformBindingCount && constant->transformBindings != nullptr; ++i)
+    for (UInt32 i = 0; i < constant->transformBindingCount; ++i)
         Watch(constant->transformBindings[i].targetObject, &OnGenericTargetEvent, constant);
-    for (UInt32 i = 0; i < constant->floatBindingCount && constant->floatBindings != nullptr; ++i)
+    for (UInt32 i = 0; i < constant->floatBindingCount; ++i)
         Watch(constant->floatBindings[i].targetObject, &OnGenericTargetEvent, constant);
-    for (UInt32 i = 0; i < constant->pptrBindingCount && constant->pptrBindings != nullptr; ++i)
+    for (UInt32 i = 0; i < constant->pptrBindingCount; ++i)
         Watch(constant->pptrBindings[i].targetObject, &OnGenericTargetEvent, constant);
 
-    // Rest values from what the targets hold now.
+    // Rest values from what the targets hold now (the avatar's skeleton pose for an optimised
+    // hierarchy's transforms).
     ValueArray* defaults = evaluation->defaultValues;
     if (defaults == nullptr)
         return constant;
+    auto setRest = [defaults](UInt32 attribute, SInt32 index, const float4& position, const float4& rotation,
+                              const float4& scale) {
+        if (index < 0)
+            return;
+        if (attribute == kAttributePosition && UInt32(index) < defaults->m_PositionCount)
+            defaults->m_PositionValues.Get()[index] = position;
+        else if (attribute == kAttributeScale && UInt32(index) < defaults->m_ScaleCount)
+            defaults->m_ScaleValues.Get()[index] = scale;
+        else if ((attribute == kAttributeRotation || attribute == kAttributeEuler) &&
+                 UInt32(index) < defaults->m_QuaternionCount)
+            defaults->m_QuaternionValues.Get()[index] = rotation;
+    };
+    if (optimized)
+    {
+        for (UInt32 node = 0; node < nodes && nodeIndices != nullptr; ++node)
+        {
+            const xform* pose = AvatarPoseAt(avatar, SInt32(node));
+            if (pose == nullptr)
+                continue;
+            const float4 t = F4(pose->t.x, pose->t.y, pose->t.z, 0.0F);
+            const float4 s = F4(pose->s.x, pose->s.y, pose->s.z, 1.0F);
+            setRest(kAttributePosition, nodeIndices[node * 3 + 0], t, pose->q, s);
+            setRest(kAttributeRotation, nodeIndices[node * 3 + 1], t, pose->q, s);
+            setRest(kAttributeScale, nodeIndices[node * 3 + 2], t, pose->q, s);
+        }
+    }
     RunningIndices rest;
-    for (UInt32 i = 0; i < constant->transformBindingCount && constant->transformBindings != nullptr; ++i)
+    for (UInt32 i = 0; i < constant->transformBindingCount; ++i)
     {
         const GenericBoundCurve& bound = constant->transformBindings[i];
         const UInt32 attribute = UInt32(bound.customWord);
         const SInt32 index = rest.Next(attribute);
         const Transform* transform = BoundTransformOf(bound);
-        if (transform == nullptr || index < 0)
+        if (transform == nullptr)
             continue;
-        if (attribute == kAttributePosition && UInt32(index) < defaults->m_PositionCount)
-            defaults->m_PositionValues.Get()[index] = ToFloat4(transform->GetLocalPosition(), 0.0F);
-        else if (attribute == kAttributeScale && UInt32(index) < defaults->m_ScaleCount)
-            defaults->m_ScaleValues.Get()[index] = ToFloat4(transform->GetLocalScale(), 1.0F);
-        else if ((attribute == kAttributeRotation || attribute == kAttributeEuler) &&
-                 UInt32(index) < defaults->m_QuaternionCount)
-            defaults->m_QuaternionValues.Get()[index] = ToFloat4(transform->GetLocalRotation());
+        setRest(attribute, index, ToFloat4(transform->GetLocalPosition(), 0.0F),
+                ToFloat4(transform->GetLocalRotation()), ToFloat4(transform->GetLocalScale(), 1.0F));
     }
-    for (UInt32 i = 0; i < constant->floatBindingCount && constant->floatBindings != nullptr; ++i)
+    for (UInt32 i = 0; i < constant->floatBindingCount; ++i)
         if (constant->floatBindings[i].bindType != kGenericUnbound && i < defaults->m_FloatCount)
             defaults->m_FloatValues.Get()[i] = constant->floatBindings[i].GetFloatValue();
-    for (UInt32 i = 0; i < constant->pptrBindingCount && constant->pptrBindings != nullptr; ++i)
+    for (UInt32 i = 0; i < constant->pptrBindingCount; ++i)
         if (constant->pptrBindings[i].bindType != kGenericUnbound && i < defaults->m_IntCount)
             defaults->m_IntValues.Get()[i] = constant->pptrBindings[i].GetPPtrValue();
     return constant;
+}
+} // namespace
+
+AnimatorGenericBindingConstant* CreateAnimatorGenericBindingConstant(const AnimationSetBindings& set, Transform& root,
+                                                                     const AvatarConstant* avatar,
+                                                                     const ControllerConstant* controller,
+                                                                     bool allowConstantOptimization,
+                                                                     memory::Allocator& allocator)
+{
+    return CreateGenericConstant(set, root, avatar, controller, allowConstantOptimization, nullptr, allocator);
+}
+
+AnimatorGenericBindingConstant*
+CreateOptimizedAnimatorGenericBindingConstant(const AnimationSetBindings& set, Transform& root,
+                                              const AvatarConstant* avatar, const ControllerConstant* controller,
+                                              bool allowConstantOptimization,
+                                              const AvatarBindingConstant& avatarBinding, memory::Allocator& allocator)
+{
+    return CreateGenericConstant(set, root, avatar, controller, allowConstantOptimization, &avatarBinding, allocator);
 }
 
 void DestroyAnimatorGenericBindingConstant(AnimatorGenericBindingConstant* constant, memory::Allocator& allocator)
@@ -459,6 +723,7 @@ void DestroyAnimatorGenericBindingConstant(AnimatorGenericBindingConstant* const
     unwatchAll(constant->transformBindings, constant->transformBindingCount);
     unwatchAll(constant->floatBindings, constant->floatBindingCount);
     unwatchAll(constant->pptrBindings, constant->pptrBindingCount);
+    allocator.Deallocate(constant->exposedScaleFlags);
     if (AnimatorEvaluationConstant* evaluation = constant->evaluationConstant)
     {
         DestroyValueArray(evaluation->defaultValues, allocator);

@@ -24,12 +24,23 @@
 
 class Transform;
 
+// A direct child of the root of an optimised hierarchy that stays a transform: its skeleton node
+// (-1 for none) and the node its skinned mesh's root bone is (else its own node).
+struct ExposedTransform
+{
+    Transform* transform;
+    SInt32 skeletonNode;
+    SInt32 skinRootNode;
+};
+
 struct AvatarBindingConstant
 {
     UInt32 skeletonTransformCount;
     Transform** skeletonTransforms;
     UInt32 transformChangedMask;
-    SInt32 rootInstanceID;
+    SInt32 rootInstanceID;        // 0 for an optimised hierarchy
+    UInt32 exposedTransformCount; // optimised hierarchy only
+    ExposedTransform* exposedTransforms;
     kinovar::SkeletonPose* skeletonPose;
 };
 
@@ -53,6 +64,9 @@ struct AnimatorGenericBindingConstant
     GenericBoundCurve* floatBindings;
     UInt32 pptrBindingCount;
     GenericBoundCurve* pptrBindings;
+    // Per exposed transform of an optimised hierarchy: 1 when its node or an ancestor node carries
+    // a scale curve (null with a transform hierarchy).
+    UInt8* exposedScaleFlags;
     UInt32 transformChangedMask;
     bool hasRectTransform;
     AnimatorEvaluationConstant* evaluationConstant;
@@ -67,6 +81,11 @@ Transform* BoundTransformOf(const GenericBoundCurve& binding);
 
 AvatarBindingConstant* CreateAvatarBindingConstant(Transform& root, const kinovar::AvatarConstant* avatar,
                                                    kinovar::memory::Allocator& allocator);
+// An optimised hierarchy (no transforms below the root's children): binds no skeleton node and
+// keeps the root's children that stand for a node of the avatar skeleton (by name ID) or whose
+// skinned mesh's root bone is a node.
+AvatarBindingConstant* CreateOptimizedAvatarBindingConstant(Transform& root, const kinovar::AvatarConstant* avatar,
+                                                            kinovar::memory::Allocator& allocator);
 void DestroyAvatarBindingConstant(AvatarBindingConstant* constant, kinovar::memory::Allocator& allocator);
 
 AnimatorGenericBindingConstant* CreateAnimatorGenericBindingConstant(const AnimationSetBindings& set, Transform& root,
@@ -74,6 +93,14 @@ AnimatorGenericBindingConstant* CreateAnimatorGenericBindingConstant(const Anima
                                                                      const kinovar::ControllerConstant* controller,
                                                                      bool allowConstantOptimization,
                                                                      kinovar::memory::Allocator& allocator);
+// An optimised hierarchy: no transform is bound (the avatar skeleton pose carries them); properties
+// bind on the collected transform that stands for the skeleton node of their path, constant
+// transform curves are trimmed against the avatar's skeleton pose and the transform rest values
+// come from it.
+AnimatorGenericBindingConstant* CreateOptimizedAnimatorGenericBindingConstant(
+    const AnimationSetBindings& set, Transform& root, const kinovar::AvatarConstant* avatar,
+    const kinovar::ControllerConstant* controller, bool allowConstantOptimization,
+    const AvatarBindingConstant& avatarBinding, kinovar::memory::Allocator& allocator);
 void DestroyAnimatorGenericBindingConstant(AnimatorGenericBindingConstant* constant,
                                            kinovar::memory::Allocator& allocator);
 

@@ -1,5 +1,6 @@
 #include "Runtime/Animation/AnimatorBindings.h"
 
+#include "Runtime/Animation/AnimatedRendererServices.h"
 #include "Runtime/Animation/Testing/LegacyAnimationTestSupport.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
@@ -40,6 +41,28 @@ public:
     int animatedPostLoads = 0;
 };
 ORVEX_IMPLEMENT_SERIALIZE(AnimatedPropertyComponent)
+
+// Stands in for a skinned mesh renderer (its class ID) whose mesh has the given root bone.
+class SkinnedRendererStandIn : public Behaviour
+{
+    ORVEX_DECLARE_OBJECT_CLASS_WITH_ID(SkinnedRendererStandIn, Behaviour, 137)
+    ORVEX_DECLARE_SERIALIZE
+
+public:
+    explicit SkinnedRendererStandIn(MemoryLabel label) : Behaviour(label) {}
+    static Object* Create(MemoryLabel label, ObjectCreationMode)
+    {
+        return ORVEX_NEW(SkinnedRendererStandIn, label)(label);
+    }
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+    }
+
+    UInt32 rootBone = 0;
+};
+ORVEX_IMPLEMENT_SERIALIZE(SkinnedRendererStandIn)
 
 namespace AnimatorBindingsTests
 {
@@ -257,5 +280,206 @@ TEST_F(AnimatorBindings, TheAvatarRootIsTheTransformWhoseHierarchyMatchesTheSkel
     EXPECT_EQ(m_Arm->QueryTransform(), FindAvatarRoot(skeleton, ids, *m_Root->QueryTransform(), false));
     EXPECT_EQ(m_Twin->QueryTransform(), FindAvatarRoot(skeleton, ids, *m_Twin->QueryTransform(), true));
     EXPECT_EQ(nullptr, FindAvatarRoot(skeleton, ids, *m_Twin2->QueryTransform(), true)) << "nothing matches";
+}
+
+// An optimised hierarchy: the root's children Hand (the avatar node "Hips/Hand" by its name ID, with
+// a component), Mesh (no node, its skinned mesh's root bone is the node "Hips") and Prop (neither).
+// The avatar skeleton is root, Hips, Hips/Hand with a local pose.
+class OptimizedBindings : public AnimatorBindings
+{
+protected:
+    void SetUp() override
+    {
+        AnimatorBindings::SetUp();
+        ClassRegistry& registry = GetClassRegistry();
+        registry.RegisterClassType(SkinnedRendererStandIn::kClassID, ClassID(Behaviour), "SkinnedRendererStandIn",
+                                   int(sizeof(SkinnedRendererStandIn)), &SkinnedRendererStandIn::Create, false);
+        registry.BuildDerivationMatrix();
+        m_Services.getRootBoneNameHash = [](Object& renderer, UInt32& hash) {
+            auto* standIn = dynamic_cast<SkinnedRendererStandIn*>(&renderer);
+            if (standIn == nullptr)
+                return false;
+            hash = standIn->rootBone;
+            return true;
+        };
+        SetAnimatedRendererServices(&m_Services);
+
+        m_Character = Make("Character");
+        m_Hand = Make("Hand", m_Character);
+        m_Mesh = Make("Mesh", m_Character);
+        m_Prop = Make("Prop", m_Character);
+        m_HandComponent = AddComponentOf<AnimatedPropertyComponent>(*m_Hand);
+        AddComponentOf<AnimatedPropertyComponent>(*m_Prop);
+        AddComponentOf<SkinnedRendererStandIn>(*m_Mesh)->rootBone = HashBindingText("Hips");
+
+        m_Ids[0] = 0;
+        m_Ids[1] = HashBindingText("Hips");
+        m_Ids[2] = HashBindingText("Hips/Hand");
+        m_Names[0] = HashBindingText("Character");
+        m_Names[1] = HashBindingText("Hips");
+        m_Names[2] = HashBindingText("Hand");
+        m_Skeleton.m_NodeCount = 3;
+        m_Skeleton.m_NodeArray = m_Nodes;
+        m_Skeleton.m_IDArray = m_Ids;
+        for (xform& x : m_PoseArray)
+            x = xform{F4(0, 0, 0, 0), F4(0, 0, 0, 1), F4(1, 1, 1, 1)};
+        m_PoseArray[1].t = F4(0, 1, 0, 0);
+        m_PoseArray[2].t = F4(0.5F, 0, 0, 0);
+        m_Pose.m_XformCount = 3;
+        m_Pose.m_XformArray = m_PoseArray;
+        m_Avatar.m_AvatarSkeleton = &m_Skeleton;
+        m_Avatar.m_AvatarSkeletonPose = &m_Pose;
+        m_Avatar.m_SkeletonNameIDCount = 3;
+        m_Avatar.m_SkeletonNameIDArray = m_Names;
+        m_Avatar.m_RootMotionBoneIndex = -1;
+    }
+    void TearDown() override
+    {
+        DestroyAnimatorGenericBindingConstant(m_Optimized, m_Heap);
+        DestroyAvatarBindingConstant(m_AvatarBinding, m_Heap);
+        if (m_OptimizedTable != nullptr)
+            DestroyValueArrayConstant(m_OptimizedTable, m_Heap);
+        SetAnimatedRendererServices(nullptr);
+        AnimatorBindings::TearDown();
+        ClassRegistry& registry = GetClassRegistry();
+        registry.UnregisterClassType(SkinnedRendererStandIn::kClassID);
+        registry.BuildDerivationMatrix();
+    }
+    // Floats, then the transform bindings {path, attribute}, constant from constantStart on.
+    void BuildOptimized(std::vector<GenericBinding> floats, std::vector<std::pair<const char*, UInt32>> transforms,
+                        UInt32 constantStart, std::vector<float> constants)
+    {
+        DestroyAnimatorGenericBindingConstant(m_Optimized, m_Heap);
+        DestroyAvatarBindingConstant(m_AvatarBinding, m_Heap);
+        if (m_OptimizedTable != nullptr)
+            DestroyValueArrayConstant(m_OptimizedTable, m_Heap);
+        m_Floats = std::move(floats);
+        m_Transforms.clear();
+        for (const auto& [path, attribute] : transforms)
+            m_Transforms.push_back(TransformBinding{HashBindingText(path), attribute});
+        m_ConstantValues = std::move(constants);
+        m_OptimizedTable = CreateValueArrayConstant(kLastType, UInt32(m_Floats.size() + m_Transforms.size()), m_Heap);
+        UInt32 e = 0, positions = 0, rotations = 0, scales = 0;
+        for (UInt32 i = 0; i < m_Floats.size(); ++i)
+            m_OptimizedTable->m_ValueArray[e++] = ValueConstant{m_Floats[i].attribute, 0, kFloatType, i};
+        for (const TransformBinding& binding : m_Transforms)
+        {
+            const UInt32 type = binding.attribute == 1   ? kPositionType
+                                : binding.attribute == 3 ? kScaleType
+                                                         : kQuaternionType;
+            UInt32& index = binding.attribute == 1 ? positions : binding.attribute == 3 ? scales : rotations;
+            m_OptimizedTable->m_ValueArray[e++] = ValueConstant{binding.path, 0, type, index++};
+        }
+        m_AnimationSet = AnimationSet{};
+        m_AnimationSet.m_Values = m_OptimizedTable;
+        m_Set = AnimationSetBindings{};
+        m_Set.genericFloatBindingCount = UInt32(m_Floats.size());
+        m_Set.genericFloatBindings = m_Floats.data();
+        m_Set.constantTransformStart = constantStart;
+        m_Set.transformBindingCount = UInt32(m_Transforms.size());
+        m_Set.transformBindings = m_Transforms.data();
+        m_Set.constantValueCount = UInt32(m_ConstantValues.size());
+        m_Set.constantValues = m_ConstantValues.data();
+        m_Set.animationSet = &m_AnimationSet;
+        Transform& root = *m_Character->QueryTransform();
+        m_AvatarBinding = CreateOptimizedAvatarBindingConstant(root, &m_Avatar, m_Heap);
+        m_Optimized = CreateOptimizedAnimatorGenericBindingConstant(m_Set, root, &m_Avatar, nullptr, true,
+                                                                    *m_AvatarBinding, m_Heap);
+    }
+    const SInt32* NodeIndices(UInt32 node) const
+    {
+        return m_Optimized->evaluationConstant->skeletonNodeValueIndices + node * 3;
+    }
+
+    Orvex::GameObject *m_Character = nullptr, *m_Hand = nullptr, *m_Mesh = nullptr, *m_Prop = nullptr;
+    AnimatedPropertyComponent* m_HandComponent = nullptr;
+    AnimatedRendererServices m_Services{};
+    SkeletonNode m_Nodes[3] = {{-1, -1}, {0, -1}, {1, -1}};
+    UInt32 m_Ids[3] = {};
+    UInt32 m_Names[3] = {};
+    Skeleton m_Skeleton;
+    xform m_PoseArray[3];
+    SkeletonPose m_Pose;
+    AvatarConstant m_Avatar{};
+    ValueArrayConstant* m_OptimizedTable = nullptr;
+    AvatarBindingConstant* m_AvatarBinding = nullptr;
+    AnimatorGenericBindingConstant* m_Optimized = nullptr;
+};
+
+TEST_F(OptimizedBindings, TheRootsChildrenThatStandForANodeOrASkinRootAreExposedAndNoNodeIsBound)
+{
+    BuildOptimized({}, {}, 0, {});
+    EXPECT_EQ(0, m_AvatarBinding->rootInstanceID);
+    ASSERT_EQ(3U, m_AvatarBinding->skeletonTransformCount);
+    for (UInt32 i = 0; i < 3; ++i)
+        EXPECT_EQ(nullptr, m_AvatarBinding->skeletonTransforms[i]);
+    ASSERT_EQ(2U, m_AvatarBinding->exposedTransformCount) << "Prop stands for nothing";
+    EXPECT_EQ(m_Hand->QueryTransform(), m_AvatarBinding->exposedTransforms[0].transform);
+    EXPECT_EQ(2, m_AvatarBinding->exposedTransforms[0].skeletonNode);
+    EXPECT_EQ(2, m_AvatarBinding->exposedTransforms[0].skinRootNode);
+    EXPECT_EQ(m_Mesh->QueryTransform(), m_AvatarBinding->exposedTransforms[1].transform);
+    EXPECT_EQ(-1, m_AvatarBinding->exposedTransforms[1].skeletonNode);
+    EXPECT_EQ(1, m_AvatarBinding->exposedTransforms[1].skinRootNode);
+
+    m_Hand->QueryTransform()->InvokeEventCallbacks(kObjectWillBeDestroyedEvent);
+    EXPECT_EQ(nullptr, m_AvatarBinding->exposedTransforms[0].transform) << "a destroyed transform leaves it";
+}
+
+TEST_F(OptimizedBindings, PropertiesBindThroughTheSkeletonNodeOfTheirPathAndTransformsNever)
+{
+    // "Hips/Hand" is node 2, which the exposed Hand stands for; "Prop" is no node; the root's own
+    // path is node 0, which no collected transform stands for by name, and binds the root.
+    AnimatedPropertyComponent* rootComponent = AddComponentOf<AnimatedPropertyComponent>(*m_Character);
+    BuildOptimized({Float("Hips/Hand", "m_First"), Float("Prop", "m_First"), Float("", "m_Second")}, {{"Hips/Hand", 1}},
+                   1, {});
+    EXPECT_EQ(rootComponent, m_Optimized->floatBindings[2].targetObject);
+    EXPECT_EQ(0U, m_Optimized->transformBindingCount);
+    EXPECT_EQ(nullptr, m_Optimized->transformBindings);
+    EXPECT_FALSE(m_Optimized->hasRectTransform);
+    EXPECT_EQ(m_HandComponent, m_Optimized->floatBindings[0].targetObject);
+    EXPECT_EQ(int(kGenericUnbound), m_Optimized->floatBindings[1].bindType) << "a path that is no node stays unbound";
+    EXPECT_EQ(0, NodeIndices(2)[0]) << "Hand's position is value 0";
+    EXPECT_EQ(-1, NodeIndices(1)[0]);
+    const float4 rest = m_Optimized->evaluationConstant->defaultValues->m_PositionValues[0];
+    EXPECT_EQ(0.5F, rest.x) << "transform rest values come from the avatar's skeleton pose";
+
+    m_Values = CreateValueArray(m_Optimized->evaluationConstant->valueConstant, m_Heap);
+    m_Values->m_FloatValues[0] = 7.0F;
+    m_Values->m_PositionValues[0] = F4(9, 9, 9, 0);
+    WriteFloatValues(*m_Optimized, *m_Values);
+    WriteTransformValues(*m_Optimized, *m_Values, *m_Character->QueryTransform());
+    EXPECT_EQ(7.0F, m_HandComponent->m_First);
+    EXPECT_EQ(Vector3f(0, 0, 0), m_Hand->QueryTransform()->GetLocalPosition());
+}
+
+TEST_F(OptimizedBindings, ConstantTransformsAreTrimmedAgainstTheAvatarPose)
+{
+    struct Case
+    {
+        float handZ;
+        UInt32 entries; // of the evaluation layout
+        bool atDefault;
+    };
+    // Both positions are constant: Hand's at (0.5, 0, z), then Hips' at the pose (0, 1, 0); and a
+    // constant position of a path that is no node counts as equal.
+    const Case cases[] = {{0.0F, 0, true}, {2e-5F, 1, false}, {5e-6F, 0, true}};
+    for (const Case& c : cases)
+    {
+        BuildOptimized({}, {{"Hips/Hand", 1}, {"Hips", 1}, {"Nowhere", 1}}, 0,
+                       {0.5F, 0.0F, c.handZ, 0.0F, 1.0F, 0.0F, 4.0F, 4.0F, 4.0F});
+        EXPECT_EQ(c.entries, m_Optimized->evaluationConstant->valueConstant->m_ValueArraySize) << c.handZ;
+        EXPECT_EQ(c.atDefault, m_Optimized->constantTransformsAtDefault) << c.handZ;
+    }
+}
+
+TEST_F(OptimizedBindings, AScaleCurveMarksTheExposedTransformsAtAndBelowItsNode)
+{
+    BuildOptimized({}, {{"Hips", 3}}, 1, {});
+    ASSERT_NE(nullptr, m_Optimized->exposedScaleFlags);
+    EXPECT_EQ(1, m_Optimized->exposedScaleFlags[0]) << "Hand's node is below the scaled Hips";
+    EXPECT_EQ(0, m_Optimized->exposedScaleFlags[1]) << "Mesh stands for no node";
+
+    BuildOptimized({}, {{"Hips/Hand", 1}}, 1, {});
+    EXPECT_EQ(0, m_Optimized->exposedScaleFlags[0]);
 }
 } // namespace AnimatorBindingsTests

@@ -743,6 +743,91 @@ bool AnimatorControllerPlayable::ValidateLayerIndex(int index) const
     return false;
 }
 
+namespace
+{
+// The layer's state machine constant and memory, or false.
+bool LayerMachine(const ControllerConstant& constant, const ControllerMemory& memory, int layer,
+                  const StateMachineConstant*& machine, const StateMachineMemory*& machineMemory)
+{
+    const LayerConstant* layerConstant = constant.m_LayerArray[layer].Get();
+    if (layerConstant == nullptr)
+        return false;
+    const UInt32 index = layerConstant->m_StateMachineIndex;
+    if (index >= constant.m_StateMachineCount || index >= memory.m_StateMachineCount)
+        return false;
+    machine = constant.m_StateMachineArray[index].Get();
+    machineMemory = memory.m_StateMachineMemory[index].Get();
+    return machine != nullptr && machineMemory != nullptr;
+}
+
+// The state index a query reads and the slot of the memory's times it takes.
+UInt32 QueriedStateIndex(const StateMachineMemory& memory, AnimatorLayerState which)
+{
+    switch (which)
+    {
+        case AnimatorLayerState::kCurrent: return memory.m_CurrentStateIndex;
+        case AnimatorLayerState::kNext: return memory.m_InTransition ? memory.m_NextStateIndex : kNoStateIndex;
+        default: return memory.m_ExitStateIndex;
+    }
+}
+} // namespace
+
+bool AnimatorControllerPlayable::IsLayerInTransition(int layer) const
+{
+    const StateMachineConstant* machine = nullptr;
+    const StateMachineMemory* memory = nullptr;
+    return ValidateLayerIndex(layer) && LayerMachine(*m_Constant, *m_Memory, layer, machine, memory) &&
+           memory->m_InTransition;
+}
+
+const StateConstant* AnimatorControllerPlayable::GetLayerStateConstant(int layer, AnimatorLayerState which) const
+{
+    const StateMachineConstant* machine = nullptr;
+    const StateMachineMemory* memory = nullptr;
+    if (!ValidateLayerIndex(layer) || !LayerMachine(*m_Constant, *m_Memory, layer, machine, memory))
+        return nullptr;
+    const UInt32 state = QueriedStateIndex(*memory, which);
+    if (state >= machine->m_StateCount)
+        return nullptr;
+    return machine->m_StateArray[state].Get();
+}
+
+bool AnimatorControllerPlayable::GetLayerStateInfo(int layer, AnimatorLayerState which, AnimatorStateRecord& info) const
+{
+    const StateConstant* state = GetLayerStateConstant(layer, which);
+    if (state == nullptr)
+        return false;
+    const StateMachineConstant* machine = nullptr;
+    const StateMachineMemory* memory = nullptr;
+    LayerMachine(*m_Constant, *m_Memory, layer, machine, memory);
+    info.nameHash = SInt32(state->m_StateIDs[0]);
+    info.pathHash = SInt32(state->m_StateIDs[1]);
+    info.fullPathHash = SInt32(state->m_StateIDs[2]);
+    info.speed = state->m_StateSpeed;
+    info.tagHash = SInt32(state->m_InfoID);
+    info.loop = state->m_ClipOption ? 1 : 0;
+    switch (which)
+    {
+        case AnimatorLayerState::kCurrent:
+            info.normalizedTime = memory->m_CurrentStatePreviousTime;
+            info.length = memory->m_CurrentStateDuration;
+            info.speedMultiplier = memory->m_CurrentStateSpeedModifier;
+            break;
+        case AnimatorLayerState::kNext:
+            info.normalizedTime = memory->m_NextStatePreviousTime;
+            info.length = memory->m_NextStateDuration;
+            info.speedMultiplier = memory->m_NextStateSpeedModifier;
+            break;
+        default:
+            // The state was left: its time is its end.
+            info.normalizedTime = 1.0F;
+            info.length = memory->m_ExitStateDuration;
+            info.speedMultiplier = memory->m_ExitStateSpeedModifier;
+            break;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Behaviour messages
 

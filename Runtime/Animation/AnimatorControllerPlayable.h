@@ -72,6 +72,30 @@ enum AnimatorParameterStatus
     kAnimatorParameterNoControllerPlayable = 64,
 };
 
+// Which state of a layer a query reads: the current one, the next one of a running transition, or
+// the one the machine left through an exit.
+enum class AnimatorLayerState
+{
+    kCurrent = 0,
+    kNext = 1,
+    kExit = 2,
+};
+
+// A state's information as scripts receive it (the 36-byte AnimatorStateInfo).
+struct AnimatorStateRecord
+{
+    SInt32 nameHash;
+    SInt32 pathHash;
+    SInt32 fullPathHash;
+    float normalizedTime;
+    float length;
+    float speed;
+    float speedMultiplier;
+    SInt32 tagHash;
+    SInt32 loop;
+};
+static_assert(sizeof(AnimatorStateRecord) == 36, "scripts read 36 bytes");
+
 class AnimatorControllerPlayable : public AnimationPlayable, public kinovar::IStateMachineBehaviourSender
 {
 public:
@@ -137,6 +161,13 @@ public:
 
     bool ValidateLayerIndex(int index) const;
     int GetLayerCount() const;
+    // The layer's state machine is in a transition (false for a bad layer, which is logged).
+    bool IsLayerInTransition(int layer) const;
+    // The information of the layer's current, next (only while in a transition) or exit state, laid
+    // out as the script's AnimatorStateInfo; false for a bad layer (logged) or no such state.
+    bool GetLayerStateInfo(int layer, AnimatorLayerState which, AnimatorStateRecord& info) const;
+    // The constant of that state, null as above.
+    const kinovar::StateConstant* GetLayerStateConstant(int layer, AnimatorLayerState which) const;
 
     const kinovar::ControllerMemory* GetControllerMemory() const { return m_Memory; }
     kinovar::ControllerMemory* GetControllerMemory() { return m_Memory; }

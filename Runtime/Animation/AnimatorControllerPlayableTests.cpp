@@ -200,6 +200,57 @@ TEST_F(ControllerPlayable, ABadLayerIndexWarnsWithTheIndex)
 }
 
 // Behaviour objects by ID: 1 and 2 are script objects, 2 of a shared class, 3 is no script object.
+// A layer's state queries read the state the machine's memory names and the times of that slot;
+// the next state exists only during a transition and the exit state's time is its end.
+TEST_F(ControllerPlayable, LayerStateQueriesReadTheStateAndTheTimesOfItsSlot)
+{
+    m_Controller.m_States[1].m_StateIDs[0] = 11;
+    m_Controller.m_States[1].m_StateIDs[1] = 12;
+    m_Controller.m_States[1].m_StateIDs[2] = 13;
+    m_Controller.m_States[1].m_InfoID = 14;
+    m_Controller.m_States[1].m_StateSpeed = 2.0F;
+    m_Controller.m_States[1].m_ClipOption = true;
+    m_Node->SetController(&m_Controller);
+    StateMachineMemory& memory = *m_Node->GetControllerMemory()->m_StateMachineMemory[1];
+    memory.m_CurrentStatePreviousTime = 0.25F;
+    memory.m_CurrentStateDuration = 3.0F;
+    memory.m_CurrentStateSpeedModifier = 0.5F;
+    memory.m_NextStateIndex = 0;
+    memory.m_NextStatePreviousTime = 0.75F;
+    memory.m_ExitStateIndex = 0;
+    memory.m_ExitStateDuration = 4.0F;
+
+    AnimatorStateRecord info{};
+    ASSERT_TRUE(m_Node->GetLayerStateInfo(1, AnimatorLayerState::kCurrent, info));
+    EXPECT_EQ(11, info.nameHash);
+    EXPECT_EQ(12, info.pathHash);
+    EXPECT_EQ(13, info.fullPathHash);
+    EXPECT_EQ(14, info.tagHash);
+    EXPECT_EQ(0.25F, info.normalizedTime);
+    EXPECT_EQ(3.0F, info.length);
+    EXPECT_EQ(2.0F, info.speed);
+    EXPECT_EQ(0.5F, info.speedMultiplier);
+    EXPECT_EQ(1, info.loop);
+    EXPECT_EQ(&m_Controller.m_States[1], m_Node->GetLayerStateConstant(1, AnimatorLayerState::kCurrent));
+
+    EXPECT_FALSE(m_Node->IsLayerInTransition(1));
+    EXPECT_FALSE(m_Node->GetLayerStateInfo(1, AnimatorLayerState::kNext, info)) << "no transition, no next state";
+    memory.m_InTransition = true;
+    EXPECT_TRUE(m_Node->IsLayerInTransition(1));
+    ASSERT_TRUE(m_Node->GetLayerStateInfo(1, AnimatorLayerState::kNext, info));
+    EXPECT_EQ(0.75F, info.normalizedTime);
+    ASSERT_TRUE(m_Node->GetLayerStateInfo(1, AnimatorLayerState::kExit, info));
+    EXPECT_EQ(1.0F, info.normalizedTime);
+    EXPECT_EQ(4.0F, info.length);
+
+    memory.m_CurrentStateIndex = 5;
+    EXPECT_FALSE(m_Node->GetLayerStateInfo(1, AnimatorLayerState::kCurrent, info)) << "beyond the layer's states";
+    LogCapture log;
+    EXPECT_FALSE(m_Node->GetLayerStateInfo(2, AnimatorLayerState::kCurrent, info));
+    ASSERT_EQ(1U, log.Entries().size());
+    EXPECT_EQ("Invalid Layer Index '2'", log.Entries()[0].message);
+}
+
 struct FakeBehaviours
 {
     static std::vector<SInt32>& Cloned()

@@ -198,11 +198,11 @@ void AnimatorStatePlayables::FeedLeaves(bool current, UInt32 motionSet, const Bl
         clip->SetMirror(leaf.m_Mirror != mirror);
         clip->SetCycleOffset(leaf.m_CycleOffset + cycleOffset);
         UInt32* words = clip->StateInfoWords();
-        words[0] = state->m_StateIDs[0];
-        words[1] = state->m_StateIDs[1];
-        words[2] = state->m_StateIDs[2];
-        words[3] = state->m_InfoID;
-        words[8] = state->m_ClipOption ? 1U : 0U;
+        words[kStateInfoNameHash] = state->m_StateIDs[0];
+        words[kStateInfoPathHash] = state->m_StateIDs[1];
+        words[kStateInfoFullPathHash] = state->m_StateIDs[2];
+        words[kStateInfoTagHash] = state->m_InfoID;
+        words[kStateInfoLoop] = state->m_ClipOption ? 1U : 0U;
     }
 }
 
@@ -230,10 +230,10 @@ void AnimatorStatePlayables::FeedTimes(bool current, float time, float previousT
             AnimationClipStateRecord& record = clip->OwnStateRecord();
             record.normalizedTime = time;
             UInt32* words = clip->StateInfoWords();
-            std::memcpy(&words[4], &time, sizeof(float));
-            std::memcpy(&words[5], &duration, sizeof(float));
-            std::memcpy(&words[6], &state->m_StateSpeed, sizeof(float));
-            std::memcpy(&words[7], &speedModifier, sizeof(float));
+            std::memcpy(&words[kStateInfoNormalizedTime], &time, sizeof(float));
+            std::memcpy(&words[kStateInfoLength], &duration, sizeof(float));
+            std::memcpy(&words[kStateInfoSpeed], &state->m_StateSpeed, sizeof(float));
+            std::memcpy(&words[kStateInfoSpeedMultiplier], &speedModifier, sizeof(float));
         }
         if (mixer->GetInputCount() == 0 && !state->m_LeaveUnanimatedValues)
         {

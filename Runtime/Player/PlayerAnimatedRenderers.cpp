@@ -43,6 +43,8 @@ const AnimatedRendererServices s_Services = {
     },
     [](Object&, const char*) { return -1; },
     [](Object&, int, float) {},
+    // No skinned mesh renderer component is registered, so none has a root bone.
+    nullptr,
 };
 } // namespace PlayerAnimatedRenderersDetail
 

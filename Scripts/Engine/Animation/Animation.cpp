@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
 
 namespace OrvexEngine
 {
@@ -222,6 +223,32 @@ bool Animation::Enumerator::MoveNext()
     const std::int32_t count = m_Outer->GetStateCount();
     return ++m_CurrentIndex < count;
 }
+
+namespace
+{
+char* CopyText(Kestro::String* text)
+{
+    if (text == nullptr)
+        return nullptr;
+    const std::string utf8 = text->ToUTF8();
+    char* copy = new char[utf8.size() + 1];
+    std::memcpy(copy, utf8.c_str(), utf8.size() + 1);
+    return copy;
+}
+} // namespace
+
+NativeHumanBone ToNativeHumanBone(const HumanBone& bone)
+{
+    return NativeHumanBone{CopyText(bone.m_BoneName), CopyText(bone.m_HumanName), bone.limit};
+}
+
+void FreeNativeHumanBone(NativeHumanBone& bone)
+{
+    delete[] bone.boneName;
+    delete[] bone.humanName;
+    bone.boneName = nullptr;
+    bone.humanName = nullptr;
+}
 } // namespace OrvexEngine
 
 #define ORVEX_ENGINE_ANIMATION_CLASS(Type, Base, name) KESTRO_CLASS(Type, Base, "OrvexEngine.dll", "OrvexEngine", name)
@@ -351,6 +378,30 @@ ORVEX_ENGINE_ANIMATION_CLASS(OrvexEngine::AnimatorClipInfo, void, "AnimatorClipI
     c.Field("m_Weight", &AnimatorClipInfo::m_Weight, Kestro::kFieldPrivate);
     c.Method<&AnimatorClipInfo::get_weight>("get_weight");
 }
+
+ORVEX_ENGINE_ANIMATION_CLASS(OrvexEngine::HumanBoneLimit, void, "HumanBoneLimit")
+{
+    using OrvexEngine::HumanBoneLimit;
+    c.Field("m_Min", &HumanBoneLimit::m_Min, Kestro::kFieldPrivate);
+    c.Field("m_Max", &HumanBoneLimit::m_Max, Kestro::kFieldPrivate);
+    c.Field("m_Center", &HumanBoneLimit::m_Center, Kestro::kFieldPrivate);
+    c.Field("m_AxisLength", &HumanBoneLimit::m_AxisLength, Kestro::kFieldPrivate);
+    c.Field("m_UseDefaultValues", &HumanBoneLimit::m_UseDefaultValues, Kestro::kFieldPrivate);
+}
+
+ORVEX_ENGINE_ANIMATION_CLASS(OrvexEngine::HumanBone, void, "HumanBone")
+{
+    using OrvexEngine::HumanBone;
+    c.Field("m_BoneName", &HumanBone::m_BoneName, Kestro::kFieldPrivate);
+    c.Field("m_HumanName", &HumanBone::m_HumanName, Kestro::kFieldPrivate);
+    c.Field("limit", &HumanBone::limit);
+    c.Method<&HumanBone::get_boneName>("get_boneName");
+    c.Method<&HumanBone::set_boneName>("set_boneName");
+    c.Method<&HumanBone::get_humanName>("get_humanName");
+    c.Method<&HumanBone::set_humanName>("set_humanName");
+}
+
+ORVEX_ENGINE_ANIMATION_CLASS(OrvexEngine::SkeletonBone, void, "SkeletonBone") {}
 
 ORVEX_ENGINE_ANIMATION_CLASS(OrvexEngine::Animation, OrvexEngine::Behaviour, "Animation")
 {

@@ -12,6 +12,7 @@
 
 #include "Scripts/Engine/Core/Behaviours.h"
 #include "Scripts/Engine/Core/EngineObject.h"
+#include "Scripts/Engine/Core/VectorMath.h"
 
 #include <cstdint>
 
@@ -207,6 +208,46 @@ struct Animator : Behaviour
     void ResetTriggerString(Kestro::String* name);
     Object* get_runtimeAnimatorController();
 };
+
+// The limits of a human bone's rotation: three vectors and two words, kept as they are (nothing
+// reads them).
+struct HumanBoneLimit
+{
+    Vector3 m_Min;
+    Vector3 m_Max;
+    Vector3 m_Center;
+    float m_AxisLength;
+    std::int32_t m_UseDefaultValues;
+};
+
+// Which bone of a model's skeleton stands for which body part of the human figure, with the bone's
+// limits (a value record; nothing in the engine makes or reads one).
+struct HumanBone
+{
+    Kestro::String* m_BoneName;
+    Kestro::String* m_HumanName;
+    HumanBoneLimit limit;
+
+    Kestro::String* get_boneName() { return m_BoneName; }
+    void set_boneName(Kestro::String* value) { m_BoneName = value; }
+    Kestro::String* get_humanName() { return m_HumanName; }
+    void set_humanName(Kestro::String* value) { m_HumanName = value; }
+};
+
+// The native form of a HumanBone: the two names as newly allocated NUL-terminated UTF-8 copies
+// (null stays null), then the limits unchanged. FreeNativeHumanBone frees the copies.
+struct NativeHumanBone
+{
+    char* boneName;
+    char* humanName;
+    HumanBoneLimit limit;
+};
+NativeHumanBone ToNativeHumanBone(const HumanBone& bone);
+void FreeNativeHumanBone(NativeHumanBone& bone);
+
+// A bone of a model's skeleton, named by the animation module's class list; it has no fields here.
+struct SkeletonBone
+{};
 
 struct Animation::Enumerator : Kestro::Object
 {

@@ -5,11 +5,13 @@
 #include "Platform/Kestro/InternalCalls.h"
 #include "Platform/Kestro/String.h"
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationScriptClasses.h"
 #include "Runtime/Animation/Testing/LegacyAnimationTestSupport.h"
 #include "Runtime/Kinovar/BuiltinValues.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptObjectCreation.h"
+#include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
@@ -325,5 +327,59 @@ TEST(AnimatorNameHashes, AreTheCoresIdsOfTheNames)
               s_StringToHash(Kestro::String::New("PositionX")));
     EXPECT_EQ(0, s_StringToHash(nullptr));
     EXPECT_EQ(0, s_StringToHash(Kestro::String::New("")));
+}
+
+// Once the script runtime is up, the animation module's cache finds all nine of its classes, the
+// required ones included, so filling it logs nothing.
+TEST_F(AnimationFace, TheModulesClassCacheFindsAllNineClassesWithoutLogging)
+{
+    LogCapture log;
+    const kinovar::AnimationScriptClasses& classes = kinovar::GetAnimationScriptClasses();
+    const struct
+    {
+        ScriptingClassPtr handle;
+        const char* nameSpace;
+        const char* name;
+    } expected[] = {
+        {classes.animationEvent, "OrvexEngine", "AnimationEvent"},
+        {classes.animationState, "OrvexEngine", "AnimationState"},
+        {classes.animator, "OrvexEngine", "Animator"},
+        {classes.animatorClipInfo, "OrvexEngine", "AnimatorClipInfo"},
+        {classes.animatorStateInfo, "OrvexEngine", "AnimatorStateInfo"},
+        {classes.animatorTransitionInfo, "OrvexEngine", "AnimatorTransitionInfo"},
+        {classes.animatorControllerPlayable, "OrvexEngine.Experimental.Director", "AnimatorControllerPlayable"},
+        {classes.humanBone, "OrvexEngine", "HumanBone"},
+        {classes.skeletonBone, "OrvexEngine", "SkeletonBone"},
+    };
+    for (const auto& entry : expected)
+    {
+        ASSERT_NE(nullptr, entry.handle) << entry.name;
+        EXPECT_STREQ(entry.name, ScriptingClassGetName(entry.handle));
+        EXPECT_STREQ(entry.nameSpace, ScriptingClassGetNamespace(entry.handle));
+    }
+    EXPECT_EQ(&classes, &kinovar::GetAnimationScriptClasses());
+    EXPECT_EQ("", log.ConsoleText());
+}
+
+// A human bone's names become separate UTF-8 copies in native form (a null name stays null) and its
+// limits follow unchanged.
+TEST(HumanBoneRecord, NativeFormCopiesTheNamesAndKeepsTheLimits)
+{
+    OrvexEngine::HumanBone bone{};
+    bone.set_boneName(Kestro::String::New("Pelvis \u00e9"));
+    bone.limit.m_Max = {1.0F, 2.0F, 3.0F};
+    bone.limit.m_AxisLength = 0.25F;
+    bone.limit.m_UseDefaultValues = 1;
+    EXPECT_EQ(nullptr, bone.get_humanName());
+
+    OrvexEngine::NativeHumanBone native = OrvexEngine::ToNativeHumanBone(bone);
+    ASSERT_NE(nullptr, native.boneName);
+    EXPECT_STREQ("Pelvis \xc3\xa9", native.boneName);
+    EXPECT_EQ(nullptr, native.humanName);
+    EXPECT_EQ(2.0F, native.limit.m_Max.y);
+    EXPECT_EQ(0.25F, native.limit.m_AxisLength);
+    EXPECT_EQ(1, native.limit.m_UseDefaultValues);
+    OrvexEngine::FreeNativeHumanBone(native);
+    EXPECT_EQ(nullptr, native.boneName);
 }
 } // namespace AnimationFaceTests

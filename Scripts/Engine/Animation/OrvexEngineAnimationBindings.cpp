@@ -3,6 +3,7 @@
 #include "Platform/Kestro/Marshal.h"
 #include "Platform/Kestro/String.h"
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationScriptClasses.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
@@ -27,12 +28,10 @@ namespace orvex_engine_animation_bindings
 {
 constexpr int kScriptComponentClassID = 114;
 
-// The script classes the dispatch and the state wrappers use, found once the script runtime is
-// ready.
+// The script classes of the dispatch besides the animation module's own (its event and state
+// classes come from the module's cache), found once the script runtime is ready.
 struct AnimationClassCache
 {
-    ScriptingClassPtr animationEvent = nullptr;
-    ScriptingClassPtr animationState = nullptr;
     ScriptingClassPtr receiverAttribute = nullptr;
     ScriptingClassPtr engineObject = nullptr;
 };
@@ -47,16 +46,22 @@ void ReleaseStateWrapper(ScriptingGCHandle handle)
 
 ScriptingObjectPtr StateWrapper(AnimationState* state)
 {
-    if (state == nullptr || s_Classes.animationState == nullptr)
+    if (state == nullptr)
         return nullptr;
-    return GetOrCreateHandleTrackedWrapper(state, state->GetScriptHandle(), s_Classes.animationState);
+    ScriptingClassPtr stateClass = kinovar::GetAnimationScriptClasses().animationState;
+    if (stateClass == nullptr)
+        return nullptr;
+    return GetOrCreateHandleTrackedWrapper(state, state->GetScriptHandle(), stateClass);
 }
 
 // The script value of an event: its fields, the wrapper of its object (loaded when needed) and of
 // the legacy state that fires it.
 ScriptingObjectPtr MakeScriptAnimationEvent(const AnimationEvent& event)
 {
-    ScriptingObjectPtr object = ScriptingObjectNew(s_Classes.animationEvent);
+    ScriptingClassPtr eventClass = kinovar::GetAnimationScriptClasses().animationEvent;
+    if (eventClass == nullptr)
+        return nullptr;
+    ScriptingObjectPtr object = ScriptingObjectNew(eventClass);
     if (object == nullptr)
         return nullptr;
     OrvexEngine::AnimationEvent& value = *static_cast<OrvexEngine::AnimationEvent*>(object);
@@ -97,7 +102,7 @@ bool AddEventArgument(const AnimationEvent& event, ScriptingClassPtr parameter, 
         arguments.AddString(event.data.c_str());
         return true;
     }
-    if (parameter != nullptr && parameter == s_Classes.animationEvent)
+    if (parameter != nullptr && parameter == kinovar::GetAnimationScriptClasses().animationEvent)
     {
         ScriptingObjectPtr value = MakeScriptAnimationEvent(event);
         if (value == nullptr)
@@ -201,8 +206,6 @@ bool FireAnimationEvent(const AnimationClip& clip, AnimationEvent& event, Orvex:
 
 void FillClassCache()
 {
-    s_Classes.animationEvent = GetScriptingClass("OrvexEngine.dll", "OrvexEngine", "AnimationEvent");
-    s_Classes.animationState = GetScriptingClass("OrvexEngine.dll", "OrvexEngine", "AnimationState");
     s_Classes.receiverAttribute =
         GetScriptingClass("OrvexEngine.dll", "OrvexEngine", "AnimationEventReceiverAttribute");
     s_Classes.engineObject = GetScriptingClass("OrvexEngine.dll", "OrvexEngine", "Object");

@@ -325,6 +325,11 @@ ORVEX_DIRECTOR_CLASS(OrvexEngine::Experimental::Director::FrameData, void, "Fram
     c.Method<&FrameData::get_timeScale>("get_timeScale");
 }
 
+ORVEX_DIRECTOR_CLASS(OrvexEngine::Experimental::Director::AnimatorControllerPlayable, Kestro::Object,
+                     "AnimatorControllerPlayable")
+{
+}
+
 ORVEX_DIRECTOR_CLASS(OrvexEngine::Experimental::Director::Playable, Kestro::Object, "Playable")
 {
     using Kestro::kMethodPrivate;

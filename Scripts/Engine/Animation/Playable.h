@@ -107,4 +107,9 @@ struct Playable : ScriptingRecordWrapper
     void GetInputsInternal(Kestro::Object* list);
     void GetOutputsInternal(Kestro::Object* list);
 };
+
+// The script class a state-machine behaviour's message methods may take as their last parameter;
+// it has no fields or methods here (native controller playables have no script object).
+struct AnimatorControllerPlayable : Kestro::Object
+{};
 } // namespace OrvexEngine::Experimental::Director

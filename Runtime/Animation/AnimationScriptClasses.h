@@ -1,0 +1,31 @@
+#pragma once
+// The animation module's script classes, looked up by name in "OrvexEngine.dll" on first use and
+// kept until the script runtime shuts down (a reload looks them up again). A missing class leaves
+// its handle empty; the event, state information, transition information and bone classes are
+// required (their absence is logged once, when the cache is filled), the others are looked up
+// silently.
+//
+//   ScriptingClassPtr stateClass = kinovar::GetAnimationScriptClasses().animationState;
+
+#include "Runtime/Mono/ScriptingHandles.h"
+
+namespace kinovar
+{
+struct AnimationScriptClasses
+{
+    ScriptingClassPtr animationEvent = nullptr;
+    ScriptingClassPtr animationState = nullptr;
+    ScriptingClassPtr animator = nullptr;
+    ScriptingClassPtr animatorClipInfo = nullptr;
+    ScriptingClassPtr animatorStateInfo = nullptr;
+    ScriptingClassPtr animatorTransitionInfo = nullptr;
+    // In "OrvexEngine.Experimental.Director".
+    ScriptingClassPtr animatorControllerPlayable = nullptr;
+    ScriptingClassPtr humanBone = nullptr;
+    ScriptingClassPtr skeletonBone = nullptr;
+};
+
+// The cache, filled by the first call (which also ties it to the script runtime's reload and
+// shutdown). Main thread only.
+const AnimationScriptClasses& GetAnimationScriptClasses();
+} // namespace kinovar
