@@ -4,6 +4,8 @@
 // the real device itself) has made it, the real device's object. Records that name them are
 // resolved to the real objects when they are performed, never when they are written.
 
+#include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 struct ClientDeviceBlendState : DeviceBlendState
@@ -21,6 +23,33 @@ struct ClientDeviceStencilState : DeviceStencilState
 struct ClientDeviceRasterState : DeviceRasterState
 {
     DeviceRasterState* real = nullptr;
+};
+
+// The declaration the client hands out for a channel layout at once; the worker stores the real
+// device's declaration in it when it performs the request. Requested: the request was written (or
+// answered by the real device), so that a layout is asked for once.
+class ThreadedVertexDeclaration : public VertexDeclaration
+{
+public:
+    VertexDeclaration* real = nullptr;
+    bool requested = false;
+};
+
+// The client's declarations, one per distinct layout, kept until the client goes.
+class ThreadedVertexDeclarationCache : public VertexDeclarationCache
+{
+public:
+    ~ThreadedVertexDeclarationCache() override { Clear(); }
+
+protected:
+    VertexDeclaration* CreateVertexDeclaration(const VertexChannelsLayout&) override
+    {
+        return ORVEX_NEW(ThreadedVertexDeclaration, kMemGfxThread)();
+    }
+    void DestroyVertexDeclaration(VertexDeclaration* declaration) override
+    {
+        ORVEX_DELETE(static_cast<ThreadedVertexDeclaration*>(declaration), kMemGfxThread);
+    }
 };
 
 // The real object behind a client object; every other value is itself.
@@ -44,4 +73,12 @@ inline const DeviceStencilState* ResolveClientObject(const DeviceStencilState* s
 inline const DeviceRasterState* ResolveClientObject(const DeviceRasterState* state)
 {
     return state != nullptr ? static_cast<const ClientDeviceRasterState*>(state)->real : nullptr;
+}
+// A declaration of the client stands for the real one; one the caller took from the real device
+// itself (a mesh format bound to the real device) is passed on as it is.
+inline VertexDeclaration* ResolveClientObject(VertexDeclaration* declaration)
+{
+    if (ThreadedVertexDeclaration* proxy = dynamic_cast<ThreadedVertexDeclaration*>(declaration))
+        return proxy->real;
+    return declaration;
 }

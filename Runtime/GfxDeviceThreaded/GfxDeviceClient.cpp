@@ -240,6 +240,7 @@ void GfxDeviceClient::SubmitAndWait()
 #define GFX_CLIENT_OWN_SetShadersMainThread ~, 1
 #define GFX_CLIENT_OWN_DestroyGpuProgram ~, 1
 #define GFX_CLIENT_OWN_DrawBuffers ~, 1
+#define GFX_CLIENT_OWN_GetVertexDeclaration ~, 1
 #define GFX_CLIENT_OWN_SetRenderTargets ~, 1
 #define GFX_CLIENT_OWN_CreateRenderColorSurface ~, 1
 #define GFX_CLIENT_OWN_CreateRenderDepthSurface ~, 1
@@ -627,6 +628,30 @@ void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
         m_Writer.DestroyGpuProgram(program);
     else if (m_RealDevice != nullptr)
         m_RealDevice->DestroyGpuProgram(program);
+}
+
+VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelsLayout& layout)
+{
+    ThreadedVertexDeclaration* declaration =
+        static_cast<ThreadedVertexDeclaration*>(m_Declarations.GetVertexDeclaration(layout));
+    if (declaration->requested)
+        return declaration;
+    declaration->requested = true;
+    if (m_Threaded)
+    {
+        // The worker stores the real declaration in the client's; nothing waits for it. A list being
+        // recorded does not hold the request: the declaration outlives the list.
+        StreamRingBuffer* stream = m_Writer.GetStream();
+        const bool recording = m_Writer.IsRecording();
+        m_Writer.SetStream(&m_MainStream, false);
+        m_Writer.ExpectReply(&declaration->real, false);
+        m_Writer.GetVertexDeclaration(layout);
+        m_Writer.Submit();
+        m_Writer.SetStream(stream, recording);
+    }
+    else if (m_RealDevice != nullptr)
+        declaration->real = m_RealDevice->GetVertexDeclaration(layout);
+    return declaration;
 }
 
 void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,

@@ -125,6 +125,10 @@ public:
     {
         return m_RasterStates.size();
     }
+    size_t GetVertexDeclarationCount() const
+    {
+        return m_Declarations.GetCount();
+    }
     StreamRingBuffer* GetMainStream()
     {
         return m_Threaded ? &m_MainStream : nullptr;
@@ -224,6 +228,7 @@ private:
     bool m_PresentPending;
     bool m_Wireframe;
     bool m_SRGBWrite;
+    ThreadedVertexDeclarationCache m_Declarations;
     double m_WriterBlockedAtFrameStart = 0.0;
     // The vertices and indices of recorded dynamic batches: the caller's memory may change or go
     // before the worker draws, so each mesh's range travels as a copy, kept until the CPU fence

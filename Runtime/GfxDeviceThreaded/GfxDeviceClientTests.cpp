@@ -223,6 +223,44 @@ TEST_F(GfxDeviceClientTest, SetViewMatrixAfterSetWorldMatrixLeavesTheWorldAtIden
     EXPECT_FALSE(m_Client->IsScissorEnabled());
 }
 
+// A layout's declaration is the client's own, handed out at once: asked for once on the worker,
+// which stores the real device's declaration in it; the same layout answers the same one.
+TEST_F(GfxDeviceClientTest, ALayoutsDeclarationIsAskedForOnceAndStandsForTheRealOne)
+{
+    VertexChannelsLayout positions = {};
+    positions.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+    VertexChannelsLayout colored = positions;
+    colored.channels[kShaderChannelColor] = ChannelInfo{0, 12, kChannelFormatColor, 4};
+
+    VertexDeclaration* first = m_Client->GetVertexDeclaration(positions);
+    EXPECT_EQ(first, m_Client->GetVertexDeclaration(positions));
+    EXPECT_EQ(1, m_Records.Of(kGfxCmd_GetVertexDeclaration));
+    VertexDeclaration* second = m_Client->GetVertexDeclaration(colored);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(2, m_Records.Of(kGfxCmd_GetVertexDeclaration));
+    EXPECT_EQ(2U, m_Client->GetVertexDeclarationCount());
+
+    Sync();
+    GfxDevice& real = *m_Client->GetRealDevice();
+    EXPECT_EQ(real.GetVertexDeclaration(positions), ResolveClientObject(first));
+    EXPECT_EQ(real.GetVertexDeclaration(colored), ResolveClientObject(second));
+    EXPECT_NE(ResolveClientObject(first), ResolveClientObject(second));
+    // A declaration taken from the real device itself passes as it is.
+    VertexDeclaration* own = real.GetVertexDeclaration(positions);
+    EXPECT_EQ(own, ResolveClientObject(own));
+    // A request in a list being recorded still reaches the worker at once.
+    m_Client->BeginRecording();
+    VertexChannelsLayout normals = positions;
+    normals.channels[kShaderChannelNormal] = ChannelInfo{0, 12, kChannelFormatFloat, 3};
+    VertexDeclaration* third = m_Client->GetVertexDeclaration(normals);
+    Sync();
+    EXPECT_EQ(real.GetVertexDeclaration(normals), ResolveClientObject(third));
+    ShaderPropertySheet sheet(kMemTempAlloc);
+    ThreadedDisplayList* list = nullptr;
+    EXPECT_TRUE(m_Client->EndRecording(&list, sheet));
+    ThreadSharedObject::Release(list, kMemGfxDevice);
+}
+
 // A chunk of the dynamic vertex buffer filled on this thread reaches the real device's buffer with
 // the same bytes and is drawn there, also when it is larger than the whole ring; a chunk released
 // without vertices sends nothing and its draw is skipped.

@@ -212,7 +212,8 @@ namespace GfxDeviceWorkerDetail
 template<typename P>
 constexpr bool kIsClientState =
     std::is_same_v<P, const DeviceBlendState*> || std::is_same_v<P, const DeviceDepthState*> ||
-    std::is_same_v<P, const DeviceStencilState*> || std::is_same_v<P, const DeviceRasterState*>;
+    std::is_same_v<P, const DeviceStencilState*> || std::is_same_v<P, const DeviceRasterState*> ||
+    std::is_same_v<P, VertexDeclaration*>;
 } // namespace GfxDeviceWorkerDetail
 
 // An argument as the device takes it; behind the client, the state objects it names are the
@@ -381,7 +382,9 @@ void GfxDeviceWorker::DrawDynamicVBOChunk(StreamRingBuffer& stream)
         ranges = static_cast<const DynamicVBOSubRange*>(
             stream.GetReadDataPointer(sizeof(DynamicVBOSubRange) * size_t(record.rangeCount), 4));
     if (m_Device->IsValidState())
-        m_Device->GetDynamicVBO().DrawChunk(record.chunk, record.bindings, record.channelMask, record.declaration,
+        m_Device->GetDynamicVBO().DrawChunk(record.chunk, record.bindings, record.channelMask,
+                                            m_ResolvesClientObjects ? ResolveClientObject(record.declaration)
+                                                                    : record.declaration,
                                             ranges, record.rangeCount);
 }
 

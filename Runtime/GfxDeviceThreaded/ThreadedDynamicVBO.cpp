@@ -63,8 +63,8 @@ void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& chunk, const Ver
 {
     if (!m_Client.IsSerializing())
     {
-        GetRealGfxDevice()->GetDynamicVBO().DrawChunk(chunk, bindings, channelMask, declaration, subRanges,
-                                                      subRangeCount);
+        GetRealGfxDevice()->GetDynamicVBO().DrawChunk(chunk, bindings, channelMask, ResolveClientObject(declaration),
+                                                      subRanges, subRangeCount);
         return;
     }
     m_Client.BeforeDrawCall();
