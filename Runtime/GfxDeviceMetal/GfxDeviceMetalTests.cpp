@@ -522,3 +522,132 @@ TEST_F(GfxDeviceMetalDrawTest, TheDynamicVertexBufferDrawsThroughTheDevicesBuffe
     EXPECT_EQ(0, pixels[2]);
 }
 } // namespace
+
+#include "Runtime/Textures/RasterImage.h"
+
+namespace
+{
+// Pixels that name their place: (x, Metal row from the top, 7, 255).
+void FillWithCoordinates(RenderSurfaceBase* surface)
+{
+    RenderSurfaceMetal* metal = static_cast<RenderSurfaceMetal*>(surface);
+    const uint32_t size = metal->texture->width();
+    std::vector<UInt8> pixels(size_t(size) * size * 4);
+    for (uint32_t row = 0; row < size; ++row)
+        for (uint32_t x = 0; x < size; ++x)
+        {
+            UInt8* p = &pixels[(size_t(row) * size + x) * 4];
+            p[0] = UInt8(x);
+            p[1] = UInt8(row);
+            p[2] = 7;
+            p[3] = 255;
+        }
+    metal->texture->replaceRegion(MTLRegion{{0, 0, 0}, {size, size, 1}}, 0, 0, pixels.data(), size_t(size) * 4);
+}
+
+RenderTargetSetup TargetOf(RenderSurfaceBase* color)
+{
+    RenderTargetSetup setup{};
+    setup.color[0] = color;
+    setup.colorCount = 1;
+    setup.cubemapFace = -1;
+    return setup;
+}
+
+TEST_F(GfxDeviceMetalTest, ReadbackImageCopiesTheRegionBottomRowFirstAtTheDestinationPixel)
+{
+    RenderSurfaceBase* target = Surface(true, 8, MTLPixelFormatRGBA8Unorm);
+    FillWithCoordinates(target);
+    device->SetRenderTargets(TargetOf(target));
+    device->EnsureRenderPass();
+    RasterImage image(6, 4, kTexFormatRGBA32);
+    RasterView::Clear(image, ColorRGBA32(200, 200, 200, 200), kClearColorAndAlpha);
+    ASSERT_TRUE(device->ReadbackImage(image, 1, 2, 3, 2, 1, 1));
+    EXPECT_EQ(kMetalPassPending, device->GetPassState());
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+        {
+            const UInt8* p = image.GetRow(y) + x * 4;
+            const bool inside = x >= 1 && x < 4 && y >= 1 && y < 3;
+            if (!inside)
+            {
+                EXPECT_EQ(200, p[0]) << x << "," << y << " is outside the copy";
+                continue;
+            }
+            // Image row 1 + j is engine row 2 + j, which is Metal row 8 - 1 - (2 + j).
+            EXPECT_EQ(1 + (x - 1), p[0]) << x << "," << y;
+            EXPECT_EQ(8 - 1 - (2 + (y - 1)), p[1]) << x << "," << y;
+            EXPECT_EQ(7, p[2]);
+        }
+    // A copy that reaches past the image is clipped to it; one outside the target is refused.
+    EXPECT_TRUE(device->ReadbackImage(image, 0, 0, 8, 8, 4, 2));
+    EXPECT_EQ(200, image.GetRow(1)[4 * 4]);
+    EXPECT_FALSE(device->ReadbackImage(image, 4, 4, 8, 8, 0, 0));
+}
+
+TEST_F(GfxDeviceMetalTest, ReadbackImageConvertsIntoTheImagesFormat)
+{
+    RenderSurfaceBase* target = Surface(true, 4, MTLPixelFormatBGRA8Unorm);
+    device->SetRenderTargets(TargetOf(target));
+    device->Clear(kGfxClearColor, ColorRGBA(1.0F, 0.0F, 0.0F, 1.0F), 1.0F, 0);
+    RasterImage image(4, 4, kTexFormatRGBA32);
+    ASSERT_TRUE(device->ReadbackImage(image, 0, 0, 4, 4, 0, 0));
+    EXPECT_EQ(255, image.GetPixels()[0]) << "red stays red through the BGRA surface";
+    EXPECT_EQ(0, image.GetPixels()[2]);
+}
+
+struct GrabCase
+{
+    MTLPixelFormat destination;
+    const char* path;
+};
+
+class GfxDeviceMetalGrabTest : public GfxDeviceMetalTest, public testing::WithParamInterface<GrabCase>
+{};
+
+TEST_P(GfxDeviceMetalGrabTest, GrabCopiesTheRegionIntoTheDestinationsOwnFormat)
+{
+    RenderSurfaceBase* source = Surface(true, 8, MTLPixelFormatRGBA8Unorm);
+    RenderSurfaceBase* destination = Surface(true, 4, GetParam().destination);
+    FillWithCoordinates(source);
+    device->SetRenderTargets(TargetOf(source));
+    device->EnsureRenderPass();
+    RenderSurfaceHandle color;
+    color.object = destination;
+    device->GrabIntoRenderTexture(color, RenderSurfaceHandle(), 2, 1, 4, 4);
+    EXPECT_EQ(kMetalPassPending, device->GetPassState());
+    std::vector<UInt8> pixels;
+    ASSERT_TRUE(device->ReadSurfaceForTests(destination, 0, 0, 4, 4, pixels));
+    // Engine rows 1..4 of the source are its Metal rows 3..6, top first.
+    for (int row = 0; row < 4; ++row)
+        for (int x = 0; x < 4; ++x)
+        {
+            const UInt8* p = &pixels[size_t(row * 4 + x) * 4];
+            EXPECT_EQ(2 + x, p[0]) << GetParam().path << " " << x << "," << row;
+            EXPECT_EQ(3 + row, p[1]) << GetParam().path << " " << x << "," << row;
+            EXPECT_EQ(7, p[2]) << GetParam().path;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, GfxDeviceMetalGrabTest,
+                         testing::Values(GrabCase{MTLPixelFormatRGBA8Unorm, "blit copy"},
+                                         GrabCase{MTLPixelFormatBGRA8Unorm, "through memory"}));
+
+TEST_F(GfxDeviceMetalTest, GrabWithoutAnOpenPassDoesNothing)
+{
+    RenderSurfaceBase* source = Surface(true, 4, MTLPixelFormatRGBA8Unorm);
+    RenderSurfaceBase* destination = Surface(true, 4, MTLPixelFormatRGBA8Unorm);
+    FillWithCoordinates(source);
+    device->SetRenderTargets(TargetOf(destination));
+    device->Clear(kGfxClearColor, ColorRGBA(0.0F, 0.0F, 1.0F, 1.0F), 1.0F, 0);
+    device->SetRenderTargets(TargetOf(source));
+    RenderSurfaceHandle color;
+    color.object = destination;
+    device->GrabIntoRenderTexture(color, RenderSurfaceHandle(), 0, 0, 4, 4);
+    EXPECT_EQ(kMetalPassPending, device->GetPassState());
+    std::vector<UInt8> pixels;
+    ASSERT_TRUE(device->ReadSurfaceForTests(destination, 0, 0, 4, 4, pixels));
+    EXPECT_EQ(0, pixels[0]);
+    EXPECT_EQ(255, pixels[2]) << "the destination keeps its clear";
+}
+} // namespace
