@@ -119,6 +119,16 @@ public:
                          int format, int mipCount, UInt32 uploadFlags, int skipMipLevels, int colorSpace) override;
     void UploadTextureSubData2D(TextureID texture, const UInt8* data, size_t dataSize, int mipLevel, int x, int y,
                                 int width, int height, int format, int colorSpace) override;
+    bool UploadTextureCube(TextureID texture, const UInt8* data, size_t dataSize, size_t faceDataSize, int size,
+                           int format, int mipCount, UInt32 uploadFlags, int colorSpace) override;
+    void UploadTexture3D(TextureID texture, const UInt8* data, size_t dataSize, int width, int height, int depth,
+                         int format, int mipCount, UInt32 uploadFlags) override;
+    // The upload of every texture kind (dimension 2, 3 or 4): formats the layer cannot sample are
+    // decoded to RGBA32, RGB24/ARGB32/BGR24 and ARGB4444 are converted; a cube map's six faces
+    // follow one another sliceStride bytes apart, each with its levels. The data must hold every
+    // level of every slice; a texture of another type, size, format or level count is made again.
+    bool UploadMetalTexture(TextureID texture, int dimension, int format, const UInt8* data, size_t dataSize,
+                            size_t sliceStride, int width, int height, int depth, int mipCount, bool sRGB);
     void DeleteTexture(TextureID texture) override;
     void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, int dimension) override;
     void UnregisterNativeTexture(TextureID texture) override;
