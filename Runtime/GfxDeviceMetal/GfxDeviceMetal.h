@@ -20,10 +20,13 @@
 #include "Runtime/GfxDevice/Null/GfxDeviceNull.h"
 #include "Runtime/GfxDeviceMetal/MetalBuffers.h"
 #include "Runtime/GfxDeviceMetal/MetalStates.h"
+#include "Runtime/Textures/TextureFormat.h"
 
 #include <functional>
 
 class GpuProgramMetal;
+class RasterImage;
+class RasterView;
 class MetalBlitProgram;
 struct GraphicsCaps;
 
@@ -100,6 +103,9 @@ public:
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                      const VertexInputBindings* bindings) override;
     bool CaptureScreenshot(int x, int y, int width, int height, UInt8* rgba32) override;
+    bool ReadbackImage(RasterView& image, int left, int bottom, int width, int height, int destX, int destY) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
+                               int height) override;
 
     void SetViewport(const RectInt& rect) override;
     void GetViewport(RectInt& outRect) override;
@@ -113,6 +119,16 @@ public:
                          int format, int mipCount, UInt32 uploadFlags, int skipMipLevels, int colorSpace) override;
     void UploadTextureSubData2D(TextureID texture, const UInt8* data, size_t dataSize, int mipLevel, int x, int y,
                                 int width, int height, int format, int colorSpace) override;
+    bool UploadTextureCube(TextureID texture, const UInt8* data, size_t dataSize, size_t faceDataSize, int size,
+                           int format, int mipCount, UInt32 uploadFlags, int colorSpace) override;
+    void UploadTexture3D(TextureID texture, const UInt8* data, size_t dataSize, int width, int height, int depth,
+                         int format, int mipCount, UInt32 uploadFlags) override;
+    // The upload of every texture kind (dimension 2, 3 or 4): formats the layer cannot sample are
+    // decoded to RGBA32, RGB24/ARGB32/BGR24 and ARGB4444 are converted; a cube map's six faces
+    // follow one another sliceStride bytes apart, each with its levels. The data must hold every
+    // level of every slice; a texture of another type, size, format or level count is made again.
+    bool UploadMetalTexture(TextureID texture, int dimension, int format, const UInt8* data, size_t dataSize,
+                            size_t sliceStride, int width, int height, int depth, int mipCount, bool sRGB);
     void DeleteTexture(TextureID texture) override;
     void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, int dimension) override;
     void UnregisterNativeTexture(TextureID texture) override;
@@ -269,6 +285,17 @@ private:
     // Ends the pass, commits and waits for the frame's commands, then reads the region (bottom-left
     // origin) of the surface's single-sample image as RGBA8, rows from the top.
     bool ReadSurface(RenderSurfaceBase* surface, int x, int y, int width, int height, std::vector<UInt8>& rgba);
+    // The readback step: the targets keep what was drawn (load actions Load), the frame's commands
+    // are committed and waited for, and the region (bottom-left origin) of the surface's
+    // single-sample texture is read in its own format (RGBA32, BGRA32, RGBAHalf or RGBAFloat), rows
+    // from the top. False for other pixel formats or a region outside the texture.
+    bool ReadbackSurface(RenderSurfaceBase* surface, int x, int y, int width, int height, RasterImage& image);
+    void KeepTargetContents();
+    // Ends the open encoder, commits the command buffer, waits for it and starts a new one; the
+    // pass is pending and the state invalid.
+    void FinishCommands();
+    // The resolve texture of a multisampled colour surface, else the main texture.
+    static const std::shared_ptr<MTLTexture>& SingleSampleTexture(RenderSurfaceBase* surface);
     void ApplyViewportAndScissor();
 };
 
@@ -279,6 +306,9 @@ GfxDevice* CreateGfxDeviceMetal();
 
 // The capabilities of a Metal device of that name. sampleCountSupported answers the device's
 // multisample probe; without one (devices that do not answer it) the sample mask is 20.
+// The image format a texture of that pixel format is read back as (none when it cannot be).
+TextureFormat MetalReadbackFormat(MTLPixelFormat format);
+
 void FillGraphicsCapsMetal(GraphicsCaps& caps, const std::string& deviceName,
                            const std::function<bool(int)>& sampleCountSupported);
 

@@ -3,6 +3,7 @@
 #include "Runtime/GfxDeviceMetal/GfxDeviceMetal.h"
 #include "Runtime/GfxDeviceMetal/GpuProgramMetal.h"
 #include "Runtime/GfxDeviceMetal/MetalContext.h"
+#include "Runtime/Textures/RasterImage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -102,12 +103,22 @@ void GfxDeviceMetal::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSourc
     }
 }
 
-bool GfxDeviceMetal::ReadSurface(RenderSurfaceBase* surface, int x, int y, int width, int height,
-                                 std::vector<UInt8>& rgba)
+TextureFormat MetalReadbackFormat(MTLPixelFormat format)
 {
-    RenderSurfaceMetal* metal = static_cast<RenderSurfaceMetal*>(surface);
-    if (metal == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0)
-        return false;
+    switch (format)
+    {
+        case MTLPixelFormatRGBA8Unorm:
+        case MTLPixelFormatRGBA8Unorm_sRGB: return kTexFormatRGBA32;
+        case MTLPixelFormatRGBA16Float: return kTexFormatRGBAHalf;
+        case MTLPixelFormatRGBA32Float: return kTexFormatRGBAFloat;
+        case MTLPixelFormatBGRA8Unorm:
+        case MTLPixelFormatBGRA8Unorm_sRGB: return kTexFormatBGRA32;
+        default: return kTexFormatNone;
+    }
+}
+
+void GfxDeviceMetal::KeepTargetContents()
+{
     // What the frame drew so far is kept for the passes that follow.
     if (m_Targets.color[0] != nullptr)
         m_Targets.color[0]->loadAction = 0;
@@ -115,6 +126,10 @@ bool GfxDeviceMetal::ReadSurface(RenderSurfaceBase* surface, int x, int y, int w
         m_Targets.depth->loadAction = 0;
     m_Targets.colorLoadAction[0] = 0;
     m_Targets.depthLoadAction = 0;
+}
+
+void GfxDeviceMetal::FinishCommands()
+{
     MetalContext& context = MetalContext::Get();
     if (m_PassState == kMetalPassOpen)
     {
@@ -131,23 +146,116 @@ bool GfxDeviceMetal::ReadSurface(RenderSurfaceBase* surface, int x, int y, int w
     context.EnsureCommandBuffer();
     m_PassState = kMetalPassPending;
     InvalidateState();
-    const std::shared_ptr<MTLTexture>& texture =
-        metal->second != nullptr && metal->colorSurface != 0 ? metal->second : metal->texture;
-    if (texture == nullptr || MTLPixelFormatBytesPerPixel(texture->pixelFormat()) != 4 ||
-        uint32_t(x + width) > texture->width() || uint32_t(y + height) > texture->height())
+}
+
+const std::shared_ptr<MTLTexture>& GfxDeviceMetal::SingleSampleTexture(RenderSurfaceBase* surface)
+{
+    RenderSurfaceMetal* metal = static_cast<RenderSurfaceMetal*>(surface);
+    return metal->second != nullptr && metal->colorSurface != 0 ? metal->second : metal->texture;
+}
+
+bool GfxDeviceMetal::ReadbackSurface(RenderSurfaceBase* surface, int x, int y, int width, int height,
+                                     RasterImage& image)
+{
+    if (surface == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0)
         return false;
-    rgba.resize(size_t(width) * size_t(height) * 4);
+    KeepTargetContents();
+    FinishCommands();
+    const std::shared_ptr<MTLTexture>& texture = SingleSampleTexture(surface);
+    if (texture == nullptr || uint32_t(x + width) > texture->width() || uint32_t(y + height) > texture->height())
+        return false;
+    const TextureFormat format = MetalReadbackFormat(texture->pixelFormat());
+    if (format == kTexFormatNone)
+        return false;
+    image.Reformat(width, height, format, true);
+    if (image.IsEmpty())
+        return false;
     // The engine's origin is at the bottom left, Metal's at the top left.
     texture->getBytes(
-        rgba.data(), size_t(width) * 4,
+        image.GetPixels(), size_t(image.GetRowBytes()),
         MTLRegion{{uint32_t(x), texture->height() - uint32_t(y + height), 0}, {uint32_t(width), uint32_t(height), 1}},
         0);
-    if (texture->pixelFormat() == MTLPixelFormatBGRA8Unorm || texture->pixelFormat() == MTLPixelFormatBGRA8Unorm_sRGB)
-    {
-        for (size_t i = 0; i < rgba.size(); i += 4)
-            std::swap(rgba[i], rgba[i + 2]);
-    }
     return true;
+}
+
+bool GfxDeviceMetal::ReadSurface(RenderSurfaceBase* surface, int x, int y, int width, int height,
+                                 std::vector<UInt8>& rgba)
+{
+    RasterImage image;
+    if (!ReadbackSurface(surface, x, y, width, height, image))
+        return false;
+    rgba.resize(size_t(width) * size_t(height) * 4);
+    RasterView::Blit(RasterView(width, height, width * 4, kTexFormatRGBA32, rgba.data()), image, kBlitCopy);
+    return true;
+}
+
+bool GfxDeviceMetal::ReadbackImage(RasterView& image, int left, int bottom, int width, int height, int destX, int destY)
+{
+    if (image.IsEmpty() || destX < 0 || destY < 0 || destX >= image.GetWidth() || destY >= image.GetHeight())
+        return false;
+    RasterImage read;
+    const bool done = ReadbackSurface(m_Targets.color[0], left, bottom, width, height, read);
+    m_PassState = kMetalPassPending;
+    InvalidateState();
+    if (!done)
+        return false;
+    // Rows came from the top; the image's row 0 is its bottom row. The copy is clipped to the image.
+    RasterView::FlipVertically(read);
+    RasterView::BlitAt(image, destX, destY, read);
+    return true;
+}
+
+void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y,
+                                           int width, int height)
+{
+    (void)depth;
+    if (m_PassState != kMetalPassOpen || !color.IsValid() || m_Targets.color[0] == nullptr || width <= 0 ||
+        height <= 0 || x < 0 || y < 0)
+        return;
+    const std::shared_ptr<MTLTexture> source = SingleSampleTexture(m_Targets.color[0]);
+    // The texture the destination is sampled through (its resolve texture when multisampled).
+    const std::shared_ptr<MTLTexture> destination = SingleSampleTexture(color.object);
+    if (source == nullptr || destination == nullptr)
+        return;
+    const uint32_t w = std::min(uint32_t(width), destination->width());
+    const uint32_t h = std::min(uint32_t(height), destination->height());
+    if (uint32_t(x) + w > source->width() || uint32_t(y) + h > source->height())
+        return;
+    KeepTargetContents();
+    // The region is given with the origin at the bottom left, as every read of the device.
+    const uint32_t top = source->height() - uint32_t(y) - h;
+    if (source->pixelFormat() == destination->pixelFormat())
+    {
+        MetalContext& context = MetalContext::Get();
+        if (context.GetEncoder() != nullptr)
+            context.GetEncoder()->endEncoding();
+        context.SetEncoder(nullptr);
+        if (MTLCommandBuffer* commands = context.EnsureCommandBuffer())
+        {
+            if (std::shared_ptr<MTLBlitCommandEncoder> blit = commands->blitCommandEncoder())
+            {
+                blit->copyFromTextureToTexture(source, 0, 0, MTLOrigin{uint32_t(x), top, 0}, MTLSize{w, h, 1},
+                                               destination, 0, 0, MTLOrigin{0, 0, 0});
+                blit->endEncoding();
+            }
+        }
+        m_PassState = kMetalPassPending;
+        InvalidateState();
+        return;
+    }
+    // Other formats go through memory, converted into the destination's own format (a format the
+    // device cannot read back into is not written).
+    RasterImage read;
+    const TextureFormat destinationFormat = MetalReadbackFormat(destination->pixelFormat());
+    if (destinationFormat != kTexFormatNone && ReadbackSurface(m_Targets.color[0], x, y, int(w), int(h), read))
+    {
+        RasterImage converted(int(w), int(h), destinationFormat);
+        RasterView::Blit(converted, read, kBlitCopy);
+        destination->replaceRegion(MTLRegion{{0, 0, 0}, {w, h, 1}}, 0, 0, converted.GetPixels(),
+                                   size_t(converted.GetRowBytes()));
+    }
+    m_PassState = kMetalPassPending;
+    InvalidateState();
 }
 
 bool GfxDeviceMetal::CaptureScreenshot(int x, int y, int width, int height, UInt8* rgba32)

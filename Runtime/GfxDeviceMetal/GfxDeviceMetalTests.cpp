@@ -522,3 +522,240 @@ TEST_F(GfxDeviceMetalDrawTest, TheDynamicVertexBufferDrawsThroughTheDevicesBuffe
     EXPECT_EQ(0, pixels[2]);
 }
 } // namespace
+
+#include "Runtime/Textures/RasterImage.h"
+
+namespace
+{
+// Pixels that name their place: (x, Metal row from the top, 7, 255).
+void FillWithCoordinates(RenderSurfaceBase* surface)
+{
+    RenderSurfaceMetal* metal = static_cast<RenderSurfaceMetal*>(surface);
+    const uint32_t size = metal->texture->width();
+    std::vector<UInt8> pixels(size_t(size) * size * 4);
+    for (uint32_t row = 0; row < size; ++row)
+        for (uint32_t x = 0; x < size; ++x)
+        {
+            UInt8* p = &pixels[(size_t(row) * size + x) * 4];
+            p[0] = UInt8(x);
+            p[1] = UInt8(row);
+            p[2] = 7;
+            p[3] = 255;
+        }
+    metal->texture->replaceRegion(MTLRegion{{0, 0, 0}, {size, size, 1}}, 0, 0, pixels.data(), size_t(size) * 4);
+}
+
+RenderTargetSetup TargetOf(RenderSurfaceBase* color)
+{
+    RenderTargetSetup setup{};
+    setup.color[0] = color;
+    setup.colorCount = 1;
+    setup.cubemapFace = -1;
+    return setup;
+}
+
+TEST_F(GfxDeviceMetalTest, ReadbackImageCopiesTheRegionBottomRowFirstAtTheDestinationPixel)
+{
+    RenderSurfaceBase* target = Surface(true, 8, MTLPixelFormatRGBA8Unorm);
+    FillWithCoordinates(target);
+    device->SetRenderTargets(TargetOf(target));
+    device->EnsureRenderPass();
+    RasterImage image(6, 4, kTexFormatRGBA32);
+    RasterView::Clear(image, ColorRGBA32(200, 200, 200, 200), kClearColorAndAlpha);
+    ASSERT_TRUE(device->ReadbackImage(image, 1, 2, 3, 2, 1, 1));
+    EXPECT_EQ(kMetalPassPending, device->GetPassState());
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+        {
+            const UInt8* p = image.GetRow(y) + x * 4;
+            const bool inside = x >= 1 && x < 4 && y >= 1 && y < 3;
+            if (!inside)
+            {
+                EXPECT_EQ(200, p[0]) << x << "," << y << " is outside the copy";
+                continue;
+            }
+            // Image row 1 + j is engine row 2 + j, which is Metal row 8 - 1 - (2 + j).
+            EXPECT_EQ(1 + (x - 1), p[0]) << x << "," << y;
+            EXPECT_EQ(8 - 1 - (2 + (y - 1)), p[1]) << x << "," << y;
+            EXPECT_EQ(7, p[2]);
+        }
+    // A copy that reaches past the image is clipped to it; one outside the target is refused.
+    EXPECT_TRUE(device->ReadbackImage(image, 0, 0, 8, 8, 4, 2));
+    EXPECT_EQ(200, image.GetRow(1)[4 * 4]);
+    EXPECT_FALSE(device->ReadbackImage(image, 4, 4, 8, 8, 0, 0));
+}
+
+TEST_F(GfxDeviceMetalTest, ReadbackImageConvertsIntoTheImagesFormat)
+{
+    RenderSurfaceBase* target = Surface(true, 4, MTLPixelFormatBGRA8Unorm);
+    device->SetRenderTargets(TargetOf(target));
+    device->Clear(kGfxClearColor, ColorRGBA(1.0F, 0.0F, 0.0F, 1.0F), 1.0F, 0);
+    RasterImage image(4, 4, kTexFormatRGBA32);
+    ASSERT_TRUE(device->ReadbackImage(image, 0, 0, 4, 4, 0, 0));
+    EXPECT_EQ(255, image.GetPixels()[0]) << "red stays red through the BGRA surface";
+    EXPECT_EQ(0, image.GetPixels()[2]);
+}
+
+struct GrabCase
+{
+    MTLPixelFormat destination;
+    const char* path;
+};
+
+class GfxDeviceMetalGrabTest : public GfxDeviceMetalTest, public testing::WithParamInterface<GrabCase>
+{};
+
+TEST_P(GfxDeviceMetalGrabTest, GrabCopiesTheRegionIntoTheDestinationsOwnFormat)
+{
+    RenderSurfaceBase* source = Surface(true, 8, MTLPixelFormatRGBA8Unorm);
+    RenderSurfaceBase* destination = Surface(true, 4, GetParam().destination);
+    FillWithCoordinates(source);
+    device->SetRenderTargets(TargetOf(source));
+    device->EnsureRenderPass();
+    RenderSurfaceHandle color;
+    color.object = destination;
+    device->GrabIntoRenderTexture(color, RenderSurfaceHandle(), 2, 1, 4, 4);
+    EXPECT_EQ(kMetalPassPending, device->GetPassState());
+    std::vector<UInt8> pixels;
+    ASSERT_TRUE(device->ReadSurfaceForTests(destination, 0, 0, 4, 4, pixels));
+    // Engine rows 1..4 of the source are its Metal rows 3..6, top first.
+    for (int row = 0; row < 4; ++row)
+        for (int x = 0; x < 4; ++x)
+        {
+            const UInt8* p = &pixels[size_t(row * 4 + x) * 4];
+            EXPECT_EQ(2 + x, p[0]) << GetParam().path << " " << x << "," << row;
+            EXPECT_EQ(3 + row, p[1]) << GetParam().path << " " << x << "," << row;
+            EXPECT_EQ(7, p[2]) << GetParam().path;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, GfxDeviceMetalGrabTest,
+                         testing::Values(GrabCase{MTLPixelFormatRGBA8Unorm, "blit copy"},
+                                         GrabCase{MTLPixelFormatBGRA8Unorm, "through memory"}));
+
+TEST_F(GfxDeviceMetalTest, GrabWithoutAnOpenPassDoesNothing)
+{
+    RenderSurfaceBase* source = Surface(true, 4, MTLPixelFormatRGBA8Unorm);
+    RenderSurfaceBase* destination = Surface(true, 4, MTLPixelFormatRGBA8Unorm);
+    FillWithCoordinates(source);
+    device->SetRenderTargets(TargetOf(destination));
+    device->Clear(kGfxClearColor, ColorRGBA(0.0F, 0.0F, 1.0F, 1.0F), 1.0F, 0);
+    device->SetRenderTargets(TargetOf(source));
+    RenderSurfaceHandle color;
+    color.object = destination;
+    device->GrabIntoRenderTexture(color, RenderSurfaceHandle(), 0, 0, 4, 4);
+    EXPECT_EQ(kMetalPassPending, device->GetPassState());
+    std::vector<UInt8> pixels;
+    ASSERT_TRUE(device->ReadSurfaceForTests(destination, 0, 0, 4, 4, pixels));
+    EXPECT_EQ(0, pixels[0]);
+    EXPECT_EQ(255, pixels[2]) << "the destination keeps its clear";
+}
+} // namespace
+
+#include "Runtime/Textures/CompressedTextureDecoding.h"
+
+namespace
+{
+std::vector<UInt8> ReadImage(MTLTexture& texture, uint32_t level, uint32_t slice, uint32_t z, uint32_t bytes)
+{
+    const uint32_t w = std::max(1U, texture.width() >> level);
+    const uint32_t h = std::max(1U, texture.height() >> level);
+    std::vector<UInt8> pixels(size_t(w) * h * bytes);
+    texture.getBytes(pixels.data(), w * bytes, MTLRegion{{0, 0, z}, {w, h, 1}}, level, slice);
+    return pixels;
+}
+
+TEST_F(GfxDeviceMetalTest, ACubeMapReadsItsSixFacesAtTheFaceStride)
+{
+    const TextureID id = device->CreateTextureID();
+    const size_t faceBytes = (16 + 4 + 1) * 4 + 12; // three levels and some padding after them
+    std::vector<UInt8> data(6 * faceBytes, 0);
+    for (int face = 0; face < 6; ++face)
+        for (size_t i = 0; i < (16 + 4 + 1) * 4; ++i)
+            data[face * faceBytes + i] = UInt8(10 * face + (i < 64 ? 1 : i < 80 ? 2 : 3));
+    ASSERT_TRUE(device->UploadTextureCube(id, data.data(), data.size(), faceBytes, 4, kTexFormatRGBA32, 3, 0, 0));
+    MTLTexture& texture = *device->FindTexture(id)->texture;
+    EXPECT_EQ(MTLTextureTypeCube, texture.textureType());
+    EXPECT_EQ(3U, texture.mipmapLevelCount());
+    for (uint32_t face = 0; face < 6; ++face)
+        for (uint32_t level = 0; level < 3; ++level)
+        {
+            const std::vector<UInt8> image = ReadImage(texture, level, face, 0, 4);
+            EXPECT_EQ(std::vector<UInt8>(image.size(), UInt8(10 * face + level + 1)), image)
+                << "face " << face << " level " << level;
+        }
+    EXPECT_FALSE(device->UploadTextureCube(id, data.data(), data.size() - 13, faceBytes, 4, kTexFormatRGBA32, 3, 0, 0))
+        << "the last face is short";
+    EXPECT_FALSE(device->UploadTextureCube(id, data.data(), data.size(), 16, 4, kTexFormatRGBA32, 3, 0, 0))
+        << "faces closer together than their levels";
+}
+
+TEST_F(GfxDeviceMetalTest, AVolumeTextureUploadsEveryDepthImageOfEveryLevel)
+{
+    const TextureID id = device->CreateTextureID();
+    // Level 0: 4x4x2, level 1: 2x2x1; one value per depth image.
+    std::vector<UInt8> data;
+    data.insert(data.end(), 16 * 4, 1);
+    data.insert(data.end(), 16 * 4, 2);
+    data.insert(data.end(), 4 * 4, 3);
+    device->UploadTexture3D(id, data.data(), data.size(), 4, 4, 2, kTexFormatRGBA32, 2, 0);
+    ASSERT_NE(nullptr, device->FindTexture(id));
+    MTLTexture& texture = *device->FindTexture(id)->texture;
+    EXPECT_EQ(MTLTextureType3D, texture.textureType());
+    EXPECT_EQ(2U, texture.depth());
+    EXPECT_EQ(std::vector<UInt8>(64, 1), ReadImage(texture, 0, 0, 0, 4));
+    EXPECT_EQ(std::vector<UInt8>(64, 2), ReadImage(texture, 0, 0, 1, 4));
+    EXPECT_EQ(std::vector<UInt8>(16, 3), ReadImage(texture, 1, 0, 0, 4));
+    // The same id as a 2D texture is made again as one.
+    ASSERT_TRUE(device->UploadTexture2D(id, 2, data.data(), data.size(), 4, 4, kTexFormatRGBA32, 1, 0, 0, 0));
+    EXPECT_EQ(MTLTextureType2D, device->FindTexture(id)->texture->textureType());
+}
+
+TEST_F(GfxDeviceMetalTest, UploadsConvertFormatsTheDeviceDoesNotTake)
+{
+    const struct
+    {
+        int format;
+        std::vector<UInt8> pixel;
+        MTLPixelFormat pixelFormat;
+        std::vector<UInt8> stored;
+    } cases[] = {
+        {kTexFormatRGB24, {1, 2, 3}, MTLPixelFormatRGBA8Unorm, {1, 2, 3, 255}},
+        {kTexFormatARGB32, {9, 1, 2, 3}, MTLPixelFormatRGBA8Unorm, {1, 2, 3, 9}},
+        {kTexFormatBGR24, {3, 2, 1}, MTLPixelFormatRGBA8Unorm, {1, 2, 3, 255}},
+        // ARGB4444 0xF123 (A=F, R=1, G=2, B=3) and RGBA4444 0x123F widen to RGBA8.
+        {kTexFormatARGB4444, {0x23, 0xF1}, MTLPixelFormatRGBA8Unorm, {0x11, 0x22, 0x33, 0xFF}},
+        {kTexFormatRGBA4444, {0x3F, 0x12}, MTLPixelFormatRGBA8Unorm, {0x11, 0x22, 0x33, 0xFF}},
+        {kTexFormatRGB565, {0x00, 0xF8}, MTLPixelFormatB5G6R5Unorm, {0x00, 0xF8}},
+    };
+    for (const auto& c : cases)
+    {
+        const TextureID id = device->CreateTextureID();
+        std::vector<UInt8> data;
+        for (int i = 0; i < 4; ++i)
+            data.insert(data.end(), c.pixel.begin(), c.pixel.end());
+        ASSERT_TRUE(device->UploadTexture2D(id, 2, data.data(), data.size(), 2, 2, c.format, 1, 0, 0, 0)) << c.format;
+        MTLTexture& texture = *device->FindTexture(id)->texture;
+        EXPECT_EQ(c.pixelFormat, texture.pixelFormat()) << c.format;
+        const std::vector<UInt8> image = ReadImage(texture, 0, 0, 0, uint32_t(c.stored.size()));
+        EXPECT_EQ(c.stored, std::vector<UInt8>(image.begin(), image.begin() + c.stored.size())) << c.format;
+        EXPECT_EQ(c.stored, std::vector<UInt8>(image.end() - c.stored.size(), image.end())) << c.format;
+        device->DeleteTexture(id);
+    }
+}
+
+TEST_F(GfxDeviceMetalTest, ACompressedTextureIsDecodedToRGBA8WithAWarning)
+{
+    const TextureID id = device->CreateTextureID();
+    const UInt8 block[8] = {0x52, 0x94, 0x31, 0x02, 0x9C, 0x3A, 0x55, 0xE1}; // one 4x4 ETC2 RGB block
+    LogCapture log;
+    ASSERT_TRUE(device->UploadTexture2D(id, 2, block, sizeof(block), 4, 4, kTexFormatETC2_RGB, 1, 0, 0, 0));
+    EXPECT_NE(std::string::npos, log.ConsoleText().find("ETC2")) << log.ConsoleText();
+    MTLTexture& texture = *device->FindTexture(id)->texture;
+    EXPECT_EQ(MTLPixelFormatRGBA8Unorm, texture.pixelFormat());
+    std::vector<UInt8> decoded(16 * 4);
+    ASSERT_TRUE(DecompressNativeTextureFormat(kTexFormatETC2_RGB, 4, 4, block, sizeof(block), 4, 4, decoded.data()));
+    EXPECT_EQ(decoded, ReadImage(texture, 0, 0, 0, 4));
+    EXPECT_FALSE(device->UploadTexture2D(id, 2, block, 7, 4, 4, kTexFormatETC2_RGB, 1, 0, 0, 0)) << "a short block";
+}
+} // namespace

@@ -2,6 +2,8 @@
 #include "Runtime/Core/Kernel/Logging/PrintConsole.h"
 #include "Runtime/GfxDeviceMetal/GfxDeviceMetal.h"
 #include "Runtime/GfxDeviceMetal/MetalContext.h"
+#include "Runtime/Textures/CompressedTextureDecoding.h"
+#include "Runtime/Textures/RasterImage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,58 +11,79 @@
 
 namespace GfxDeviceMetalTexturesDetail
 {
-// The engine's uncompressed texture formats the device takes: the pixel format (linear, sRGB)
-// and the bytes per pixel of the data as uploaded. Formats 3 and 5 are converted to RGBA32.
+// The engine's texture formats the device takes as they are or converted: the pixel format
+// (linear, sRGB) and the format the data is uploaded in.
 struct UploadFormat
 {
     MTLPixelFormat linear;
     MTLPixelFormat srgb;
-    int sourceBytes;
+    TextureFormat upload;
 };
 
 bool FindUploadFormat(int format, UploadFormat& out)
 {
     switch (format)
     {
-        case 1: out = {MTLPixelFormatA8Unorm, MTLPixelFormatA8Unorm, 1}; return true;
-        case 3: out = {MTLPixelFormatRGBA8Unorm, MTLPixelFormatRGBA8Unorm_sRGB, 3}; return true;
-        case 4: out = {MTLPixelFormatRGBA8Unorm, MTLPixelFormatRGBA8Unorm_sRGB, 4}; return true;
-        case 5: out = {MTLPixelFormatRGBA8Unorm, MTLPixelFormatRGBA8Unorm_sRGB, 4}; return true;
-        case 14: out = {MTLPixelFormatBGRA8Unorm, MTLPixelFormatBGRA8Unorm_sRGB, 4}; return true;
-        case 15: out = {MTLPixelFormatR16Float, MTLPixelFormatR16Float, 2}; return true;
-        case 16: out = {MTLPixelFormatRG16Float, MTLPixelFormatRG16Float, 4}; return true;
-        case 17: out = {MTLPixelFormatRGBA16Float, MTLPixelFormatRGBA16Float, 8}; return true;
-        case 18: out = {MTLPixelFormatR32Float, MTLPixelFormatR32Float, 4}; return true;
-        case 19: out = {MTLPixelFormatRG32Float, MTLPixelFormatRG32Float, 8}; return true;
-        case 20: out = {MTLPixelFormatRGBA32Float, MTLPixelFormatRGBA32Float, 16}; return true;
-        default: return false;
+        case kTexFormatAlpha8: out = {MTLPixelFormatA8Unorm, MTLPixelFormatA8Unorm, kTexFormatAlpha8}; return true;
+        // The Vulkan driver has no sampled 4-bit format: 16-bit RGBA widens to RGBA32.
+        case kTexFormatARGB4444:
+        case kTexFormatRGBA4444:
+        case kTexFormatRGB24:
+        case kTexFormatRGBA32:
+        case kTexFormatARGB32:
+        case kTexFormatBGR24:
+            out = {MTLPixelFormatRGBA8Unorm, MTLPixelFormatRGBA8Unorm_sRGB, kTexFormatRGBA32};
+            return true;
+        case kTexFormatRGB565:
+            out = {MTLPixelFormatB5G6R5Unorm, MTLPixelFormatB5G6R5Unorm, kTexFormatRGB565};
+            return true;
+        case kTexFormatBGRA32:
+            out = {MTLPixelFormatBGRA8Unorm, MTLPixelFormatBGRA8Unorm_sRGB, kTexFormatBGRA32};
+            return true;
+        case kTexFormatRHalf: out = {MTLPixelFormatR16Float, MTLPixelFormatR16Float, kTexFormatRHalf}; return true;
+        case kTexFormatRGHalf: out = {MTLPixelFormatRG16Float, MTLPixelFormatRG16Float, kTexFormatRGHalf}; return true;
+        case kTexFormatRGBAHalf:
+            out = {MTLPixelFormatRGBA16Float, MTLPixelFormatRGBA16Float, kTexFormatRGBAHalf};
+            return true;
+        case kTexFormatRFloat: out = {MTLPixelFormatR32Float, MTLPixelFormatR32Float, kTexFormatRFloat}; return true;
+        case kTexFormatRGFloat:
+            out = {MTLPixelFormatRG32Float, MTLPixelFormatRG32Float, kTexFormatRGFloat};
+            return true;
+        case kTexFormatRGBAFloat:
+            out = {MTLPixelFormatRGBA32Float, MTLPixelFormatRGBA32Float, kTexFormatRGBAFloat};
+            return true;
+        default:
+            // The layer samples no block-compressed format: those are decoded to RGBA32 on upload.
+            if (!IsCompressedTextureFormat(TextureFormat(format)))
+                return false;
+            out = {MTLPixelFormatRGBA8Unorm, MTLPixelFormatRGBA8Unorm, kTexFormatRGBA32};
+            return true;
     }
 }
 
-// One level's pixels in the upload format (RGB24 gains an opaque alpha, ARGB32 moves alpha last).
-const UInt8* ConvertLevel(int format, const UInt8* source, size_t pixels, std::vector<UInt8>& buffer)
+// One image (w x h) of the source in the upload format: the source itself, or a conversion into
+// the buffer (a decode for block-compressed sources). False when the source cannot be decoded.
+bool PrepareImage(TextureFormat source, TextureFormat upload, int w, int h, const UInt8* pixels, size_t bytes,
+                  std::vector<UInt8>& buffer, const UInt8*& out)
 {
-    if (format != 3 && format != 5)
-        return source;
-    buffer.resize(pixels * 4);
-    for (size_t i = 0; i < pixels; ++i)
+    if (source == upload)
     {
-        UInt8* to = buffer.data() + 4 * i;
-        if (format == 3)
-        {
-            std::memcpy(to, source + 3 * i, 3);
-            to[3] = 255;
-        }
-        else
-        {
-            const UInt8* from = source + 4 * i;
-            to[0] = from[1];
-            to[1] = from[2];
-            to[2] = from[3];
-            to[3] = from[0];
-        }
+        out = pixels;
+        return true;
     }
-    return buffer.data();
+    buffer.assign(ComputeImageByteSize(w, h, upload), 0);
+    out = buffer.data();
+    if (IsCompressedTextureFormat(source))
+    {
+        if (DecompressNativeTextureFormat(source, w, h, pixels, bytes, w, h, buffer.data()))
+            return true;
+        std::fill(buffer.begin(), buffer.end(), UInt8(0));
+        return false;
+    }
+    const RasterView from(w, h, ComputeRowByteSize(w, source), source, const_cast<UInt8*>(pixels));
+    const RasterView to(w, h, ComputeRowByteSize(w, upload), upload, buffer.data());
+    RasterView::Blit(to, from, kBlitCopy);
+    return true;
 }
 
 int Extent(int size, int level)
@@ -135,28 +158,72 @@ bool GfxDeviceMetal::UploadTexture2D(TextureID texture, int dimension, const UIn
                                      int height, int format, int mipCount, UInt32 uploadFlags, int skipMipLevels,
                                      int colorSpace)
 {
+    if (width <= 0 || height <= 0)
+        return false;
+    return UploadMetalTexture(texture, kTexDim2D, format, data, dataSize, 0, width, height, 1, mipCount,
+                              colorSpace == 1);
+}
+
+bool GfxDeviceMetal::UploadTextureCube(TextureID texture, const UInt8* data, size_t dataSize, size_t faceDataSize,
+                                       int size, int format, int mipCount, UInt32 uploadFlags, int colorSpace)
+{
+    return UploadMetalTexture(texture, kTexDimCube, format, data, dataSize, faceDataSize, size, size, 1, mipCount,
+                              colorSpace == 1);
+}
+
+void GfxDeviceMetal::UploadTexture3D(TextureID texture, const UInt8* data, size_t dataSize, int width, int height,
+                                     int depth, int format, int mipCount, UInt32 uploadFlags)
+{
+    UploadMetalTexture(texture, kTexDim3D, format, data, dataSize, 0, width, height, depth, mipCount, false);
+}
+
+bool GfxDeviceMetal::UploadMetalTexture(TextureID texture, int dimension, int format, const UInt8* data,
+                                        size_t dataSize, size_t sliceStride, int width, int height, int depth,
+                                        int mipCount, bool sRGB)
+{
     using namespace GfxDeviceMetalTexturesDetail;
     UploadFormat upload;
-    if (width <= 0 || height <= 0 || !FindUploadFormat(format, upload))
+    if (texture == 0 || width <= 0 || height <= 0 || depth <= 0 || width > 16384 || height > 16384 || depth > 2048 ||
+        !FindUploadFormat(format, upload))
         return false;
-    const int levels = std::max(1, mipCount);
-    // The levels the data holds are checked before anything is made from it.
-    size_t needed = 0;
+    const TextureFormat source = TextureFormat(format);
+    if (source != upload.upload && IsCompressedTextureFormat(source))
+        PrintDecompressionWarning(source);
+    const bool cube = dimension == kTexDimCube;
+    const bool volume = dimension == kTexDim3D;
+    // The chain stops before levels smaller than one block of the upload format.
+    const int block = GetTextureFormatBlockSize(upload.upload);
+    const int dropped = ComputeMipLevelCount(block, block, 1) - 1;
+    const int chain = ComputeMipLevelCount(width, height, volume ? depth : 1);
+    const int levels = std::clamp(mipCount - dropped, 1, chain);
+    // What the data must hold is checked before anything is made from it: every level of every
+    // slice, the slices sliceStride bytes apart.
+    size_t sliceBytes = 0;
     for (int level = 0; level < levels; ++level)
-        needed += size_t(Extent(width, level)) * size_t(Extent(height, level)) * size_t(upload.sourceBytes);
-    if (data == nullptr || dataSize < needed)
+        sliceBytes += ComputeImageByteSize(Extent(width, level), Extent(height, level), source) *
+                      size_t(volume ? Extent(depth, level) : 1);
+    const int slices = cube ? 6 : 1;
+    if (cube && sliceStride < sliceBytes)
         return false;
-    const MTLPixelFormat pixelFormat = colorSpace == 1 ? upload.srgb : upload.linear;
+    if (data == nullptr || sliceBytes == 0 || dataSize < size_t(slices - 1) * sliceStride + sliceBytes)
+        return false;
+
+    const MTLPixelFormat pixelFormat = sRGB ? upload.srgb : upload.linear;
+    const MTLTextureType type = cube ? MTLTextureTypeCube : volume ? MTLTextureType3D : MTLTextureType2D;
     TextureRecord& record = m_Textures[texture];
-    // A texture of another size, format or level count is made again (never written out of bounds).
-    if (record.texture == nullptr || record.texture->width() != uint32_t(width) ||
-        record.texture->height() != uint32_t(height) || record.texture->pixelFormat() != pixelFormat ||
-        record.texture->mipmapLevelCount() != uint32_t(levels))
+    // A texture of another type, size, format or level count is made again (never written out of
+    // bounds).
+    const std::shared_ptr<MTLTexture>& existing = record.texture;
+    if (existing == nullptr || existing->textureType() != type || existing->width() != uint32_t(width) ||
+        existing->height() != uint32_t(height) || existing->depth() != uint32_t(volume ? depth : 1) ||
+        existing->pixelFormat() != pixelFormat || existing->mipmapLevelCount() != uint32_t(levels))
     {
         MTLTextureDescriptor descriptor;
+        descriptor.textureType = type;
         descriptor.pixelFormat = pixelFormat;
         descriptor.width = uint32_t(width);
         descriptor.height = uint32_t(height);
+        descriptor.depth = uint32_t(volume ? depth : 1);
         descriptor.mipmapLevelCount = uint32_t(levels);
         record.texture = m_Device->newTexture(descriptor);
         if (record.texture == nullptr)
@@ -165,17 +232,27 @@ bool GfxDeviceMetal::UploadTexture2D(TextureID texture, int dimension, const UIn
             return false;
         }
     }
-    const UInt8* source = data;
+    MTLTexture& target = *record.texture;
     std::vector<UInt8> converted;
-    const uint32_t bytes = MTLPixelFormatBytesPerPixel(pixelFormat);
-    for (int level = 0; level < levels && uint32_t(level) < record.texture->mipmapLevelCount(); ++level)
+    for (int slice = 0; slice < slices; ++slice)
     {
-        const int w = Extent(width, level);
-        const int h = Extent(height, level);
-        const UInt8* pixels = ConvertLevel(format, source, size_t(w) * size_t(h), converted);
-        record.texture->replaceRegion(MTLRegion{{0, 0, 0}, {uint32_t(w), uint32_t(h), 1}}, uint32_t(level), 0, pixels,
-                                      size_t(w) * bytes);
-        source += size_t(w) * size_t(h) * size_t(upload.sourceBytes);
+        const UInt8* from = data + size_t(slice) * sliceStride;
+        for (int level = 0; level < levels; ++level)
+        {
+            const int w = Extent(width, level);
+            const int h = Extent(height, level);
+            const int d = volume ? Extent(depth, level) : 1;
+            const size_t imageBytes = ComputeImageByteSize(w, h, source);
+            for (int z = 0; z < d; ++z)
+            {
+                const UInt8* pixels = nullptr;
+                // A format without a decoder leaves its images clear.
+                PrepareImage(source, upload.upload, w, h, from, imageBytes, converted, pixels);
+                target.replaceRegion(MTLRegion{{0, 0, uint32_t(z)}, {uint32_t(w), uint32_t(h), 1}}, uint32_t(level),
+                                     uint32_t(slice), pixels, size_t(ComputeRowByteSize(w, upload.upload)));
+                from += imageBytes;
+            }
+        }
     }
     return true;
 }
@@ -198,10 +275,12 @@ void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const UInt8* data
     if (uint32_t(mipLevel) >= target.mipmapLevelCount() ||
         uint32_t(x + width) > std::max(1U, target.width() >> mipLevel) ||
         uint32_t(y + height) > std::max(1U, target.height() >> mipLevel) ||
-        dataSize < size_t(width) * size_t(height) * size_t(upload.sourceBytes))
+        dataSize < ComputeImageByteSize(width, height, TextureFormat(format)) ||
+        IsCompressedTextureFormat(TextureFormat(format)))
         return;
     std::vector<UInt8> converted;
-    const UInt8* pixels = ConvertLevel(format, data, size_t(width) * size_t(height), converted);
+    const UInt8* pixels = nullptr;
+    PrepareImage(TextureFormat(format), upload.upload, width, height, data, dataSize, converted, pixels);
     target.replaceRegion(MTLRegion{{uint32_t(x), uint32_t(y), 0}, {uint32_t(width), uint32_t(height), 1}},
                          uint32_t(mipLevel), 0, pixels,
                          size_t(width) * MTLPixelFormatBytesPerPixel(target.pixelFormat()));
