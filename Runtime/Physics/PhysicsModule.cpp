@@ -1,8 +1,11 @@
 #include "Runtime/Physics/PhysicsModule.h"
 
+#include "Platform/PhysX/PxPhysics.h"
 #include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Kernel/Startup/EngineModuleCallbacks.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
+#include "Runtime/Physics/CapsuleRules.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/CollisionMeshCooking.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -96,6 +99,37 @@ SInt32 PhysicsModule::GetColliderMaterial(Object& collider)
 {
     Collider* found = dynamic_cast<Collider*>(&collider);
     return found != nullptr ? found->GetMaterialReference() : 0;
+}
+
+void PhysicsModule::SetCapsuleColliderHeight(CapsuleShape& capsule, float height)
+{
+    if (capsule.height == height)
+        return;
+    capsule.height = height;
+    physx::PxShape* shape = capsule.shape;
+    if (shape == nullptr || shape->getGeometryType() != physx::PxGeometryType::kCapsule)
+        return;
+    // The length follows the collider's world scale; a shape without a collider is unscaled.
+    Collider* collider = static_cast<Collider*>(shape->userData);
+    Vector3f scale(1.0F, 1.0F, 1.0F);
+    if (collider != nullptr && collider->GetGameObjectPtr() != nullptr)
+    {
+        if (Transform* transform = collider->GetGameObject().QueryTransform())
+            scale = transform->GetLossyScale();
+    }
+    physx::PxGeometry geometry = shape->getGeometry();
+    geometry.halfHeight = 0.5F * CapsuleCylinderLength(capsule, scale);
+    shape->setGeometry(geometry);
+    if (collider != nullptr)
+    {
+        if (Rigidbody* body = collider->FindAttachedBody())
+            body->UpdateMassDistribution();
+    }
+}
+
+SInt32 PhysicsModule::GetColliderMesh(Object&)
+{
+    return 0;
 }
 
 void PhysicsModule::DeleteBlock(void* block)

@@ -18,6 +18,7 @@ namespace Kestro
 struct Object;
 }
 class CollisionMesh;
+struct CapsuleShape;
 class Matrix4x4f;
 class Mesh;
 class Object;
@@ -66,6 +67,11 @@ public:
     virtual Vector3f GetGravity() { return Vector3f::zero; }
     // The collider's physic material reference (its instance ID; 0 for none).
     virtual SInt32 GetColliderMaterial(Object& collider) { return 0; }
+    // A capsule-shaped collider takes the height; its kit shape (when it has one) follows with the
+    // half length of its scaled cylinder, the radius kept. The same height again does nothing.
+    virtual void SetCapsuleColliderHeight(CapsuleShape& capsule, float height) {}
+    // The mesh reference (instance ID) of a mesh collider; 0 for any other object.
+    virtual SInt32 GetColliderMesh(Object& collider) { return 0; }
     // Frees a block of the engine's global new; null does nothing.
     virtual void DeleteBlock(void* block) {}
 };
