@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -178,6 +179,43 @@ TEST_F(PxSimulationTest, ADroppedBoxRestsOnTheGroundReportingFoundThenPersistsTh
     EXPECT_EQ(kPxPairNotifyTouchLost, events.contacts[0].events);
     EXPECT_EQ(0U, events.contacts[0].flags);
     EXPECT_TRUE(events.triggers.empty());
+}
+
+TEST_F(PxSimulationTest, ABoxDroppedOnAHeightFieldRestsOnItsSurfaceAndRaysFindTheField)
+{
+    // A 5 x 5 grid 2 high over the ground, from -2 to 2 along X and Z.
+    std::vector<std::int16_t> samples(25, 20);
+    PxHeightFieldDesc description;
+    description.nbRows = 5;
+    description.nbColumns = 5;
+    description.samples = {sizeof(std::int16_t), 25, samples.data()};
+    PxHeightField* field = physics->createHeightField(description);
+    ASSERT_NE(nullptr, field);
+    const PxGeometry geometry = PxGeometry::HeightField(field, 0.1F, 1.0F, 1.0F);
+    PxRigidDynamic* refused = physics->createRigidDynamic(PxTransform());
+    EXPECT_EQ(nullptr, refused->createShape(geometry, *material, kPxShapeSimulation)) << "static actors only";
+    refused->release();
+    PxRigidStatic* terrain = physics->createRigidStatic(PxTransform(PxVec3(-2, 0, -2)));
+    PxShape* surface = terrain->createShape(geometry, *material, kPxShapeSimulation | kPxShapeSceneQuery);
+    ASSERT_NE(nullptr, surface);
+    scene->addActor(*terrain);
+    actors.push_back(terrain);
+
+    PxRigidDynamic* box = AddBox(PxVec3(0.3F, 6, 0.4F));
+    for (int step = 0; step < 150; ++step)
+        Step();
+    EXPECT_NEAR(2.5F, box->getGlobalPose().p.y, 0.02F) << "on the field, not the ground under it";
+
+    PxRaycastBuffer hits;
+    ASSERT_TRUE(scene->raycast(PxVec3(1.5F, 10, 1.5F), PxVec3(0, -1, 0), 100.0F, hits));
+    EXPECT_EQ(surface, hits.block.shape);
+    EXPECT_NEAR(8.0F, hits.block.distance, 1e-4F);
+    // Cell (3, 3) from the field's corner, its first triangle.
+    EXPECT_EQ(2U * (3 * 4 + 3), hits.block.faceIndex);
+    // The field outlives the shapes made of it.
+    actors.erase(std::find(actors.begin(), actors.end(), terrain));
+    terrain->release();
+    field->release();
 }
 
 TEST_F(PxSimulationTest, AStackOfTenBoxesStandsForTenSeconds)

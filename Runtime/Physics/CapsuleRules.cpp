@@ -22,8 +22,8 @@ float CapsuleScaledRadius(const CapsuleShape& capsule, const Vector3f& worldScal
 {
     using namespace CapsuleRulesDetail;
     const int axis = Axis(capsule.direction);
-    const float across = std::max(std::fabs(Component(worldScale, (axis + 1) % 3)),
-                                  std::fabs(Component(worldScale, (axis + 2) % 3)));
+    const float across =
+        std::max(std::fabs(Component(worldScale, (axis + 1) % 3)), std::fabs(Component(worldScale, (axis + 2) % 3)));
     return std::max(kMinimumLength, std::fabs(capsule.radius * across));
 }
 
@@ -39,11 +39,8 @@ Quaternionf CapsuleShapeRotation(int direction)
 {
     switch (direction)
     {
-        case 1:
-            return Quaternionf(0.0F, 0.0F, -0.70710677F, 0.70710677F);
-        case 2:
-            return Quaternionf(0.0F, 0.70710677F, 0.0F, 0.70710677F);
-        default:
-            return Quaternionf::identity;
+        case 1: return Quaternionf(0.0F, 0.0F, -0.70710677F, 0.70710677F);
+        case 2: return Quaternionf(0.0F, 0.70710677F, 0.0F, 0.70710677F);
+        default: return Quaternionf::identity;
     }
 }

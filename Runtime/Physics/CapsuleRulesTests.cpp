@@ -53,8 +53,7 @@ TEST(CapsuleRules, TheShapeRotationLaysTheKitsXAxisAlongTheColliderAxis)
 }
 
 class CapsuleHeightTest : public PhysicsTest
-{
-};
+{};
 
 TEST_F(CapsuleHeightTest, TheModuleGivesTheShapeTheNewHalfLengthOnlyWhenTheHeightChanges)
 {
@@ -63,8 +62,8 @@ TEST_F(CapsuleHeightTest, TheModuleGivesTheShapeTheNewHalfLengthOnlyWhenTheHeigh
     IPhysics* physics = GetIPhysics();
     ASSERT_NE(nullptr, physics);
     physx::PxRigidStatic* actor = GetPxPhysics()->createRigidStatic(physx::PxTransform());
-    physx::PxShape* shape = actor->createShape(physx::PxGeometry::Capsule(0.5F, 0.5F), *GetPhysicsMaterialA(),
-                                               physx::kPxShapeSceneQuery);
+    physx::PxShape* shape =
+        actor->createShape(physx::PxGeometry::Capsule(0.5F, 0.5F), *GetPhysicsMaterialA(), physx::kPxShapeSceneQuery);
     ASSERT_NE(nullptr, shape);
     CapsuleShape capsule;
     capsule.shape = shape;
