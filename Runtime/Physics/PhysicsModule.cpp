@@ -8,10 +8,12 @@
 #include "Runtime/Physics/CapsuleRules.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/CollisionMeshCooking.h"
+#include "Runtime/Physics/PhysXObject.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SimulationEvents.h"
 
+#include <cstdint>
 #include <new>
 
 namespace PhysicsModuleDetail
@@ -130,6 +132,40 @@ void PhysicsModule::SetCapsuleColliderHeight(CapsuleShape& capsule, float height
 SInt32 PhysicsModule::GetColliderMesh(Object&)
 {
     return 0;
+}
+
+void HeightFieldObject::Release()
+{
+    if (m_HeightField != nullptr)
+        m_HeightField->release();
+    // Private destructor: ORVEX_DELETE cannot reach it, so the object ends itself in place.
+    this->~HeightFieldObject();
+    DeleteWithLabel(this, kMemPhysics);
+}
+
+PhysXObject* PhysicsModule::CreateHeightField(const HeightFieldDescription& description)
+{
+    physx::PxPhysics* physics = GetPxPhysics();
+    const std::uint64_t count = std::uint64_t(description.rows) * description.columns;
+    if (physics == nullptr || count > physx::PxHeightFieldDesc::kMaxSamples)
+        return nullptr;
+    physx::PxHeightFieldDesc kitDescription;
+    kitDescription.nbRows = description.rows;
+    kitDescription.nbColumns = description.columns;
+    kitDescription.samples.stride = sizeof(SInt16);
+    kitDescription.samples.count = physx::PxU32(count);
+    kitDescription.samples.data = description.samples;
+    physx::PxHeightField* field = physics->createHeightField(kitDescription);
+    if (field == nullptr)
+        return nullptr;
+    void* block = NewWithLabel(sizeof(HeightFieldObject), kMemPhysics, 16, __FILE__, __LINE__);
+    return new (block) HeightFieldObject(field);
+}
+
+void PhysicsModule::ReleasePhysXObject(PhysXObject* object)
+{
+    if (object != nullptr)
+        object->Release();
 }
 
 void PhysicsModule::DeleteBlock(void* block)

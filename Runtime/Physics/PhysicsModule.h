@@ -26,6 +26,9 @@ public:
     void SetCapsuleColliderHeight(CapsuleShape& capsule, float height) override;
     // No mesh collider class exists in this engine: always 0.
     SInt32 GetColliderMesh(Object& collider) override;
+    // A HeightFieldObject (PhysXObject.h).
+    PhysXObject* CreateHeightField(const HeightFieldDescription& description) override;
+    void ReleasePhysXObject(PhysXObject* object) override;
     void DeleteBlock(void* block) override;
 };
 
