@@ -334,6 +334,7 @@ PxScene::PxScene(const PxSceneDesc& description)
 PxScene::~PxScene()
 {
     PxSceneCore& core = *m_Core;
+    internal::DetachJoints(core, nullptr);
     for (PxRigidActor* actor : m_Actors)
     {
         if (actor->m_Core->inWorld)
@@ -494,6 +495,7 @@ void PxScene::removeActor(PxRigidActor& actor, bool wakeOnLostTouch)
         return;
     }
     PxSceneCore& scene = *m_Core;
+    internal::DetachJoints(scene, &actor);
     for (PxShape* shape : actor.m_Shapes)
         ShapeRemoved(*shape, true);
     PxActorCore& core = *actor.m_Core;
@@ -609,6 +611,7 @@ bool PxScene::simulate(float elapsedTime, PxBaseTask* completionTask, void*, PxU
         return false;
     }
     Flush();
+    internal::AddJointsToWorld(*m_Core);
     // Kinematic actors move to their targets during the step: the library takes their velocities
     // from the distance between the pose before the step and the one set here.
     PxU32 iterations = 4;
@@ -636,6 +639,7 @@ bool PxScene::simulate(float elapsedTime, PxBaseTask* completionTask, void*, PxU
 void PxScene::RunStep()
 {
     m_Core->world->stepSimulation(m_StepTime, 0, m_StepTime);
+    internal::CheckJointBreaks(*m_Core);
     BuildReports();
     m_StepCount.fetch_add(1, std::memory_order_acq_rel);
     m_StepDone.store(true, std::memory_order_release);
@@ -804,7 +808,10 @@ bool PxScene::fetchResults(bool block)
         }
         if (!scene.triggerReports.empty())
             m_EventCallback->onTrigger(scene.triggerReports.data(), PxU32(scene.triggerReports.size()));
+        if (!scene.breaks.empty())
+            m_EventCallback->onConstraintBreak(scene.breaks.data(), PxU32(scene.breaks.size()));
     }
+    scene.breaks.clear();
     scene.contactReports.clear();
     scene.points.clear();
     scene.triggerReports.clear();
