@@ -135,7 +135,20 @@ struct PxSceneCore
     internal::KitVector<ContactReport> contactReports;
     internal::KitVector<PxContactPairPoint> points;
 
+    // The scene's joints, and those that broke in the step (reported at the fetch).
+    internal::KitVector<PxJoint*> joints;
+    internal::KitVector<PxConstraintInfo> breaks;
+
     // The ray query's traversal stack.
     mutable internal::KitVector<const btDbvtNode*> stack;
 };
+namespace internal
+{
+// Joints (PxJoints.cpp): the scene's joints whose actors are in the library's world join it
+// before a step; after it, each measures what it applied and breaks past its limits.
+void AddJointsToWorld(PxSceneCore& scene);
+void CheckJointBreaks(PxSceneCore& scene);
+// The actor leaves the scene (null: the scene goes): its joints leave the simulation.
+void DetachJoints(PxSceneCore& scene, const PxRigidActor* actor);
+} // namespace internal
 } // namespace physx

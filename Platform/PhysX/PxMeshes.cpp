@@ -5,7 +5,9 @@
 #include <BulletCollision/CollisionShapes/btTriangleCallback.h>
 #include <LinearMath/btConvexHullComputer.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace physx
@@ -338,6 +340,94 @@ bool PxCookConvexMesh(const PxConvexMeshDesc& description, PxOutputStream& strea
         }
     }
     return Emit(kConvexTag, vertices, triangles, stream);
+}
+
+// The samples of a height field: as given (row-major, for queries) and as floats with rows along
+// the library's width (column-major, which its terrain shape reads in place).
+struct PxHeightFieldCore
+{
+    PxU32 rows = 0;
+    PxU32 columns = 0;
+    internal::KitVector<float> heights;
+    internal::KitVector<float> libraryHeights;
+    float minHeight = 0.0F;
+    float maxHeight = 0.0F;
+};
+
+bool PxHeightFieldDesc::isValid() const
+{
+    if (nbRows < 2 || nbColumns < 2 || nbRows > kMaxSide || nbColumns > kMaxSide)
+        return false;
+    const std::uint64_t count = std::uint64_t(nbRows) * nbColumns;
+    return count <= kMaxSamples && samples.count == count && samples.data != nullptr &&
+           samples.stride >= sizeof(std::int16_t);
+}
+
+PxHeightField* PxCreateHeightField(const PxHeightFieldDesc& description)
+{
+    if (!description.isValid())
+    {
+        meshes_detail::Report("PxCreateHeightField: the description is not valid.");
+        return nullptr;
+    }
+    PxHeightFieldCore* core = internal::New<PxHeightFieldCore>();
+    core->rows = description.nbRows;
+    core->columns = description.nbColumns;
+    const std::size_t count = std::size_t(core->rows) * core->columns;
+    core->heights.resize(count);
+    core->libraryHeights.resize(count);
+    const unsigned char* bytes = static_cast<const unsigned char*>(description.samples.data);
+    for (PxU32 r = 0; r < core->rows; ++r)
+    {
+        for (PxU32 c = 0; c < core->columns; ++c)
+        {
+            const std::size_t index = std::size_t(r) * core->columns + c;
+            std::int16_t sample;
+            std::memcpy(&sample, bytes + index * description.samples.stride, sizeof(sample));
+            core->heights[index] = float(sample);
+            core->libraryHeights[std::size_t(c) * core->rows + r] = float(sample);
+        }
+    }
+    core->minHeight = *std::min_element(core->heights.begin(), core->heights.end());
+    core->maxHeight = *std::max_element(core->heights.begin(), core->heights.end());
+    return internal::New<PxHeightField>(core);
+}
+
+PxHeightField::~PxHeightField()
+{
+    internal::Delete(m_Core);
+}
+
+PxU32 PxHeightField::getNbRows() const
+{
+    return m_Core->rows;
+}
+
+PxU32 PxHeightField::getNbColumns() const
+{
+    return m_Core->columns;
+}
+
+float PxHeightField::getHeight(PxU32 row, PxU32 column) const
+{
+    if (row >= m_Core->rows || column >= m_Core->columns)
+        return 0.0F;
+    return m_Core->heights[std::size_t(row) * m_Core->columns + column];
+}
+
+float PxHeightField::getMinHeight() const
+{
+    return m_Core->minHeight;
+}
+
+float PxHeightField::getMaxHeight() const
+{
+    return m_Core->maxHeight;
+}
+
+void PxHeightField::release()
+{
+    internal::Delete(this);
 }
 
 PxTriangleMesh* PxCreateTriangleMesh(PxInputStream& stream, PxU32 maxBytes)

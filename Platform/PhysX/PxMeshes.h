@@ -66,6 +66,21 @@ struct PxConvexMeshDesc
 };
 
 struct PxMeshCore;
+struct PxHeightFieldCore;
+
+// A grid of heights: nbRows samples along the local X axis by nbColumns along Z, sample (r, c) at
+// row-major index r x nbColumns + c, each a signed 16-bit height (samples.stride bytes apart).
+// Each cell of four samples is two triangles split from (r + 1, c) to (r, c + 1).
+struct PxHeightFieldDesc
+{
+    PxU32 nbRows = 0;
+    PxU32 nbColumns = 0;
+    PxBoundedData samples;
+    // 2 to kMaxSide samples a side, at most kMaxSamples in all; samples.count is rows x columns.
+    static constexpr PxU32 kMaxSide = 8192;
+    static constexpr PxU32 kMaxSamples = 1U << 24;
+    bool isValid() const;
+};
 
 // A mesh the physics object made from cooked bytes; its shapes hold it until they go.
 class PxTriangleMesh
@@ -103,6 +118,29 @@ public:
 private:
     PxMeshCore* m_Core;
 };
+
+// A height field the physics object made from a description; its shapes hold it until they go.
+class PxHeightField
+{
+public:
+    PxU32 getNbRows() const;
+    PxU32 getNbColumns() const;
+    // The sample's height (0 past the grid).
+    float getHeight(PxU32 row, PxU32 column) const;
+    float getMinHeight() const;
+    float getMaxHeight() const;
+    void release();
+
+    PxHeightFieldCore* getCore() const { return m_Core; }
+    explicit PxHeightField(PxHeightFieldCore* core) : m_Core(core) {}
+    ~PxHeightField();
+
+private:
+    PxHeightFieldCore* m_Core;
+};
+
+// Null (reported) for a description the kit refuses.
+PxHeightField* PxCreateHeightField(const PxHeightFieldDesc& description);
 
 // Cooking and reading back, for tools, tests and fuzzing: false (reported) for a description the
 // kit refuses or a stream that cannot take the bytes.

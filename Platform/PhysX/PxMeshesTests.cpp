@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -146,5 +147,109 @@ TEST_F(PxMeshesTest, DamagedCookedBytesAreRefusedWithAReport)
     }
     Bytes convex = good;
     EXPECT_EQ(nullptr, PxCreateConvexMesh(convex, PxU32(convex.data.size()))) << "a triangle mesh is no convex mesh";
+}
+} // namespace
+
+namespace
+{
+using namespace physx;
+
+// A 3 x 3 grid, flat at 0 but for a bump of 10 units (1.0 high) at its middle sample, its rows 2
+// apart along X and its columns 1 apart along Z.
+const std::int16_t s_BumpSamples[] = {0, 0, 0, 0, 10, 0, 0, 0, 0};
+
+PxHeightFieldDesc BumpDescription()
+{
+    PxHeightFieldDesc description;
+    description.nbRows = 3;
+    description.nbColumns = 3;
+    description.samples = {sizeof(std::int16_t), 9, s_BumpSamples};
+    return description;
+}
+
+TEST_F(PxMeshesTest, AHeightFieldTakesItsSamplesAndRefusesADescriptionOutOfBounds)
+{
+    PxHeightField* field = PxCreateHeightField(BumpDescription());
+    ASSERT_NE(nullptr, field);
+    EXPECT_EQ(3U, field->getNbRows());
+    EXPECT_FLOAT_EQ(10.0F, field->getHeight(1, 1));
+    EXPECT_FLOAT_EQ(0.0F, field->getHeight(3, 0)) << "past the grid";
+    EXPECT_FLOAT_EQ(0.0F, field->getMinHeight());
+    EXPECT_FLOAT_EQ(10.0F, field->getMaxHeight());
+    const PxBounds3 bounds =
+        PxGetWorldBounds(PxGeometry::HeightField(field, 0.1F, 2.0F, 1.0F), PxTransform(PxVec3(10, 0, 0)), 1.0F);
+    EXPECT_NEAR(10.0F, bounds.minimum.x, 1e-5F);
+    EXPECT_NEAR(14.0F, bounds.maximum.x, 1e-5F);
+    EXPECT_NEAR(1.0F, bounds.maximum.y, 1e-5F);
+    EXPECT_NEAR(2.0F, bounds.maximum.z, 1e-5F);
+    field->release();
+
+    const struct
+    {
+        const char* what;
+        PxU32 rows, columns, count, stride;
+        const void* data;
+    } cases[] = {
+        {"one row", 1, 9, 9, 2, s_BumpSamples},
+        {"a side past the limit", 3, PxHeightFieldDesc::kMaxSide + 1, 3 * (PxHeightFieldDesc::kMaxSide + 1), 2,
+         s_BumpSamples},
+        {"more samples than the limit", 4096, 8192, 4096U * 8192U, 2, s_BumpSamples},
+        {"a count other than rows x columns", 3, 3, 8, 2, s_BumpSamples},
+        {"no samples", 3, 3, 9, 2, nullptr},
+        {"a stride under a sample", 3, 3, 9, 1, s_BumpSamples},
+    };
+    for (const auto& c : cases)
+    {
+        PxHeightFieldDesc description;
+        description.nbRows = c.rows;
+        description.nbColumns = c.columns;
+        description.samples = {c.stride, c.count, c.data};
+        errors.messages.clear();
+        EXPECT_EQ(nullptr, PxCreateHeightField(description)) << c.what;
+        EXPECT_EQ(1U, errors.messages.size()) << c.what;
+    }
+}
+
+TEST_F(PxMeshesTest, RaysMeetAHeightFieldsTrianglesWalkingTheCellsUnderThem)
+{
+    PxHeightField* field = PxCreateHeightField(BumpDescription());
+    ASSERT_NE(nullptr, field);
+    const PxGeometry geometry = PxGeometry::HeightField(field, 0.1F, 2.0F, 1.0F);
+    const PxTransform pose(PxVec3(10, 0, 0));
+    const struct
+    {
+        const char* what;
+        PxVec3 origin, direction;
+        bool hits;
+        float distance;
+        PxU32 face;
+    } rays[] = {
+        // Over the first cell's second triangle, (2 0 0) (0 0 1) (2 1 1): 0.25 high there.
+        {"down", PxVec3(11.5F, 10, 0.5F), PxVec3(0, -1, 0), true, 9.75F, 1},
+        // Along z = 0.9 the flat first triangle gives way to the slope at x = 0.2, which is 0.5
+        // high at x = 1.2.
+        {"across", PxVec3(9, 0.5F, 0.9F), PxVec3(1, 0, 0), true, 2.2F, 1},
+        {"over the bump", PxVec3(9, 1.5F, 1), PxVec3(1, 0, 0), false, 0, 0},
+        {"beside the grid", PxVec3(9, 10, 5), PxVec3(0, -1, 0), false, 0, 0},
+        // Across the last cell from the far side: (3, 1) holds the slope down from the bump.
+        {"back", PxVec3(16, 0.5F, 1.1F), PxVec3(-1, 0, 0), true, 3.2F, 2 * (1 * 2 + 1)},
+    };
+    for (const auto& ray : rays)
+    {
+        PxRaycastHit hit;
+        ASSERT_EQ(ray.hits, PxRaycastGeometry(geometry, pose, ray.origin, ray.direction, 100.0F, hit)) << ray.what;
+        if (!ray.hits)
+            continue;
+        EXPECT_NEAR(ray.distance, hit.distance, 1e-4F) << ray.what;
+        EXPECT_EQ(ray.face, hit.faceIndex) << ray.what;
+        EXPECT_LT(hit.normal.dot(ray.direction), 0.0F) << ray.what;
+    }
+    PxRaycastHit hit;
+    ASSERT_TRUE(PxRaycastGeometry(geometry, pose, PxVec3(11.5F, 10, 0.5F), PxVec3(0, -1, 0), 100.0F, hit));
+    EXPECT_NEAR(0.25F, hit.u, 1e-5F);
+    EXPECT_NEAR(0.25F, hit.v, 1e-5F);
+    EXPECT_FALSE(PxRaycastGeometry(geometry, pose, PxVec3(11.5F, 10, 0.5F), PxVec3(0, -1, 0), 9.0F, hit))
+        << "short of the surface";
+    field->release();
 }
 } // namespace

@@ -60,6 +60,17 @@ PxGeometry PxGeometry::ConvexMesh(PxConvexMesh* mesh)
     return geometry;
 }
 
+PxGeometry PxGeometry::HeightField(PxHeightField* heightField, float heightScale, float rowScale, float columnScale)
+{
+    PxGeometry geometry;
+    geometry.type = PxGeometryType::kHeightField;
+    geometry.heightField = heightField;
+    geometry.heightScale = heightScale;
+    geometry.rowScale = rowScale;
+    geometry.columnScale = columnScale;
+    return geometry;
+}
+
 bool PxGeometry::isValid() const
 {
     using physics_detail::IsPositiveFinite;
@@ -72,12 +83,34 @@ bool PxGeometry::isValid() const
         case PxGeometryType::kCapsule: return IsPositiveFinite(radius) && IsPositiveFinite(halfHeight);
         case PxGeometryType::kTriangleMesh: return triangleMesh != nullptr;
         case PxGeometryType::kConvexMesh: return convexMesh != nullptr;
+        case PxGeometryType::kHeightField:
+            return heightField != nullptr && IsPositiveFinite(heightScale) && IsPositiveFinite(rowScale) &&
+                   IsPositiveFinite(columnScale);
         default: return false;
     }
 }
 
 PxBounds3 PxGetWorldBounds(const PxGeometry& geometry, const PxTransform& pose, float inflation)
 {
+    if (geometry.type == PxGeometryType::kHeightField)
+    {
+        // The grid's local box, its eight corners turned into the world.
+        const PxHeightField& field = *geometry.heightField;
+        const PxVec3 localMax(float(field.getNbRows() - 1) * geometry.rowScale,
+                              field.getMaxHeight() * geometry.heightScale,
+                              float(field.getNbColumns() - 1) * geometry.columnScale);
+        const float low = field.getMinHeight() * geometry.heightScale;
+        PxVec3 min = pose.transform(PxVec3(0.0F, low, 0.0F)), max = min;
+        for (int corner = 1; corner < 8; ++corner)
+        {
+            const PxVec3 v = pose.transform(PxVec3((corner & 1) ? localMax.x : 0.0F, (corner & 2) ? localMax.y : low,
+                                                   (corner & 4) ? localMax.z : 0.0F));
+            min = PxVec3(std::fmin(min.x, v.x), std::fmin(min.y, v.y), std::fmin(min.z, v.z));
+            max = PxVec3(std::fmax(max.x, v.x), std::fmax(max.y, v.y), std::fmax(max.z, v.z));
+        }
+        const PxVec3 centre = (min + max) * 0.5F, half = (max - min) * (0.5F * inflation);
+        return PxBounds3{centre - half, centre + half};
+    }
     if (geometry.type == PxGeometryType::kTriangleMesh || geometry.type == PxGeometryType::kConvexMesh)
     {
         // The mesh's vertices turned into the world: their box, scaled about its centre.
@@ -274,6 +307,12 @@ PxShape* PxRigidActor::createShape(const PxGeometry& geometry, PxMaterial& mater
     {
         internal::ReportError(kPxInvalidParameter, __FILE__, __LINE__,
                               "PxRigidActor::createShape: the geometry is not valid.");
+        return nullptr;
+    }
+    if (geometry.type == PxGeometryType::kHeightField && m_Type != kPxActorRigidStatic)
+    {
+        internal::ReportError(kPxInvalidParameter, __FILE__, __LINE__,
+                              "PxRigidActor::createShape: height fields belong on static actors.");
         return nullptr;
     }
     PxShape* shape = internal::New<PxShape>(geometry, material, flags, *this);
@@ -704,6 +743,11 @@ PxRigidDynamic* PxPhysics::createRigidDynamic(const PxTransform& pose)
     if (PxShouldFailCreation(PxCreationFailure::kActor))
         return nullptr;
     return internal::New<PxRigidDynamic>(pose);
+}
+
+PxHeightField* PxPhysics::createHeightField(const PxHeightFieldDesc& description)
+{
+    return PxCreateHeightField(description);
 }
 
 PxScene* PxPhysics::createScene(const PxSceneDesc& description)

@@ -38,8 +38,9 @@ enum class PxGeometryType
 };
 
 // One shape's geometry: a box by its half extents, a sphere by its radius, a capsule along its
-// local X axis by its radius and the half length of its cylinder, or a cooked mesh (PxMeshes.h;
-// triangle meshes only on static actors).
+// local X axis by its radius and the half length of its cylinder, a cooked mesh (PxMeshes.h;
+// triangle meshes only on static actors) or a height field (static actors only) whose samples
+// are rowScale apart along X, columnScale apart along Z and heightScale high a unit.
 struct PxGeometry
 {
     PxGeometryType type = PxGeometryType::kInvalid;
@@ -48,12 +49,17 @@ struct PxGeometry
     float halfHeight = 0.0F;
     PxTriangleMesh* triangleMesh = nullptr;
     PxConvexMesh* convexMesh = nullptr;
+    PxHeightField* heightField = nullptr;
+    float heightScale = 1.0F;
+    float rowScale = 1.0F;
+    float columnScale = 1.0F;
 
     static PxGeometry Box(const PxVec3& halfExtents);
     static PxGeometry Sphere(float radius);
     static PxGeometry Capsule(float radius, float halfHeight);
     static PxGeometry TriangleMesh(PxTriangleMesh* mesh);
     static PxGeometry ConvexMesh(PxConvexMesh* mesh);
+    static PxGeometry HeightField(PxHeightField* heightField, float heightScale, float rowScale, float columnScale);
     // Positive, finite sizes.
     bool isValid() const;
 };
@@ -321,6 +327,8 @@ public:
     // Null (reported) for a pose that is not finite.
     PxRigidStatic* createRigidStatic(const PxTransform& pose);
     PxRigidDynamic* createRigidDynamic(const PxTransform& pose);
+    // Null (reported) for a description the kit refuses (PxHeightFieldDesc::isValid).
+    PxHeightField* createHeightField(const PxHeightFieldDesc& description);
     // Null (reported) for an invalid description.
     PxScene* createScene(const PxSceneDesc& description);
     const PxTolerancesScale& getTolerancesScale() const { return m_Scale; }

@@ -2,7 +2,10 @@
 
 #include "Platform/PhysX/PxKitCore.h"
 
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+
 #include <algorithm>
+#include <limits>
 #include <thread>
 
 namespace physx
@@ -243,6 +246,31 @@ private:
     PxSimulationFilterShader m_Shader;
 };
 
+// A height field as the library's terrain shape. The terrain centres itself on its box, so it sits
+// in a compound that puts the grid's first sample back at the shape's origin.
+class HeightFieldShape : public btCompoundShape
+{
+public:
+    explicit HeightFieldShape(const PxGeometry& geometry)
+        : btCompoundShape(false, 1),
+          m_Terrain(int(geometry.heightField->getNbRows()), int(geometry.heightField->getNbColumns()),
+                    geometry.heightField->getCore()->libraryHeights.data(), geometry.heightField->getMinHeight(),
+                    geometry.heightField->getMaxHeight(), 1, false)
+    {
+        const PxHeightField& field = *geometry.heightField;
+        m_Terrain.setLocalScaling(btVector3(geometry.rowScale, geometry.heightScale, geometry.columnScale));
+        btTransform offset;
+        offset.setIdentity();
+        offset.setOrigin(btVector3(0.5F * float(field.getNbRows() - 1) * geometry.rowScale,
+                                   0.5F * (field.getMinHeight() + field.getMaxHeight()) * geometry.heightScale,
+                                   0.5F * float(field.getNbColumns() - 1) * geometry.columnScale));
+        addChildShape(offset, &m_Terrain);
+    }
+
+private:
+    btHeightfieldTerrainShape m_Terrain;
+};
+
 btCollisionShape* MakeShape(const PxGeometry& geometry)
 {
     switch (geometry.type)
@@ -269,6 +297,7 @@ btCollisionShape* MakeShape(const PxGeometry& geometry)
             hull->optimizeConvexHull();
             return hull;
         }
+        case PxGeometryType::kHeightField: return new HeightFieldShape(geometry);
         default: return nullptr;
     }
 }
@@ -305,6 +334,7 @@ PxScene::PxScene(const PxSceneDesc& description)
 PxScene::~PxScene()
 {
     PxSceneCore& core = *m_Core;
+    internal::DetachJoints(core, nullptr);
     for (PxRigidActor* actor : m_Actors)
     {
         if (actor->m_Core->inWorld)
@@ -465,6 +495,7 @@ void PxScene::removeActor(PxRigidActor& actor, bool wakeOnLostTouch)
         return;
     }
     PxSceneCore& scene = *m_Core;
+    internal::DetachJoints(scene, &actor);
     for (PxShape* shape : actor.m_Shapes)
         ShapeRemoved(*shape, true);
     PxActorCore& core = *actor.m_Core;
@@ -580,6 +611,7 @@ bool PxScene::simulate(float elapsedTime, PxBaseTask* completionTask, void*, PxU
         return false;
     }
     Flush();
+    internal::AddJointsToWorld(*m_Core);
     // Kinematic actors move to their targets during the step: the library takes their velocities
     // from the distance between the pose before the step and the one set here.
     PxU32 iterations = 4;
@@ -607,6 +639,7 @@ bool PxScene::simulate(float elapsedTime, PxBaseTask* completionTask, void*, PxU
 void PxScene::RunStep()
 {
     m_Core->world->stepSimulation(m_StepTime, 0, m_StepTime);
+    internal::CheckJointBreaks(*m_Core);
     BuildReports();
     m_StepCount.fetch_add(1, std::memory_order_acq_rel);
     m_StepDone.store(true, std::memory_order_release);
@@ -775,7 +808,10 @@ bool PxScene::fetchResults(bool block)
         }
         if (!scene.triggerReports.empty())
             m_EventCallback->onTrigger(scene.triggerReports.data(), PxU32(scene.triggerReports.size()));
+        if (!scene.breaks.empty())
+            m_EventCallback->onConstraintBreak(scene.breaks.data(), PxU32(scene.breaks.size()));
     }
+    scene.breaks.clear();
     scene.contactReports.clear();
     scene.points.clear();
     scene.triggerReports.clear();
@@ -905,6 +941,96 @@ bool RayHitsMesh(const PxGeometry& geometry, const PxVec3& origin, const PxVec3&
     normal = n.dot(direction) > 0.0F ? -n : n;
     return true;
 }
+// The nearest of a height field's triangles a ray meets (in the field's frame), walking the cells
+// under the ray's path from where it enters the grid's box: the first cell with a hit holds the
+// nearest one. The face index is 2 x (row x (columns - 1) + column), plus 1 for a cell's second
+// triangle.
+bool RayHitsHeightField(const PxGeometry& geometry, const PxVec3& origin, const PxVec3& direction, float maxDistance,
+                        float& distance, PxU32& face, float& u, float& v, PxVec3& normal)
+{
+    const PxHeightField& field = *geometry.heightField;
+    const PxU32 rows = field.getNbRows(), columns = field.getNbColumns();
+    const float rs = geometry.rowScale, cs = geometry.columnScale, hs = geometry.heightScale;
+    const PxVec3 boxMin(0.0F, field.getMinHeight() * hs, 0.0F);
+    const PxVec3 boxMax(float(rows - 1) * rs, field.getMaxHeight() * hs, float(columns - 1) * cs);
+    // The stretch of the ray inside the box.
+    float enter = 0.0F, exit = std::min(maxDistance, 1e30F);
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const float o = axis == 0 ? origin.x : (axis == 1 ? origin.y : origin.z);
+        const float d = axis == 0 ? direction.x : (axis == 1 ? direction.y : direction.z);
+        const float lo = axis == 0 ? boxMin.x : (axis == 1 ? boxMin.y : boxMin.z);
+        const float hi = axis == 0 ? boxMax.x : (axis == 1 ? boxMax.y : boxMax.z);
+        if (std::fabs(d) < 1e-12F)
+        {
+            if (o < lo || o > hi)
+                return false;
+            continue;
+        }
+        float t0 = (lo - o) / d, t1 = (hi - o) / d;
+        if (t0 > t1)
+            std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        exit = std::min(exit, t1);
+        if (enter > exit)
+            return false;
+    }
+    const auto vertex = [&](PxU32 r, PxU32 c) {
+        return PxVec3(float(r) * rs, field.getHeight(r, c) * hs, float(c) * cs);
+    };
+    const PxVec3 start = origin + direction * enter;
+    int r = std::clamp(int(std::floor(start.x / rs)), 0, int(rows) - 2);
+    int c = std::clamp(int(std::floor(start.z / cs)), 0, int(columns) - 2);
+    const int stepR = direction.x > 0.0F ? 1 : -1, stepC = direction.z > 0.0F ? 1 : -1;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float deltaR = std::fabs(direction.x) > 1e-12F ? rs / std::fabs(direction.x) : inf;
+    const float deltaC = std::fabs(direction.z) > 1e-12F ? cs / std::fabs(direction.z) : inf;
+    float nextR = deltaR == inf ? inf : ((float(r + (stepR > 0 ? 1 : 0)) * rs - origin.x) / direction.x);
+    float nextC = deltaC == inf ? inf : ((float(c + (stepC > 0 ? 1 : 0)) * cs - origin.z) / direction.z);
+    for (;;)
+    {
+        const PxVec3 corners[4] = {vertex(PxU32(r), PxU32(c)), vertex(PxU32(r + 1), PxU32(c)),
+                                   vertex(PxU32(r), PxU32(c + 1)), vertex(PxU32(r + 1), PxU32(c + 1))};
+        const PxVec3* triangles[2][3] = {{&corners[0], &corners[2], &corners[1]},
+                                         {&corners[1], &corners[2], &corners[3]}};
+        bool found = false;
+        for (int k = 0; k < 2; ++k)
+        {
+            float t, tu, tv;
+            if (RayHitsTriangle(origin, direction, *triangles[k][0], *triangles[k][1], *triangles[k][2], t, tu, tv) &&
+                t <= maxDistance && (!found || t < distance))
+            {
+                found = true;
+                distance = t;
+                u = tu;
+                v = tv;
+                face = 2U * (PxU32(r) * (columns - 1) + PxU32(c)) + PxU32(k);
+                PxVec3 n = (*triangles[k][1] - *triangles[k][0]).cross(*triangles[k][2] - *triangles[k][0]);
+                const float length = n.magnitude();
+                n = length > 0.0F ? n * (1.0F / length) : -direction;
+                normal = n.dot(direction) > 0.0F ? -n : n;
+            }
+        }
+        if (found)
+            return true;
+        if (nextR < nextC)
+        {
+            if (nextR > exit)
+                return false;
+            r += stepR;
+            nextR += deltaR;
+        }
+        else
+        {
+            if (nextC > exit)
+                return false;
+            c += stepC;
+            nextC += deltaC;
+        }
+        if (r < 0 || c < 0 || r > int(rows) - 2 || c > int(columns) - 2)
+            return false;
+    }
+}
 } // namespace scene_detail
 
 bool PxRaycastGeometry(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& origin,
@@ -952,17 +1078,23 @@ bool PxRaycastGeometry(const PxGeometry& geometry, const PxTransform& pose, cons
             localNormal = (localOrigin + localDirection * distance) * (1.0F / r);
         }
     }
-    else if (geometry.type == PxGeometryType::kTriangleMesh || geometry.type == PxGeometryType::kConvexMesh)
+    else if (geometry.type == PxGeometryType::kTriangleMesh || geometry.type == PxGeometryType::kConvexMesh ||
+             geometry.type == PxGeometryType::kHeightField)
     {
         PxU32 face;
         float u, v;
-        if (!RayHitsMesh(geometry, localOrigin, localDirection, maxDistance, distance, face, u, v, localNormal))
+        const bool met =
+            geometry.type == PxGeometryType::kHeightField
+                ? RayHitsHeightField(geometry, localOrigin, localDirection, maxDistance, distance, face, u, v,
+                                     localNormal)
+                : RayHitsMesh(geometry, localOrigin, localDirection, maxDistance, distance, face, u, v, localNormal);
+        if (!met)
             return false;
         hit.distance = distance;
         hit.position = origin + unitDirection * distance;
         hit.normal = pose.q.rotate(localNormal);
         // Convex meshes name no triangle.
-        hit.faceIndex = geometry.type == PxGeometryType::kTriangleMesh ? face : 0xFFFFFFFF;
+        hit.faceIndex = geometry.type != PxGeometryType::kConvexMesh ? face : 0xFFFFFFFF;
         hit.u = u;
         hit.v = v;
         return true;
@@ -1150,7 +1282,8 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDirection, float d
             if (!(shape->getFlags() & kPxShapeSceneQuery))
                 continue;
             const PxGeometryType geometryType = shape->getGeometryType();
-            if (geometryType == PxGeometryType::kTriangleMesh || geometryType == PxGeometryType::kConvexMesh)
+            if (geometryType == PxGeometryType::kTriangleMesh || geometryType == PxGeometryType::kConvexMesh ||
+                geometryType == PxGeometryType::kHeightField)
             {
                 PxRaycastHit meshHit;
                 if (!PxRaycastGeometry(shape->getGeometry(), actorPose * shape->getLocalPose(), origin, unitDirection,

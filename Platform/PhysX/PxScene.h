@@ -146,9 +146,13 @@ struct PxContactPair
     PxU32 pointCount = 0;
 };
 
+class PxJoint;
+
+// A joint that broke in the step (PxJoints.h): its userData and the joint.
 struct PxConstraintInfo
 {
     void* externalReference = nullptr;
+    PxJoint* joint = nullptr;
 };
 
 class PxSimulationEventCallback

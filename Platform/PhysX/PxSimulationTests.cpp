@@ -1,5 +1,6 @@
 #include "Platform/PhysX/PxCloth.h"
 #include "Platform/PhysX/PxExtensions.h"
+#include "Platform/PhysX/PxJoints.h"
 #include "Platform/PhysX/PxVehicle.h"
 #include "Platform/PhysX/Testing/PxTestCallbacks.h"
 
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -37,7 +39,11 @@ struct ContactEvent
 class RecordingEvents : public PxSimulationEventCallback
 {
 public:
-    void onConstraintBreak(PxConstraintInfo*, PxU32) override {}
+    void onConstraintBreak(PxConstraintInfo* constraints, PxU32 count) override
+    {
+        for (PxU32 i = 0; i < count; ++i)
+            breaks.push_back(constraints[i].externalReference);
+    }
     void onWake(PxRigidActor**, PxU32) override {}
     void onSleep(PxRigidActor**, PxU32) override {}
     void onContact(const PxContactPairHeader& header, const PxContactPair* pairs, PxU32 count) override
@@ -53,6 +59,8 @@ public:
     }
 
     std::vector<ContactEvent> contacts;
+
+    std::vector<void*> breaks;
     std::vector<PxTriggerPair> triggers;
 };
 
@@ -178,6 +186,114 @@ TEST_F(PxSimulationTest, ADroppedBoxRestsOnTheGroundReportingFoundThenPersistsTh
     EXPECT_EQ(kPxPairNotifyTouchLost, events.contacts[0].events);
     EXPECT_EQ(0U, events.contacts[0].flags);
     EXPECT_TRUE(events.triggers.empty());
+}
+
+TEST_F(PxSimulationTest, ABoxDroppedOnAHeightFieldRestsOnItsSurfaceAndRaysFindTheField)
+{
+    // A 5 x 5 grid 2 high over the ground, from -2 to 2 along X and Z.
+    std::vector<std::int16_t> samples(25, 20);
+    PxHeightFieldDesc description;
+    description.nbRows = 5;
+    description.nbColumns = 5;
+    description.samples = {sizeof(std::int16_t), 25, samples.data()};
+    PxHeightField* field = physics->createHeightField(description);
+    ASSERT_NE(nullptr, field);
+    const PxGeometry geometry = PxGeometry::HeightField(field, 0.1F, 1.0F, 1.0F);
+    PxRigidDynamic* refused = physics->createRigidDynamic(PxTransform());
+    EXPECT_EQ(nullptr, refused->createShape(geometry, *material, kPxShapeSimulation)) << "static actors only";
+    refused->release();
+    PxRigidStatic* terrain = physics->createRigidStatic(PxTransform(PxVec3(-2, 0, -2)));
+    PxShape* surface = terrain->createShape(geometry, *material, kPxShapeSimulation | kPxShapeSceneQuery);
+    ASSERT_NE(nullptr, surface);
+    scene->addActor(*terrain);
+    actors.push_back(terrain);
+
+    PxRigidDynamic* box = AddBox(PxVec3(0.3F, 6, 0.4F));
+    for (int step = 0; step < 150; ++step)
+        Step();
+    EXPECT_NEAR(2.5F, box->getGlobalPose().p.y, 0.02F) << "on the field, not the ground under it";
+
+    PxRaycastBuffer hits;
+    ASSERT_TRUE(scene->raycast(PxVec3(1.5F, 10, 1.5F), PxVec3(0, -1, 0), 100.0F, hits));
+    EXPECT_EQ(surface, hits.block.shape);
+    EXPECT_NEAR(8.0F, hits.block.distance, 1e-4F);
+    // Cell (3, 3) from the field's corner, its first triangle.
+    EXPECT_EQ(2U * (3 * 4 + 3), hits.block.faceIndex);
+    // The field outlives the shapes made of it.
+    actors.erase(std::find(actors.begin(), actors.end(), terrain));
+    terrain->release();
+    field->release();
+}
+
+TEST_F(PxSimulationTest, AFixedJointHoldsABoxUpByItsWeightAndBreaksPastItsBreakForce)
+{
+    // Two boxes of 1 kg, each hung from the world by a fixed joint 1 above its centre.
+    PxRigidDynamic* held = AddBox(PxVec3(0, 10, 0));
+    PxRigidDynamic* weak = AddBox(PxVec3(5, 10, 0));
+    PxJoint* strong =
+        PxFixedJointCreate(*physics, nullptr, PxTransform(PxVec3(0, 11, 0)), held, PxTransform(PxVec3(0, 1, 0)));
+    PxJoint* fragile =
+        PxFixedJointCreate(*physics, nullptr, PxTransform(PxVec3(5, 11, 0)), weak, PxTransform(PxVec3(0, 1, 0)));
+    ASSERT_NE(nullptr, strong);
+    ASSERT_NE(nullptr, fragile);
+    strong->setBreakForce(20.0F, 100.0F);
+    fragile->setBreakForce(5.0F, 100.0F);
+    int tag = 0;
+    fragile->userData = &tag;
+    for (int step = 0; step < 100; ++step)
+        Step();
+    EXPECT_NEAR(10.0F, held->getGlobalPose().p.y, 0.01F);
+    EXPECT_FALSE(strong->isBroken());
+    PxVec3 force, torque;
+    strong->getConstraintForce(force, torque);
+    EXPECT_NEAR(9.81F, force.magnitude(), 0.2F) << "the box's weight";
+    EXPECT_LT(torque.magnitude(), 0.2F) << "hung straight below its anchor";
+
+    // The weak joint broke once, in the first step, and its box fell on the ground.
+    EXPECT_TRUE(fragile->isBroken());
+    EXPECT_EQ(std::vector<void*>{&tag}, events.breaks);
+    EXPECT_LT(weak->getGlobalPose().p.y, 1.0F);
+    fragile->release();
+    strong->release();
+}
+
+TEST_F(PxSimulationTest, ARevoluteJointSwingsAboutItsAxisWithinItsLimit)
+{
+    // A box hinged about the X axis 1 from its centre, released level: it swings down, held to
+    // 0.5 rad by the limit.
+    PxRigidDynamic* box = AddBox(PxVec3(0, 10, 1), 0.2F);
+    PxJoint* hinge =
+        PxRevoluteJointCreate(*physics, nullptr, PxTransform(PxVec3(0, 10, 0)), box, PxTransform(PxVec3(0, 0, -1)));
+    ASSERT_NE(nullptr, hinge);
+    errors.messages.clear();
+    EXPECT_FALSE(hinge->setLimit(0.5F, -0.5F));
+    EXPECT_EQ(1U, errors.messages.size());
+    ASSERT_TRUE(hinge->setLimit(-0.5F, 0.5F));
+    float widest = 0.0F;
+    for (int step = 0; step < 100; ++step)
+    {
+        Step();
+        widest = std::max(widest, std::fabs(hinge->getAngle()));
+        const PxVec3 arm = box->getGlobalPose().p - PxVec3(0, 10, 0);
+        ASSERT_NEAR(1.0F, arm.magnitude(), 0.02F) << step;
+        ASSERT_NEAR(0.0F, arm.x, 0.01F) << "turns about X only";
+    }
+    EXPECT_GT(widest, 0.45F);
+    EXPECT_LT(widest, 0.56F);
+    const PxVec3 arm = box->getGlobalPose().p - PxVec3(0, 10, 0);
+    EXPECT_NEAR(-std::sin(0.5F), arm.y, 0.03F) << "resting on its limit below the hinge";
+
+    // Leaving the scene takes the joint out of the simulation; the joint goes before the box.
+    scene->removeActor(*box);
+    scene->addActor(*box);
+    Step();
+    hinge->release();
+
+    errors.messages.clear();
+    // Nothing dynamic to hold, or an actor joined to itself.
+    EXPECT_EQ(nullptr, PxFixedJointCreate(*physics, nullptr, PxTransform(), ground->getActor(), PxTransform()));
+    EXPECT_EQ(nullptr, PxFixedJointCreate(*physics, box, PxTransform(), box, PxTransform()));
+    EXPECT_EQ(2U, errors.messages.size());
 }
 
 TEST_F(PxSimulationTest, AStackOfTenBoxesStandsForTenSeconds)

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Objects/GameObject/GameObjectUtility.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
 #include "Runtime/Objects/Managers/TimeManager.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageRegistry.h"
@@ -36,6 +37,19 @@ void PhysicsManager::FixedSimulate()
     physx::PxScene* scene = GetPxScene();
     if (GetPxPhysics() == nullptr || scene == nullptr)
         return;
+
+    // Interpolated bodies keep the pose they start the step with.
+    for (RigidbodyInterpolation& entry : m_InterpolatedBodies)
+    {
+        entry.skip = false;
+        physx::PxRigidDynamic* actor = entry.body->GetActor();
+        if (entry.body->GetInterpolation() == Rigidbody::kInterpolate && actor != nullptr)
+        {
+            const physx::PxTransform pose = actor->getGlobalPose();
+            entry.previousPosition = Vector3f(pose.p.x, pose.p.y, pose.p.z);
+            entry.previousRotation = Quaternionf(pose.q.x, pose.q.y, pose.q.z, pose.q.w);
+        }
+    }
 
     m_VehicleSupport.Update(dt, *scene);
 
@@ -84,9 +98,82 @@ void PhysicsManager::SetTransformMessagesEnabled(bool enabled)
     m_TransformMessagesEnabled = enabled ? 1 : 0;
 }
 
+namespace PhysicsFixedStepDetail
+{
+bool ActorPose(const Rigidbody& body, Vector3f& position, Quaternionf& rotation)
+{
+    physx::PxRigidDynamic* actor = body.GetActor();
+    if (actor == nullptr || actor->isSleeping())
+        return false;
+    const physx::PxTransform pose = actor->getGlobalPose();
+    position = Vector3f(pose.p.x, pose.p.y, pose.p.z);
+    rotation = Quaternionf(pose.q.x, pose.q.y, pose.q.z, pose.q.w);
+    return true;
+}
+
+void WriteTransform(Rigidbody& body, const Vector3f& position, const Quaternionf& rotation)
+{
+    if (body.GetGameObjectPtr() == nullptr)
+        return;
+    if (Transform* transform = body.GetGameObject().QueryTransform())
+        transform->SetPositionAndRotation(position, rotation);
+}
+} // namespace PhysicsFixedStepDetail
+
+void PhysicsManager::SyncRigidbodyPoses()
+{
+    using namespace PhysicsFixedStepDetail;
+    for (RigidbodyInterpolation& entry : m_InterpolatedBodies)
+    {
+        Vector3f position;
+        Quaternionf rotation;
+        if (ActorPose(*entry.body, position, rotation))
+            WriteTransform(*entry.body, position, rotation);
+    }
+}
+
 void PhysicsManager::InterpolatePoses()
 {
-    // Only rigid bodies interpolate, and no rigid-body class exists in this engine.
+    using namespace PhysicsFixedStepDetail;
     if (!m_RigidbodiesAvailable)
         return;
+    MessageRegistry* registry = GetMessageRegistry();
+    SetTransformMessagesEnabled(false);
+    if (registry != nullptr)
+        registry->SetMessageSupported(ClassID(Rigidbody), kOnTransformChanged.messageID, false);
+
+    TimeManager* time = GetTimeManagerIfExists();
+    const float elapsed = time != nullptr ? float(time->GetCurTime() - time->GetFixedTime().time) : 0.0F;
+    const float step = time != nullptr ? time->GetFixedTimestep() : 0.0F;
+    float t = step > 0.0F ? elapsed / step : 1.0F;
+    t = t < 0.0F ? 0.0F : (t > 1.0F ? 1.0F : t);
+
+    for (RigidbodyInterpolation& entry : m_InterpolatedBodies)
+    {
+        Rigidbody& body = *entry.body;
+        Vector3f position;
+        Quaternionf rotation;
+        if (entry.skip || !ActorPose(body, position, rotation))
+            continue;
+        if (body.GetInterpolation() == Rigidbody::kExtrapolate)
+        {
+            const physx::PxVec3 velocity = body.GetActor()->getLinearVelocity();
+            const physx::PxVec3 spin = body.GetActor()->getAngularVelocity();
+            position += Vector3f(velocity.x, velocity.y, velocity.z) * elapsed;
+            const Vector3f omega(spin.x, spin.y, spin.z);
+            const float speed = Magnitude(omega);
+            if (speed > 1e-5F)
+                rotation = Normalize(AxisAngleToQuaternion(omega / speed, speed * elapsed) * rotation);
+        }
+        else if (body.GetInterpolation() == Rigidbody::kInterpolate)
+        {
+            position = entry.previousPosition * (1.0F - t) + position * t;
+            rotation = Slerp(entry.previousRotation, rotation, t);
+        }
+        WriteTransform(body, position, rotation);
+    }
+
+    SetTransformMessagesEnabled(true);
+    if (registry != nullptr)
+        registry->SetMessageSupported(ClassID(Rigidbody), kOnTransformChanged.messageID, true);
 }

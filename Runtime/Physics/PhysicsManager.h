@@ -17,6 +17,7 @@
 
 #include "Platform/PhysX/PxScene.h"
 #include "Runtime/Core/Kernel/Containers/CoreString.h"
+#include "Runtime/Core/Kernel/Containers/List.h"
 #include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Modules/IRaycast.h"
@@ -38,6 +39,7 @@ class PxControllerManager;
 }
 class Collider;
 struct MessageDescriptor;
+struct RigidbodyInterpolation;
 
 // The default material reference, kept as its instance ID: no physic material class exists here.
 struct PhysicMaterialReference
@@ -135,9 +137,16 @@ class PhysicsManager : public GlobalGameManager
     // its results.
     void FixedSimulate();
     VehicleSupport& GetVehicleSupport() { return m_VehicleSupport; }
-    void SyncRigidbodyPoses() {}
-    // Interpolates rigid bodies' poses between fixed steps; nothing without rigid bodies.
+    // The first fixed step of a frame: the interpolated bodies' transforms take their actors' poses
+    // again (undoing the interpolation of the last frame).
+    void SyncRigidbodyPoses();
+    // Once after the fixed steps of a frame (only while rigid bodies exist): the interpolated
+    // bodies' transforms between the pose before the last step and the actor's by the fraction of
+    // a step the frame clock is past the fixed clock, or extrapolated from the actor's pose by its
+    // velocities. A body whose skip mark is set keeps the pose of the last step.
     void InterpolatePoses();
+    // The bodies whose interpolation mode is not none, newest first.
+    List<RigidbodyInterpolation>& GetInterpolatedBodies() { return m_InterpolatedBodies; }
     // Sets or clears the "OnTransformChanged" support of every collider class (off while the step
     // writes poses back, so that colliders do not hear their own moves).
     void SetTransformMessagesEnabled(bool enabled);
@@ -254,6 +263,7 @@ private:
     dynamic_array<TriggerPairKey> m_TriggerStayRemovals;
     dynamic_array<TriggerPairKey> m_TriggerRemovals;
     VehicleSupport m_VehicleSupport;
+    List<RigidbodyInterpolation> m_InterpolatedBodies;
     dynamic_array<ContactReport> m_ContactQueue;
     dynamic_array<ContactPointRecord> m_ContactPoints;
     PhysicsQueryBuffers m_QueryBuffers;

@@ -1,14 +1,19 @@
 #include "Runtime/Physics/PhysicsModule.h"
 
+#include "Platform/PhysX/PxPhysics.h"
 #include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Kernel/Startup/EngineModuleCallbacks.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
+#include "Runtime/Physics/CapsuleRules.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/CollisionMeshCooking.h"
+#include "Runtime/Physics/PhysXObject.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SimulationEvents.h"
 
+#include <cstdint>
 #include <new>
 
 namespace PhysicsModuleDetail
@@ -96,6 +101,71 @@ SInt32 PhysicsModule::GetColliderMaterial(Object& collider)
 {
     Collider* found = dynamic_cast<Collider*>(&collider);
     return found != nullptr ? found->GetMaterialReference() : 0;
+}
+
+void PhysicsModule::SetCapsuleColliderHeight(CapsuleShape& capsule, float height)
+{
+    if (capsule.height == height)
+        return;
+    capsule.height = height;
+    physx::PxShape* shape = capsule.shape;
+    if (shape == nullptr || shape->getGeometryType() != physx::PxGeometryType::kCapsule)
+        return;
+    // The length follows the collider's world scale; a shape without a collider is unscaled.
+    Collider* collider = static_cast<Collider*>(shape->userData);
+    Vector3f scale(1.0F, 1.0F, 1.0F);
+    if (collider != nullptr && collider->GetGameObjectPtr() != nullptr)
+    {
+        if (Transform* transform = collider->GetGameObject().QueryTransform())
+            scale = transform->GetLossyScale();
+    }
+    physx::PxGeometry geometry = shape->getGeometry();
+    geometry.halfHeight = 0.5F * CapsuleCylinderLength(capsule, scale);
+    shape->setGeometry(geometry);
+    if (collider != nullptr)
+    {
+        if (Rigidbody* body = collider->FindAttachedBody())
+            body->UpdateMassDistribution();
+    }
+}
+
+SInt32 PhysicsModule::GetColliderMesh(Object&)
+{
+    return 0;
+}
+
+void HeightFieldObject::Release()
+{
+    if (m_HeightField != nullptr)
+        m_HeightField->release();
+    // Private destructor: ORVEX_DELETE cannot reach it, so the object ends itself in place.
+    this->~HeightFieldObject();
+    DeleteWithLabel(this, kMemPhysics);
+}
+
+PhysXObject* PhysicsModule::CreateHeightField(const HeightFieldDescription& description)
+{
+    physx::PxPhysics* physics = GetPxPhysics();
+    const std::uint64_t count = std::uint64_t(description.rows) * description.columns;
+    if (physics == nullptr || count > physx::PxHeightFieldDesc::kMaxSamples)
+        return nullptr;
+    physx::PxHeightFieldDesc kitDescription;
+    kitDescription.nbRows = description.rows;
+    kitDescription.nbColumns = description.columns;
+    kitDescription.samples.stride = sizeof(SInt16);
+    kitDescription.samples.count = physx::PxU32(count);
+    kitDescription.samples.data = description.samples;
+    physx::PxHeightField* field = physics->createHeightField(kitDescription);
+    if (field == nullptr)
+        return nullptr;
+    void* block = NewWithLabel(sizeof(HeightFieldObject), kMemPhysics, 16, __FILE__, __LINE__);
+    return new (block) HeightFieldObject(field);
+}
+
+void PhysicsModule::ReleasePhysXObject(PhysXObject* object)
+{
+    if (object != nullptr)
+        object->Release();
 }
 
 void PhysicsModule::DeleteBlock(void* block)

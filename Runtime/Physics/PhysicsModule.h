@@ -23,6 +23,12 @@ public:
     Kestro::Object* CreateScriptCollision(const void* contactReport) override;
     Vector3f GetGravity() override;
     SInt32 GetColliderMaterial(Object& collider) override;
+    void SetCapsuleColliderHeight(CapsuleShape& capsule, float height) override;
+    // No mesh collider class exists in this engine: always 0.
+    SInt32 GetColliderMesh(Object& collider) override;
+    // A HeightFieldObject (PhysXObject.h).
+    PhysXObject* CreateHeightField(const HeightFieldDescription& description) override;
+    void ReleasePhysXObject(PhysXObject* object) override;
     void DeleteBlock(void* block) override;
 };
 

@@ -73,15 +73,16 @@ bool AnySolidShape(const physx::PxRigidDynamic& actor)
 } // namespace RigidbodyDetail
 
 Rigidbody::Rigidbody(MemoryLabel label)
-    : Component(label), m_Actor(nullptr), m_Mass(1.0F), m_Drag(0.0F), m_AngularDrag(0.05F), m_InScene(false),
-      m_ImplicitCom(true), m_ImplicitTensor(true), m_UseGravity(true), m_IsKinematic(false), m_Interpolate(0),
-      m_Constraints(0), m_CollisionDetection(0), m_Flags(0)
+    : Component(label), m_Actor(nullptr), m_InterpolationNode(nullptr), m_Mass(1.0F), m_Drag(0.0F),
+      m_AngularDrag(0.05F), m_InScene(false), m_ImplicitCom(true), m_ImplicitTensor(true), m_UseGravity(true),
+      m_IsKinematic(false), m_Interpolate(0), m_Constraints(0), m_CollisionDetection(0), m_Flags(0)
 {
 }
 
 Rigidbody::~Rigidbody()
 {
     ReleaseActor(false);
+    delete m_InterpolationNode;
 }
 
 void Rigidbody::InitializeClass()
@@ -120,6 +121,7 @@ void Rigidbody::PostLoad(int mode)
         CreateActor(true);
     else
         ReleaseActor(true);
+    UpdateInterpolationRegistration();
 }
 
 void Rigidbody::Deactivate(int operation)
@@ -204,6 +206,7 @@ void Rigidbody::CreateActor(bool inScene)
     });
     UpdateMassDistribution();
     SupportedMessagesDidChange(GetGameObject().GetSupportedMessages());
+    UpdateInterpolationRegistration();
 }
 
 void Rigidbody::ReleaseActor(bool recreateColliders)
@@ -228,6 +231,7 @@ void Rigidbody::ReleaseActor(bool recreateColliders)
     m_Actor = nullptr;
     actor->release();
     m_InScene = false;
+    UpdateInterpolationRegistration();
     if (recreateColliders)
     {
         for (Collider* collider : colliders)
@@ -290,6 +294,7 @@ void Rigidbody::SetIsKinematic(bool kinematic)
     if (((m_Actor->getRigidBodyFlags() & physx::kPxRigidBodyKinematic) != 0) == kinematic)
         return;
     m_Actor->setRigidBodyFlag(physx::kPxRigidBodyKinematic, kinematic);
+    UpdateInterpolationRegistration();
     ApplyConstraints();
     UpdateMassDistribution();
     m_IsKinematic = (m_Actor->getRigidBodyFlags() & physx::kPxRigidBodyKinematic) != 0;
@@ -394,6 +399,8 @@ void Rigidbody::SetPosition(const Vector3f& position)
         MovePosition(position);
         m_Flags &= ~1U;
     }
+    else if (m_InterpolationNode != nullptr)
+        m_InterpolationNode->skip = true;
 }
 
 Vector3f Rigidbody::GetPosition() const
@@ -418,6 +425,8 @@ void Rigidbody::SetRotation(const Quaternionf& rotation)
         MoveRotation(rotation);
         m_Flags &= ~1U;
     }
+    else if (m_InterpolationNode != nullptr)
+        m_InterpolationNode->skip = true;
 }
 
 Quaternionf Rigidbody::GetRotation() const
@@ -456,6 +465,27 @@ void Rigidbody::MoveRotation(const Quaternionf& rotation)
 bool Rigidbody::IsSleeping() const
 {
     return m_Actor != nullptr && m_Actor->isSleeping();
+}
+
+void Rigidbody::SetInterpolation(int mode)
+{
+    m_Interpolate = UInt8(mode);
+    UpdateInterpolationRegistration();
+}
+
+void Rigidbody::UpdateInterpolationRegistration()
+{
+    PhysicsManager* manager = GetPhysicsManagerIfExists();
+    if (m_Interpolate != kNoInterpolation && m_Actor != nullptr && m_InScene && manager != nullptr)
+    {
+        if (m_InterpolationNode == nullptr)
+            m_InterpolationNode = new RigidbodyInterpolation(*this);
+        if (!m_InterpolationNode->node.IsInList())
+            manager->GetInterpolatedBodies().PushFront(m_InterpolationNode->node);
+        return;
+    }
+    delete m_InterpolationNode;
+    m_InterpolationNode = nullptr;
 }
 
 void Rigidbody::UpdateMassDistribution()

@@ -14,6 +14,7 @@
 // axis; a rotation is accepted when finite and its length differs from 1 by less than 0.01.
 // Main thread, outside a simulation step.
 
+#include "Runtime/Core/Kernel/Containers/List.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Objects/GameObject/Component.h"
@@ -26,6 +27,20 @@ class PxRigidDynamic;
 class PxRigidActor;
 } // namespace physx
 class Collider;
+class Rigidbody;
+
+// A body's entry on the physics manager's list of bodies whose poses are interpolated between
+// fixed steps: the pose before the last step, and the skip mark that leaves the body where the
+// last step (or a teleport) put it until the next step.
+struct RigidbodyInterpolation
+{
+    explicit RigidbodyInterpolation(Rigidbody& owner) : node(this), body(&owner) {}
+    ListNode<RigidbodyInterpolation> node;
+    Vector3f previousPosition = Vector3f::zero;
+    Quaternionf previousRotation = Quaternionf::identity;
+    Rigidbody* body;
+    bool skip = true;
+};
 
 class Rigidbody : public Orvex::Component
 {
@@ -41,6 +56,13 @@ public:
         kFreezeRotationX = 16,
         kFreezeRotationY = 32,
         kFreezeRotationZ = 64,
+    };
+
+    enum Interpolation : UInt8
+    {
+        kNoInterpolation = 0,
+        kInterpolate = 1,
+        kExtrapolate = 2,
     };
 
     explicit Rigidbody(MemoryLabel label);
@@ -97,6 +119,14 @@ public:
     void MoveRotation(const Quaternionf& rotation);
     bool IsSleeping() const;
 
+    // 0 none, 1 interpolate between the last two steps, 2 extrapolate from the last step; a body in
+    // the scene with a mode other than 0 is on the manager's interpolation list.
+    void SetInterpolation(int mode);
+    int GetInterpolation() const { return m_Interpolate; }
+    // Links or frees the interpolation entry by the mode and whether the body is in the scene.
+    void UpdateInterpolationRegistration();
+    RigidbodyInterpolation* GetInterpolationNode() const { return m_InterpolationNode; }
+
     // The mass properties from the shapes (kinematic: the mass alone).
     void UpdateMassDistribution();
     // Frozen axes: position coordinates from the transform, velocities along them zeroed, rotation
@@ -115,6 +145,7 @@ private:
     static bool IsUnitRotation(const Quaternionf& rotation);
 
     physx::PxRigidDynamic* m_Actor;
+    RigidbodyInterpolation* m_InterpolationNode;
     float m_Mass;
     float m_Drag;
     float m_AngularDrag;

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Modules/IRaycast.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Objects/Managers/TimeManager.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Physics/PhysicsModule.h"
@@ -240,5 +241,127 @@ TEST_F(RigidbodyTest, ChildCollidersRideOnTheParentsBodyAndLeaveItWithTheirNewPa
     EXPECT_EQ(nullptr, child->GetRigidbody()) << "a root again: a static collider";
     ASSERT_NE(nullptr, child->GetShape());
     EXPECT_EQ(physx::kPxActorRigidStatic, child->GetShape()->getActor()->getType());
+}
+} // namespace
+
+namespace
+{
+double s_InterpolationClock = 0.0;
+double ReadInterpolationClock()
+{
+    return s_InterpolationClock;
+}
+
+// The fixed steps and the interpolation driven by a time manager on the test's own clock.
+class RigidbodyInterpolationTest : public RigidbodyTest
+{
+protected:
+    void SetUp() override
+    {
+        RigidbodyTest::SetUp();
+        s_InterpolationClock = 0.0;
+        TimeManager::SetRealtimeClock(&ReadInterpolationClock);
+        m_Time =
+            static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Time->InitializeDefaults();
+        SetManagerInTable(TimeManager::kManagerTableSlot, m_Time);
+        m_Time->ResetTime(true);
+    }
+    void TearDown() override
+    {
+        SetManagerInTable(TimeManager::kManagerTableSlot, nullptr);
+        DestroySingleObject(m_Time);
+        TimeManager::SetRealtimeClock(nullptr);
+        RigidbodyTest::TearDown();
+    }
+
+    // A body without gravity or drag moving along x at 10 units a second.
+    Rigidbody* NewMovingBody(const char* name, float y, int mode)
+    {
+        Rigidbody* body = NewBody(name, Vector3f(0, y, 0));
+        body->SetUseGravity(false);
+        body->SetAngularDrag(0.0F);
+        body->SetInterpolation(mode);
+        body->SetVelocity(Vector3f(10, 0, 0));
+        return body;
+    }
+
+    // One frame at the clock: the first-step sync, the fixed steps it grants, the interpolation.
+    void Frame(double clock)
+    {
+        s_InterpolationClock = clock;
+        m_Time->Update();
+        bool first = true;
+        while (m_Time->StepFixedTime())
+        {
+            if (first)
+                Manager().SyncRigidbodyPoses();
+            first = false;
+            Manager().FixedSimulate();
+        }
+        Manager().InterpolatePoses();
+    }
+
+    static Vector3f Written(const Rigidbody& body) { return body.GetGameObject().QueryTransform()->GetPosition(); }
+
+    TimeManager* m_Time = nullptr;
+};
+
+TEST_F(RigidbodyInterpolationTest, BodiesJoinTheListByModeAndSceneAndLeaveItWithTheirActor)
+{
+    Rigidbody* body = NewBody("body", Vector3f(0, 5, 0));
+    EXPECT_EQ(nullptr, body->GetInterpolationNode());
+    EXPECT_TRUE(Manager().GetInterpolatedBodies().IsEmpty());
+    body->SetInterpolation(Rigidbody::kInterpolate);
+    RigidbodyInterpolation* node = body->GetInterpolationNode();
+    ASSERT_NE(nullptr, node);
+    EXPECT_TRUE(node->skip) << "a new entry starts skipped";
+    EXPECT_EQ(Vector3f::zero, node->previousPosition);
+    EXPECT_EQ(1U, Manager().GetInterpolatedBodies().CountSlow());
+
+    Rigidbody* second = NewBody("second", Vector3f(0, 8, 0));
+    second->SetInterpolation(Rigidbody::kExtrapolate);
+    EXPECT_EQ(second, Manager().GetInterpolatedBodies().begin()->body) << "the newest entry leads";
+    EXPECT_EQ(2U, Manager().GetInterpolatedBodies().CountSlow());
+
+    body->GetGameObject().Deactivate(kDeactivateNormal);
+    EXPECT_EQ(nullptr, body->GetInterpolationNode()) << "no actor, no entry";
+    EXPECT_EQ(1U, Manager().GetInterpolatedBodies().CountSlow());
+    second->SetInterpolation(Rigidbody::kNoInterpolation);
+    EXPECT_TRUE(Manager().GetInterpolatedBodies().IsEmpty());
+    body->GetGameObject().Activate();
+    EXPECT_NE(nullptr, body->GetInterpolationNode()) << "back in the scene with its mode";
+}
+
+TEST_F(RigidbodyInterpolationTest, PosesBetweenStepsAreInterpolatedOrExtrapolatedAndASkippedBodyStays)
+{
+    Rigidbody* interpolated = NewMovingBody("interpolated", 0.0F, Rigidbody::kInterpolate);
+    Rigidbody* extrapolated = NewMovingBody("extrapolated", 5.0F, Rigidbody::kExtrapolate);
+    Rigidbody* plain = NewMovingBody("plain", 10.0F, Rigidbody::kNoInterpolation);
+    extrapolated->SetAngularVelocity(Vector3f(0, 0, 2));
+
+    // The first frame lists no time; the second steps twice, from 0 to 0.2 and on to 0.4, and
+    // ends where its last step does: the interpolated body shows its pose before that step.
+    Frame(0.0);
+    Frame(0.01);
+    EXPECT_NEAR(0.2F, Written(*interpolated).x, 1e-4F);
+    EXPECT_NEAR(0.4F, Written(*extrapolated).x, 1e-4F);
+    EXPECT_NEAR(0.4F, Written(*plain).x, 1e-4F);
+    // Half a step later: halfway between the two poses, or 0.1 ahead of the last one with the
+    // rotation turned on by 2 rad/s for 0.01 s.
+    Frame(0.02);
+    EXPECT_NEAR(0.3F, Written(*interpolated).x, 1e-4F);
+    EXPECT_NEAR(0.5F, Written(*extrapolated).x, 1e-4F);
+    EXPECT_NEAR(0.4F, Written(*plain).x, 1e-4F) << "not interpolated";
+    const Quaternionf stepped = extrapolated->GetRotation();
+    const Quaternionf expected = AxisAngleToQuaternion(Vector3f(0, 0, 1), 0.02F) * stepped;
+    EXPECT_NEAR(1.0F, std::fabs(Dot(expected, extrapolated->GetGameObject().QueryTransform()->GetRotation())), 1e-6F);
+    EXPECT_TRUE(Manager().GetTransformMessagesEnabled());
+
+    // A body teleported between steps is left where the last interpolation put it until a step.
+    const Vector3f before = Written(*interpolated);
+    interpolated->SetPosition(Vector3f(7, 0, 0));
+    Manager().InterpolatePoses();
+    EXPECT_EQ(before, Written(*interpolated));
 }
 } // namespace

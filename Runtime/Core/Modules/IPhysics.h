@@ -18,9 +18,20 @@ namespace Kestro
 struct Object;
 }
 class CollisionMesh;
+struct CapsuleShape;
 class Matrix4x4f;
 class Mesh;
 class Object;
+class PhysXObject;
+
+// A height field as callers give it: rows x columns signed 16-bit samples, row-major, rows along
+// the field's X axis.
+struct HeightFieldDescription
+{
+    UInt32 rows = 0;
+    UInt32 columns = 0;
+    const SInt16* samples = nullptr;
+};
 
 // A rigid body's state as network synchronisation reads and writes it.
 struct RigidbodyState
@@ -66,6 +77,16 @@ public:
     virtual Vector3f GetGravity() { return Vector3f::zero; }
     // The collider's physic material reference (its instance ID; 0 for none).
     virtual SInt32 GetColliderMaterial(Object& collider) { return 0; }
+    // A capsule-shaped collider takes the height; its kit shape (when it has one) follows with the
+    // half length of its scaled cylinder, the radius kept. The same height again does nothing.
+    virtual void SetCapsuleColliderHeight(CapsuleShape& capsule, float height) {}
+    // The mesh reference (instance ID) of a mesh collider; 0 for any other object.
+    virtual SInt32 GetColliderMesh(Object& collider) { return 0; }
+    // A physics-engine height field of the description; null when the engine refuses it (fewer than
+    // 2 or more than 8192 samples a side, more than 2^24 in all, no samples) or does not run.
+    virtual PhysXObject* CreateHeightField(const HeightFieldDescription& description) { return nullptr; }
+    // Releases what the module made and handed out as a PhysXObject; null does nothing.
+    virtual void ReleasePhysXObject(PhysXObject* object) {}
     // Frees a block of the engine's global new; null does nothing.
     virtual void DeleteBlock(void* block) {}
 };

@@ -88,6 +88,8 @@ public:
     }
 
     void PushBack(Node& node) noexcept { PushBack(m_Root, node); }
+    // Links node as the first element (before the current first one).
+    void PushFront(Node& node) noexcept { PushBack(*m_Root.m_Next, node); }
 
     bool IsEmpty() const noexcept { return m_Root.m_Next == &m_Root; }
 
