@@ -93,8 +93,8 @@
     CLASS(gradientAlphaKey, "OrvexEngine", "GradientAlphaKey", Optional, Absent)                                            \
     CLASS(gradientColorKey, "OrvexEngine", "GradientColorKey", Optional, Absent)                                            \
     CLASS(hideInInspector, "OrvexEngine", "HideInInspector", Optional, Absent)                                              \
-    CLASS(imageEffectOpaque, "OrvexEngine", "ImageEffectOpaque", Optional, Absent)                                          \
-    CLASS(imageEffectTransformsToLDR, "OrvexEngine", "ImageEffectTransformsToLDR", Optional, Absent)                        \
+    CLASS(imageEffectOpaque, "OrvexEngine", "ImageEffectOpaque", Optional, Core)                                            \
+    CLASS(imageEffectTransformsToLDR, "OrvexEngine", "ImageEffectTransformsToLDR", Optional, Core)                          \
     CLASS(onDemandResourcesRequest, "OrvexEngine.iOS", "OnDemandResourcesRequest", Optional, Absent)                        \
     CLASS(layerMask, "OrvexEngine", "LayerMask", Optional, Core)                                                            \
     CLASS(lod, "OrvexEngine", "LOD", Optional, Absent)                                                                      \
