@@ -103,7 +103,7 @@
     CLASS(quaternion, "OrvexEngine", "Quaternion", Optional, Core)                                                          \
     CLASS(rect, "OrvexEngine", "Rect", Optional, Core)                                                                      \
     CLASS(rectOffset, "OrvexEngine", "RectOffset", Optional, Core)                                                          \
-    CLASS(commandBuffer, "OrvexEngine.Rendering", "CommandBuffer", Optional, Absent)                                        \
+    CLASS(commandBuffer, "OrvexEngine.Rendering", "CommandBuffer", Optional, Rendering)                                     \
     CLASS(graphicsDeviceType, "OrvexEngine.Rendering", "GraphicsDeviceType", Optional, Absent)                              \
     CLASS(reflectionProbeBlendInfo, "OrvexEngine.Rendering", "ReflectionProbeBlendInfo", Optional, Absent)                  \
     CLASS(sphericalHarmonicsL2, "OrvexEngine.Rendering", "SphericalHarmonicsL2", Optional, Absent)                          \
