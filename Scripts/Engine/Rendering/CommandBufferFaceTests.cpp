@@ -168,8 +168,9 @@ TEST_F(CommandBufferFace, AScriptsBufferDrawsAfterOpaqueAndBlitsThroughATemporar
     Mesh* upper = renderers.NewMesh("Upper");
     SetQuad(*upper, 0.5F, 0.5F, 0.5F, 0.5F);
     Orvex::Material* green = NewMaterial("Test/Green", "fragColor = _Color;", false, ColorRGBA(0, 1, 0, 1));
-    Orvex::Material* invert = NewMaterial(
-        "Test/Invert", "vec4 c = texture(_MainTex, uv); fragColor = vec4(1.0 - c.rgb, 1.0);", true, ColorRGBA(1, 1, 1, 1));
+    Orvex::Material* invert =
+        NewMaterial("Test/Invert", "vec4 c = texture(_MainTex, uv); fragColor = vec4(1.0 - c.rgb, 1.0);", true,
+                    ColorRGBA(1, 1, 1, 1));
     OrvexEngine::Matrix4x4 identity{};
     identity.m00 = identity.m11 = identity.m22 = identity.m33 = 1.0F;
     const std::int32_t grabbed = FastPropertyName("_Grabbed").GetID();

@@ -36,22 +36,19 @@ void CommandBuffer::Dispose()
 
 void CommandBuffer::InitBuffer()
 {
-    static Kestro::InternalCall<void(Kestro::Object*)> s_Call(
-        "OrvexEngine.Rendering.CommandBuffer::InitBuffer()");
+    static Kestro::InternalCall<void(Kestro::Object*)> s_Call("OrvexEngine.Rendering.CommandBuffer::InitBuffer()");
     s_Call(this);
 }
 
 void CommandBuffer::FinalizeBuffer()
 {
-    static Kestro::InternalCall<void(Kestro::Object*)> s_Call(
-        "OrvexEngine.Rendering.CommandBuffer::FinalizeBuffer()");
+    static Kestro::InternalCall<void(Kestro::Object*)> s_Call("OrvexEngine.Rendering.CommandBuffer::FinalizeBuffer()");
     s_Call(this);
 }
 
 void CommandBuffer::ReleaseBuffer(CommandBuffer* self)
 {
-    static Kestro::InternalCall<void(Kestro::Object*)> s_Call(
-        "OrvexEngine.Rendering.CommandBuffer::ReleaseBuffer()");
+    static Kestro::InternalCall<void(Kestro::Object*)> s_Call("OrvexEngine.Rendering.CommandBuffer::ReleaseBuffer()");
     s_Call(self);
 }
 
@@ -82,14 +79,15 @@ void CommandBuffer::Clear()
     s_Call(this);
 }
 
-void CommandBuffer::DrawMesh(OrvexEngine::Object* mesh, Matrix4x4 matrix, OrvexEngine::Object* material, std::int32_t subMeshIndex,
-                             std::int32_t shaderPass)
+void CommandBuffer::DrawMesh(OrvexEngine::Object* mesh, Matrix4x4 matrix, OrvexEngine::Object* material,
+                             std::int32_t subMeshIndex, std::int32_t shaderPass)
 {
     INTERNAL_CALL_DrawMesh(this, mesh, matrix, material, subMeshIndex, shaderPass);
 }
 
-void CommandBuffer::INTERNAL_CALL_DrawMesh(CommandBuffer* self, OrvexEngine::Object* mesh, Matrix4x4& matrix, OrvexEngine::Object* material,
-                                           std::int32_t subMeshIndex, std::int32_t shaderPass)
+void CommandBuffer::INTERNAL_CALL_DrawMesh(CommandBuffer* self, OrvexEngine::Object* mesh, Matrix4x4& matrix,
+                                           OrvexEngine::Object* material, std::int32_t subMeshIndex,
+                                           std::int32_t shaderPass)
 {
     static Kestro::InternalCall<void(Kestro::Object*, Kestro::Object*, Matrix4x4&, Kestro::Object*, std::int32_t,
                                      std::int32_t)>
@@ -98,8 +96,8 @@ void CommandBuffer::INTERNAL_CALL_DrawMesh(CommandBuffer* self, OrvexEngine::Obj
     s_Call(self, mesh, matrix, material, subMeshIndex, shaderPass);
 }
 
-void CommandBuffer::DrawRenderer(OrvexEngine::Object* renderer, OrvexEngine::Object* material, std::int32_t subMeshIndex,
-                                 std::int32_t shaderPass)
+void CommandBuffer::DrawRenderer(OrvexEngine::Object* renderer, OrvexEngine::Object* material,
+                                 std::int32_t subMeshIndex, std::int32_t shaderPass)
 {
     static Kestro::InternalCall<void(Kestro::Object*, Kestro::Object*, Kestro::Object*, std::int32_t, std::int32_t)>
         s_Call("OrvexEngine.Rendering.CommandBuffer::DrawRenderer(OrvexEngine.Renderer,OrvexEngine.Material,"
@@ -125,17 +123,18 @@ void CommandBuffer::Blit(RenderTargetIdentifier source, RenderTargetIdentifier d
     INTERNAL_CALL_Blit(this, source, destination, nullptr, -1);
 }
 
-void CommandBuffer::Blit(RenderTargetIdentifier source, RenderTargetIdentifier destination, OrvexEngine::Object* material,
-                         std::int32_t pass)
+void CommandBuffer::Blit(RenderTargetIdentifier source, RenderTargetIdentifier destination,
+                         OrvexEngine::Object* material, std::int32_t pass)
 {
     INTERNAL_CALL_Blit(this, source, destination, material, pass);
 }
 
 void CommandBuffer::INTERNAL_CALL_Blit(CommandBuffer* self, RenderTargetIdentifier& source,
-                                       RenderTargetIdentifier& destination, OrvexEngine::Object* material, std::int32_t pass)
+                                       RenderTargetIdentifier& destination, OrvexEngine::Object* material,
+                                       std::int32_t pass)
 {
-    static Kestro::InternalCall<void(Kestro::Object*, RenderTargetIdentifier&, RenderTargetIdentifier&,
-                                     Kestro::Object*, std::int32_t)>
+    static Kestro::InternalCall<void(Kestro::Object*, RenderTargetIdentifier&, RenderTargetIdentifier&, Kestro::Object*,
+                                     std::int32_t)>
         s_Call("OrvexEngine.Rendering.CommandBuffer::INTERNAL_CALL_Blit(OrvexEngine.Rendering.CommandBuffer,"
                "OrvexEngine.Rendering.RenderTargetIdentifier&,OrvexEngine.Rendering.RenderTargetIdentifier&,"
                "OrvexEngine.Material,System.Int32)");

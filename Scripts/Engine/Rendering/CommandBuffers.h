@@ -85,13 +85,16 @@ struct CommandBuffer : ScriptingRecordWrapper
     void Clear();
 
     // Pass -1 draws every pass of the material.
-    void DrawMesh(OrvexEngine::Object* mesh, Matrix4x4 matrix, OrvexEngine::Object* material, std::int32_t subMeshIndex, std::int32_t shaderPass);
-    void DrawRenderer(OrvexEngine::Object* renderer, OrvexEngine::Object* material, std::int32_t subMeshIndex, std::int32_t shaderPass);
+    void DrawMesh(OrvexEngine::Object* mesh, Matrix4x4 matrix, OrvexEngine::Object* material, std::int32_t subMeshIndex,
+                  std::int32_t shaderPass);
+    void DrawRenderer(OrvexEngine::Object* renderer, OrvexEngine::Object* material, std::int32_t subMeshIndex,
+                      std::int32_t shaderPass);
     void SetRenderTarget(RenderTargetIdentifier target);
     // A plain copy.
     void Blit(RenderTargetIdentifier source, RenderTargetIdentifier destination);
     // Through the material's pass (-1: every pass), the source as its "_MainTex".
-    void Blit(RenderTargetIdentifier source, RenderTargetIdentifier destination, OrvexEngine::Object* material, std::int32_t pass);
+    void Blit(RenderTargetIdentifier source, RenderTargetIdentifier destination, OrvexEngine::Object* material,
+              std::int32_t pass);
     void ClearRenderTarget(bool clearDepth, bool clearColor, Color backgroundColor, float depth);
     // A temporary render texture from the pool, also a global texture under the name ID until it
     // is released (or the camera has finished rendering); a width or height of 0 or below is the
@@ -112,11 +115,13 @@ struct CommandBuffer : ScriptingRecordWrapper
     static void ReleaseBuffer(CommandBuffer* self);
     // From the finaliser: the record is given back on the main thread.
     void FinalizeBuffer();
-    static void INTERNAL_CALL_DrawMesh(CommandBuffer* self, OrvexEngine::Object* mesh, Matrix4x4& matrix, OrvexEngine::Object* material,
-                                       std::int32_t subMeshIndex, std::int32_t shaderPass);
+    static void INTERNAL_CALL_DrawMesh(CommandBuffer* self, OrvexEngine::Object* mesh, Matrix4x4& matrix,
+                                       OrvexEngine::Object* material, std::int32_t subMeshIndex,
+                                       std::int32_t shaderPass);
     static void INTERNAL_CALL_SetRenderTarget(CommandBuffer* self, RenderTargetIdentifier& target);
     static void INTERNAL_CALL_Blit(CommandBuffer* self, RenderTargetIdentifier& source,
-                                   RenderTargetIdentifier& destination, OrvexEngine::Object* material, std::int32_t pass);
+                                   RenderTargetIdentifier& destination, OrvexEngine::Object* material,
+                                   std::int32_t pass);
     static void INTERNAL_CALL_ClearRenderTarget(CommandBuffer* self, bool clearDepth, bool clearColor,
                                                 Color& backgroundColor, float depth);
     static void INTERNAL_CALL_SetGlobalVector(CommandBuffer* self, std::int32_t nameID, Vector4& value);

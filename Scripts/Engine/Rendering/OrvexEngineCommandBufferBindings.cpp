@@ -139,9 +139,9 @@ void CommandBuffer_INTERNAL_CALL_ClearRenderTarget(ScriptingObjectPtr self, bool
     Buffer(self).ClearRenderTarget(flags, Reinterpreted<ColorRGBA>(backgroundColor), depth, 0);
 }
 
-void CommandBuffer_GetTemporaryRT(ScriptingObjectPtr self, std::int32_t nameID, std::int32_t width,
-                                  std::int32_t height, std::int32_t depthBuffer, std::int32_t filter,
-                                  std::int32_t format, std::int32_t readWrite, std::int32_t antiAliasing)
+void CommandBuffer_GetTemporaryRT(ScriptingObjectPtr self, std::int32_t nameID, std::int32_t width, std::int32_t height,
+                                  std::int32_t depthBuffer, std::int32_t filter, std::int32_t format,
+                                  std::int32_t readWrite, std::int32_t antiAliasing)
 {
     Buffer(self).GetTemporaryRT(nameID, width, height, depthBuffer, filter, format, readWrite, antiAliasing);
 }
@@ -248,7 +248,8 @@ void RegisterOrvexEngineCommandBufferBindings()
     RegisterInternalCall("OrvexEngine.Rendering.CommandBuffer::set_name", &CommandBuffer_set_name);
     RegisterInternalCall("OrvexEngine.Rendering.CommandBuffer::get_sizeInBytes", &CommandBuffer_get_sizeInBytes);
     RegisterInternalCall("OrvexEngine.Rendering.CommandBuffer::Clear", &CommandBuffer_Clear);
-    RegisterInternalCall("OrvexEngine.Rendering.CommandBuffer::INTERNAL_CALL_DrawMesh", &CommandBuffer_INTERNAL_CALL_DrawMesh);
+    RegisterInternalCall("OrvexEngine.Rendering.CommandBuffer::INTERNAL_CALL_DrawMesh",
+                         &CommandBuffer_INTERNAL_CALL_DrawMesh);
     RegisterInternalCall("OrvexEngine.Rendering.CommandBuffer::DrawRenderer", &CommandBuffer_DrawRenderer);
     RegisterInternalCall("OrvexEngine.Rendering.CommandBuffer::INTERNAL_CALL_SetRenderTarget",
                          &CommandBuffer_INTERNAL_CALL_SetRenderTarget);
