@@ -93,8 +93,8 @@
     CLASS(gradientAlphaKey, "OrvexEngine", "GradientAlphaKey", Optional, Absent)                                            \
     CLASS(gradientColorKey, "OrvexEngine", "GradientColorKey", Optional, Absent)                                            \
     CLASS(hideInInspector, "OrvexEngine", "HideInInspector", Optional, Absent)                                              \
-    CLASS(imageEffectOpaque, "OrvexEngine", "ImageEffectOpaque", Optional, Absent)                                          \
-    CLASS(imageEffectTransformsToLDR, "OrvexEngine", "ImageEffectTransformsToLDR", Optional, Absent)                        \
+    CLASS(imageEffectOpaque, "OrvexEngine", "ImageEffectOpaque", Optional, Core)                                            \
+    CLASS(imageEffectTransformsToLDR, "OrvexEngine", "ImageEffectTransformsToLDR", Optional, Core)                          \
     CLASS(onDemandResourcesRequest, "OrvexEngine.iOS", "OnDemandResourcesRequest", Optional, Absent)                        \
     CLASS(layerMask, "OrvexEngine", "LayerMask", Optional, Core)                                                            \
     CLASS(lod, "OrvexEngine", "LOD", Optional, Absent)                                                                      \
@@ -103,7 +103,7 @@
     CLASS(quaternion, "OrvexEngine", "Quaternion", Optional, Core)                                                          \
     CLASS(rect, "OrvexEngine", "Rect", Optional, Core)                                                                      \
     CLASS(rectOffset, "OrvexEngine", "RectOffset", Optional, Core)                                                          \
-    CLASS(commandBuffer, "OrvexEngine.Rendering", "CommandBuffer", Optional, Absent)                                        \
+    CLASS(commandBuffer, "OrvexEngine.Rendering", "CommandBuffer", Optional, Rendering)                                     \
     CLASS(graphicsDeviceType, "OrvexEngine.Rendering", "GraphicsDeviceType", Optional, Absent)                              \
     CLASS(reflectionProbeBlendInfo, "OrvexEngine.Rendering", "ReflectionProbeBlendInfo", Optional, Absent)                  \
     CLASS(sphericalHarmonicsL2, "OrvexEngine.Rendering", "SphericalHarmonicsL2", Optional, Absent)                          \

@@ -471,6 +471,20 @@ void MonoBehaviour::CallStartIfNeeded()
     }
 }
 
+ImageFilter MonoBehaviour::MakeImageFilter() const
+{
+    ImageFilter filter{const_cast<MonoBehaviour*>(this), &CallOnRenderImage, false, false};
+    if (ScriptingMethodPtr method = GetMessageMethod(kScriptMessageRenderImage))
+    {
+        const CoreModuleClassList& classes = GetCoreModuleClassList();
+        filter.transformsToLDR = classes.imageEffectTransformsToLDR != nullptr &&
+                                 ScriptingMethodHasAttribute(method, classes.imageEffectTransformsToLDR);
+        filter.opaque =
+            classes.imageEffectOpaque != nullptr && ScriptingMethodHasAttribute(method, classes.imageEffectOpaque);
+    }
+    return filter;
+}
+
 void MonoBehaviour::CallOnRenderImage(Behaviour& behaviour, Object* source, Object* destination)
 {
     MonoBehaviour& self = static_cast<MonoBehaviour&>(behaviour);

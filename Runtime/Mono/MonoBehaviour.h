@@ -180,7 +180,10 @@ private:
     // The image filter of a behaviour whose script has OnRenderImage: Start first when it has not
     // run, then OnRenderImage with the wrappers of the source and the destination.
     static void CallOnRenderImage(Behaviour& behaviour, Object* source, Object* destination);
-    ImageFilter MakeImageFilter() { return ImageFilter{this, &CallOnRenderImage, false, false}; }
+    // The filter's stage and range come from the attributes of its OnRenderImage method:
+    // "ImageEffectOpaque" runs it after the opaque geometry, "ImageEffectTransformsToLDR" turns a
+    // high-range chain into an ordinary one from its output on.
+    ImageFilter MakeImageFilter() const;
     // The per-frame message of the slot, Start first when it has not run.
     void CallUpdateMethod(int slot);
     // Whether the behaviour of the instance ID still exists with its instance bound.

@@ -30,6 +30,7 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Scripts/Engine/Core/EngineScriptClasses.h"
+#include "Scripts/Engine/Core/ScriptAttributes.h"
 #include "Scripts/Engine/Textures/Textures.h"
 #include "Tools/TestSupport/LogCapture.h"
 
@@ -283,6 +284,23 @@ KESTRO_CLASS(Filterer, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "Lifecy
     c.Method<&Filterer::OnRenderImage>("OnRenderImage");
 }
 
+// Filters whose OnRenderImage carries the stage and range attributes.
+struct OpaqueFilterer : Filterer
+{};
+KESTRO_CLASS(OpaqueFilterer, Filterer, MonoTest::kTestImage, "LifecycleTests", "OpaqueFilterer")
+{
+    c.Method<&Filterer::OnRenderImage>("OnRenderImage")
+        .AddAttribute(Kestro::ClassOf<OrvexEngine::ImageEffectOpaque*>())
+        .AddAttribute(Kestro::ClassOf<OrvexEngine::ImageEffectTransformsToLDR*>());
+}
+struct ToneMapper : Filterer
+{};
+KESTRO_CLASS(ToneMapper, Filterer, MonoTest::kTestImage, "LifecycleTests", "ToneMapper")
+{
+    c.Method<&Filterer::OnRenderImage>("OnRenderImage")
+        .AddAttribute(Kestro::ClassOf<OrvexEngine::ImageEffectTransformsToLDR*>());
+}
+
 // Its Start is a coroutine of two steps yielding null.
 struct Starter : OrvexEngine::MonoBehaviour
 {
@@ -501,6 +519,35 @@ TEST_F(ScriptLifecycleTest, ScriptsWithOnRenderImageFilterTheirCamerasImageWhile
     subject->Activate();
     EXPECT_EQ(1u, camera->GetFinalImageFilters().size());
     DestroySingleObject(image);
+    DestroyObjectChecked(subject);
+}
+
+TEST_F(ScriptLifecycleTest, TheAttributesOfOnRenderImageChooseTheFiltersStageAndRange)
+{
+    Orvex::GameObject* subject = Make("Subject");
+    ASSERT_NE(nullptr, AddScript<CameraRig>(*subject));
+    Camera* camera = subject->QueryComponent<Camera>();
+    ASSERT_NE(nullptr, camera);
+    MonoBehaviour* plain = AddScript<Filterer>(*subject);
+    MonoBehaviour* toneMapper = AddScript<ToneMapper>(*subject);
+    MonoBehaviour* opaque = AddScript<OpaqueFilterer>(*subject);
+    ASSERT_TRUE(plain != nullptr && toneMapper != nullptr && opaque != nullptr);
+
+    ASSERT_EQ(2u, camera->GetFinalImageFilters().size());
+    EXPECT_EQ(plain, camera->GetFinalImageFilters()[0].behaviour);
+    EXPECT_FALSE(camera->GetFinalImageFilters()[0].transformsToLDR);
+    EXPECT_EQ(toneMapper, camera->GetFinalImageFilters()[1].behaviour);
+    EXPECT_TRUE(camera->GetFinalImageFilters()[1].transformsToLDR);
+    EXPECT_FALSE(camera->GetFinalImageFilters()[1].opaque);
+    ASSERT_EQ(1u, camera->GetOpaqueImageFilters().size());
+    EXPECT_EQ(opaque, camera->GetOpaqueImageFilters()[0].behaviour);
+    EXPECT_TRUE(camera->GetOpaqueImageFilters()[0].opaque);
+    EXPECT_TRUE(camera->GetOpaqueImageFilters()[0].transformsToLDR);
+
+    // Leaving takes the filter out of the list it joined.
+    opaque->SetEnabled(false);
+    EXPECT_TRUE(camera->GetOpaqueImageFilters().empty());
+    EXPECT_EQ(2u, camera->GetFinalImageFilters().size());
     DestroyObjectChecked(subject);
 }
 

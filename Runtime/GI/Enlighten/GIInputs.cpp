@@ -370,16 +370,71 @@ Hash128 ComputeEnvironmentKey(const RenderSettings* settings)
     return key;
 }
 
-void ConvertEnvironmentFace(float* buffer, float scale, const UInt8* argbPixels, int resolution, int face)
+namespace
 {
-    float* out = buffer + size_t(face) * resolution * resolution * 4;
-    for (int t = 0; t < resolution * resolution; ++t)
+void ConvertARGB32Texels(float* out, float scale, const UInt8* argbPixels, int count)
+{
+    for (int t = 0; t < count; ++t)
     {
         const UInt8* texel = argbPixels + t * 4;
         out[t * 4 + 0] = GammaToLinear(scale / 255.0F * texel[1]);
         out[t * 4 + 1] = GammaToLinear(scale / 255.0F * texel[2]);
         out[t * 4 + 2] = GammaToLinear(scale / 255.0F * texel[3]);
         out[t * 4 + 3] = 1.0F;
+    }
+}
+
+// The texels hold what the sky shader wrote: in the linear colour space that is linear, so it is
+// scaled in gamma space as an 8-bit image would be.
+void ConvertARGBFloatTexels(float* out, float scale, const float* argbPixels, int count)
+{
+    const bool linear = ColorSpaceFlag() != 0;
+    for (int t = 0; t < count; ++t)
+    {
+        const float* texel = argbPixels + t * 4;
+        for (int c = 0; c < 3; ++c)
+        {
+            const float value = texel[c + 1];
+            out[t * 4 + c] = GammaToLinear(scale * (linear ? LinearToGamma(value) : value));
+        }
+        out[t * 4 + 3] = 1.0F;
+    }
+}
+} // namespace
+
+void ConvertEnvironmentFace(float* buffer, float scale, const UInt8* argbPixels, int resolution, int face)
+{
+    ConvertARGB32Texels(buffer + size_t(face) * resolution * resolution * 4, scale, argbPixels,
+                        resolution * resolution);
+}
+
+void ConvertEnvironmentFace(float* buffer, float scale, const float* argbPixels, int resolution, int face)
+{
+    ConvertARGBFloatTexels(buffer + size_t(face) * resolution * resolution * 4, scale, argbPixels,
+                           resolution * resolution);
+}
+
+void ConvertEnvironmentFace(float* buffer, float scale, const RasterView& image, int face)
+{
+    const int resolution = image.GetWidth();
+    const TextureFormat format = image.GetFormat();
+    if (resolution <= 0 || image.GetHeight() != resolution ||
+        (format != kTexFormatARGB32 && format != kTexFormatARGBFloat))
+        return;
+    float* out = buffer + size_t(face) * resolution * resolution * 4;
+    // A row at a time: the image's rows may be wider than its texels, and a float row is copied
+    // out first, since a row need not start 4-byte aligned.
+    std::vector<float> row(format == kTexFormatARGBFloat ? size_t(resolution) * 4 : 0);
+    for (int y = 0; y < resolution; ++y)
+    {
+        float* rowOut = out + size_t(y) * resolution * 4;
+        if (format == kTexFormatARGB32)
+        {
+            ConvertARGB32Texels(rowOut, scale, image.GetRow(y), resolution);
+            continue;
+        }
+        std::memcpy(row.data(), image.GetRow(y), row.size() * sizeof(float));
+        ConvertARGBFloatTexels(rowOut, scale, row.data(), resolution);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Textures/RasterImage.h"
 
 class Light;
 class RenderSettings;
@@ -97,3 +98,9 @@ Hash128 ComputeEnvironmentKey(const RenderSettings* settings);
 bool CaptureGIEnvironment(const RenderSettings* settings, int resolution, float* buffer);
 // An 8-bit ARGB face image into face f of the buffer: GammaToLinear (scale / 255 x channel), a 1.
 void ConvertEnvironmentFace(float* buffer, float scale, const UInt8* argbPixels, int resolution, int face);
+// A float ARGB face image (four floats a texel, A first) likewise: GammaToLinear (scale x channel),
+// and in the linear colour space GammaToLinear (scale x LinearToGamma (channel)); a 1.
+void ConvertEnvironmentFace(float* buffer, float scale, const float* argbPixels, int resolution, int face);
+// A read-back face image of resolution x resolution (rows from the image's top) by its format:
+// 8-bit ARGB and float ARGB are converted as above, any other format leaves the face alone.
+void ConvertEnvironmentFace(float* buffer, float scale, const RasterView& image, int face);

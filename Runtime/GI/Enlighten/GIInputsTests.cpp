@@ -1,6 +1,7 @@
 #include "Runtime/GI/Enlighten/GIInputs.h"
 
 #include "Platform/Enlighten/EnlightenUpdateManager.h"
+#include "Runtime/Core/Modules/ActiveColorSpace.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Rendering/RenderSettings.h"
@@ -9,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 namespace GIInputsTestsDetail
 {
@@ -164,6 +167,69 @@ TEST(GIEnvironmentCapture, FlatAndThreeColourSkies)
     ConvertEnvironmentFace(converted, 2.0F, white, 1, 0);
     EXPECT_FLOAT_EQ(std::pow(2.0F, 2.2F), converted[0]);
     EXPECT_FLOAT_EQ(1.0F, converted[3]);
+}
+
+// Face images read back from the device: 8-bit ARGB and float ARGB are converted row by row (rows
+// may be wider than the face), a float sky keeps values above 1, and in the linear colour space a
+// float image is scaled in gamma space; any other format leaves the face as it was.
+TEST(GIEnvironmentCapture, FaceImagesConvertByTheirFormat)
+{
+    const int r = 2;
+    auto faceOf = [&](const RasterView& image, float scale) {
+        std::vector<float> faces(size_t(2) * r * r * 4, -1.0F);
+        ConvertEnvironmentFace(faces.data(), scale, image, 1);
+        EXPECT_EQ(-1.0F, faces[0]) << "face 0 stays";
+        return std::vector<float>(faces.begin() + r * r * 4, faces.end());
+    };
+
+    // 8-bit, rows of 12 bytes for 2 texels: the padding is not read.
+    UInt8 bytes[2 * 12] = {};
+    for (int y = 0; y < r; ++y)
+    {
+        for (int x = 0; x < r; ++x)
+        {
+            UInt8* texel = &bytes[y * 12 + x * 4];
+            texel[0] = 255;
+            texel[1] = UInt8(y == 0 ? 255 : 0);
+            texel[3] = UInt8(x == 1 ? 255 : 0);
+        }
+        std::memset(&bytes[y * 12 + 8], 0x7F, 4);
+    }
+    std::vector<float> face = faceOf(RasterView(r, r, 12, kTexFormatARGB32, bytes), 1.0F);
+    EXPECT_EQ((std::vector<float>{1, 0, 0, 1, 1, 0, 1, 1, 0, 0, 0, 1, 0, 0, 1, 1}), face);
+
+    // Float ARGB, A first: 2.0 in a sky brighter than 1 stays 2^2.2 in the gamma colour space.
+    float floats[r * r * 4];
+    for (int t = 0; t < r * r; ++t)
+    {
+        floats[t * 4 + 0] = 1.0F;
+        floats[t * 4 + 1] = 2.0F;
+        floats[t * 4 + 2] = 0.5F;
+        floats[t * 4 + 3] = 0.0F;
+    }
+    const RasterView floatImage(r, r, r * 16, kTexFormatARGBFloat, reinterpret_cast<UInt8*>(floats));
+    face = faceOf(floatImage, 1.0F);
+    EXPECT_FLOAT_EQ(std::pow(2.0F, 2.2F), face[0]);
+    EXPECT_FLOAT_EQ(GammaToLinear(0.5F), face[1]);
+    EXPECT_FLOAT_EQ(0.0F, face[2]);
+    EXPECT_FLOAT_EQ(1.0F, face[3]);
+    face = faceOf(floatImage, 2.0F);
+    EXPECT_FLOAT_EQ(GammaToLinear(1.0F), face[5]);
+
+    SetGraphicsColorSpaceCapabilityReader([] { return true; });
+    SetPlayerSettingsColorSpaceReader([](SInt32* space) {
+        *space = kLinearColorSpace;
+        return true;
+    });
+    face = faceOf(floatImage, 2.0F);
+    EXPECT_FLOAT_EQ(GammaToLinear(2.0F * LinearToGamma(0.5F)), face[1]);
+    EXPECT_FLOAT_EQ(GammaToLinear(2.0F * LinearToGamma(2.0F)), face[0]);
+    SetPlayerSettingsColorSpaceReader(nullptr);
+    SetGraphicsColorSpaceCapabilityReader(nullptr);
+
+    UInt8 other[r * r * 4] = {};
+    face = faceOf(RasterView(r, r, r * 4, kTexFormatRGBA32, other), 1.0F);
+    EXPECT_EQ(std::vector<float>(size_t(r) * r * 4, -1.0F), face);
 }
 
 TEST(GIEnvironmentKey, QuantisedMatricesMatchWithinAThousandth)

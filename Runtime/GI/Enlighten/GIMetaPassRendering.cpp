@@ -360,8 +360,11 @@ bool CaptureSkyboxEnvironment(Orvex::Material& skybox, const RenderSettings& set
             device->EndFrame();
         return false;
     }
-    // Faces are read back as 8-bit colours in gamma space and converted to linear ones.
-    RenderTexture* target = pool->GetTempBuffer(resolution, resolution, kDepthFormatNone, kRTFormatARGB32, 0, 1, 1);
+    // Half floats keep a sky brighter than 1 (faces read back as float colours); otherwise 8-bit
+    // colours, clamped to 1.
+    const bool halfFloat = GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatARGBHalf];
+    RenderTexture* target = pool->GetTempBuffer(resolution, resolution, kDepthFormatNone,
+                                                halfFloat ? kRTFormatARGBHalf : kRTFormatARGB32, 0, 1, 1);
     if (target == nullptr)
     {
         if (beganFrame)
@@ -373,7 +376,7 @@ bool CaptureSkyboxEnvironment(Orvex::Material& skybox, const RenderSettings& set
         RectInt viewport;
         device->GetViewport(viewport);
         SavedMatrices saved(*device);
-        RasterImage image(resolution, resolution, kTexFormatARGB32);
+        RasterImage image(resolution, resolution, halfFloat ? kTexFormatARGBFloat : kTexFormatARGB32);
         if (RenderTexture::BindTarget(target, 0, -1, 0))
         {
             device->SetInvertCulling(true);
@@ -410,7 +413,7 @@ bool CaptureSkyboxEnvironment(Orvex::Material& skybox, const RenderSettings& set
                 }
                 // The device reads the bottom row first; the faces are stored top row first.
                 RasterView::FlipVertically(image);
-                ConvertEnvironmentFace(buffer, settings.GetAmbientIntensity(), image.GetPixels(), resolution, face);
+                ConvertEnvironmentFace(buffer, settings.GetAmbientIntensity(), image, face);
             }
             device->SetInvertCulling(false);
         }

@@ -15,6 +15,7 @@
 #include "Runtime/Renderers/Testing/RendererTestSupport.h"
 #include "Runtime/Rendering/CameraRendering.h"
 #include "Runtime/Rendering/RenderSettings.h"
+#include "Runtime/Rendering/Skybox.h"
 #include "Runtime/Rendering/Testing/RenderingTestSupport.h"
 #include "Runtime/ShaderAssets/ScriptMapper.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -250,6 +251,9 @@ protected:
             DestroyTempBufferPool();
         }
         RenderTexture::BindTarget(nullptr);
+        // The skybox's meshes live in this test's device: the next test makes them again.
+        if (m_Device != nullptr)
+            Skybox::ReleaseBuffers();
         MaterialDeviceTest::TearDown();
     }
 
@@ -531,6 +535,51 @@ TEST_F(GIMetaRendering, SixPassSkyboxFillsEachEnvironmentFaceWithItsPass)
     settings->SetAmbientIntensity(2.0F);
     ASSERT_TRUE(CaptureGIEnvironment(settings, r, faces.data()));
     EXPECT_NEAR(std::pow(2.0F, 2.2F), faces[(size_t(4) * r * r) * 4 + 2], 1e-4F);
+}
+
+// A sky brighter than 1 is captured into half-float faces where the device renders them and keeps
+// its range; on 8-bit faces it is clamped to 1.
+TEST_F(GIMetaRendering, ABrightSkyKeepsItsRangeInHalfFloatFaces)
+{
+    using namespace GIRenderingTestsDetail;
+    std::string text = "Shader \"Test/Bright Sky\" {\nSubShader {\n    Cull Off\n    ZWrite Off\n";
+    for (int pass = 0; pass < 6; ++pass)
+        text += FlatSkyPass("2.0, 0.5, 0.0");
+    text += "}\nFallback Off\n}\n";
+    Shader* shader = LoadShader(text);
+    ASSERT_TRUE(shader != nullptr && shader->IsSupported());
+    Orvex::Material* sky = Track(Orvex::Material::NewForShader(shader, 0));
+    RenderSettings* settings = Track(static_cast<RenderSettings*>(
+        Object::Produce(ClassID(RenderSettings), 0, kMemBaseObject, kCreateObjectDefault)));
+    settings->InitializeDefaults();
+    settings->SetAmbientMode(kAmbientSkybox);
+    settings->SetSkyboxMaterial(sky->GetInstanceID());
+    settings->SetAmbientIntensity(1.0F);
+
+    GraphicsCaps& caps = GetGraphicsCaps();
+    ASSERT_TRUE(caps.supportsRenderTextureFormat[kRTFormatARGBHalf]) << "Mesa renders half-float targets";
+    const int r = 4;
+    std::vector<float> faces(size_t(6) * r * r * 4, -1.0F);
+    struct Case
+    {
+        bool halfFloat;
+        float red;
+    };
+    for (const Case& each : {Case{true, std::pow(2.0F, 2.2F)}, Case{false, 1.0F}})
+    {
+        caps.supportsRenderTextureFormat[kRTFormatARGBHalf] = each.halfFloat;
+        const bool captured = CaptureGIEnvironment(settings, r, faces.data());
+        caps.supportsRenderTextureFormat[kRTFormatARGBHalf] = true;
+        ASSERT_TRUE(captured);
+        for (int face = 0; face < 6; ++face)
+        {
+            const float* value = &faces[size_t(face) * r * r * 4 + 5 * 4];
+            EXPECT_NEAR(each.red, value[0], 2e-2F) << "half " << each.halfFloat << " face " << face;
+            EXPECT_NEAR(GammaToLinear(0.5F), value[1], 1e-2F) << "half " << each.halfFloat << " face " << face;
+            EXPECT_FLOAT_EQ(0.0F, value[2]);
+            EXPECT_FLOAT_EQ(1.0F, value[3]);
+        }
+    }
 }
 
 // The debug view puts the texture in the lower-left corner inside a one-texel frame: orange

@@ -3,6 +3,8 @@
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/InternalCalls.h"
 
+#include <utility>
+
 namespace OrvexEngine
 {
 Camera::CameraCallback Camera::s_PreCullCallbacks;
@@ -47,6 +49,40 @@ ORVEX_CAMERA_GETTER(std::int32_t, get_pixelWidth, "OrvexEngine.Camera::get_pixel
 ORVEX_CAMERA_GETTER(std::int32_t, get_pixelHeight, CameraCalls::kGetPixelHeight)
 #undef ORVEX_CAMERA_GETTER
 #undef ORVEX_CAMERA_SETTER
+
+void Camera::AddCommandBuffer(Rendering::CameraEvent event, Kestro::Object* buffer)
+{
+    static Kestro::InternalCall<void(Kestro::Object*, Rendering::CameraEvent, Kestro::Object*)> s_Call(
+        "OrvexEngine.Camera::AddCommandBuffer(OrvexEngine.Rendering.CameraEvent,OrvexEngine.Rendering.CommandBuffer)");
+    s_Call(this, event, buffer);
+}
+
+void Camera::RemoveCommandBuffer(Rendering::CameraEvent event, Kestro::Object* buffer)
+{
+    static Kestro::InternalCall<void(Kestro::Object*, Rendering::CameraEvent, Kestro::Object*)> s_Call(
+        "OrvexEngine.Camera::RemoveCommandBuffer(OrvexEngine.Rendering.CameraEvent,"
+        "OrvexEngine.Rendering.CommandBuffer)");
+    s_Call(this, event, buffer);
+}
+
+void Camera::RemoveCommandBuffers(Rendering::CameraEvent event)
+{
+    static Kestro::InternalCall<void(Kestro::Object*, Rendering::CameraEvent)> s_Call(
+        "OrvexEngine.Camera::RemoveCommandBuffers(OrvexEngine.Rendering.CameraEvent)");
+    s_Call(this, event);
+}
+
+void Camera::RemoveAllCommandBuffers()
+{
+    static Kestro::InternalCall<void(Kestro::Object*)> s_Call("OrvexEngine.Camera::RemoveAllCommandBuffers()");
+    s_Call(this);
+}
+
+std::int32_t Camera::get_commandBufferCount()
+{
+    static Kestro::InternalCall<std::int32_t(Kestro::Object*)> s_Call("OrvexEngine.Camera::get_commandBufferCount()");
+    return s_Call(this);
+}
 
 Object* Camera::get_targetTexture()
 {
@@ -266,6 +302,38 @@ KESTRO_CLASS(OrvexEngine::CameraClearFlags, void, "OrvexEngine.dll", "OrvexEngin
     c.Value("Nothing", CameraClearFlags::Nothing);
 }
 
+KESTRO_CLASS(OrvexEngine::Rendering::CameraEvent, void, "OrvexEngine.dll", "OrvexEngine.Rendering", "CameraEvent")
+{
+    using OrvexEngine::Rendering::CameraEvent;
+    static const std::pair<const char*, CameraEvent> kEvents[] = {
+        {"BeforeDepthTexture", CameraEvent::BeforeDepthTexture},
+        {"AfterDepthTexture", CameraEvent::AfterDepthTexture},
+        {"BeforeDepthNormalsTexture", CameraEvent::BeforeDepthNormalsTexture},
+        {"AfterDepthNormalsTexture", CameraEvent::AfterDepthNormalsTexture},
+        {"BeforeGBuffer", CameraEvent::BeforeGBuffer},
+        {"AfterGBuffer", CameraEvent::AfterGBuffer},
+        {"BeforeLighting", CameraEvent::BeforeLighting},
+        {"AfterLighting", CameraEvent::AfterLighting},
+        {"BeforeFinalPass", CameraEvent::BeforeFinalPass},
+        {"AfterFinalPass", CameraEvent::AfterFinalPass},
+        {"BeforeForwardOpaque", CameraEvent::BeforeForwardOpaque},
+        {"AfterForwardOpaque", CameraEvent::AfterForwardOpaque},
+        {"BeforeImageEffectsOpaque", CameraEvent::BeforeImageEffectsOpaque},
+        {"AfterImageEffectsOpaque", CameraEvent::AfterImageEffectsOpaque},
+        {"BeforeSkybox", CameraEvent::BeforeSkybox},
+        {"AfterSkybox", CameraEvent::AfterSkybox},
+        {"BeforeForwardAlpha", CameraEvent::BeforeForwardAlpha},
+        {"AfterForwardAlpha", CameraEvent::AfterForwardAlpha},
+        {"BeforeImageEffects", CameraEvent::BeforeImageEffects},
+        {"AfterImageEffects", CameraEvent::AfterImageEffects},
+        {"AfterEverything", CameraEvent::AfterEverything},
+        {"BeforeReflections", CameraEvent::BeforeReflections},
+        {"AfterReflections", CameraEvent::AfterReflections},
+    };
+    for (const auto& [name, value] : kEvents)
+        c.Value(name, value);
+}
+
 KESTRO_CLASS(OrvexEngine::Camera, OrvexEngine::Behaviour, "OrvexEngine.dll", "OrvexEngine", "Camera")
 {
     using OrvexEngine::Camera;
@@ -308,6 +376,11 @@ KESTRO_CLASS(OrvexEngine::Camera, OrvexEngine::Behaviour, "OrvexEngine.dll", "Or
     c.Method<&Camera::GetAllCameras>("GetAllCameras");
     c.Method<&Camera::RaycastTry>("RaycastTry", kPrivate);
     c.Method<&Camera::RaycastTry2D>("RaycastTry2D", kPrivate);
+    c.Method<&Camera::AddCommandBuffer>("AddCommandBuffer");
+    c.Method<&Camera::RemoveCommandBuffer>("RemoveCommandBuffer");
+    c.Method<&Camera::RemoveCommandBuffers>("RemoveCommandBuffers");
+    c.Method<&Camera::RemoveAllCommandBuffers>("RemoveAllCommandBuffers");
+    c.Method<&Camera::get_commandBufferCount>("get_commandBufferCount");
     c.Method<&Camera::AddPreCullCallback>("AddPreCullCallback");
     c.Method<&Camera::AddPreRenderCallback>("AddPreRenderCallback");
     c.Method<&Camera::AddPostRenderCallback>("AddPostRenderCallback");

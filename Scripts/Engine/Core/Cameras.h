@@ -8,6 +8,7 @@
 //   Camera* camera = Camera::get_main();               // null without an enabled "MainCamera"
 //   Ray ray = camera->ScreenPointToRay(Vector3{touch.x, touch.y, 0});
 //   Camera::AddPreCullCallback(DelegateRef<void(Camera*)>::New([](Camera* seen) { ... }));
+//   camera->AddCommandBuffer(Rendering::CameraEvent::AfterForwardOpaque, outline);  // a CommandBuffer
 //
 // Every call on a null or destroyed camera raises System.NullReferenceException. The class is the
 // core face's (components name it); its internal calls are the rendering face's
@@ -25,6 +26,37 @@
 
 namespace OrvexEngine
 {
+namespace Rendering
+{
+// The points of a camera's render where its command buffers run.
+enum class CameraEvent : std::int32_t
+{
+    BeforeDepthTexture = 0,
+    AfterDepthTexture = 1,
+    BeforeDepthNormalsTexture = 2,
+    AfterDepthNormalsTexture = 3,
+    BeforeGBuffer = 4,
+    AfterGBuffer = 5,
+    BeforeLighting = 6,
+    AfterLighting = 7,
+    BeforeFinalPass = 8,
+    AfterFinalPass = 9,
+    BeforeForwardOpaque = 10,
+    AfterForwardOpaque = 11,
+    BeforeImageEffectsOpaque = 12,
+    AfterImageEffectsOpaque = 13,
+    BeforeSkybox = 14,
+    AfterSkybox = 15,
+    BeforeForwardAlpha = 16,
+    AfterForwardAlpha = 17,
+    BeforeImageEffects = 18,
+    AfterImageEffects = 19,
+    AfterEverything = 20,
+    BeforeReflections = 21,
+    AfterReflections = 22,
+};
+} // namespace Rendering
+
 enum class CameraClearFlags : std::int32_t
 {
     Skybox = 1,
@@ -98,6 +130,18 @@ struct Camera : Behaviour
     GameObject* RaycastTry(Ray ray, float distance, std::int32_t layerMask);
     // The same in the 2D physics world; null while there is none.
     GameObject* RaycastTry2D(Ray ray, float distance, std::int32_t layerMask);
+
+    // Command buffers (OrvexEngine.Rendering.CommandBuffer, the rendering face's) the camera runs at
+    // its events, in the order added; a buffer may sit in several lists. A null buffer raises
+    // System.NullReferenceException, a disposed one "GetRef", an event outside the list
+    // System.ArgumentException.
+    void AddCommandBuffer(Rendering::CameraEvent event, Kestro::Object* buffer);
+    // Every entry of the buffer at that event.
+    void RemoveCommandBuffer(Rendering::CameraEvent event, Kestro::Object* buffer);
+    void RemoveCommandBuffers(Rendering::CameraEvent event);
+    void RemoveAllCommandBuffers();
+    // The entries of all events.
+    std::int32_t get_commandBufferCount();
 
     // Combine a callback into its list, or take the last equal one out (the same delegate, or one
     // of the same function and target).

@@ -179,6 +179,17 @@ ORVEX_ENGINE_ATTRIBUTE_CLASS(OrvexEngine::TooltipAttribute, OrvexEngine::Propert
     c.Constructor<&TooltipAttribute::Ctor>();
 }
 
+ORVEX_ENGINE_ATTRIBUTE_CLASS(OrvexEngine::ImageEffectOpaque, Kestro::AttributeObject, "ImageEffectOpaque")
+{
+    c.Constructor<&OrvexEngine::ImageEffectOpaque::Ctor>();
+}
+
+ORVEX_ENGINE_ATTRIBUTE_CLASS(OrvexEngine::ImageEffectTransformsToLDR, Kestro::AttributeObject,
+                             "ImageEffectTransformsToLDR")
+{
+    c.Constructor<&OrvexEngine::ImageEffectTransformsToLDR::Ctor>();
+}
+
 ORVEX_ENGINE_ATTRIBUTE_CLASS(OrvexEngine::NativeReference, Kestro::Object, "NativeReference")
 {
     using OrvexEngine::NativeReference;

@@ -5,6 +5,9 @@
 //     component class is offered; the component UI's classes carry it.
 //   - DefaultValueAttribute (an optional parameter's default, as text), ExcludeFromDocsAttribute
 //     (an overload that only supplies defaults), TooltipAttribute (a serialized field's tooltip).
+//   - ImageEffectOpaque and ImageEffectTransformsToLDR, on a component's "OnRenderImage" method:
+//     the filter runs after the opaque geometry instead of at the end of the camera's render, or
+//     turns a high-range image into an ordinary one from its output on.
 //   - NativeReference: identity by its native pointer, so two script objects for one record are
 //     equal and one whose pointer is zero equals null.
 //
@@ -66,6 +69,16 @@ struct TooltipAttribute : PropertyAttribute
     Kestro::String* tooltip;
 
     void Ctor(Kestro::String* text) { tooltip = text; }
+};
+
+struct ImageEffectOpaque : Kestro::AttributeObject
+{
+    void Ctor() {}
+};
+
+struct ImageEffectTransformsToLDR : Kestro::AttributeObject
+{
+    void Ctor() {}
 };
 
 struct NativeReference : Kestro::Object
