@@ -26,6 +26,7 @@
 #include "Runtime/Rendering/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/Testing/RenderingTestSupport.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/TextureAssets/BuiltinTextures.h"
 #include "Runtime/TextureAssets/RenderTexture.h"
 #include "Runtime/TextureAssets/TempBufferPool.h"
 #include "Tools/TestSupport/GoldenImages.h"
@@ -954,4 +955,83 @@ TEST_F(DeferredScene, BothDeferredLoopsWriteTheCamerasShadowFade)
             }
         }
     }
+}
+
+// The G-buffer objects take their own blend of reflection probes unless the loop's reflections
+// draw the probes: then both slots hold the black cube map. What the last object's passes saw is
+// read when the G-buffer pass ends; the normals pass of the lighting loop always takes the
+// object's own probes.
+TEST_F(DeferredScene, GBufferObjectsTakeTheirOwnReflectionProbesUnlessTheReflectionsDrawThem)
+{
+    using namespace DeferredRenderingTests;
+    static Vector4f s_BoxMax;
+    static UInt32 s_Cube = 0;
+    static int s_BoxMaxIndex = -1;
+    static int s_CubeIndex = -1;
+    ASSERT_TRUE(BuiltinShaderParams::FindVector("orvex_SpecCube0_BoxMax", &s_BoxMaxIndex));
+    ASSERT_TRUE(BuiltinShaderParams::FindTexture("orvex_SpecCube0", &s_CubeIndex));
+    SetCameraEventRunner([](Camera&, int event) {
+        if (event != kCameraEventAfterGBuffer)
+            return;
+        BuiltinShaderParamValues& values = GetGfxDevice()->GetBuiltinParamValues();
+        s_BoxMax = values.GetVector(s_BoxMaxIndex);
+        s_Cube = UInt32(values.textures[s_CubeIndex].textureID);
+    });
+    Shader* reflections = LoadProjectShader("Internal-DeferredReflections.shader");
+    ASSERT_TRUE(reflections != nullptr && reflections->IsSupported());
+
+    Mesh* mesh = m_Renderers.NewMesh("Cube.fbx");
+    ASSERT_TRUE(BuildPrimitiveMesh("Cube.fbx", *mesh));
+    MeshRenderer& renderer =
+        m_Renderers.Add("Cube.fbx", mesh, {NewSurface(ColorRGBA(0.8F, 0.8F, 0.8F, 1))->GetInstanceID()});
+    renderer.GetGameObject().QueryTransform()->SetPosition(Vector3f(1.0F, 0.5F, 0.0F));
+    ReflectionProbeData probe;
+    probe.boxSize = Vector3f(4, 4, 4);
+    probe.localToWorld.SetTranslate(Vector3f(1.0F, 0.5F, 0.0F));
+    GetReflectionProbes().AddProbe(probe);
+    Camera& camera = NewCamera(kCameraRenderPathDeferredShading);
+
+    const struct
+    {
+        int path;
+        bool reflections;
+        int usage;
+        bool ownProbe;
+    } cases[] = {
+        {kCameraRenderPathDeferredShading, false, 1, true},
+        {kCameraRenderPathDeferredShading, false, 0, false},
+        {kCameraRenderPathDeferredShading, true, 1, false},
+        {kCameraRenderPathDeferredLighting, true, 1, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "path " << c.path << ", reflections " << c.reflections << ", usage "
+                                        << c.usage);
+        m_Settings->SetShader(GraphicsSettings::kDeferredReflections, reflections);
+        m_Settings->settings->GetBuiltinShaderSettingForWriting(GraphicsSettings::kDeferredReflections).m_Mode =
+            c.reflections ? 1 : 0;
+        renderer.SetReflectionProbeUsage(c.usage);
+        camera.SetRenderingPath(c.path);
+        s_BoxMax = Vector4f(-1, -1, -1, -1);
+        s_Cube = 0;
+        Render(camera);
+        if (c.ownProbe)
+        {
+            EXPECT_FLOAT_EQ(3.0F, s_BoxMax.x);
+            EXPECT_FLOAT_EQ(2.5F, s_BoxMax.y);
+            EXPECT_FLOAT_EQ(2.0F, s_BoxMax.z);
+        }
+        else if (c.reflections)
+        {
+            EXPECT_EQ(UInt32(GetBlackCubeTextureID()), s_Cube);
+            EXPECT_EQ(0.0F, s_BoxMax.x);
+        }
+        else
+        {
+            // The registry's default reflection: an endless box.
+            EXPECT_TRUE(std::isinf(s_BoxMax.x));
+        }
+    }
+    GetReflectionProbes().RemoveProbe(probe);
+    SetCameraEventRunner(nullptr);
 }

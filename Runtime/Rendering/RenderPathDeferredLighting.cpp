@@ -158,7 +158,7 @@ bool RenderDeferredLighting(RenderLoop& loop, dynamic_array<RenderObject>& lefto
     RunCameraEvent(camera, kCameraEventBeforeGBuffer);
     bool leftoverReceivers = false;
     DrawDeferredObjects(loop, loop.GetOpaqueObjects(), order, kRenderPathPrepass, kLightModePrepassBase, layers, false,
-                        leftovers, leftoverReceivers, context);
+                        false, leftovers, leftoverReceivers, context);
     RunCameraEvent(camera, kCameraEventAfterGBuffer);
 
     RenderTexture* depth = ResolveDeferredDepth(loop, width, height, target->GetDepthFormat());

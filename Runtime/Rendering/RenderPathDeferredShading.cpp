@@ -235,7 +235,8 @@ bool IsBeyondShadowDistance(const RenderObject& object, const Matrix4x4f& worldT
 
 void DrawDeferredObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects, const dynamic_array<int>& order,
                          int renderPath, int lightMode, const LayerStencilTable& layers, bool applyObjectLighting,
-                         dynamic_array<RenderObject>& leftovers, bool& leftoverReceivers, ShaderPassContext& context)
+                         bool reflectionsEnabled, dynamic_array<RenderObject>& leftovers, bool& leftoverReceivers,
+                         ShaderPassContext& context)
 {
     using namespace RenderPathDeferredShadingDetail;
     GfxDevice& device = *GetGfxDevice();
@@ -243,8 +244,13 @@ void DrawDeferredObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects,
     const float shadowDistance = quality != nullptr ? quality->GetCurrentShadowDistance() : 0.0F;
     bool sceneProbes = false;
     bool sceneProbesComplete = false;
-    if (IDeferredLightPass* lights = GetDeferredLightPass())
+    IDeferredLightPass* lights = GetDeferredLightPass();
+    if (lights != nullptr)
+    {
         lights->GetSceneLightProbes(sceneProbes, sceneProbesComplete);
+        lights->BeginObjectReflectionProbes(reflectionsEnabled, context);
+    }
+    const bool objectProbes = lights != nullptr && !reflectionsEnabled;
     BatchRenderer batcher;
     LightmapSTState lightmapST(batcher, nullptr);
     if (applyObjectLighting)
@@ -285,6 +291,12 @@ void DrawDeferredObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects,
         }
         if (applyObjectLighting)
             lightmapST.SetForRenderer(renderer, object.batchGroup);
+        if (objectProbes && lights->PrepareObjectReflectionProbes(renderer, node.transformInfo.worldAABB))
+        {
+            // The queued draws were made with the previous probes.
+            batcher.Flush();
+            lights->ApplyObjectReflectionProbes(context);
+        }
         for (int p = 0; p < sub.GetPassCount(); ++p)
         {
             Fragmatic::Pass* pass = sub.GetPass(p);
@@ -456,7 +468,7 @@ void SetBlendProperties(Orvex::Material& material, int source, int destination)
 // itself for an HDR camera.
 void RenderGBuffer(RenderLoop& loop, const CameraTarget& target, const LayerStencilTable& layers,
                    const dynamic_array<int>& order, dynamic_array<RenderObject>& leftovers, bool& leftoverReceivers,
-                   RenderTexture* gbuffer[4], bool hdr, ShaderPassContext& context)
+                   RenderTexture* gbuffer[4], bool hdr, bool reflectionsEnabled, ShaderPassContext& context)
 {
     Camera& camera = loop.GetCamera();
     GfxDevice& device = *GetGfxDevice();
@@ -491,7 +503,7 @@ void RenderGBuffer(RenderLoop& loop, const CameraTarget& target, const LayerSten
     device.SetViewMatrix(loop.GetWorldToCamera().GetPtr());
     RunCameraEvent(camera, kCameraEventBeforeGBuffer);
     DrawDeferredObjects(loop, loop.GetOpaqueObjects(), order, kRenderPathDeferred, kLightModeDeferred, layers, true,
-                        leftovers, leftoverReceivers, context);
+                        reflectionsEnabled, leftovers, leftoverReceivers, context);
     RunCameraEvent(camera, kCameraEventAfterGBuffer);
 }
 
@@ -586,9 +598,15 @@ bool RenderDeferredShading(RenderLoop& loop, dynamic_array<RenderObject>& leftov
         context.keywords.Enable(kKeywordHDROn);
     builtins.GetVector(kShaderVecLightmapFade) = Vector4f(shadowData.x, shadowData.y, 1.0F, 1.0F);
 
+    const BuiltinShaderSettings& reflectionsSetting =
+        settings->GetBuiltinShaderSetting(GraphicsSettings::kDeferredReflections);
+    EnsureRenderPathMaterial(reflectionsSetting, s_ReflectionsMaterial, 1);
+    Orvex::Material* reflections = s_ReflectionsMaterial.Dereference();
+    const bool reflectionsEnabled = reflectionsSetting.IsEnabled() && reflections != nullptr;
+
     RenderTexture* gbuffer[4];
     bool leftoverReceivers = false;
-    RenderGBuffer(loop, target, layers, order, leftovers, leftoverReceivers, gbuffer, hdr, context);
+    RenderGBuffer(loop, target, layers, order, leftovers, leftoverReceivers, gbuffer, hdr, reflectionsEnabled, context);
 
     const GraphicsCaps& caps = GetGraphicsCaps();
     const CullResults* results = loop.GetCullResults();
@@ -620,11 +638,7 @@ bool RenderDeferredShading(RenderLoop& loop, dynamic_array<RenderObject>& leftov
 
     RenderSurfaceBase* lighting =
         hdr ? target.color : (gbuffer[3] != nullptr ? gbuffer[3]->GetColorSurfaceHandle().object : nullptr);
-    const BuiltinShaderSettings& reflectionsSetting =
-        settings->GetBuiltinShaderSetting(GraphicsSettings::kDeferredReflections);
-    EnsureRenderPathMaterial(reflectionsSetting, s_ReflectionsMaterial, 1);
-    Orvex::Material* reflections = s_ReflectionsMaterial.Dereference();
-    if (reflectionsSetting.IsEnabled() && reflections != nullptr)
+    if (reflectionsEnabled)
     {
         RenderTexture* texture =
             RenderDeferredReflections(loop, *reflections, target.depth, target.width, target.height, hdr, context);
