@@ -25,6 +25,7 @@
 #include "Runtime/Rendering/RenderPaths.h"
 #include "Runtime/Rendering/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/Testing/RenderingTestSupport.h"
+#include "Runtime/ShaderAssets/ScriptMapper.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/TextureAssets/BuiltinTextures.h"
 #include "Runtime/TextureAssets/RenderTexture.h"
@@ -759,7 +760,7 @@ TEST_F(DeferredScene, ReflectionsDrawIntoTheirOwnTextureBeforeTheLights)
 }
 
 // A camera that asks for depth-normals on a deferred path gets them from the loop: the texture is
-// bound as "_CameraDepthNormalsTexture" before the forward objects draw, and the floor's pixels
+// bound as "_CameraDepthNormalsTexture" once the opaque objects are drawn, and the floor's pixels
 // hold an upward normal (seen from above: y of the encoding above one half) and a depth.
 TEST_F(DeferredScene, DeferredCamerasGetTheirDepthNormalsFromTheLoop)
 {
@@ -775,7 +776,7 @@ TEST_F(DeferredScene, DeferredCamerasGetTheirDepthNormalsFromTheLoop)
     s_Pixels.clear();
     s_Name.clear();
     SetCameraEventRunner([](Camera&, int event) {
-        if (event != kCameraEventBeforeForwardOpaque || !s_Pixels.empty())
+        if (event != kCameraEventBeforeImageEffectsOpaque || !s_Pixels.empty())
             return;
         const int id = FastPropertyName::AssignID("_CameraDepthNormalsTexture");
         ShaderPropertySheet& globals = GetShaderPassContext().properties;
@@ -1034,4 +1035,107 @@ TEST_F(DeferredScene, GBufferObjectsTakeTheirOwnReflectionProbesUnlessTheReflect
     }
     GetReflectionProbes().RemoveProbe(probe);
     SetCameraEventRunner(nullptr);
+}
+
+namespace DeferredRenderingTests
+{
+#define ORVEX_COLOR_PROGRAM(color)                                       \
+    "#version 300 es\n"                                                  \
+    "#ifdef VERTEX\n"                                                    \
+    "in highp vec4 in_POSITION0;\n"                                      \
+    "uniform highp mat4 glstate_matrix_mvp;\n"                           \
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n" \
+    "#endif\n"                                                           \
+    "#ifdef FRAGMENT\n"                                                  \
+    "out lowp vec4 fragColor;\n"                                         \
+    "void main() { fragColor = " color "; }\n"                           \
+    "#endif\n"
+#define ORVEX_COLOR_PASS(tags, color)                                                  \
+    " Pass { " tags " Program \"vp\" { SubProgram \"gles3\" { \"" ORVEX_COLOR_PROGRAM( \
+        color) "\" } }"                                                                \
+               " Program \"fp\" { SubProgram \"gles3\" { \"" ORVEX_COLOR_PROGRAM(color) "\" } } }"
+// An opaque surface without a deferred pass: the deferred loops leave it to the forward loop.
+const char* const kForwardOnlyShader =
+    "Shader \"Test/ForwardOnly\" { SubShader { Tags { \"RenderType\" = \"Opaque\" }" ORVEX_COLOR_PASS(
+        "Tags { \"LightMode\" = \"ForwardBase\" }", "vec4(1.0)") "} Fallback Off }";
+// The depth-normals replacement: opaque surfaces come out red.
+const char* const kRedDepthNormalsShader =
+    "Shader \"Hidden/Camera-DepthNormalTexture\" { SubShader { Tags { \"RenderType\" = \"Opaque\" }" ORVEX_COLOR_PASS(
+        "", "vec4(1.0, 0.0, 0.0, 1.0)") "} Fallback Off }";
+} // namespace DeferredRenderingTests
+
+// The objects a deferred loop leaves to the forward loop are drawn into the loop's depth-normals
+// texture afterwards by the depth-normals replacement shader, in both deferred paths; without the
+// camera asking for depth-normals nothing is made.
+TEST_F(DeferredScene, ObjectsLeftToTheForwardLoopJoinTheDepthNormalsOfTheLoop)
+{
+    using namespace DeferredRenderingTests;
+    const SInt32 id =
+        GetBuiltinResourceManager().FindInstanceID(ClassID(Shader), "Internal-CombineDepthNormals.shader");
+    ASSERT_NE(0, id);
+    Shader* combine = Track(LoadPackedShaderSource(ReadProjectShaderSource("Internal-CombineDepthNormals.shader"), id));
+    ASSERT_TRUE(combine != nullptr && combine->IsSupported());
+    Shader* forwardOnly = LoadShader(kForwardOnlyShader);
+    ASSERT_TRUE(forwardOnly != nullptr && forwardOnly->IsSupported());
+    Shader* replacement = LoadShader(kRedDepthNormalsShader);
+    ASSERT_TRUE(replacement != nullptr && replacement->IsSupported());
+    Object* previousMapper = PeekManagerTable(ScriptMapper::kManagerTableSlot);
+    ScriptMapper* mapper = Track(
+        static_cast<ScriptMapper*>(Object::Produce(ClassID(ScriptMapper), 0, kMemBaseObject, kCreateObjectDefault)));
+    SetManagerInTable(ScriptMapper::kManagerTableSlot, mapper);
+    mapper->GetShaders().Add(PPtr<Shader>(replacement), CoreString(replacement->GetName()));
+
+    static std::vector<UInt8> s_Pixels;
+    s_Pixels.clear();
+    SetCameraEventRunner([](Camera&, int event) {
+        if (event != kCameraEventBeforeImageEffectsOpaque)
+            return;
+        RenderTexture* texture = GetLoopBuiltinRenderTarget(kTargetSlotDepthNormals);
+        if (texture == nullptr)
+            return;
+        RenderTexture* bound = RenderTexture::GetCurrentTarget();
+        RenderTexture::BindTarget(texture);
+        s_Pixels.assign(size_t(kWidth) * kHeight * 4, 0);
+        GetGfxDevice()->CaptureScreenshot(0, 0, kWidth, kHeight, s_Pixels.data());
+        RenderTexture::BindTarget(bound);
+    });
+    AddShape("Plane.fbx", Vector3f(0, 0, 0), Vector3f(1, 1, 1), ColorRGBA(0.8F, 0.8F, 0.8F, 1));
+    // A box drawn by the forward loop in the middle of the floor.
+    Mesh* mesh = m_Renderers.NewMesh("Cube.fbx");
+    ASSERT_TRUE(BuildPrimitiveMesh("Cube.fbx", *mesh));
+    Orvex::Material* material = Track(Orvex::Material::NewForShader(forwardOnly, 0));
+    MeshRenderer& box = m_Renderers.Add("Cube.fbx", mesh, {material->GetInstanceID()});
+    box.GetGameObject().QueryTransform()->SetPosition(Vector3f(0.0F, 0.5F, 0.0F));
+    Camera& camera = NewCamera(kCameraRenderPathDeferredShading);
+    Vector3f boxPixel;
+    ASSERT_TRUE(camera.WorldToScreenPoint(Vector3f(0.0F, 0.5F, -0.5F), boxPixel));
+    Vector3f floorPixel;
+    ASSERT_TRUE(camera.WorldToScreenPoint(Vector3f(-3.0F, 0.0F, -2.0F), floorPixel));
+    const auto at = [](const Vector3f& pixel) {
+        return &s_Pixels[(size_t(int(pixel.y)) * kWidth + size_t(int(pixel.x))) * 4];
+    };
+
+    for (int path : {kCameraRenderPathDeferredShading, kCameraRenderPathDeferredLighting})
+    {
+        SCOPED_TRACE(testing::Message() << "path " << path);
+        camera.SetRenderingPath(path);
+        camera.SetDepthTextureMode(kDepthTextureModeDepthNormals);
+        s_Pixels.clear();
+        Render(camera);
+        ASSERT_FALSE(s_Pixels.empty());
+        const UInt8* boxTexel = at(boxPixel);
+        EXPECT_EQ(255, boxTexel[0]);
+        EXPECT_EQ(0, boxTexel[1]);
+        EXPECT_EQ(0, boxTexel[2]);
+        // The floor keeps its combined depth and normal.
+        const UInt8* floorTexel = at(floorPixel);
+        EXPECT_GT(floorTexel[1], 140) << int(floorTexel[0]) << " " << int(floorTexel[1]);
+
+        camera.SetDepthTextureMode(0);
+        s_Pixels.clear();
+        Render(camera);
+        EXPECT_TRUE(s_Pixels.empty());
+    }
+    SetCameraEventRunner(nullptr);
+    SetManagerInTable(ScriptMapper::kManagerTableSlot, previousMapper);
 }

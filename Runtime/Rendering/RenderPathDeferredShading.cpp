@@ -673,8 +673,12 @@ bool RenderDeferredShading(RenderLoop& loop, dynamic_array<RenderObject>& leftov
     }
     else
         RenderDeferredFinalPass(loop, *material, target, gbuffer[3], context);
+    RenderTexture* depthNormals = nullptr;
     if ((camera.GetDepthTextureMode() & kDepthTextureModeDepthNormals) != 0)
-        CombineDepthNormals(loop, target.width, target.height, context);
+        depthNormals = CombineDepthNormals(loop, target.width, target.height, context);
+    // The objects drawn after the loop add their depth to the copied depth, or to the shared depth
+    // surface through G-buffer target 0.
+    loop.SetDeferredDepthTextures(depth != nullptr ? depth : gbuffer[0], depthNormals, depth != nullptr);
 
     BindDeferredSurfaces(1, &target.color, target.depth);
     SetDeferredStencilOff(device);
@@ -694,7 +698,7 @@ void RenderOpaque(RenderLoop& loop, ShaderPassContext& context)
         RenderForwardObjects(loop, loop.GetOpaqueObjects(), options, context);
         return;
     }
-    RenderForwardObjects(loop, leftovers, options, context);
+    loop.DrawDeferredLeftovers(leftovers, true, context);
 }
 
 void RenderTransparent(RenderLoop& loop, ShaderPassContext& context)
