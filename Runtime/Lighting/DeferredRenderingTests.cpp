@@ -21,6 +21,7 @@
 #include "Runtime/Rendering/CameraRendering.h"
 #include "Runtime/Rendering/DeferredRendering.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
+#include "Runtime/Rendering/ImageFilterBlit.h"
 #include "Runtime/Rendering/RenderPathShaderMaterials.h"
 #include "Runtime/Rendering/RenderPaths.h"
 #include "Runtime/Rendering/RenderingCommandBuffer.h"
@@ -1138,4 +1139,60 @@ TEST_F(DeferredScene, ObjectsLeftToTheForwardLoopJoinTheDepthNormalsOfTheLoop)
     }
     SetCameraEventRunner(nullptr);
     SetManagerInTable(ScriptMapper::kManagerTableSlot, previousMapper);
+}
+
+// A deferred camera of the back buffer draws through a temporary whose depth-stencil surface its
+// G-buffer shares, copied into the back buffer at the end: the picture is the one the same camera
+// draws into a target texture of the screen's size.
+TEST_F(DeferredScene, ADeferredCameraOfTheBackBufferDrawsThroughATemporaryItsGBufferShares)
+{
+    using namespace DeferredRenderingTests;
+    if (!m_Context->HasDefaultFramebuffer())
+        GTEST_SKIP() << "the driver gives the context no default framebuffer";
+    const int kSide = 64;
+    TestScreen screen(kSide, kSide);
+    TemporaryPool pool;
+    const SInt32 blitID = GetBuiltinResourceManager().FindInstanceID(ClassID(Shader), "Internal-BlitCopy.shader");
+    ASSERT_NE(0, blitID);
+    Shader* blit = Track(LoadPackedShaderSource(ReadProjectShaderSource("Internal-BlitCopy.shader"), blitID));
+    ASSERT_TRUE(blit != nullptr && blit->IsSupported());
+    BuildScene();
+    Camera& camera = NewCamera(kCameraRenderPathDeferredShading);
+    RenderTexture* square = Track(NewTestRenderTarget(kSide, kSide));
+    const auto read = [&]() {
+        std::vector<UInt8> pixels(size_t(kSide) * kSide * 4);
+        EXPECT_TRUE(m_Device->CaptureScreenshot(0, 0, kSide, kSide, pixels.data()));
+        return pixels;
+    };
+    camera.SetTargetTexture(square);
+    Render(camera);
+    RenderTexture::BindTarget(square);
+    const std::vector<UInt8> expected = read();
+
+    // The context's pbuffer, sized as the display tells the back buffer's surfaces.
+    if (!m_Device->IsInsideFrame())
+        m_Device->BeginFrame();
+    for (RenderSurfaceBase* surface :
+         {m_Device->GetBackBufferColorSurface().object, m_Device->GetBackBufferDepthSurface().object})
+    {
+        ASSERT_NE(nullptr, surface);
+        surface->width = kSide;
+        surface->height = kSide;
+    }
+    camera.SetTargetTexture(nullptr);
+    EventRecording events;
+    Render(camera);
+    EXPECT_TRUE(HasEvent(kCameraEventAfterGBuffer));
+    RenderTexture::BindTarget(nullptr);
+    const std::vector<UInt8> drawn = read();
+    int differing = 0;
+    for (size_t i = 0; i < drawn.size(); i += 4)
+    {
+        for (int c = 0; c < 3; ++c)
+            differing += std::abs(int(drawn[i + c]) - int(expected[i + c])) > 3 ? 1 : 0;
+    }
+    EXPECT_LE(differing, kSide * kSide / 100);
+    // The scene is not background only.
+    EXPECT_NE(drawn[(size_t(kSide / 4) * kSide + kSide / 2) * 4], drawn[(size_t(kSide - 2) * kSide + 2) * 4]);
+    ForgetBlitCopyMaterial();
 }

@@ -5,9 +5,10 @@
 // that target into the lit image in the camera target. Objects without a deferred pass, and the
 // transparent list, are drawn by the forward object loop afterwards.
 //
-// The G-buffer pass writes the stencil bits the lights test (DeferredRendering.h). A camera that
-// renders into the back buffer has no depth surface the G-buffer can share; it is drawn by the
-// forward loop.
+// The G-buffer pass writes the stencil bits the lights test (DeferredRendering.h). A camera of the
+// back buffer draws into a temporary whose depth-stencil surface the G-buffer shares (camera
+// rendering copies it out); one still bound to the back buffer (no temporary could be made) is
+// drawn by the forward loop.
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Math/ColorSpaceConversion.h"
 #include "Runtime/Core/Modules/ActiveColorSpace.h"
