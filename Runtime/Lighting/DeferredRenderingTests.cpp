@@ -856,9 +856,10 @@ struct ShadowsOn
 } // namespace DeferredRenderingTests
 
 // The deferred light pass draws a light whose map the shadow passes made with its shadows: the
-// directional light's and the spot light's boxes darken the plane behind them (down to 1 - shadow
-// strength), nothing gets brighter, and the shadowed picture repeats.
-TEST_F(DeferredScene, TheLightPassDrawsDirectionalAndSpotLightsWithTheirShadowMaps)
+// directional light's, the spot light's and a point light's (its cube map) boxes darken the plane
+// behind them (down to 1 - shadow strength), nothing gets brighter, and the shadowed picture
+// repeats.
+TEST_F(DeferredScene, TheLightPassDrawsDirectionalSpotAndPointLightsWithTheirShadowMaps)
 {
     using namespace DeferredRenderingTests;
     if (!GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatShadowMap] &&
@@ -891,10 +892,10 @@ TEST_F(DeferredScene, TheLightPassDrawsDirectionalAndSpotLightsWithTheirShadowMa
         spot.record->spotAngle = 70.0F;
         spot.Update();
     }
-    for (size_t lit : {size_t(0), size_t(3)})
+    for (size_t lit : {size_t(0), size_t(3), size_t(1)})
     {
         SCOPED_TRACE(testing::Message() << "light " << lit);
-        ASSERT_EQ(lit == 0 ? kLightDirectional : kLightSpot, m_Lights[lit]->record->type);
+        ASSERT_EQ(lit == 0 ? kLightDirectional : (lit == 3 ? kLightSpot : kLightPoint), m_Lights[lit]->record->type);
         setShadows(lit, 1);
         Render(camera);
         const std::vector<UInt8> shadowed = ReadPixels();
