@@ -8,6 +8,7 @@
 #include "Runtime/Lighting/CameraLightCulling.h"
 #include "Runtime/Lighting/DeferredLightPass.h"
 #include "Runtime/Lighting/ForwardLoopLighting.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Lighting/ShadowCullData.h"
 #include "Runtime/Lighting/ShadowPass.h"
@@ -29,8 +30,12 @@
 #include "Runtime/ShaderAssets/ScriptMapper.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/TextureAssets/BuiltinTextures.h"
+#include "Runtime/TextureAssets/Cubemap.h"
 #include "Runtime/TextureAssets/RenderTexture.h"
 #include "Runtime/TextureAssets/TempBufferPool.h"
+#include "Runtime/TextureAssets/Texture2D.h"
+#include "Runtime/Textures/ImagePNG.h"
+#include "Runtime/Textures/RasterImage.h"
 #include "Tools/TestSupport/GoldenImages.h"
 #include "Tools/TestSupport/LogCapture.h"
 #include "Tools/TestSupport/TestTemporaryFolder.h"
@@ -40,6 +45,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -1195,5 +1201,184 @@ TEST_F(DeferredScene, ADeferredCameraOfTheBackBufferDrawsThroughATemporaryItsGBu
     EXPECT_LE(differing, kSide * kSide / 100);
     // The scene is not background only.
     EXPECT_NE(drawn[(size_t(kSide / 4) * kSide + kSide / 2) * 4], drawn[(size_t(kSide - 2) * kSide + 2) * 4]);
+    ForgetBlitCopyMaterial();
+}
+
+namespace DeferredRenderingTests
+{
+// The baked lightmap at the second texture coordinates, as it is.
+#define ORVEX_LIGHTMAP_PROGRAM                                                            \
+    "#version 300 es\n"                                                                   \
+    "#ifdef VERTEX\n"                                                                     \
+    "in highp vec4 in_POSITION0;\n"                                                       \
+    "in highp vec2 in_TEXCOORD1;\n"                                                       \
+    "uniform highp mat4 glstate_matrix_mvp;\n"                                            \
+    "uniform highp vec4 orvex_LightmapST;\n"                                              \
+    "out highp vec2 uv;\n"                                                                \
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; uv = in_TEXCOORD1 * " \
+    "orvex_LightmapST.xy + orvex_LightmapST.zw; }\n"                                      \
+    "#endif\n"                                                                            \
+    "#ifdef FRAGMENT\n"                                                                   \
+    "precision mediump float;\n"                                                          \
+    "uniform sampler2D orvex_Lightmap;\n"                                                 \
+    "in highp vec2 uv;\n"                                                                 \
+    "out lowp vec4 fragColor;\n"                                                          \
+    "void main() { fragColor = vec4(texture(orvex_Lightmap, uv).rgb, 1.0); }\n"           \
+    "#endif\n"
+// The object's first reflection probe along its normal.
+#define ORVEX_PROBE_MIRROR_PROGRAM                                                              \
+    "#version 300 es\n"                                                                         \
+    "#ifdef VERTEX\n"                                                                           \
+    "in highp vec4 in_POSITION0;\n"                                                             \
+    "in highp vec3 in_NORMAL0;\n"                                                               \
+    "uniform highp mat4 glstate_matrix_mvp;\n"                                                  \
+    "out highp vec3 normal;\n"                                                                  \
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; normal = in_NORMAL0; }\n"   \
+    "#endif\n"                                                                                  \
+    "#ifdef FRAGMENT\n"                                                                         \
+    "precision mediump float;\n"                                                                \
+    "uniform lowp samplerCube orvex_SpecCube0;\n"                                               \
+    "in highp vec3 normal;\n"                                                                   \
+    "out lowp vec4 fragColor;\n"                                                                \
+    "void main() { fragColor = vec4(texture(orvex_SpecCube0, normalize(normal)).rgb, 1.0); }\n" \
+    "#endif\n"
+#define ORVEX_FORWARD_ONLY_SHADER(name, program)                                        \
+    "Shader \"" name "\" { SubShader { Pass { Tags { \"LightMode\" = \"ForwardBase\" }" \
+    " Program \"vp\" { SubProgram \"gles3\" { \"" program "\" } }"                      \
+    " Program \"fp\" { SubProgram \"gles3\" { \"" program "\" } } } } Fallback Off }"
+const char* const kLightmapShader = ORVEX_FORWARD_ONLY_SHADER("Test/LightmapOnly", ORVEX_LIGHTMAP_PROGRAM);
+const char* const kProbeMirrorShader = ORVEX_FORWARD_ONLY_SHADER("Test/ProbeMirrorOnly", ORVEX_PROBE_MIRROR_PROGRAM);
+
+// Six faces of distinct colours, face after face.
+int s_FaceTexel = 0;
+void FillFaceColor(UInt8* texel, int, int, int width, int height)
+{
+    static const UInt8 kFaces[6][3] = {{230, 60, 40}, {40, 200, 80}, {240, 230, 220},
+                                       {30, 30, 40},  {60, 90, 230}, {220, 180, 40}};
+    const int face = std::min(5, s_FaceTexel++ / (width * height));
+    texel[0] = kFaces[face][0];
+    texel[1] = kFaces[face][1];
+    texel[2] = kFaces[face][2];
+    texel[3] = 255;
+}
+} // namespace DeferredRenderingTests
+
+// One HDR scene with every piece of the forward loop's lighting: the sun's shadow on the plane, a
+// lightmapped panel and a sphere that mirrors a reflection probe. The forward picture matches its
+// golden one, and deferred shading draws the same scene within a few levels nearly everywhere (the
+// panel and the sphere have no deferred pass, so the forward loop draws them in both paths).
+TEST_F(DeferredScene, AnHDRSceneWithAShadowALightmapAndAProbeMatchesItsGoldenPictureInBothPaths)
+{
+    using namespace DeferredRenderingTests;
+    if (!GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatShadowMap] &&
+        !GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatDepth])
+        GTEST_SKIP() << "the device has no shadow-map render-texture format";
+    const std::string source = CastingSurfaceSource();
+    ASSERT_FALSE(source.empty());
+    m_Surface = LoadShader(source);
+    ASSERT_TRUE(m_Surface != nullptr && m_Surface->IsSupported());
+    ShadowsOn shadows;
+    shadows.quality->GetLevelsForWriting()[size_t(shadows.quality->GetCurrentIndex())].antiAliasing = 0;
+    const SInt32 blitID = GetBuiltinResourceManager().FindInstanceID(ClassID(Shader), "Internal-BlitCopy.shader");
+    ASSERT_NE(0, blitID);
+    Shader* blit = Track(LoadPackedShaderSource(ReadProjectShaderSource("Internal-BlitCopy.shader"), blitID));
+    ASSERT_TRUE(blit != nullptr && blit->IsSupported());
+    BuildScene();
+    // Only the sun casts, hard and full.
+    for (size_t i = 0; i < m_Lights.size(); ++i)
+    {
+        m_Lights[i]->record->shadowType = i == 0 ? 1 : 0;
+        m_Lights[i]->record->shadowStrength = 1.0F;
+        m_Lights[i]->Update();
+    }
+
+    // A 4 x 4 lightmap, warm at the bottom left, cool at the top right, on a panel at the back.
+    Object* previousLightmaps = PeekManagerTable(LightmapSettings::kManagerTableSlot);
+    LightmapSettings* lightmaps = Track(static_cast<LightmapSettings*>(
+        Object::Produce(ClassID(LightmapSettings), 0, kMemBaseObject, kCreateObjectDefault)));
+    lightmaps->InitializeDefaults();
+    SetManagerInTable(LightmapSettings::kManagerTableSlot, lightmaps);
+    std::vector<UInt8> texels(4 * 4 * 4);
+    for (int y = 0; y < 4; ++y)
+    {
+        for (int x = 0; x < 4; ++x)
+        {
+            const UInt8 texel[4] = {UInt8(255 - x * 60), UInt8(60 + y * 40), UInt8(40 + (x + y) * 30), 255};
+            std::memcpy(&texels[size_t(y * 4 + x) * 4], texel, 4);
+        }
+    }
+    dynamic_array<UInt8> png(kMemTempAlloc);
+    ASSERT_TRUE(EncodeImageToPNG(RasterView(4, 4, 16, kTexFormatRGBA32, texels.data()), png));
+    Texture2D* lightmap = Track(Texture2D::CreateFromCode(kPostLoadCreatedFromCode, kMemBaseObject));
+    ASSERT_TRUE(lightmap->LoadImage(png.data(), png.size(), 0, false));
+    lightmap->SetFilterMode(kTexFilterNearest);
+    LightmapData data;
+    data.m_Lightmap = PPtr<Texture2D>(lightmap);
+    lightmaps->SetLightmaps(&data, 1);
+    Shader* lightmapShader = LoadShader(kLightmapShader);
+    ASSERT_TRUE(lightmapShader != nullptr && lightmapShader->IsSupported());
+    Mesh* panel = m_Renderers.NewMesh("Panel");
+    const Vector3f corners[4] = {{-4.5F, 0.0F, 3.5F}, {-2.0F, 0.0F, 3.5F}, {-2.0F, 2.5F, 3.5F}, {-4.5F, 2.5F, 3.5F}};
+    const Vector2f uv1[4] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(1, 1), Vector2f(0, 1)};
+    const UInt32 indices[6] = {0, 2, 1, 0, 3, 2};
+    panel->SetVertices(corners, 4);
+    panel->SetUVs(1, uv1, 4);
+    panel->SetTriangles(indices, 6, 0);
+    m_Renderers.Add("Panel", panel, {Track(Orvex::Material::NewForShader(lightmapShader, 0))->GetInstanceID()})
+        .SetLightmapIndex(0);
+
+    // A custom probe of six coloured faces around a mirror sphere.
+    s_FaceTexel = 0;
+    Cubemap* faces = Track(BuildBuiltinCubemap("Probe Faces", 8, kTexFormatRGBA32, &FillFaceColor, 0));
+    ASSERT_NE(nullptr, faces);
+    ReflectionProbeData probe;
+    probe.mode = kReflectionProbeCustom;
+    probe.customTexture = faces->GetInstanceID();
+    probe.boxSize = Vector3f(3, 3, 3);
+    probe.localToWorld.SetTranslate(Vector3f(1.9F, 1.2F, -1.8F));
+    GetReflectionProbes().AddProbe(probe);
+    Shader* mirrorShader = LoadShader(kProbeMirrorShader);
+    ASSERT_TRUE(mirrorShader != nullptr && mirrorShader->IsSupported());
+    Mesh* sphere = m_Renderers.NewMesh("Sphere.fbx");
+    ASSERT_TRUE(BuildPrimitiveMesh("Sphere.fbx", *sphere));
+    MeshRenderer& ball =
+        m_Renderers.Add("Sphere.fbx", sphere, {Track(Orvex::Material::NewForShader(mirrorShader, 0))->GetInstanceID()});
+    ball.GetGameObject().QueryTransform()->SetPosition(Vector3f(1.9F, 1.2F, -1.8F));
+    ball.GetGameObject().QueryTransform()->SetLocalScale(Vector3f(1.2F, 1.2F, 1.2F));
+    ball.SetReflectionProbeUsage(1);
+
+    Camera& camera = NewCamera(kCameraRenderPathForward);
+    camera.SetHDR(true);
+    Render(camera);
+    EXPECT_TRUE(camera.IsHDRActive());
+    const std::vector<UInt8> forward = ReadPixels();
+    EXPECT_TRUE(MatchesGolden("deferred-scene-hdr-forward.png"));
+
+    camera.SetRenderingPath(kCameraRenderPathDeferredShading);
+    Render(camera);
+    const std::vector<UInt8> deferred = ReadPixels();
+    EXPECT_TRUE(AgreeNearlyEverywhere(forward, deferred));
+
+    // Without the sun's shadow the plane gets brighter in both paths.
+    m_Lights[0]->record->shadowType = 0;
+    m_Lights[0]->Update();
+    for (int path : {kCameraRenderPathForward, kCameraRenderPathDeferredShading})
+    {
+        camera.SetRenderingPath(path);
+        Render(camera);
+        const std::vector<UInt8> unshadowed = ReadPixels();
+        const std::vector<UInt8>& shadowed = path == kCameraRenderPathForward ? forward : deferred;
+        int darker = 0;
+        for (size_t i = 0; i < shadowed.size(); i += 4)
+            darker += int(unshadowed[i]) + unshadowed[i + 1] + unshadowed[i + 2] - shadowed[i] - shadowed[i + 1] -
+                                  shadowed[i + 2] >
+                              12
+                          ? 1
+                          : 0;
+        EXPECT_GT(darker, 20) << "path " << path << ": the sun's shadow is missing";
+    }
+
+    GetReflectionProbes().RemoveProbe(probe);
+    SetManagerInTable(LightmapSettings::kManagerTableSlot, previousLightmaps);
     ForgetBlitCopyMaterial();
 }
