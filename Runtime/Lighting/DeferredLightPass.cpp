@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Lighting/CameraLightCulling.h"
+#include "Runtime/Lighting/ForwardLoopLighting.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/LightShaderSetup.h"
@@ -28,6 +29,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/TextureAssets/BuiltinTextures.h"
 #include "Runtime/TextureAssets/Texture.h"
 
 #include <cstring>
@@ -320,6 +322,37 @@ float DeferredLightPass::ComputeShadowFade(Camera& camera, Vector4f& centerAndTy
     float fadeDistance = 0.0F;
     CalculateShadowFadeCenterAndType(camera, GetCurrentShadowQuality(), centerAndType, shadowDistance, fadeDistance);
     return shadowDistance;
+}
+
+void DeferredLightPass::BeginObjectReflectionProbes(bool reflectionsEnabled, ShaderPassContext& context)
+{
+    ReflectionProbes& probes = GetReflectionProbes();
+    m_AppliedProbes = probes.GetDefaultBlendData();
+    if (reflectionsEnabled)
+    {
+        ReflectionProbeBlendData black;
+        black.Reset();
+        for (ReflectionProbeBlendRecord& record : black.probes)
+        {
+            record.textureID = UInt32(GetBlackCubeTextureID());
+            record.decode = ComputeProbeDecodeValues(nullptr, 1.0F);
+        }
+        m_AppliedProbes = black;
+    }
+    WriteObjectReflectionProbes(m_AppliedProbes, context, GetGfxDevice()->GetBuiltinParamValues());
+}
+
+bool DeferredLightPass::PrepareObjectReflectionProbes(const BaseRenderer& renderer, const AABB& bounds)
+{
+    m_NextProbes.Reset();
+    GetRendererReflectionProbes(renderer, bounds, GetReflectionProbes().GetDefaultBlendData(), m_NextProbes);
+    return std::memcmp(&m_NextProbes, &m_AppliedProbes, sizeof(m_NextProbes)) != 0;
+}
+
+void DeferredLightPass::ApplyObjectReflectionProbes(ShaderPassContext& context)
+{
+    m_AppliedProbes = m_NextProbes;
+    WriteObjectReflectionProbes(m_AppliedProbes, context, GetGfxDevice()->GetBuiltinParamValues());
 }
 
 DeferredLightPass& GetDeferredLightPassOfLighting()

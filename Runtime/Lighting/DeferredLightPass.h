@@ -4,6 +4,7 @@
 //
 //   SetDeferredLightPass(&GetDeferredLightPassOfLighting());   // the lighting's initialisation
 
+#include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Rendering/DeferredRendering.h"
 
 class DeferredLightPass : public IDeferredLightPass
@@ -14,6 +15,14 @@ public:
     void CollectReflectionProbes(DeferredReflectionSet& set) const override;
     void GetSceneLightProbes(bool& hasProbes, bool& complete) const override;
     float ComputeShadowFade(Camera& camera, Vector4f& centerAndType) const override;
+    void BeginObjectReflectionProbes(bool reflectionsEnabled, ShaderPassContext& context) override;
+    bool PrepareObjectReflectionProbes(const BaseRenderer& renderer, const AABB& bounds) override;
+    void ApplyObjectReflectionProbes(ShaderPassContext& context) override;
+
+private:
+    // The blend applied last and the one the last renderer asked for.
+    ReflectionProbeBlendData m_AppliedProbes = {};
+    ReflectionProbeBlendData m_NextProbes = {};
 };
 
 DeferredLightPass& GetDeferredLightPassOfLighting();

@@ -8,6 +8,7 @@
 #include "Runtime/Lighting/CameraLightCulling.h"
 #include "Runtime/Lighting/DeferredLightPass.h"
 #include "Runtime/Lighting/ForwardLoopLighting.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Lighting/ShadowCullData.h"
 #include "Runtime/Lighting/ShadowPass.h"
@@ -21,13 +22,20 @@
 #include "Runtime/Rendering/CameraRendering.h"
 #include "Runtime/Rendering/DeferredRendering.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
+#include "Runtime/Rendering/ImageFilterBlit.h"
 #include "Runtime/Rendering/RenderPathShaderMaterials.h"
 #include "Runtime/Rendering/RenderPaths.h"
 #include "Runtime/Rendering/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/Testing/RenderingTestSupport.h"
+#include "Runtime/ShaderAssets/ScriptMapper.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/TextureAssets/BuiltinTextures.h"
+#include "Runtime/TextureAssets/Cubemap.h"
 #include "Runtime/TextureAssets/RenderTexture.h"
 #include "Runtime/TextureAssets/TempBufferPool.h"
+#include "Runtime/TextureAssets/Texture2D.h"
+#include "Runtime/Textures/ImagePNG.h"
+#include "Runtime/Textures/RasterImage.h"
 #include "Tools/TestSupport/GoldenImages.h"
 #include "Tools/TestSupport/LogCapture.h"
 #include "Tools/TestSupport/TestTemporaryFolder.h"
@@ -37,6 +45,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -758,7 +767,7 @@ TEST_F(DeferredScene, ReflectionsDrawIntoTheirOwnTextureBeforeTheLights)
 }
 
 // A camera that asks for depth-normals on a deferred path gets them from the loop: the texture is
-// bound as "_CameraDepthNormalsTexture" before the forward objects draw, and the floor's pixels
+// bound as "_CameraDepthNormalsTexture" once the opaque objects are drawn, and the floor's pixels
 // hold an upward normal (seen from above: y of the encoding above one half) and a depth.
 TEST_F(DeferredScene, DeferredCamerasGetTheirDepthNormalsFromTheLoop)
 {
@@ -774,7 +783,7 @@ TEST_F(DeferredScene, DeferredCamerasGetTheirDepthNormalsFromTheLoop)
     s_Pixels.clear();
     s_Name.clear();
     SetCameraEventRunner([](Camera&, int event) {
-        if (event != kCameraEventBeforeForwardOpaque || !s_Pixels.empty())
+        if (event != kCameraEventBeforeImageEffectsOpaque || !s_Pixels.empty())
             return;
         const int id = FastPropertyName::AssignID("_CameraDepthNormalsTexture");
         ShaderPropertySheet& globals = GetShaderPassContext().properties;
@@ -853,9 +862,10 @@ struct ShadowsOn
 } // namespace DeferredRenderingTests
 
 // The deferred light pass draws a light whose map the shadow passes made with its shadows: the
-// directional light's and the spot light's boxes darken the plane behind them (down to 1 - shadow
-// strength), nothing gets brighter, and the shadowed picture repeats.
-TEST_F(DeferredScene, TheLightPassDrawsDirectionalAndSpotLightsWithTheirShadowMaps)
+// directional light's, the spot light's and a point light's (its cube map) boxes darken the plane
+// behind them (down to 1 - shadow strength), nothing gets brighter, and the shadowed picture
+// repeats.
+TEST_F(DeferredScene, TheLightPassDrawsDirectionalSpotAndPointLightsWithTheirShadowMaps)
 {
     using namespace DeferredRenderingTests;
     if (!GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatShadowMap] &&
@@ -888,10 +898,10 @@ TEST_F(DeferredScene, TheLightPassDrawsDirectionalAndSpotLightsWithTheirShadowMa
         spot.record->spotAngle = 70.0F;
         spot.Update();
     }
-    for (size_t lit : {size_t(0), size_t(3)})
+    for (size_t lit : {size_t(0), size_t(3), size_t(1)})
     {
         SCOPED_TRACE(testing::Message() << "light " << lit);
-        ASSERT_EQ(lit == 0 ? kLightDirectional : kLightSpot, m_Lights[lit]->record->type);
+        ASSERT_EQ(lit == 0 ? kLightDirectional : (lit == 3 ? kLightSpot : kLightPoint), m_Lights[lit]->record->type);
         setShadows(lit, 1);
         Render(camera);
         const std::vector<UInt8> shadowed = ReadPixels();
@@ -954,4 +964,421 @@ TEST_F(DeferredScene, BothDeferredLoopsWriteTheCamerasShadowFade)
             }
         }
     }
+}
+
+// The G-buffer objects take their own blend of reflection probes unless the loop's reflections
+// draw the probes: then both slots hold the black cube map. What the last object's passes saw is
+// read when the G-buffer pass ends; the normals pass of the lighting loop always takes the
+// object's own probes.
+TEST_F(DeferredScene, GBufferObjectsTakeTheirOwnReflectionProbesUnlessTheReflectionsDrawThem)
+{
+    using namespace DeferredRenderingTests;
+    static Vector4f s_BoxMax;
+    static UInt32 s_Cube = 0;
+    static int s_BoxMaxIndex = -1;
+    static int s_CubeIndex = -1;
+    ASSERT_TRUE(BuiltinShaderParams::FindVector("orvex_SpecCube0_BoxMax", &s_BoxMaxIndex));
+    ASSERT_TRUE(BuiltinShaderParams::FindTexture("orvex_SpecCube0", &s_CubeIndex));
+    SetCameraEventRunner([](Camera&, int event) {
+        if (event != kCameraEventAfterGBuffer)
+            return;
+        BuiltinShaderParamValues& values = GetGfxDevice()->GetBuiltinParamValues();
+        s_BoxMax = values.GetVector(s_BoxMaxIndex);
+        s_Cube = UInt32(values.textures[s_CubeIndex].textureID);
+    });
+    Shader* reflections = LoadProjectShader("Internal-DeferredReflections.shader");
+    ASSERT_TRUE(reflections != nullptr && reflections->IsSupported());
+
+    Mesh* mesh = m_Renderers.NewMesh("Cube.fbx");
+    ASSERT_TRUE(BuildPrimitiveMesh("Cube.fbx", *mesh));
+    MeshRenderer& renderer =
+        m_Renderers.Add("Cube.fbx", mesh, {NewSurface(ColorRGBA(0.8F, 0.8F, 0.8F, 1))->GetInstanceID()});
+    renderer.GetGameObject().QueryTransform()->SetPosition(Vector3f(1.0F, 0.5F, 0.0F));
+    ReflectionProbeData probe;
+    probe.boxSize = Vector3f(4, 4, 4);
+    probe.localToWorld.SetTranslate(Vector3f(1.0F, 0.5F, 0.0F));
+    GetReflectionProbes().AddProbe(probe);
+    Camera& camera = NewCamera(kCameraRenderPathDeferredShading);
+
+    const struct
+    {
+        int path;
+        bool reflections;
+        int usage;
+        bool ownProbe;
+    } cases[] = {
+        {kCameraRenderPathDeferredShading, false, 1, true},
+        {kCameraRenderPathDeferredShading, false, 0, false},
+        {kCameraRenderPathDeferredShading, true, 1, false},
+        {kCameraRenderPathDeferredLighting, true, 1, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "path " << c.path << ", reflections " << c.reflections << ", usage "
+                                        << c.usage);
+        m_Settings->SetShader(GraphicsSettings::kDeferredReflections, reflections);
+        m_Settings->settings->GetBuiltinShaderSettingForWriting(GraphicsSettings::kDeferredReflections).m_Mode =
+            c.reflections ? 1 : 0;
+        renderer.SetReflectionProbeUsage(c.usage);
+        camera.SetRenderingPath(c.path);
+        s_BoxMax = Vector4f(-1, -1, -1, -1);
+        s_Cube = 0;
+        Render(camera);
+        if (c.ownProbe)
+        {
+            EXPECT_FLOAT_EQ(3.0F, s_BoxMax.x);
+            EXPECT_FLOAT_EQ(2.5F, s_BoxMax.y);
+            EXPECT_FLOAT_EQ(2.0F, s_BoxMax.z);
+        }
+        else if (c.reflections)
+        {
+            EXPECT_EQ(UInt32(GetBlackCubeTextureID()), s_Cube);
+            EXPECT_EQ(0.0F, s_BoxMax.x);
+        }
+        else
+        {
+            // The registry's default reflection: an endless box.
+            EXPECT_TRUE(std::isinf(s_BoxMax.x));
+        }
+    }
+    GetReflectionProbes().RemoveProbe(probe);
+    SetCameraEventRunner(nullptr);
+}
+
+namespace DeferredRenderingTests
+{
+#define ORVEX_COLOR_PROGRAM(color)                                       \
+    "#version 300 es\n"                                                  \
+    "#ifdef VERTEX\n"                                                    \
+    "in highp vec4 in_POSITION0;\n"                                      \
+    "uniform highp mat4 glstate_matrix_mvp;\n"                           \
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n" \
+    "#endif\n"                                                           \
+    "#ifdef FRAGMENT\n"                                                  \
+    "out lowp vec4 fragColor;\n"                                         \
+    "void main() { fragColor = " color "; }\n"                           \
+    "#endif\n"
+#define ORVEX_COLOR_PASS(tags, color)                                                  \
+    " Pass { " tags " Program \"vp\" { SubProgram \"gles3\" { \"" ORVEX_COLOR_PROGRAM( \
+        color) "\" } }"                                                                \
+               " Program \"fp\" { SubProgram \"gles3\" { \"" ORVEX_COLOR_PROGRAM(color) "\" } } }"
+// An opaque surface without a deferred pass: the deferred loops leave it to the forward loop.
+const char* const kForwardOnlyShader =
+    "Shader \"Test/ForwardOnly\" { SubShader { Tags { \"RenderType\" = \"Opaque\" }" ORVEX_COLOR_PASS(
+        "Tags { \"LightMode\" = \"ForwardBase\" }", "vec4(1.0)") "} Fallback Off }";
+// The depth-normals replacement: opaque surfaces come out red.
+const char* const kRedDepthNormalsShader =
+    "Shader \"Hidden/Camera-DepthNormalTexture\" { SubShader { Tags { \"RenderType\" = \"Opaque\" }" ORVEX_COLOR_PASS(
+        "", "vec4(1.0, 0.0, 0.0, 1.0)") "} Fallback Off }";
+} // namespace DeferredRenderingTests
+
+// The objects a deferred loop leaves to the forward loop are drawn into the loop's depth-normals
+// texture afterwards by the depth-normals replacement shader, in both deferred paths; without the
+// camera asking for depth-normals nothing is made.
+TEST_F(DeferredScene, ObjectsLeftToTheForwardLoopJoinTheDepthNormalsOfTheLoop)
+{
+    using namespace DeferredRenderingTests;
+    const SInt32 id =
+        GetBuiltinResourceManager().FindInstanceID(ClassID(Shader), "Internal-CombineDepthNormals.shader");
+    ASSERT_NE(0, id);
+    Shader* combine = Track(LoadPackedShaderSource(ReadProjectShaderSource("Internal-CombineDepthNormals.shader"), id));
+    ASSERT_TRUE(combine != nullptr && combine->IsSupported());
+    Shader* forwardOnly = LoadShader(kForwardOnlyShader);
+    ASSERT_TRUE(forwardOnly != nullptr && forwardOnly->IsSupported());
+    Shader* replacement = LoadShader(kRedDepthNormalsShader);
+    ASSERT_TRUE(replacement != nullptr && replacement->IsSupported());
+    Object* previousMapper = PeekManagerTable(ScriptMapper::kManagerTableSlot);
+    ScriptMapper* mapper = Track(
+        static_cast<ScriptMapper*>(Object::Produce(ClassID(ScriptMapper), 0, kMemBaseObject, kCreateObjectDefault)));
+    SetManagerInTable(ScriptMapper::kManagerTableSlot, mapper);
+    mapper->GetShaders().Add(PPtr<Shader>(replacement), CoreString(replacement->GetName()));
+
+    static std::vector<UInt8> s_Pixels;
+    s_Pixels.clear();
+    SetCameraEventRunner([](Camera&, int event) {
+        if (event != kCameraEventBeforeImageEffectsOpaque)
+            return;
+        RenderTexture* texture = GetLoopBuiltinRenderTarget(kTargetSlotDepthNormals);
+        if (texture == nullptr)
+            return;
+        RenderTexture* bound = RenderTexture::GetCurrentTarget();
+        RenderTexture::BindTarget(texture);
+        s_Pixels.assign(size_t(kWidth) * kHeight * 4, 0);
+        GetGfxDevice()->CaptureScreenshot(0, 0, kWidth, kHeight, s_Pixels.data());
+        RenderTexture::BindTarget(bound);
+    });
+    AddShape("Plane.fbx", Vector3f(0, 0, 0), Vector3f(1, 1, 1), ColorRGBA(0.8F, 0.8F, 0.8F, 1));
+    // A box drawn by the forward loop in the middle of the floor.
+    Mesh* mesh = m_Renderers.NewMesh("Cube.fbx");
+    ASSERT_TRUE(BuildPrimitiveMesh("Cube.fbx", *mesh));
+    Orvex::Material* material = Track(Orvex::Material::NewForShader(forwardOnly, 0));
+    MeshRenderer& box = m_Renderers.Add("Cube.fbx", mesh, {material->GetInstanceID()});
+    box.GetGameObject().QueryTransform()->SetPosition(Vector3f(0.0F, 0.5F, 0.0F));
+    Camera& camera = NewCamera(kCameraRenderPathDeferredShading);
+    Vector3f boxPixel;
+    ASSERT_TRUE(camera.WorldToScreenPoint(Vector3f(0.0F, 0.5F, -0.5F), boxPixel));
+    Vector3f floorPixel;
+    ASSERT_TRUE(camera.WorldToScreenPoint(Vector3f(-3.0F, 0.0F, -2.0F), floorPixel));
+    const auto at = [](const Vector3f& pixel) {
+        return &s_Pixels[(size_t(int(pixel.y)) * kWidth + size_t(int(pixel.x))) * 4];
+    };
+
+    for (int path : {kCameraRenderPathDeferredShading, kCameraRenderPathDeferredLighting})
+    {
+        SCOPED_TRACE(testing::Message() << "path " << path);
+        camera.SetRenderingPath(path);
+        camera.SetDepthTextureMode(kDepthTextureModeDepthNormals);
+        s_Pixels.clear();
+        Render(camera);
+        ASSERT_FALSE(s_Pixels.empty());
+        const UInt8* boxTexel = at(boxPixel);
+        EXPECT_EQ(255, boxTexel[0]);
+        EXPECT_EQ(0, boxTexel[1]);
+        EXPECT_EQ(0, boxTexel[2]);
+        // The floor keeps its combined depth and normal.
+        const UInt8* floorTexel = at(floorPixel);
+        EXPECT_GT(floorTexel[1], 140) << int(floorTexel[0]) << " " << int(floorTexel[1]);
+
+        camera.SetDepthTextureMode(0);
+        s_Pixels.clear();
+        Render(camera);
+        EXPECT_TRUE(s_Pixels.empty());
+    }
+    SetCameraEventRunner(nullptr);
+    SetManagerInTable(ScriptMapper::kManagerTableSlot, previousMapper);
+}
+
+// A deferred camera of the back buffer draws through a temporary whose depth-stencil surface its
+// G-buffer shares, copied into the back buffer at the end: the picture is the one the same camera
+// draws into a target texture of the screen's size.
+TEST_F(DeferredScene, ADeferredCameraOfTheBackBufferDrawsThroughATemporaryItsGBufferShares)
+{
+    using namespace DeferredRenderingTests;
+    if (!m_Context->HasDefaultFramebuffer())
+        GTEST_SKIP() << "the driver gives the context no default framebuffer";
+    const int kSide = 64;
+    TestScreen screen(kSide, kSide);
+    TemporaryPool pool;
+    const SInt32 blitID = GetBuiltinResourceManager().FindInstanceID(ClassID(Shader), "Internal-BlitCopy.shader");
+    ASSERT_NE(0, blitID);
+    Shader* blit = Track(LoadPackedShaderSource(ReadProjectShaderSource("Internal-BlitCopy.shader"), blitID));
+    ASSERT_TRUE(blit != nullptr && blit->IsSupported());
+    BuildScene();
+    Camera& camera = NewCamera(kCameraRenderPathDeferredShading);
+    RenderTexture* square = Track(NewTestRenderTarget(kSide, kSide));
+    const auto read = [&]() {
+        std::vector<UInt8> pixels(size_t(kSide) * kSide * 4);
+        EXPECT_TRUE(m_Device->CaptureScreenshot(0, 0, kSide, kSide, pixels.data()));
+        return pixels;
+    };
+    camera.SetTargetTexture(square);
+    Render(camera);
+    RenderTexture::BindTarget(square);
+    const std::vector<UInt8> expected = read();
+
+    // The context's pbuffer, sized as the display tells the back buffer's surfaces.
+    if (!m_Device->IsInsideFrame())
+        m_Device->BeginFrame();
+    for (RenderSurfaceBase* surface :
+         {m_Device->GetBackBufferColorSurface().object, m_Device->GetBackBufferDepthSurface().object})
+    {
+        ASSERT_NE(nullptr, surface);
+        surface->width = kSide;
+        surface->height = kSide;
+    }
+    camera.SetTargetTexture(nullptr);
+    EventRecording events;
+    Render(camera);
+    EXPECT_TRUE(HasEvent(kCameraEventAfterGBuffer));
+    RenderTexture::BindTarget(nullptr);
+    const std::vector<UInt8> drawn = read();
+    int differing = 0;
+    for (size_t i = 0; i < drawn.size(); i += 4)
+    {
+        for (int c = 0; c < 3; ++c)
+            differing += std::abs(int(drawn[i + c]) - int(expected[i + c])) > 3 ? 1 : 0;
+    }
+    EXPECT_LE(differing, kSide * kSide / 100);
+    // The scene is not background only.
+    EXPECT_NE(drawn[(size_t(kSide / 4) * kSide + kSide / 2) * 4], drawn[(size_t(kSide - 2) * kSide + 2) * 4]);
+    ForgetBlitCopyMaterial();
+}
+
+namespace DeferredRenderingTests
+{
+// The baked lightmap at the second texture coordinates, as it is.
+#define ORVEX_LIGHTMAP_PROGRAM                                                            \
+    "#version 300 es\n"                                                                   \
+    "#ifdef VERTEX\n"                                                                     \
+    "in highp vec4 in_POSITION0;\n"                                                       \
+    "in highp vec2 in_TEXCOORD1;\n"                                                       \
+    "uniform highp mat4 glstate_matrix_mvp;\n"                                            \
+    "uniform highp vec4 orvex_LightmapST;\n"                                              \
+    "out highp vec2 uv;\n"                                                                \
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; uv = in_TEXCOORD1 * " \
+    "orvex_LightmapST.xy + orvex_LightmapST.zw; }\n"                                      \
+    "#endif\n"                                                                            \
+    "#ifdef FRAGMENT\n"                                                                   \
+    "precision mediump float;\n"                                                          \
+    "uniform sampler2D orvex_Lightmap;\n"                                                 \
+    "in highp vec2 uv;\n"                                                                 \
+    "out lowp vec4 fragColor;\n"                                                          \
+    "void main() { fragColor = vec4(texture(orvex_Lightmap, uv).rgb, 1.0); }\n"           \
+    "#endif\n"
+// The object's first reflection probe along its normal.
+#define ORVEX_PROBE_MIRROR_PROGRAM                                                              \
+    "#version 300 es\n"                                                                         \
+    "#ifdef VERTEX\n"                                                                           \
+    "in highp vec4 in_POSITION0;\n"                                                             \
+    "in highp vec3 in_NORMAL0;\n"                                                               \
+    "uniform highp mat4 glstate_matrix_mvp;\n"                                                  \
+    "out highp vec3 normal;\n"                                                                  \
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; normal = in_NORMAL0; }\n"   \
+    "#endif\n"                                                                                  \
+    "#ifdef FRAGMENT\n"                                                                         \
+    "precision mediump float;\n"                                                                \
+    "uniform lowp samplerCube orvex_SpecCube0;\n"                                               \
+    "in highp vec3 normal;\n"                                                                   \
+    "out lowp vec4 fragColor;\n"                                                                \
+    "void main() { fragColor = vec4(texture(orvex_SpecCube0, normalize(normal)).rgb, 1.0); }\n" \
+    "#endif\n"
+#define ORVEX_FORWARD_ONLY_SHADER(name, program)                                        \
+    "Shader \"" name "\" { SubShader { Pass { Tags { \"LightMode\" = \"ForwardBase\" }" \
+    " Program \"vp\" { SubProgram \"gles3\" { \"" program "\" } }"                      \
+    " Program \"fp\" { SubProgram \"gles3\" { \"" program "\" } } } } Fallback Off }"
+const char* const kLightmapShader = ORVEX_FORWARD_ONLY_SHADER("Test/LightmapOnly", ORVEX_LIGHTMAP_PROGRAM);
+const char* const kProbeMirrorShader = ORVEX_FORWARD_ONLY_SHADER("Test/ProbeMirrorOnly", ORVEX_PROBE_MIRROR_PROGRAM);
+
+// Six faces of distinct colours, face after face.
+int s_FaceTexel = 0;
+void FillFaceColor(UInt8* texel, int, int, int width, int height)
+{
+    static const UInt8 kFaces[6][3] = {{230, 60, 40}, {40, 200, 80}, {240, 230, 220},
+                                       {30, 30, 40},  {60, 90, 230}, {220, 180, 40}};
+    const int face = std::min(5, s_FaceTexel++ / (width * height));
+    texel[0] = kFaces[face][0];
+    texel[1] = kFaces[face][1];
+    texel[2] = kFaces[face][2];
+    texel[3] = 255;
+}
+} // namespace DeferredRenderingTests
+
+// One HDR scene with every piece of the forward loop's lighting: the sun's shadow on the plane, a
+// lightmapped panel and a sphere that mirrors a reflection probe. The forward picture matches its
+// golden one, and deferred shading draws the same scene within a few levels nearly everywhere (the
+// panel and the sphere have no deferred pass, so the forward loop draws them in both paths).
+TEST_F(DeferredScene, AnHDRSceneWithAShadowALightmapAndAProbeMatchesItsGoldenPictureInBothPaths)
+{
+    using namespace DeferredRenderingTests;
+    if (!GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatShadowMap] &&
+        !GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatDepth])
+        GTEST_SKIP() << "the device has no shadow-map render-texture format";
+    const std::string source = CastingSurfaceSource();
+    ASSERT_FALSE(source.empty());
+    m_Surface = LoadShader(source);
+    ASSERT_TRUE(m_Surface != nullptr && m_Surface->IsSupported());
+    ShadowsOn shadows;
+    shadows.quality->GetLevelsForWriting()[size_t(shadows.quality->GetCurrentIndex())].antiAliasing = 0;
+    const SInt32 blitID = GetBuiltinResourceManager().FindInstanceID(ClassID(Shader), "Internal-BlitCopy.shader");
+    ASSERT_NE(0, blitID);
+    Shader* blit = Track(LoadPackedShaderSource(ReadProjectShaderSource("Internal-BlitCopy.shader"), blitID));
+    ASSERT_TRUE(blit != nullptr && blit->IsSupported());
+    BuildScene();
+    // Only the sun casts, hard and full.
+    for (size_t i = 0; i < m_Lights.size(); ++i)
+    {
+        m_Lights[i]->record->shadowType = i == 0 ? 1 : 0;
+        m_Lights[i]->record->shadowStrength = 1.0F;
+        m_Lights[i]->Update();
+    }
+
+    // A 4 x 4 lightmap, warm at the bottom left, cool at the top right, on a panel at the back.
+    Object* previousLightmaps = PeekManagerTable(LightmapSettings::kManagerTableSlot);
+    LightmapSettings* lightmaps = Track(static_cast<LightmapSettings*>(
+        Object::Produce(ClassID(LightmapSettings), 0, kMemBaseObject, kCreateObjectDefault)));
+    lightmaps->InitializeDefaults();
+    SetManagerInTable(LightmapSettings::kManagerTableSlot, lightmaps);
+    std::vector<UInt8> texels(4 * 4 * 4);
+    for (int y = 0; y < 4; ++y)
+    {
+        for (int x = 0; x < 4; ++x)
+        {
+            const UInt8 texel[4] = {UInt8(255 - x * 60), UInt8(60 + y * 40), UInt8(40 + (x + y) * 30), 255};
+            std::memcpy(&texels[size_t(y * 4 + x) * 4], texel, 4);
+        }
+    }
+    dynamic_array<UInt8> png(kMemTempAlloc);
+    ASSERT_TRUE(EncodeImageToPNG(RasterView(4, 4, 16, kTexFormatRGBA32, texels.data()), png));
+    Texture2D* lightmap = Track(Texture2D::CreateFromCode(kPostLoadCreatedFromCode, kMemBaseObject));
+    ASSERT_TRUE(lightmap->LoadImage(png.data(), png.size(), 0, false));
+    lightmap->SetFilterMode(kTexFilterNearest);
+    LightmapData data;
+    data.m_Lightmap = PPtr<Texture2D>(lightmap);
+    lightmaps->SetLightmaps(&data, 1);
+    Shader* lightmapShader = LoadShader(kLightmapShader);
+    ASSERT_TRUE(lightmapShader != nullptr && lightmapShader->IsSupported());
+    Mesh* panel = m_Renderers.NewMesh("Panel");
+    const Vector3f corners[4] = {{-4.5F, 0.0F, 3.5F}, {-2.0F, 0.0F, 3.5F}, {-2.0F, 2.5F, 3.5F}, {-4.5F, 2.5F, 3.5F}};
+    const Vector2f uv1[4] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(1, 1), Vector2f(0, 1)};
+    const UInt32 indices[6] = {0, 2, 1, 0, 3, 2};
+    panel->SetVertices(corners, 4);
+    panel->SetUVs(1, uv1, 4);
+    panel->SetTriangles(indices, 6, 0);
+    m_Renderers.Add("Panel", panel, {Track(Orvex::Material::NewForShader(lightmapShader, 0))->GetInstanceID()})
+        .SetLightmapIndex(0);
+
+    // A custom probe of six coloured faces around a mirror sphere.
+    s_FaceTexel = 0;
+    Cubemap* faces = Track(BuildBuiltinCubemap("Probe Faces", 8, kTexFormatRGBA32, &FillFaceColor, 0));
+    ASSERT_NE(nullptr, faces);
+    ReflectionProbeData probe;
+    probe.mode = kReflectionProbeCustom;
+    probe.customTexture = faces->GetInstanceID();
+    probe.boxSize = Vector3f(3, 3, 3);
+    probe.localToWorld.SetTranslate(Vector3f(1.9F, 1.2F, -1.8F));
+    GetReflectionProbes().AddProbe(probe);
+    Shader* mirrorShader = LoadShader(kProbeMirrorShader);
+    ASSERT_TRUE(mirrorShader != nullptr && mirrorShader->IsSupported());
+    Mesh* sphere = m_Renderers.NewMesh("Sphere.fbx");
+    ASSERT_TRUE(BuildPrimitiveMesh("Sphere.fbx", *sphere));
+    MeshRenderer& ball =
+        m_Renderers.Add("Sphere.fbx", sphere, {Track(Orvex::Material::NewForShader(mirrorShader, 0))->GetInstanceID()});
+    ball.GetGameObject().QueryTransform()->SetPosition(Vector3f(1.9F, 1.2F, -1.8F));
+    ball.GetGameObject().QueryTransform()->SetLocalScale(Vector3f(1.2F, 1.2F, 1.2F));
+    ball.SetReflectionProbeUsage(1);
+
+    Camera& camera = NewCamera(kCameraRenderPathForward);
+    camera.SetHDR(true);
+    Render(camera);
+    EXPECT_TRUE(camera.IsHDRActive());
+    const std::vector<UInt8> forward = ReadPixels();
+    EXPECT_TRUE(MatchesGolden("deferred-scene-hdr-forward.png"));
+
+    camera.SetRenderingPath(kCameraRenderPathDeferredShading);
+    Render(camera);
+    const std::vector<UInt8> deferred = ReadPixels();
+    EXPECT_TRUE(AgreeNearlyEverywhere(forward, deferred));
+
+    // Without the sun's shadow the plane gets brighter in both paths.
+    m_Lights[0]->record->shadowType = 0;
+    m_Lights[0]->Update();
+    for (int path : {kCameraRenderPathForward, kCameraRenderPathDeferredShading})
+    {
+        camera.SetRenderingPath(path);
+        Render(camera);
+        const std::vector<UInt8> unshadowed = ReadPixels();
+        const std::vector<UInt8>& shadowed = path == kCameraRenderPathForward ? forward : deferred;
+        int darker = 0;
+        for (size_t i = 0; i < shadowed.size(); i += 4)
+            darker += int(unshadowed[i]) + unshadowed[i + 1] + unshadowed[i + 2] - shadowed[i] - shadowed[i + 1] -
+                                  shadowed[i + 2] >
+                              12
+                          ? 1
+                          : 0;
+        EXPECT_GT(darker, 20) << "path " << path << ": the sun's shadow is missing";
+    }
+
+    GetReflectionProbes().RemoveProbe(probe);
+    SetManagerInTable(LightmapSettings::kManagerTableSlot, previousLightmaps);
+    ForgetBlitCopyMaterial();
 }

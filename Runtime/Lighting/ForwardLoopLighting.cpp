@@ -123,12 +123,6 @@ void SetupBakedLighting(const BaseRenderer& renderer, ShaderPassContext& context
         int dynamicLightmap = BuiltinTextureIndex("orvex_DynamicLightmap");
         int dynamicDirectionality = BuiltinTextureIndex("orvex_DynamicDirectionality");
         int dynamicNormal = BuiltinTextureIndex("orvex_DynamicNormal");
-        int specCube[2] = {BuiltinTextureIndex("orvex_SpecCube0"), BuiltinTextureIndex("orvex_SpecCube1")};
-        int specHDR[2] = {BuiltinVectorIndex("orvex_SpecCube0_HDR"), BuiltinVectorIndex("orvex_SpecCube1_HDR")};
-        int boxMax[2] = {BuiltinVectorIndex("orvex_SpecCube0_BoxMax"), BuiltinVectorIndex("orvex_SpecCube1_BoxMax")};
-        int boxMin[2] = {BuiltinVectorIndex("orvex_SpecCube0_BoxMin"), BuiltinVectorIndex("orvex_SpecCube1_BoxMin")};
-        int probePosition[2] = {BuiltinVectorIndex("orvex_SpecCube0_ProbePosition"),
-                                BuiltinVectorIndex("orvex_SpecCube1_ProbePosition")};
     };
     static const Indices s_Indices;
     const Indices& at = s_Indices;
@@ -166,11 +160,29 @@ void SetupBakedLighting(const BaseRenderer& renderer, ShaderPassContext& context
 
     if (renderer.GetReflectionProbeUsage() <= 0)
         return;
-    ReflectionProbes& probes = GetReflectionProbes();
     ReflectionProbeBlendData blend;
     blend.Reset();
-    GetRendererReflectionProbes(renderer, renderer.GetTransformInfoNoUpdate().worldAABB, probes.GetDefaultBlendData(),
-                                blend);
+    GetRendererReflectionProbes(renderer, renderer.GetTransformInfoNoUpdate().worldAABB,
+                                GetReflectionProbes().GetDefaultBlendData(), blend);
+    WriteObjectReflectionProbes(blend, context, values);
+}
+} // namespace ForwardLoopLightingDetail
+
+void WriteObjectReflectionProbes(const ReflectionProbeBlendData& blend, ShaderPassContext& context,
+                                 BuiltinShaderParamValues& values)
+{
+    using namespace ForwardLoopLightingDetail;
+    struct Indices
+    {
+        int specCube[2] = {BuiltinTextureIndex("orvex_SpecCube0"), BuiltinTextureIndex("orvex_SpecCube1")};
+        int specHDR[2] = {BuiltinVectorIndex("orvex_SpecCube0_HDR"), BuiltinVectorIndex("orvex_SpecCube1_HDR")};
+        int boxMax[2] = {BuiltinVectorIndex("orvex_SpecCube0_BoxMax"), BuiltinVectorIndex("orvex_SpecCube1_BoxMax")};
+        int boxMin[2] = {BuiltinVectorIndex("orvex_SpecCube0_BoxMin"), BuiltinVectorIndex("orvex_SpecCube1_BoxMin")};
+        int probePosition[2] = {BuiltinVectorIndex("orvex_SpecCube0_ProbePosition"),
+                                BuiltinVectorIndex("orvex_SpecCube1_ProbePosition")};
+    };
+    static const Indices s_Indices;
+    const Indices& at = s_Indices;
     static const char* const kCubeNames[2] = {"orvex_SpecCube0", "orvex_SpecCube1"};
     for (int k = 0; k < 2; ++k)
     {
@@ -186,7 +198,6 @@ void SetupBakedLighting(const BaseRenderer& renderer, ShaderPassContext& context
                     Vector4f(record.position.x, record.position.y, record.position.z, record.boxProjection));
     }
 }
-} // namespace ForwardLoopLightingDetail
 
 ForwardLoopLighting& GetForwardLoopLighting()
 {

@@ -53,3 +53,9 @@ private:
 };
 
 ForwardLoopLighting& GetForwardLoopLighting();
+
+// A renderer's two reflection probes where shaders read them (the built-in values and the pass
+// context): "orvex_SpecCube0"/"1" with their decode, box and position vectors, the blend factor in
+// the w of the first box minimum.
+void WriteObjectReflectionProbes(const struct ReflectionProbeBlendData& blend, ShaderPassContext& context,
+                                 struct BuiltinShaderParamValues& values);

@@ -184,8 +184,8 @@ bool IsHDRActiveFor(Camera& camera)
     return quality == nullptr || quality->GetCurrent().antiAliasing == 0;
 }
 
-// The temporary the camera drew into: through the final filters, or (high dynamic range without
-// filters) copied into the camera's target.
+// The temporary the camera drew into: through the final filters, or (high dynamic range, or a
+// deferred camera of the back buffer, without filters) copied into the camera's target.
 void FinishFilterSource(Camera& camera, RenderTexture* source, bool hdrTarget)
 {
     if (!hdrTarget)
@@ -566,9 +566,14 @@ void ForwardCameraRenderSteps::Render(Camera& camera, CullResults& results, Shad
     params.position = camera.GetPosition();
     // With final image filters (or in high dynamic range) the camera draws into a temporary that the
     // first filter reads (or that is copied into the target at the end).
+    // A deferred camera of the back buffer does the same: its G-buffer shares the temporary's
+    // depth-stencil surface.
     camera.SetHDRActive(IsHDRActiveFor(camera));
     RenderTexture* filterSource = nullptr;
-    const bool hdrTarget = camera.IsHDRActive() && camera.GetFinalImageFilters().empty();
+    const int path = camera.CalculateRenderingPath();
+    const bool deferred = path == kCameraRenderPathDeferredLighting || path == kCameraRenderPathDeferredShading;
+    const bool hdrTarget = (camera.IsHDRActive() || (deferred && camera.GetTargetTexture() == nullptr)) &&
+                           camera.GetFinalImageFilters().empty();
     if ((!camera.GetFinalImageFilters().empty() || hdrTarget) && (renderFlags & kRenderFlagSetupTarget) != 0)
         filterSource = NewImageEffectTemporary(camera, true);
     // A camera that keeps its target's colour (depth-only or no clearing) draws over a copy of it.

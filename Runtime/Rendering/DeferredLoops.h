@@ -46,10 +46,12 @@ int DeferredObjectSubShader(const RenderObject& object, int renderPath);
 
 // Draws every pass of the light mode of the objects' path sub-shaders with the G-buffer stencil
 // (Always, Replace, write mask 239); objects without such a sub-shader are copied to leftovers.
-// Light probes and lightmap scale-offsets are applied when applyObjectLighting.
+// Light probes and lightmap scale-offsets are applied when applyObjectLighting; each renderer's
+// reflection-probe blend unless the loop's reflections draw the probes (reflectionsEnabled).
 void DrawDeferredObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects, const dynamic_array<int>& order,
                          int renderPath, int lightMode, const LayerStencilTable& layers, bool applyObjectLighting,
-                         dynamic_array<RenderObject>& leftovers, bool& leftoverReceivers, ShaderPassContext& context);
+                         bool reflectionsEnabled, dynamic_array<RenderObject>& leftovers, bool& leftoverReceivers,
+                         ShaderPassContext& context);
 
 // The bound depth surface copied into a "Deferred Depth" texture (slot 5) on devices that can do
 // it; null elsewhere.

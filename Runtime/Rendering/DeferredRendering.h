@@ -21,6 +21,8 @@
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Math/Vector4.h"
 
+class AABB;
+class BaseRenderer;
 class Camera;
 class GfxDevice;
 class RenderLoop;
@@ -245,6 +247,15 @@ public:
     // else the camera's position and type 0; returns the effective shadow distance (the smaller of
     // the far plane and the quality level's distance).
     virtual float ComputeShadowFade(Camera& camera, Vector4f& centerAndType) const = 0;
+    // The reflection probes of one pass over the objects. With the loop's reflections on, both
+    // probe slots hold the black cube map and the default decode (the reflections pass adds the
+    // probes); otherwise every renderer gets its own blend of probes, starting from the registry's
+    // default blend.
+    virtual void BeginObjectReflectionProbes(bool reflectionsEnabled, ShaderPassContext& context) = 0;
+    // The renderer's blend at its bounds; true when it differs from the one applied last (the
+    // caller flushes its queued draws, then ApplyObjectReflectionProbes sets it).
+    virtual bool PrepareObjectReflectionProbes(const BaseRenderer& renderer, const AABB& bounds) = 0;
+    virtual void ApplyObjectReflectionProbes(ShaderPassContext& context) = 0;
 };
 
 IDeferredLightPass* GetDeferredLightPass();

@@ -3,12 +3,18 @@
 #include "Runtime/Core/Modules/ActiveColorSpace.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CameraDepthTextures.h"
 #include "Runtime/Rendering/CameraRendering.h"
+#include "Runtime/Rendering/DeferredLoops.h"
 #include "Runtime/Rendering/ForwardObjectLighting.h"
+#include "Runtime/Rendering/RenderHelpers.h"
 #include "Runtime/Rendering/RenderPaths.h"
+#include "Runtime/Rendering/RenderSettings.h"
 #include "Runtime/Rendering/RenderingCommandBuffer.h"
+#include "Runtime/ShaderAssets/ScriptMapper.h"
 #include "Runtime/ShaderAssets/Shader.h"
 #include "Runtime/ShaderPasses/PassApplication.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -278,6 +284,7 @@ void RenderLoop::Run(int renderingPath, CullResults& results, ShaderPassContext&
     m_Results = &results;
     m_RenderingPath = renderingPath;
     Prepare(results);
+    SetDeferredDepthTextures(nullptr, nullptr, false);
     if (GetActiveColorSpace() == kLinearColorSpace)
         device.SetSRGBWrite(true);
 
@@ -294,6 +301,7 @@ void RenderLoop::Run(int renderingPath, CullResults& results, ShaderPassContext&
     m_FirstQueue = kOpaqueQueueLast + 1;
     m_LastQueue = kTransparentQueueLast;
     path.renderTransparent(*this, context);
+    RenderLateObjectsIntoDepthTextures(m_Transparent, false, context);
 
     device.SetWireframe(wireframe);
     ReleaseTemporaries();
@@ -358,4 +366,90 @@ void RenderLoop::ReleaseTemporaries()
         release(temporary.first, temporary.second);
     m_Temporaries.clear();
     ReleaseGrabPassTextures();
+}
+
+void RenderLoop::SetDeferredDepthTextures(RenderTexture* depth, RenderTexture* depthNormals, bool depthIsTexture)
+{
+    m_DeferredDepth = depth;
+    m_DeferredDepthNormals = depthNormals;
+    m_DeferredDepthIsTexture = depthIsTexture;
+}
+
+void RenderLoop::DrawDeferredLeftovers(dynamic_array<RenderObject>& leftovers, bool fogOff, ShaderPassContext& context)
+{
+    if (leftovers.empty())
+        return;
+    RenderSettings* settings = fogOff ? PeekRenderSettings() : nullptr;
+    const bool fog = settings != nullptr && settings->GetUseFog();
+    if (fog)
+        settings->SetUseFog(false);
+    ForwardListOptions options;
+    options.opaque = true;
+    options.noDynamicBatching = true;
+    RenderForwardObjects(*this, leftovers, options, context);
+    RenderLateObjectsIntoDepthTextures(leftovers, true, context);
+    if (fog)
+        settings->SetUseFog(true);
+}
+
+void RenderLoop::RenderLateObjectsIntoDepthTextures(const dynamic_array<RenderObject>& objects, bool deferredLeftovers,
+                                                    ShaderPassContext& context)
+{
+    if (m_DeferredDepth == nullptr || objects.empty())
+        return;
+    const UInt32 mode = m_Camera->GetDepthTextureMode();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const bool loopOwnsDepth = caps.isES3OrLater && caps.canSampleDepthBuffers;
+    const bool depthPass = !deferredLeftovers && loopOwnsDepth && (mode & kDepthTextureModeDepth) != 0;
+    const bool depthNormalsPass = m_DeferredDepthNormals != nullptr && (mode & kDepthTextureModeDepthNormals) != 0;
+    if (!depthPass && !depthNormalsPass)
+        return;
+
+    // Every renderer once, in list order.
+    dynamic_array<VisibleNode> nodes(kMemTempAlloc);
+    nodes.reserve(objects.size());
+    const VisibleNode* previous = nullptr;
+    for (const RenderObject& object : objects)
+    {
+        if (object.visibleNode == nullptr || object.visibleNode == previous)
+            continue;
+        previous = object.visibleNode;
+        nodes.push_back(*object.visibleNode);
+    }
+    GfxDevice& device = *GetGfxDevice();
+    RenderTexture* cameraTarget = m_Camera->GetCurrentTargetTexture();
+    RenderSurfaceBase* cameraDepth = cameraTarget != nullptr ? cameraTarget->GetDepthSurfaceHandle().object
+                                                             : device.GetActiveRenderDepthSurface().object;
+    const auto bindCameraTarget = [&]() {
+        RenderTexture::BindTarget(cameraTarget);
+        device.SetViewport(RoundRectToPixels(m_Camera->GetRenderRectangle()));
+        device.SetViewMatrix(m_WorldToCamera.GetPtr());
+    };
+    if (depthPass)
+    {
+        if (m_DeferredDepthIsTexture)
+            RenderTexture::BindTarget(m_DeferredDepth);
+        else
+        {
+            RenderSurfaceBase* color = m_DeferredDepth->GetColorSurfaceHandle().object;
+            BindDeferredSurfaces(1, &color, cameraDepth);
+        }
+        device.SetViewMatrix(m_WorldToCamera.GetPtr());
+        RunDepthPass(nodes.data(), int(nodes.size()), nullptr, -1, context);
+        device.SetGlobalDepthBias(0.0F, 0.0F);
+        bindCameraTarget();
+    }
+    if (depthNormalsPass)
+    {
+        ScriptMapper* mapper = GetScriptMapperPointer();
+        Shader* shader = mapper != nullptr ? mapper->LookupShaderByName("Hidden/Camera-DepthNormalTexture") : nullptr;
+        if (shader == nullptr || !shader->IsSupported())
+            return;
+        RenderSurfaceBase* color = m_DeferredDepthNormals->GetColorSurfaceHandle().object;
+        BindDeferredSurfaces(1, &color, cameraDepth);
+        device.SetViewMatrix(m_WorldToCamera.GetPtr());
+        RunReplacementPass(nodes.data(), int(nodes.size()), *shader, "RenderType", context);
+        device.SetNegativeScaleCulling(false);
+        bindCameraTarget();
+    }
 }

@@ -155,6 +155,24 @@ public:
     void AddTemporary(RenderTexture* texture, bool pooled);
     void ReleaseTemporaries();
 
+    // What a deferred loop leaves for the objects drawn after it: the texture their depth goes to
+    // (a real depth texture when depthIsTexture, else a colour target drawn with the camera
+    // target's depth surface) and its depth-normals texture. Cleared at every run.
+    void SetDeferredDepthTextures(RenderTexture* depth, RenderTexture* depthNormals, bool depthIsTexture);
+    RenderTexture* GetDeferredDepthTexture() const { return m_DeferredDepth; }
+    RenderTexture* GetDeferredDepthNormalsTexture() const { return m_DeferredDepthNormals; }
+    // The opaque objects a deferred loop could not draw, through the forward object loop without
+    // dynamic batching between them (fog off around it when fogOff), then into the deferred depth
+    // textures.
+    void DrawDeferredLeftovers(dynamic_array<RenderObject>& leftovers, bool fogOff, ShaderPassContext& context);
+    // Nothing without a deferred loop's depth texture or without objects. The transparent list
+    // (not deferredLeftovers) is drawn into the loop's depth texture by its shadow-caster passes
+    // when the camera asks for depth and the loop made that texture; both lists go into the
+    // depth-normals texture through "Hidden/Camera-DepthNormalTexture" when the camera asks for
+    // depth-normals. The camera's target and matrices are set again after each.
+    void RenderLateObjectsIntoDepthTextures(const dynamic_array<RenderObject>& objects, bool deferredLeftovers,
+                                            ShaderPassContext& context);
+
 private:
     Camera* m_Camera;
     CullResults* m_Results = nullptr;
@@ -169,6 +187,9 @@ private:
     dynamic_array<RenderObject> m_Transparent;
     RenderTexture* m_TargetSlots[kTargetSlotCount] = {};
     dynamic_array<std::pair<RenderTexture*, bool>> m_Temporaries;
+    RenderTexture* m_DeferredDepth = nullptr;
+    RenderTexture* m_DeferredDepthNormals = nullptr;
+    bool m_DeferredDepthIsTexture = false;
 };
 
 // How the forward object loop draws one list of render objects with the passes of their shaders.

@@ -158,7 +158,7 @@ bool RenderDeferredLighting(RenderLoop& loop, dynamic_array<RenderObject>& lefto
     RunCameraEvent(camera, kCameraEventBeforeGBuffer);
     bool leftoverReceivers = false;
     DrawDeferredObjects(loop, loop.GetOpaqueObjects(), order, kRenderPathPrepass, kLightModePrepassBase, layers, false,
-                        leftovers, leftoverReceivers, context);
+                        false, leftovers, leftoverReceivers, context);
     RunCameraEvent(camera, kCameraEventAfterGBuffer);
 
     RenderTexture* depth = ResolveDeferredDepth(loop, width, height, target->GetDepthFormat());
@@ -222,11 +222,14 @@ bool RenderDeferredLighting(RenderLoop& loop, dynamic_array<RenderObject>& lefto
     device.SetViewMatrix(loop.GetWorldToCamera().GetPtr());
     RenderPrePassFinal(loop, order, context);
     RunCameraEvent(camera, kCameraEventAfterFinalPass);
+    RenderTexture* depthNormals = nullptr;
     if ((camera.GetDepthTextureMode() & kDepthTextureModeDepthNormals) != 0)
     {
-        CombineDepthNormals(loop, width, height, context);
+        depthNormals = CombineDepthNormals(loop, width, height, context);
         BindDeferredSurfaces(1, &targetColor, targetDepth);
     }
+    // Later depth passes reach the shared depth surface through the normals target.
+    loop.SetDeferredDepthTextures(normals, depthNormals, false);
 
     device.SetViewMatrix(loop.GetWorldToCamera().GetPtr());
     SetNegativeScaleSign(device, false);
@@ -244,7 +247,7 @@ void RenderOpaque(RenderLoop& loop, ShaderPassContext& context)
         RenderForwardObjects(loop, loop.GetOpaqueObjects(), options, context);
         return;
     }
-    RenderForwardObjects(loop, leftovers, options, context);
+    loop.DrawDeferredLeftovers(leftovers, false, context);
 }
 
 void RenderTransparent(RenderLoop& loop, ShaderPassContext& context)

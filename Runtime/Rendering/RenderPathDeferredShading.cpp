@@ -5,9 +5,10 @@
 // that target into the lit image in the camera target. Objects without a deferred pass, and the
 // transparent list, are drawn by the forward object loop afterwards.
 //
-// The G-buffer pass writes the stencil bits the lights test (DeferredRendering.h). A camera that
-// renders into the back buffer has no depth surface the G-buffer can share; it is drawn by the
-// forward loop.
+// The G-buffer pass writes the stencil bits the lights test (DeferredRendering.h). A camera of the
+// back buffer draws into a temporary whose depth-stencil surface the G-buffer shares (camera
+// rendering copies it out); one still bound to the back buffer (no temporary could be made) is
+// drawn by the forward loop.
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Math/ColorSpaceConversion.h"
 #include "Runtime/Core/Modules/ActiveColorSpace.h"
@@ -235,7 +236,8 @@ bool IsBeyondShadowDistance(const RenderObject& object, const Matrix4x4f& worldT
 
 void DrawDeferredObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects, const dynamic_array<int>& order,
                          int renderPath, int lightMode, const LayerStencilTable& layers, bool applyObjectLighting,
-                         dynamic_array<RenderObject>& leftovers, bool& leftoverReceivers, ShaderPassContext& context)
+                         bool reflectionsEnabled, dynamic_array<RenderObject>& leftovers, bool& leftoverReceivers,
+                         ShaderPassContext& context)
 {
     using namespace RenderPathDeferredShadingDetail;
     GfxDevice& device = *GetGfxDevice();
@@ -243,8 +245,13 @@ void DrawDeferredObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects,
     const float shadowDistance = quality != nullptr ? quality->GetCurrentShadowDistance() : 0.0F;
     bool sceneProbes = false;
     bool sceneProbesComplete = false;
-    if (IDeferredLightPass* lights = GetDeferredLightPass())
+    IDeferredLightPass* lights = GetDeferredLightPass();
+    if (lights != nullptr)
+    {
         lights->GetSceneLightProbes(sceneProbes, sceneProbesComplete);
+        lights->BeginObjectReflectionProbes(reflectionsEnabled, context);
+    }
+    const bool objectProbes = lights != nullptr && !reflectionsEnabled;
     BatchRenderer batcher;
     LightmapSTState lightmapST(batcher, nullptr);
     if (applyObjectLighting)
@@ -285,6 +292,12 @@ void DrawDeferredObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects,
         }
         if (applyObjectLighting)
             lightmapST.SetForRenderer(renderer, object.batchGroup);
+        if (objectProbes && lights->PrepareObjectReflectionProbes(renderer, node.transformInfo.worldAABB))
+        {
+            // The queued draws were made with the previous probes.
+            batcher.Flush();
+            lights->ApplyObjectReflectionProbes(context);
+        }
         for (int p = 0; p < sub.GetPassCount(); ++p)
         {
             Fragmatic::Pass* pass = sub.GetPass(p);
@@ -456,7 +469,7 @@ void SetBlendProperties(Orvex::Material& material, int source, int destination)
 // itself for an HDR camera.
 void RenderGBuffer(RenderLoop& loop, const CameraTarget& target, const LayerStencilTable& layers,
                    const dynamic_array<int>& order, dynamic_array<RenderObject>& leftovers, bool& leftoverReceivers,
-                   RenderTexture* gbuffer[4], bool hdr, ShaderPassContext& context)
+                   RenderTexture* gbuffer[4], bool hdr, bool reflectionsEnabled, ShaderPassContext& context)
 {
     Camera& camera = loop.GetCamera();
     GfxDevice& device = *GetGfxDevice();
@@ -491,7 +504,7 @@ void RenderGBuffer(RenderLoop& loop, const CameraTarget& target, const LayerSten
     device.SetViewMatrix(loop.GetWorldToCamera().GetPtr());
     RunCameraEvent(camera, kCameraEventBeforeGBuffer);
     DrawDeferredObjects(loop, loop.GetOpaqueObjects(), order, kRenderPathDeferred, kLightModeDeferred, layers, true,
-                        leftovers, leftoverReceivers, context);
+                        reflectionsEnabled, leftovers, leftoverReceivers, context);
     RunCameraEvent(camera, kCameraEventAfterGBuffer);
 }
 
@@ -586,9 +599,15 @@ bool RenderDeferredShading(RenderLoop& loop, dynamic_array<RenderObject>& leftov
         context.keywords.Enable(kKeywordHDROn);
     builtins.GetVector(kShaderVecLightmapFade) = Vector4f(shadowData.x, shadowData.y, 1.0F, 1.0F);
 
+    const BuiltinShaderSettings& reflectionsSetting =
+        settings->GetBuiltinShaderSetting(GraphicsSettings::kDeferredReflections);
+    EnsureRenderPathMaterial(reflectionsSetting, s_ReflectionsMaterial, 1);
+    Orvex::Material* reflections = s_ReflectionsMaterial.Dereference();
+    const bool reflectionsEnabled = reflectionsSetting.IsEnabled() && reflections != nullptr;
+
     RenderTexture* gbuffer[4];
     bool leftoverReceivers = false;
-    RenderGBuffer(loop, target, layers, order, leftovers, leftoverReceivers, gbuffer, hdr, context);
+    RenderGBuffer(loop, target, layers, order, leftovers, leftoverReceivers, gbuffer, hdr, reflectionsEnabled, context);
 
     const GraphicsCaps& caps = GetGraphicsCaps();
     const CullResults* results = loop.GetCullResults();
@@ -620,11 +639,7 @@ bool RenderDeferredShading(RenderLoop& loop, dynamic_array<RenderObject>& leftov
 
     RenderSurfaceBase* lighting =
         hdr ? target.color : (gbuffer[3] != nullptr ? gbuffer[3]->GetColorSurfaceHandle().object : nullptr);
-    const BuiltinShaderSettings& reflectionsSetting =
-        settings->GetBuiltinShaderSetting(GraphicsSettings::kDeferredReflections);
-    EnsureRenderPathMaterial(reflectionsSetting, s_ReflectionsMaterial, 1);
-    Orvex::Material* reflections = s_ReflectionsMaterial.Dereference();
-    if (reflectionsSetting.IsEnabled() && reflections != nullptr)
+    if (reflectionsEnabled)
     {
         RenderTexture* texture =
             RenderDeferredReflections(loop, *reflections, target.depth, target.width, target.height, hdr, context);
@@ -659,8 +674,12 @@ bool RenderDeferredShading(RenderLoop& loop, dynamic_array<RenderObject>& leftov
     }
     else
         RenderDeferredFinalPass(loop, *material, target, gbuffer[3], context);
+    RenderTexture* depthNormals = nullptr;
     if ((camera.GetDepthTextureMode() & kDepthTextureModeDepthNormals) != 0)
-        CombineDepthNormals(loop, target.width, target.height, context);
+        depthNormals = CombineDepthNormals(loop, target.width, target.height, context);
+    // The objects drawn after the loop add their depth to the copied depth, or to the shared depth
+    // surface through G-buffer target 0.
+    loop.SetDeferredDepthTextures(depth != nullptr ? depth : gbuffer[0], depthNormals, depth != nullptr);
 
     BindDeferredSurfaces(1, &target.color, target.depth);
     SetDeferredStencilOff(device);
@@ -680,7 +699,7 @@ void RenderOpaque(RenderLoop& loop, ShaderPassContext& context)
         RenderForwardObjects(loop, loop.GetOpaqueObjects(), options, context);
         return;
     }
-    RenderForwardObjects(loop, leftovers, options, context);
+    loop.DrawDeferredLeftovers(leftovers, true, context);
 }
 
 void RenderTransparent(RenderLoop& loop, ShaderPassContext& context)

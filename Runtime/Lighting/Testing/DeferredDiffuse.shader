@@ -1,10 +1,10 @@
 // A diffuse surface that draws in every rendering path, for the tests that compare the paths: the
-// forward base pass lights it with the ambient probe and the main directional light, each
-// additional pass adds one pixel light, the deferred pass writes its albedo, normal and ambient
-// light into the G-buffer (as 2^-light for a low-range camera, as it is for an HDR one), and the
-// pre-pass passes write normals, then light the albedo from the light buffer and the ambient
-// probe. Lights fade as (1 - d^2/r^2)^2 and spot cones soften over their outer quarter, the same
-// in every path.
+// forward base pass lights it with the ambient probe and the main directional light (through the
+// light's shadow map when it has one, read as the deferred light pass reads it), each additional
+// pass adds one pixel light, the deferred pass writes its albedo, normal and ambient light into the
+// G-buffer (as 2^-light for a low-range camera, as it is for an HDR one), and the pre-pass passes
+// write normals, then light the albedo from the light buffer and the ambient probe. Lights fade as
+// (1 - d^2/r^2)^2 and spot cones soften over their outer quarter, the same in every path.
 Shader "Test/DeferredDiffuse" {
 Properties { _Color ("Colour", Color) = (1, 1, 1, 1) }
 SubShader {
@@ -45,6 +45,119 @@ void main()
 }
 #endif
 " }
+            SubProgram "gles3" { Keywords { "SHADOWS_DEPTH" } "#version 300 es
+#define SHADOWS_DEPTH 1
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _World2Object;
+uniform highp mat4 _Object2World;
+out highp vec3 normal;
+out highp vec3 worldPosition;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    worldPosition = (_Object2World * in_POSITION0).xyz;
+    normal = normalize((vec4(in_NORMAL0, 0.0) * _World2Object).xyz);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform highp vec4 orvex_SHAr;
+uniform highp vec4 orvex_SHAg;
+uniform highp vec4 orvex_SHAb;
+uniform highp vec4 _LightShadowData;
+uniform highp mat4 _World2Shadow;
+#if defined(SHADOWS_NATIVE)
+uniform highp sampler2DShadow _ShadowMapTexture;
+#else
+uniform highp sampler2D _ShadowMapTexture;
+#endif
+in highp vec3 normal;
+in highp vec3 worldPosition;
+out lowp vec4 fragColor;
+// The main light's map read as the deferred light pass reads it.
+float Shadow()
+{
+    vec4 shadowCoord = _World2Shadow * vec4(worldPosition, 1.0);
+#if defined(SHADOWS_NATIVE)
+    return max(texture(_ShadowMapTexture, shadowCoord.xyz / shadowCoord.w), _LightShadowData.x);
+#else
+    float depth = texture(_ShadowMapTexture, shadowCoord.xy / shadowCoord.w).r;
+    return max(shadowCoord.z / shadowCoord.w <= depth ? 1.0 : 0.0, _LightShadowData.x);
+#endif
+}
+void main()
+{
+    vec3 n = normalize(normal);
+    vec4 n1 = vec4(n, 1.0);
+    vec3 ambient = max(vec3(dot(orvex_SHAr, n1), dot(orvex_SHAg, n1), dot(orvex_SHAb, n1)), vec3(0.0));
+    vec3 direct = _LightColor0.rgb * max(0.0, dot(n, normalize(_WorldSpaceLightPos0.xyz))) * Shadow();
+    fragColor = vec4(_Color.rgb * (ambient + direct), 1.0);
+}
+#endif
+" }
+            SubProgram "gles3" { Keywords { "SHADOWS_DEPTH" "SHADOWS_NATIVE" } "#version 300 es
+#define SHADOWS_DEPTH 1
+#define SHADOWS_NATIVE 1
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _World2Object;
+uniform highp mat4 _Object2World;
+out highp vec3 normal;
+out highp vec3 worldPosition;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    worldPosition = (_Object2World * in_POSITION0).xyz;
+    normal = normalize((vec4(in_NORMAL0, 0.0) * _World2Object).xyz);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform highp vec4 orvex_SHAr;
+uniform highp vec4 orvex_SHAg;
+uniform highp vec4 orvex_SHAb;
+uniform highp vec4 _LightShadowData;
+uniform highp mat4 _World2Shadow;
+#if defined(SHADOWS_NATIVE)
+uniform highp sampler2DShadow _ShadowMapTexture;
+#else
+uniform highp sampler2D _ShadowMapTexture;
+#endif
+in highp vec3 normal;
+in highp vec3 worldPosition;
+out lowp vec4 fragColor;
+// The main light's map read as the deferred light pass reads it.
+float Shadow()
+{
+    vec4 shadowCoord = _World2Shadow * vec4(worldPosition, 1.0);
+#if defined(SHADOWS_NATIVE)
+    return max(texture(_ShadowMapTexture, shadowCoord.xyz / shadowCoord.w), _LightShadowData.x);
+#else
+    float depth = texture(_ShadowMapTexture, shadowCoord.xy / shadowCoord.w).r;
+    return max(shadowCoord.z / shadowCoord.w <= depth ? 1.0 : 0.0, _LightShadowData.x);
+#endif
+}
+void main()
+{
+    vec3 n = normalize(normal);
+    vec4 n1 = vec4(n, 1.0);
+    vec3 ambient = max(vec3(dot(orvex_SHAr, n1), dot(orvex_SHAg, n1), dot(orvex_SHAb, n1)), vec3(0.0));
+    vec3 direct = _LightColor0.rgb * max(0.0, dot(n, normalize(_WorldSpaceLightPos0.xyz))) * Shadow();
+    fragColor = vec4(_Color.rgb * (ambient + direct), 1.0);
+}
+#endif
+" }
         }
         Program "fp" {
             SubProgram "gles3" { "#version 300 es
@@ -76,6 +189,119 @@ void main()
     vec4 n1 = vec4(n, 1.0);
     vec3 ambient = max(vec3(dot(orvex_SHAr, n1), dot(orvex_SHAg, n1), dot(orvex_SHAb, n1)), vec3(0.0));
     vec3 direct = _LightColor0.rgb * max(0.0, dot(n, normalize(_WorldSpaceLightPos0.xyz)));
+    fragColor = vec4(_Color.rgb * (ambient + direct), 1.0);
+}
+#endif
+" }
+            SubProgram "gles3" { Keywords { "SHADOWS_DEPTH" } "#version 300 es
+#define SHADOWS_DEPTH 1
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _World2Object;
+uniform highp mat4 _Object2World;
+out highp vec3 normal;
+out highp vec3 worldPosition;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    worldPosition = (_Object2World * in_POSITION0).xyz;
+    normal = normalize((vec4(in_NORMAL0, 0.0) * _World2Object).xyz);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform highp vec4 orvex_SHAr;
+uniform highp vec4 orvex_SHAg;
+uniform highp vec4 orvex_SHAb;
+uniform highp vec4 _LightShadowData;
+uniform highp mat4 _World2Shadow;
+#if defined(SHADOWS_NATIVE)
+uniform highp sampler2DShadow _ShadowMapTexture;
+#else
+uniform highp sampler2D _ShadowMapTexture;
+#endif
+in highp vec3 normal;
+in highp vec3 worldPosition;
+out lowp vec4 fragColor;
+// The main light's map read as the deferred light pass reads it.
+float Shadow()
+{
+    vec4 shadowCoord = _World2Shadow * vec4(worldPosition, 1.0);
+#if defined(SHADOWS_NATIVE)
+    return max(texture(_ShadowMapTexture, shadowCoord.xyz / shadowCoord.w), _LightShadowData.x);
+#else
+    float depth = texture(_ShadowMapTexture, shadowCoord.xy / shadowCoord.w).r;
+    return max(shadowCoord.z / shadowCoord.w <= depth ? 1.0 : 0.0, _LightShadowData.x);
+#endif
+}
+void main()
+{
+    vec3 n = normalize(normal);
+    vec4 n1 = vec4(n, 1.0);
+    vec3 ambient = max(vec3(dot(orvex_SHAr, n1), dot(orvex_SHAg, n1), dot(orvex_SHAb, n1)), vec3(0.0));
+    vec3 direct = _LightColor0.rgb * max(0.0, dot(n, normalize(_WorldSpaceLightPos0.xyz))) * Shadow();
+    fragColor = vec4(_Color.rgb * (ambient + direct), 1.0);
+}
+#endif
+" }
+            SubProgram "gles3" { Keywords { "SHADOWS_DEPTH" "SHADOWS_NATIVE" } "#version 300 es
+#define SHADOWS_DEPTH 1
+#define SHADOWS_NATIVE 1
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _World2Object;
+uniform highp mat4 _Object2World;
+out highp vec3 normal;
+out highp vec3 worldPosition;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    worldPosition = (_Object2World * in_POSITION0).xyz;
+    normal = normalize((vec4(in_NORMAL0, 0.0) * _World2Object).xyz);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform highp vec4 orvex_SHAr;
+uniform highp vec4 orvex_SHAg;
+uniform highp vec4 orvex_SHAb;
+uniform highp vec4 _LightShadowData;
+uniform highp mat4 _World2Shadow;
+#if defined(SHADOWS_NATIVE)
+uniform highp sampler2DShadow _ShadowMapTexture;
+#else
+uniform highp sampler2D _ShadowMapTexture;
+#endif
+in highp vec3 normal;
+in highp vec3 worldPosition;
+out lowp vec4 fragColor;
+// The main light's map read as the deferred light pass reads it.
+float Shadow()
+{
+    vec4 shadowCoord = _World2Shadow * vec4(worldPosition, 1.0);
+#if defined(SHADOWS_NATIVE)
+    return max(texture(_ShadowMapTexture, shadowCoord.xyz / shadowCoord.w), _LightShadowData.x);
+#else
+    float depth = texture(_ShadowMapTexture, shadowCoord.xy / shadowCoord.w).r;
+    return max(shadowCoord.z / shadowCoord.w <= depth ? 1.0 : 0.0, _LightShadowData.x);
+#endif
+}
+void main()
+{
+    vec3 n = normalize(normal);
+    vec4 n1 = vec4(n, 1.0);
+    vec3 ambient = max(vec3(dot(orvex_SHAr, n1), dot(orvex_SHAg, n1), dot(orvex_SHAb, n1)), vec3(0.0));
+    vec3 direct = _LightColor0.rgb * max(0.0, dot(n, normalize(_WorldSpaceLightPos0.xyz))) * Shadow();
     fragColor = vec4(_Color.rgb * (ambient + direct), 1.0);
 }
 #endif
