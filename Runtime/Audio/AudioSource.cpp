@@ -1,5 +1,6 @@
 #include "Runtime/Audio/AudioSource.h"
 
+#include "Runtime/Audio/AudioLowPassFilter.h"
 #include "Runtime/Audio/AudioManagerCore.h"
 #include "Runtime/Audio/FMODErrors.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
@@ -77,6 +78,12 @@ void AudioSource::CreateGroups()
 
 void AudioSource::ApplyGroups()
 {
+    HangGroups();
+    ApplyFilters();
+}
+
+void AudioSource::HangGroups()
+{
     if (m_dryGroup == nullptr || m_wetGroup == nullptr)
         return;
     FMOD::ChannelGroup* newParentGroup = m_OutputGroup;
@@ -105,6 +112,21 @@ void AudioSource::ApplyGroups()
     Check(m_wetGroup->getParentGroup(&parentGroup), "m_wetGroup->getParentGroup(&parentGroup)");
     if (parentGroup != newParentGroup)
         Check(newParentGroup->addGroup(m_wetGroup), "newParentGroup->addGroup(m_wetGroup)");
+}
+
+void AudioSource::ApplyFilters()
+{
+    if (m_LowPass == nullptr || m_wetGroup == nullptr)
+        return;
+    FMOD::DSP* dsp = m_LowPass->GetDSP();
+    if (dsp == nullptr)
+    {
+        dsp = m_LowPass->GetOrCreateDSP(m_Audio.GetFMODSystem());
+        if (dsp == nullptr)
+            return;
+        Check(m_wetGroup->addDSP(dsp, nullptr), "m_wetGroup->addDSP(dsp, 0)");
+    }
+    Check(dsp->setActive(!m_BypassEffects), "dsp->setActive(!m_BypassEffects)");
 }
 
 float AudioSource::CalculateRolloff(float distance) const
@@ -170,11 +192,9 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& voice, const AudioListen
     const float distance = listener.present ? Magnitude(position - listener.position) : 0.0F;
     const float maxDistance = m_Rolloff.maxDistance;
 
-    if (m_LowPassCurve != nullptr)
-    {
-        float v = std::clamp(EvaluateSourceCurve(*m_LowPassCurve, distance, maxDistance), 0.0F, 1.0F);
-        m_LowPassCutoff = 22000.0F - 21990.0F * v;
-    }
+    if (m_LowPass != nullptr)
+        m_LowPass->SetCutoff(AudioLowPassFilter::CutoffForLevel(
+            EvaluateSourceCurve(m_LowPass->m_LowpassLevelCustomCurve, distance, maxDistance)));
 
     const float spatialBlendLevel = std::min(EvaluateSourceCurve(m_SpatialBlendCurve, distance, maxDistance), 1.0F);
     float spread = EvaluateSourceCurve(m_SpreadCurve, distance, maxDistance);
@@ -268,6 +288,8 @@ void AudioSource::Stop(bool stopOneShots)
 void AudioSource::Cleanup()
 {
     Stop(true);
+    if (m_LowPass != nullptr)
+        m_LowPass->ReleaseDSP();
     if (m_dryGroup != nullptr)
         Check(m_dryGroup->release(), "m_dryGroup->release()");
     if (m_wetGroup != nullptr)

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <vector>
 
+class AudioLowPassFilter;
 class SoundChannelInstance;
 class SoundHandle;
 
@@ -45,7 +46,8 @@ public:
 
     // Makes the dry and wet groups when the mixer runs and has none (after every start).
     void CreateGroups();
-    // Hangs the dry and wet groups where the source's settings put them.
+    // Hangs the dry and wet groups where the source's settings put them; the filters' units join
+    // the wet group, active unless the source bypasses effects.
     void ApplyGroups();
     // The distance volume at `distance` from the active listener.
     float CalculateRolloff(float distance) const;
@@ -89,11 +91,14 @@ public:
     bool m_HasSpatializer = false;
     // The channel group of the output mixer group, when the source has one.
     FMOD::ChannelGroup* m_OutputGroup = nullptr;
-    // The cutoff curve of a low-pass filter on the source, and the cutoff it last gave.
-    AnimationCurve* m_LowPassCurve = nullptr;
-    float m_LowPassCutoff = 22000.0F;
+    // The low-pass filter of the source's game object, when it has one: its unit runs in the wet
+    // group's chain (active unless the source bypasses effects) and its cutoff follows its curve
+    // over the distance to the listener.
+    AudioLowPassFilter* m_LowPass = nullptr;
 
 private:
+    void HangGroups();
+    void ApplyFilters();
     static void OnVoiceDetached(void* owner, SoundChannelInstance* voice);
     SoundChannelInstance* NewVoice(float volumeScale);
     void ChannelDetached(SoundChannelInstance* voice);

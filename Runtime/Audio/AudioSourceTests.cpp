@@ -1,6 +1,7 @@
 #include "Runtime/Audio/AudioSource.h"
 
 #include "Runtime/Audio/AudioFileCallbacks.h"
+#include "Runtime/Audio/AudioLowPassFilter.h"
 #include "Runtime/Audio/AudioManagerCore.h"
 #include "Runtime/Audio/ReverbZone.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
@@ -84,10 +85,10 @@ protected:
         std::filesystem::remove_all(dir);
     }
 
-    // A sine of `frames` frames at 480 Hz (whole periods every 100 frames).
-    SoundHandle Sine(int frames, FMOD_MODE mode)
+    // A sine of `frames` frames at 480 Hz (whole periods every 100 frames), or of another period.
+    SoundHandle Sine(int frames, FMOD_MODE mode, int period = 100)
     {
-        const std::string name = "sine" + std::to_string(frames) + ".wav";
+        const std::string name = "sine" + std::to_string(frames) + "_" + std::to_string(period) + ".wav";
         const std::string path = (dir / name).string();
         SF_INFO info{};
         info.samplerate = kRate;
@@ -96,7 +97,7 @@ protected:
         SNDFILE* sf = sf_open(path.c_str(), SFM_WRITE, &info);
         std::vector<float> samples(static_cast<std::size_t>(frames));
         for (int i = 0; i < frames; ++i)
-            samples[static_cast<std::size_t>(i)] = kAmplitude * std::sin(2.0F * float(M_PI) * i / 100.0F);
+            samples[static_cast<std::size_t>(i)] = kAmplitude * std::sin(2.0F * float(M_PI) * i / float(period));
         sf_write_float(sf, samples.data(), frames);
         sf_close(sf);
         SoundResource resource;
@@ -202,6 +203,70 @@ TEST_F(AudioSourceTest, AReverbZoneAddsATailOnlyWhileTheListenerIsInsideIt)
     EXPECT_GT(RMS(inside, 0, 1024, 24 * 1024), 1e-3) << "inside the zone the room rings on";
     EXPECT_GT(RMS(inside, 1, 12 * 1024, 24 * 1024), 1e-4) << "a hangar's tail is long";
     EXPECT_EQ(outside, dry) << "beyond the zone's maximum distance nothing changes";
+}
+
+TEST_F(AudioSourceTest, ALowPassFilterOnTheSourceCutsAHighToneByItsLevelAtTheListenersDistance)
+{
+    // A 2D tone of 4800 Hz (a period of 10 frames); the filter's level rises from 0 at the source to
+    // 1 at its maximum distance of 10 m, so the cutoff falls from 22000 Hz to 10 Hz.
+    SoundHandle high = Sine(kRate, FMOD_2D | FMOD_LOOP_NORMAL, 10);
+    ASSERT_EQ(high.GetLoadState(), SoundHandle::kLoaded);
+    struct Case
+    {
+        const char* name;
+        float distance;
+        bool bypassEffects;
+        float cutoff;
+        double minDB, maxDB;
+    };
+    const Case cases[] = {
+        {"at the source the filter is open", 0, false, 22000, -0.5, 0.5},
+        {"halfway the cutoff is above the tone", 5, false, 11005, -1.5, 0.5},
+        {"at the maximum distance the tone is gone", 10, false, 10, -1000, -60},
+        {"a source bypassing effects is not filtered", 10, true, 10, -0.5, 0.5},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        g_Rendered.clear();
+        AudioLowPassFilter filter;
+        filter.m_LowpassLevelCustomCurve = AnimationCurve();
+        filter.m_LowpassLevelCustomCurve.AddKey(AnimationCurve::Keyframe(0.0F, 0.0F, 1.0F, 1.0F));
+        filter.m_LowpassLevelCustomCurve.AddKey(AnimationCurve::Keyframe(1.0F, 1.0F, 1.0F, 1.0F));
+        AudioSource source(audio);
+        source.m_Rolloff.maxDistance = 10;
+        source.m_BypassEffects = c.bypassEffects;
+        source.m_LowPass = &filter;
+        source.ApplyGroups();
+        ASSERT_NE(filter.GetDSP(), nullptr);
+        source.SetLocalToWorld(At(Vector3f(c.distance, 0, 0)));
+        source.Play(high);
+        source.Update(listener, 60.0F);
+        float cutoff = 0;
+        ASSERT_EQ(filter.GetDSP()->getParameter(FMOD_DSP_LOWPASS_CUTOFF, &cutoff, nullptr, 0), FMOD_OK);
+        EXPECT_FLOAT_EQ(cutoff, c.cutoff);
+        ASSERT_EQ(audio.GetFMODSystem()->mixBlocks(4), FMOD_OK);
+        ASSERT_EQ(g_Rendered.size(), 4u * 1024 * 2);
+        const double level = RMS(g_Rendered, 0, 1024, 4 * 1024) / (kAmplitude / std::sqrt(2.0));
+        const double db = 20 * std::log10(std::max(level, 1e-12));
+        EXPECT_GE(db, c.minDB);
+        EXPECT_LE(db, c.maxDB);
+        source.Stop(true);
+    }
+
+    // A stop of the mixer releases the unit; the start after it gives the source a new one.
+    AudioLowPassFilter filter;
+    AudioSource source(audio);
+    source.m_LowPass = &filter;
+    source.ApplyGroups();
+    ASSERT_NE(filter.GetDSP(), nullptr);
+    audio.ResetAudioSystem();
+    ASSERT_NE(filter.GetDSP(), nullptr);
+    int count = 0;
+    ASSERT_EQ(filter.GetDSP()->getNumParameters(&count), FMOD_OK);
+    EXPECT_EQ(count, 2);
+    audio.ShutdownFMOD();
+    EXPECT_EQ(filter.GetDSP(), nullptr);
 }
 
 TEST_F(AudioSourceTest, TheGroupsHangWhereTheBypassAndVolumeSettingsSay)
