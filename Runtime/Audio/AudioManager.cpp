@@ -187,6 +187,7 @@ void AudioManager::Update()
     AudioManagerDetail::s_RolloffScale.store(m_Settings.m_RolloffScale, std::memory_order_relaxed);
     if (m_Runtime->GetFMODSystem() == nullptr)
         return;
+    m_Runtime->StartScheduledSources();
     for (AudioListener* listener : std::vector<AudioListener*>(m_Listeners))
         listener->Update();
     const TimeManager* time = GetTimeManagerIfExists();

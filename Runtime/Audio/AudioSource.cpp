@@ -156,6 +156,73 @@ void AudioSource::Play(const SoundHandle& handle)
     sounds->PlayWhenLoaded(handle, voice);
 }
 
+void AudioSource::PlayScheduled(const SoundHandle& handle, double time)
+{
+    SoundManager* sounds = m_Audio.GetSoundManager();
+    if (sounds == nullptr || m_dryGroup == nullptr)
+        return;
+    Stop(false);
+    m_Channel = NewVoice(1.0F);
+    m_Channel->SetSecondPause(true);
+    m_ScheduledTime = time;
+    m_Audio.AddScheduledSource(this);
+    sounds->PlayWhenLoaded(handle, m_Channel);
+}
+
+bool AudioSource::SetScheduledStartTime(double time)
+{
+    if (m_Channel == nullptr)
+        return false;
+    const auto& waiting = m_Audio.GetScheduledSources();
+    if (std::find(waiting.begin(), waiting.end(), this) != waiting.end())
+    {
+        m_ScheduledTime = time;
+        return true;
+    }
+    if (!m_HasScheduledStart)
+        return false;
+    SetScheduledStart(m_Audio.ScheduledTimeToDSPClock(time));
+    return true;
+}
+
+bool AudioSource::SetScheduledEndTime(double time)
+{
+    if (m_Channel == nullptr)
+        return false;
+    const std::uint64_t at = m_Audio.ScheduledTimeToDSPClock(time);
+    Check(m_Channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_END, static_cast<unsigned int>(at >> 32),
+                              static_cast<unsigned int>(at)),
+          "channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_END, hi, lo)");
+    m_HasScheduledEnd = true;
+    return true;
+}
+
+void AudioSource::SetScheduledStart(std::uint64_t dspClock)
+{
+    if (m_Channel == nullptr)
+        return;
+    Check(m_Channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, static_cast<unsigned int>(dspClock >> 32),
+                              static_cast<unsigned int>(dspClock)),
+          "channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, hi, lo)");
+    m_HasScheduledStart = true;
+}
+
+void AudioSource::ReleaseScheduledVoice()
+{
+    if (m_Channel == nullptr)
+        return;
+    m_Channel->SetSecondPause(false);
+    UpdatePause();
+}
+
+void AudioSource::ForgetSchedule()
+{
+    m_ScheduledTime = 0.0;
+    m_HasScheduledStart = false;
+    m_HasScheduledEnd = false;
+    m_Audio.RemoveScheduledSource(this);
+}
+
 void AudioSource::PlayOneShot(const SoundHandle& handle, float volumeScale)
 {
     SoundManager* sounds = m_Audio.GetSoundManager();
@@ -267,6 +334,7 @@ void AudioSource::Stop(bool stopOneShots)
     {
         SoundChannelInstance* voice = m_Channel;
         m_Channel = nullptr;
+        ForgetSchedule();
         voice->SetOwner(nullptr, nullptr);
         voice->Stop();
     }
@@ -306,7 +374,10 @@ void AudioSource::OnVoiceDetached(void* owner, SoundChannelInstance* voice)
 void AudioSource::ChannelDetached(SoundChannelInstance* voice)
 {
     if (voice == m_Channel)
+    {
         m_Channel = nullptr;
+        ForgetSchedule();
+    }
     else
         std::erase(m_OneShots, voice);
 }

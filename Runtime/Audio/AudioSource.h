@@ -55,6 +55,21 @@ public:
     // Plays the sound as the source's main voice (stopping the one before) or as one more one-shot.
     void Play(const SoundHandle& handle);
     void PlayOneShot(const SoundHandle& handle, float volumeScale);
+    // Plays the sound as the main voice at a time on the mixer's clock, in seconds: positive, from
+    // the clock's start without the time spent paused; negative, that long after the manager's next
+    // update; 0, at once (AudioManagerCore::ScheduledTimeToDSPClock). The voice is held until the
+    // manager's next update gives it its start, sample-exact.
+    void PlayScheduled(const SoundHandle& handle, double time);
+    // Moves the start of a scheduled main voice (before it began), or sets the clock at which the
+    // main voice ends; false without such a voice.
+    bool SetScheduledStartTime(double time);
+    bool SetScheduledEndTime(double time);
+    double GetScheduledTime() const { return m_ScheduledTime; }
+    bool HasScheduledStart() const { return m_HasScheduledStart; }
+    bool HasScheduledEnd() const { return m_HasScheduledEnd; }
+    // The manager's part of a scheduled start: the start on the clock, then the voice let go.
+    void SetScheduledStart(std::uint64_t dspClock);
+    void ReleaseScheduledVoice();
     void SetLocalToWorld(const Matrix4x4f& localToWorld) { m_LocalToWorld = localToWorld; }
     // Every voice placed and re-levelled for the listener; `inverseDeltaTime` turns the move since
     // the last frame into a velocity.
@@ -99,6 +114,7 @@ public:
 private:
     void HangGroups();
     void ApplyFilters();
+    void ForgetSchedule();
     static void OnVoiceDetached(void* owner, SoundChannelInstance* voice);
     SoundChannelInstance* NewVoice(float volumeScale);
     void ChannelDetached(SoundChannelInstance* voice);
@@ -113,6 +129,9 @@ private:
     bool m_HasLastPosition = false;
     std::uint64_t m_PauseStart = 0;
     bool m_Paused = false;
+    double m_ScheduledTime = 0.0;
+    bool m_HasScheduledStart = false;
+    bool m_HasScheduledEnd = false;
     AudioSpatializerData m_SpatializerData;
 };
 

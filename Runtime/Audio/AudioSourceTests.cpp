@@ -68,10 +68,9 @@ protected:
         audio.Apply(settings);
         ASSERT_NE(audio.GetFMODSystem(), nullptr);
         SetAudioRolloffQuery(&SourceRolloff);
-        FMOD_DSP_DESCRIPTION description{};
-        std::snprintf(description.name, sizeof(description.name), "capture");
-        description.read = &CaptureRead;
-        ASSERT_EQ(audio.GetFMODSystem()->createDSP(&description, &capture), FMOD_OK);
+        std::snprintf(captureDescription.name, sizeof(captureDescription.name), "capture");
+        captureDescription.read = &CaptureRead;
+        ASSERT_EQ(audio.GetFMODSystem()->createDSP(&captureDescription, &capture), FMOD_OK);
         ASSERT_EQ(audio.GetMasterGroup()->addDSP(capture, nullptr), FMOD_OK);
         g_Rendered.clear();
         PlaceListener(Vector3f(0, 0, 0));
@@ -85,7 +84,8 @@ protected:
         std::filesystem::remove_all(dir);
     }
 
-    // A sine of `frames` frames at 480 Hz (whole periods every 100 frames), or of another period.
+    // A sine of `frames` frames at 480 Hz (whole periods every 100 frames), or of another period;
+    // period 0 holds the amplitude in every frame.
     SoundHandle Sine(int frames, FMOD_MODE mode, int period = 100)
     {
         const std::string name = "sine" + std::to_string(frames) + "_" + std::to_string(period) + ".wav";
@@ -97,7 +97,8 @@ protected:
         SNDFILE* sf = sf_open(path.c_str(), SFM_WRITE, &info);
         std::vector<float> samples(static_cast<std::size_t>(frames));
         for (int i = 0; i < frames; ++i)
-            samples[static_cast<std::size_t>(i)] = kAmplitude * std::sin(2.0F * float(M_PI) * i / float(period));
+            samples[static_cast<std::size_t>(i)] =
+                period == 0 ? kAmplitude : kAmplitude * std::sin(2.0F * float(M_PI) * i / float(period));
         sf_write_float(sf, samples.data(), frames);
         sf_close(sf);
         SoundResource resource;
@@ -122,6 +123,7 @@ protected:
     std::filesystem::path dir;
     AudioSettings settings;
     AudioManagerCore audio;
+    FMOD_DSP_DESCRIPTION captureDescription{};
     FMOD::DSP* capture = nullptr;
     SampleClipInfo clip;
     AudioListenerPose listener;
@@ -384,6 +386,113 @@ TEST_F(AudioSourceTest, LeavingAPauseMovesTheScheduledStartByThePausedTime)
     voice->getDelay(FMOD_DELAYTYPE_DSPCLOCK_START, &hi, &lo);
     EXPECT_EQ(lo, 100000u + 10 * 1024);
     EXPECT_EQ(hi, 0u);
+}
+
+// The first frame of the rendered block that is not silent, or -1.
+long FirstSound(const std::vector<float>& rendered)
+{
+    for (std::size_t f = 0; 2 * f < rendered.size(); ++f)
+        if (rendered[2 * f] != 0.0F)
+            return static_cast<long>(f);
+    return -1;
+}
+
+TEST_F(AudioSourceTest, AScheduledPlayStartsOnTheSampleItsTimeNames)
+{
+    // The play is scheduled at clock 2048 and one block is mixed before the manager's update: the
+    // rendering below starts at clock 3072. A level clip shows its first frame.
+    struct Case
+    {
+        const char* name;
+        std::uint64_t pausedFrames; // paused before the play, from clock 1024
+        double time;
+        long firstFrame; // from clock 3072
+    };
+    const Case cases[] = {
+        {"a positive time counts from the clock's start", 0, 0.1, 4800 - 3072},
+        {"a negative time counts from the update", 0, -0.02, 960},
+        {"time 0 plays at once", 0, 0.0, 0},
+        {"a time already past plays at once", 0, 0.01, 0},
+        {"a positive time leaves out the time spent paused", 1024, 0.05, 1024 + 2400 - 3072},
+    };
+    SoundHandle level;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        audio.ResetAudioSystem(); // a fresh clock (the paused total is kept: the paused case is last)
+        ASSERT_EQ(audio.GetFMODSystem()->createDSP(&captureDescription, &capture), FMOD_OK);
+        ASSERT_EQ(audio.GetMasterGroup()->addDSP(capture, nullptr), FMOD_OK);
+        level = Sine(kRate, FMOD_2D | FMOD_LOOP_NORMAL, 0);
+        audio.GetFMODSystem()->mixBlocks(1);
+        if (c.pausedFrames != 0)
+        {
+            audio.SetPause(true);
+            audio.GetFMODSystem()->mixBlocks(static_cast<unsigned int>(c.pausedFrames / 1024));
+            audio.SetPause(false);
+        }
+        else
+            audio.GetFMODSystem()->mixBlocks(1);
+        ASSERT_EQ(audio.GetDSPClock(), 2048u);
+        ASSERT_EQ(audio.GetPausedTime(), c.pausedFrames);
+
+        AudioSource source(audio);
+        source.PlayScheduled(level, c.time);
+        ASSERT_NE(source.GetMainChannel(), nullptr);
+        g_Rendered.clear();
+        audio.GetFMODSystem()->mixBlocks(1);
+        ASSERT_EQ(g_Rendered.size(), 1024u * 2);
+        EXPECT_EQ(FirstSound(g_Rendered), -1) << "held until the manager's update";
+        g_Rendered.clear();
+        ASSERT_EQ(audio.GetScheduledSources().size(), 1u);
+        audio.StartScheduledSources();
+        EXPECT_TRUE(audio.GetScheduledSources().empty());
+        EXPECT_EQ(source.HasScheduledStart(), c.time != 0.0);
+        audio.GetFMODSystem()->mixBlocks(8);
+        EXPECT_EQ(FirstSound(g_Rendered), c.firstFrame);
+        EXPECT_EQ(g_Rendered[2 * static_cast<std::size_t>(c.firstFrame)], kAmplitude);
+        source.Stop(true);
+    }
+}
+
+TEST_F(AudioSourceTest, AScheduledStartMovesBeforeItBeginsAndAnEndStopsTheVoiceOnItsSample)
+{
+    SoundHandle level = Sine(kRate, FMOD_2D | FMOD_LOOP_NORMAL, 0);
+    AudioSource source(audio);
+    EXPECT_FALSE(source.SetScheduledStartTime(1.0)) << "nothing is scheduled";
+    EXPECT_FALSE(source.SetScheduledEndTime(1.0));
+    source.PlayScheduled(level, 0.5);
+    EXPECT_TRUE(source.SetScheduledStartTime(0.1)) << "still waiting: the time is replaced";
+    audio.StartScheduledSources();
+    EXPECT_TRUE(source.SetScheduledStartTime(0.05)) << "scheduled: the start moves";
+    EXPECT_TRUE(source.SetScheduledEndTime(0.075));
+    EXPECT_TRUE(source.HasScheduledEnd());
+    audio.GetFMODSystem()->mixBlocks(4);
+    ASSERT_EQ(g_Rendered.size(), 4u * 1024 * 2);
+    EXPECT_EQ(FirstSound(g_Rendered), 2400);
+    std::size_t sounding = 0, last = 0;
+    for (std::size_t f = 0; f < 4 * 1024; ++f)
+        if (g_Rendered[2 * f] != 0.0F)
+        {
+            ++sounding;
+            last = f;
+        }
+    EXPECT_EQ(sounding, 1200u);
+    EXPECT_EQ(last, 3599u);
+    audio.Update();
+    EXPECT_EQ(source.GetMainChannel(), nullptr) << "the voice ended at its end";
+    EXPECT_FALSE(source.HasScheduledStart());
+
+    // A stop before the manager's update takes the source off the waiting list.
+    source.PlayScheduled(level, 0.2);
+    ASSERT_EQ(audio.GetScheduledSources().size(), 1u);
+    source.Stop(false);
+    EXPECT_TRUE(audio.GetScheduledSources().empty());
+    {
+        AudioSource gone(audio);
+        gone.PlayScheduled(level, 0.2);
+    }
+    EXPECT_TRUE(audio.GetScheduledSources().empty()) << "a source that goes leaves the list";
+    audio.StartScheduledSources();
 }
 
 TEST_F(AudioSourceTest, AStopOfTheMixerReleasesSourcesAndZonesAndAStartGivesThemBack)
