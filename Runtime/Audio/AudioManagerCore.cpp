@@ -537,6 +537,22 @@ AudioEffectPlugin** AudioManagerCore::GetEffectPluginList(int* count)
     return RebuildEffectPluginList(GetEffectPlugins(), count);
 }
 
+AudioEffectPlugin* AudioManagerCore::FindSpatializerPlugin()
+{
+    if (m_Settings.m_SpatializerPlugin.empty())
+        return nullptr;
+    int count = 0;
+    AudioEffectPlugin** plugins = GetEffectPluginList(&count);
+    for (int i = 0; i < count; ++i)
+    {
+        const AudioEffectDescription* description = plugins[i]->GetDescription();
+        if (description != nullptr && m_Settings.m_SpatializerPlugin == plugins[i]->GetName() &&
+            (description->definition.flags & AudioEffectDefinition::kAppliesDistanceAttenuation) != 0)
+            return plugins[i];
+    }
+    return nullptr;
+}
+
 void AudioManagerCore::SetListenerAttributes(const FMOD_VECTOR& position, const FMOD_VECTOR& velocity,
                                              const FMOD_VECTOR& forward, const FMOD_VECTOR& up)
 {

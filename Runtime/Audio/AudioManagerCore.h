@@ -160,6 +160,9 @@ public:
     // registered plugins (empty while audio is disabled).
     std::vector<AudioEffectPlugin*>& GetEffectPlugins();
     AudioEffectPlugin** GetEffectPluginList(int* count);
+    // The plugin the settings' "m_SpatializerPlugin" names, when the registered plugins have one of
+    // that name that spatializes; null otherwise (no name, no such plugin, audio disabled).
+    AudioEffectPlugin* FindSpatializerPlugin();
 
     // Device changes: the mixer's system callback (device list changed) selects the default device
     // and marks the configuration changed; a failed switch asks for a reset at the next update.

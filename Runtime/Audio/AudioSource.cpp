@@ -1,5 +1,6 @@
 #include "Runtime/Audio/AudioSource.h"
 
+#include "Runtime/Audio/AudioEffects.h"
 #include "Runtime/Audio/AudioLowPassFilter.h"
 #include "Runtime/Audio/AudioManagerCore.h"
 #include "Runtime/Audio/FMODErrors.h"
@@ -114,8 +115,43 @@ void AudioSource::HangGroups()
         Check(newParentGroup->addGroup(m_wetGroup), "newParentGroup->addGroup(m_wetGroup)");
 }
 
+void AudioSource::ApplySpatializer()
+{
+    if (!m_Spatialize)
+    {
+        ReleaseSpatializer();
+        return;
+    }
+    if (m_SpatializerDSP != nullptr || m_dryGroup == nullptr)
+        return;
+    AudioEffectPlugin* plugin = m_Audio.FindSpatializerPlugin();
+    if (plugin == nullptr)
+        return;
+    AudioEffectSpatializerData* data = nullptr;
+    FMOD::DSP* dsp = CreateEffectDSP(plugin, m_Audio.GetFMODSystem(), this, nullptr, &data);
+    if (dsp == nullptr)
+        return;
+    if (data == nullptr)
+    {
+        Check(dsp->release(), "spatializer->release()");
+        return;
+    }
+    m_SpatializerDSP = dsp;
+    m_SpatializerEffectData = data;
+    Check(m_dryGroup->addDSP(dsp, nullptr), "m_dryGroup->addDSP(spatializer, 0)");
+}
+
+void AudioSource::ReleaseSpatializer()
+{
+    if (m_SpatializerDSP != nullptr)
+        Check(m_SpatializerDSP->release(), "spatializer->release()");
+    m_SpatializerDSP = nullptr;
+    m_SpatializerEffectData = nullptr;
+}
+
 void AudioSource::ApplyFilters()
 {
+    ApplySpatializer();
     if (m_LowPass == nullptr || m_wetGroup == nullptr)
         return;
     FMOD::DSP* dsp = m_LowPass->GetDSP();
@@ -267,7 +303,7 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& voice, const AudioListen
     float spread = EvaluateSourceCurve(m_SpreadCurve, distance, maxDistance);
     spread = spread < 0.0F ? 0.0F : std::min(spread, 1.0F);
     const float stereoPan = std::min(m_StereoPan, 1.0F);
-    if (!m_HasSpatializer)
+    if (m_SpatializerDSP == nullptr)
     {
         Check(voice.set3DPanLevel(spatialBlendLevel), "channel->set3DPanLevel (spatialBlendLevel)");
         Check(voice.set3DSpread(spread * 360.0F), "channel->set3DSpread (spread * 360.0f)");
@@ -291,6 +327,18 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& voice, const AudioListen
 
     m_SpatializerData.sourceMatrix = m_LocalToWorld;
     m_SpatializerData.listenerMatrix = listener.present ? listener.worldToLocal : m_LocalToWorld;
+    if (m_SpatializerEffectData != nullptr)
+    {
+        // Read by the unit on the mixer's thread, as the mixer's own values are.
+        AudioEffectSpatializerData& data = *m_SpatializerEffectData;
+        std::copy_n(m_SpatializerData.listenerMatrix.GetPtr(), 16, data.listenermatrix);
+        std::copy_n(m_SpatializerData.sourceMatrix.GetPtr(), 16, data.sourcematrix);
+        data.spatialblend = spatialBlendLevel;
+        data.reverbzonemix = mix;
+        data.spread = spread * 360.0F;
+        data.stereopan = stereoPan;
+        data.distanceattenuation = CalculateRolloff(distance);
+    }
 
     voice.UpdateVolume();
 }
@@ -358,6 +406,7 @@ void AudioSource::Cleanup()
     Stop(true);
     if (m_LowPass != nullptr)
         m_LowPass->ReleaseDSP();
+    ReleaseSpatializer();
     if (m_dryGroup != nullptr)
         Check(m_dryGroup->release(), "m_dryGroup->release()");
     if (m_wetGroup != nullptr)

@@ -25,6 +25,7 @@
 #include <vector>
 
 class AudioLowPassFilter;
+struct AudioEffectSpatializerData;
 class SoundChannelInstance;
 class SoundHandle;
 
@@ -88,6 +89,8 @@ public:
     FMOD::ChannelGroup* GetDryGroup() const { return m_dryGroup; }
     FMOD::ChannelGroup* GetWetGroup() const { return m_wetGroup; }
     const AudioSpatializerData& GetSpatializerData() const { return m_SpatializerData; }
+    bool HasSpatializer() const { return m_SpatializerDSP != nullptr; }
+    FMOD::DSP* GetSpatializerDSP() const { return m_SpatializerDSP; }
     bool IsPaused() const { return m_Paused; }
 
     // The settings the per-frame work reads.
@@ -103,7 +106,10 @@ public:
     bool m_BypassReverbZones = false;
     bool m_IgnoreListenerPause = false;
     bool m_IgnoreListenerVolume = false;
-    bool m_HasSpatializer = false;
+    // Spatialized by the settings' spatializer plugin, when one is registered: its unit runs in the
+    // dry group and is handed the source's and the listener's matrices, blend, spread, pan,
+    // reverb-zone mix and distance volume every frame, while the mixer's own 3D panning is off.
+    bool m_Spatialize = false;
     // The channel group of the output mixer group, when the source has one.
     FMOD::ChannelGroup* m_OutputGroup = nullptr;
     // The low-pass filter of the source's game object, when it has one: its unit runs in the wet
@@ -115,6 +121,8 @@ private:
     void HangGroups();
     void ApplyFilters();
     void ForgetSchedule();
+    void ApplySpatializer();
+    void ReleaseSpatializer();
     static void OnVoiceDetached(void* owner, SoundChannelInstance* voice);
     SoundChannelInstance* NewVoice(float volumeScale);
     void ChannelDetached(SoundChannelInstance* voice);
@@ -133,6 +141,8 @@ private:
     bool m_HasScheduledStart = false;
     bool m_HasScheduledEnd = false;
     AudioSpatializerData m_SpatializerData;
+    FMOD::DSP* m_SpatializerDSP = nullptr;
+    AudioEffectSpatializerData* m_SpatializerEffectData = nullptr; // the unit's, owned by its state
 };
 
 // The curve rule of the source's settings: with a positive maximum distance and more than one key,

@@ -1,5 +1,6 @@
 #include "Runtime/Audio/AudioSource.h"
 
+#include "Runtime/Audio/AudioEffects.h"
 #include "Runtime/Audio/AudioFileCallbacks.h"
 #include "Runtime/Audio/AudioLowPassFilter.h"
 #include "Runtime/Audio/AudioManagerCore.h"
@@ -13,6 +14,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -386,6 +388,109 @@ TEST_F(AudioSourceTest, LeavingAPauseMovesTheScheduledStartByThePausedTime)
     voice->getDelay(FMOD_DELAYTYPE_DSPCLOCK_START, &hi, &lo);
     EXPECT_EQ(lo, 100000u + 10 * 1024);
     EXPECT_EQ(hi, 0u);
+}
+
+// A spatializer that puts the source wholly on the side of the listener where it stands (its
+// position taken from the source matrix into listener space) at the distance volume it is given.
+int SideSpatializerProcess(AudioEffectState* state, float* in, float* out, unsigned int length, int inchannels,
+                           int outchannels)
+{
+    const AudioEffectSpatializerData* data = state->spatializerdata;
+    const float* l = data->listenermatrix;
+    const float* s = data->sourcematrix;
+    const float x = l[0] * s[12] + l[4] * s[13] + l[8] * s[14] + l[12];
+    for (unsigned int i = 0; i < length; ++i)
+    {
+        const float mono = in[static_cast<std::size_t>(i) * inchannels] * data->distanceattenuation;
+        out[static_cast<std::size_t>(i) * outchannels] = x < 0 ? mono : 0.0F;
+        out[static_cast<std::size_t>(i) * outchannels + 1] = x < 0 ? 0.0F : mono;
+    }
+    return 0;
+}
+
+AudioEffectDefinition g_SideSpatializer;
+AudioEffectDefinition* g_SideSpatializerList[1] = {&g_SideSpatializer};
+int SideSpatializerDefinitions(AudioEffectDefinition*** definitions)
+{
+    g_SideSpatializer = AudioEffectDefinition{};
+    g_SideSpatializer.structsize = kAudioEffectDefinitionSize;
+    g_SideSpatializer.paramstructsize = kAudioEffectParameterDefinitionSize;
+    g_SideSpatializer.flags = AudioEffectDefinition::kAppliesDistanceAttenuation;
+    std::strncpy(g_SideSpatializer.name, "Side Spatializer", sizeof(g_SideSpatializer.name) - 1);
+    g_SideSpatializer.process = &SideSpatializerProcess;
+    *definitions = g_SideSpatializerList;
+    return 1;
+}
+
+TEST_F(AudioSourceTest, ASpatializerPluginPlacesTheVoiceFromTheMatricesAndTheDistanceVolume)
+{
+    RegisterStaticAudioPlugin(&SideSpatializerDefinitions);
+    SoundHandle tone = Sine(kRate, FMOD_3D | FMOD_LOOP_NORMAL);
+    // The listener stands at x = 20: a source at x = 10 is on its left, 10 m away (linear rolloff
+    // over 40 m: 0.75).
+    PlaceListener(Vector3f(20, 0, 0));
+    listener.worldToLocal.SetTranslate(Vector3f(-20, 0, 0));
+    struct Case
+    {
+        const char* name;
+        const char* plugin;
+        bool spatialize;
+        bool spatialized;
+    };
+    const Case cases[] = {
+        {"the named plugin spatializes", "Side Spatializer", true, true},
+        {"a source that does not ask for it is panned by the mixer", "Side Spatializer", false, false},
+        {"a plugin name that nothing registered leaves the mixer's panning", "Nothing", true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        settings.m_SpatializerPlugin = c.plugin;
+        audio.Apply(settings);
+        g_Rendered.clear();
+        AudioSource source(audio);
+        source.m_Spatialize = c.spatialize;
+        source.m_Rolloff.mode = AudioSourceRolloff::kLinear;
+        source.m_Rolloff.minDistance = 0;
+        source.m_Rolloff.maxDistance = 40;
+        source.m_SpatialBlendCurve = AnimationCurve();
+        source.m_SpatialBlendCurve.AddKey(AnimationCurve::Keyframe(0.0F, 1.0F));
+        source.ApplyGroups();
+        EXPECT_EQ(source.HasSpatializer(), c.spatialized);
+        source.SetLocalToWorld(At(Vector3f(10, 0, 0)));
+        source.Play(tone);
+        source.Update(listener, 60.0F);
+        ASSERT_EQ(audio.GetFMODSystem()->mixBlocks(4), FMOD_OK);
+        ASSERT_EQ(g_Rendered.size(), 4u * 1024 * 2);
+        const double sourceRMS = kAmplitude / std::sqrt(2.0);
+        const double left = RMS(g_Rendered, 0, 0, 4 * 1024), right = RMS(g_Rendered, 1, 0, 4 * 1024);
+        // Both place the source on the left at the rolloff's level: the mixer from the positions it
+        // was given, the plugin from the matrices alone.
+        EXPECT_NEAR(20 * std::log10(left / sourceRMS), 20 * std::log10(0.75), 0.5);
+        EXPECT_LT(right, left * 0.01);
+        if (c.spatialized)
+        {
+            EXPECT_EQ(right, 0.0) << "the plugin alone placed the voice";
+            FMOD::Channel* channel = source.GetMainChannel()->GetFMODChannel();
+            float panLevel = -1;
+            ASSERT_EQ(channel->get3DPanLevel(&panLevel), FMOD_OK);
+            EXPECT_EQ(panLevel, 0.0F) << "the mixer's own 3D panning is off";
+        }
+        source.Stop(true);
+    }
+
+    // A stop of the mixer releases the unit and the start after it makes a new one.
+    settings.m_SpatializerPlugin = "Side Spatializer";
+    audio.Apply(settings);
+    AudioSource source(audio);
+    source.m_Spatialize = true;
+    source.ApplyGroups();
+    ASSERT_TRUE(source.HasSpatializer());
+    audio.ResetAudioSystem();
+    EXPECT_TRUE(source.HasSpatializer());
+    audio.ShutdownFMOD();
+    EXPECT_FALSE(source.HasSpatializer());
+    UnregisterStaticAudioPlugin(&SideSpatializerDefinitions);
 }
 
 // The first frame of the rendered block that is not silent, or -1.
