@@ -1682,6 +1682,125 @@ FMOD_RESULT System::createDSP(FMOD_DSP_DESCRIPTION* description, DSP** out)
     return FMOD_OK;
 }
 
+namespace
+{
+// The built-in low-pass unit: a resonant two-pole filter per channel (a biquad of the cookbook
+// form, direct form I, in double precision). Resonance 1 is the flat-topped response (Q of 1/sqrt 2)
+// and scales Q up to ten times that. The coefficients follow the cutoff, the resonance and the
+// system's rate at the start of each block.
+struct LowPassState
+{
+    float cutoff = 5000.0f;
+    float resonance = 1.0f;
+    float appliedCutoff = -1.0f, appliedResonance = -1.0f;
+    int appliedRate = 0;
+    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+    struct History
+    {
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    };
+    History history[8];
+};
+
+FMOD_DSP_PARAMETERDESC g_LowPassParameters[2] = {
+    {10.0f, 22000.0f, 5000.0f, "Cutoff freq", "hz",
+     "Lowpass cutoff frequency in hz.  10.0 to 22000.0.  Default = 5000.0."},
+    {1.0f, 10.0f, 1.0f, "Resonance", "", "Lowpass resonance Q value. 1.0 to 10.0.  Default = 1.0."},
+};
+
+LowPassState* LowPassOf(FMOD_DSP_STATE* state)
+{
+    return static_cast<LowPassState*>(state->plugindata);
+}
+
+FMOD_RESULT LowPassCreate(FMOD_DSP_STATE* state)
+{
+    state->plugindata = new LowPassState;
+    return FMOD_OK;
+}
+
+FMOD_RESULT LowPassRelease(FMOD_DSP_STATE* state)
+{
+    delete LowPassOf(state);
+    state->plugindata = nullptr;
+    return FMOD_OK;
+}
+
+FMOD_RESULT LowPassReset(FMOD_DSP_STATE* state)
+{
+    for (LowPassState::History& h : LowPassOf(state)->history)
+        h = LowPassState::History();
+    return FMOD_OK;
+}
+
+FMOD_RESULT LowPassSetParameter(FMOD_DSP_STATE* state, int index, float value)
+{
+    LowPassState* lowPass = LowPassOf(state);
+    const FMOD_DSP_PARAMETERDESC& range = g_LowPassParameters[index];
+    if (!(value == value))
+        return FMOD_ERR_INVALID_PARAM;
+    (index == FMOD_DSP_LOWPASS_CUTOFF ? lowPass->cutoff : lowPass->resonance) = std::clamp(value, range.min, range.max);
+    return FMOD_OK;
+}
+
+FMOD_RESULT LowPassGetParameter(FMOD_DSP_STATE* state, int index, float* value, char* text)
+{
+    const LowPassState* lowPass = LowPassOf(state);
+    const float v = index == FMOD_DSP_LOWPASS_CUTOFF ? lowPass->cutoff : lowPass->resonance;
+    if (value)
+        *value = v;
+    if (text)
+        std::snprintf(text, 16, "%.2f", static_cast<double>(v));
+    return FMOD_OK;
+}
+
+FMOD_RESULT LowPassRead(FMOD_DSP_STATE* state, float* in, float* out, unsigned int length, int inchannels, int)
+{
+    LowPassState* f = LowPassOf(state);
+    const int rate = static_cast<DSPImpl*>(state->instance)->system->rate;
+    if (f->appliedCutoff != f->cutoff || f->appliedResonance != f->resonance || f->appliedRate != rate)
+    {
+        // Held below the rate's Nyquist limit, where the filter would turn unstable.
+        const double cutoff = std::min<double>(f->cutoff, 0.49 * rate);
+        const double w0 = 2.0 * M_PI * cutoff / rate;
+        const double q = std::sqrt(0.5) * f->resonance;
+        const double alpha = std::sin(w0) / (2.0 * q), c = std::cos(w0), a0 = 1.0 + alpha;
+        f->b0 = (1.0 - c) / 2.0 / a0;
+        f->b1 = (1.0 - c) / a0;
+        f->b2 = f->b0;
+        f->a1 = -2.0 * c / a0;
+        f->a2 = (1.0 - alpha) / a0;
+        f->appliedCutoff = f->cutoff;
+        f->appliedResonance = f->resonance;
+        f->appliedRate = rate;
+    }
+    const int channels = std::max(inchannels, 0);
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        if (ch >= 8)
+        {
+            // Channels past the eighth pass unfiltered.
+            for (unsigned int i = 0; i < length; ++i)
+                out[static_cast<std::size_t>(i) * channels + ch] = in[static_cast<std::size_t>(i) * channels + ch];
+            continue;
+        }
+        LowPassState::History& h = f->history[ch];
+        for (unsigned int i = 0; i < length; ++i)
+        {
+            const std::size_t at = static_cast<std::size_t>(i) * channels + ch;
+            const double x = in[at];
+            const double y = f->b0 * x + f->b1 * h.x1 + f->b2 * h.x2 - f->a1 * h.y1 - f->a2 * h.y2;
+            h.x2 = h.x1;
+            h.x1 = x;
+            h.y2 = h.y1;
+            h.y1 = y;
+            out[at] = static_cast<float>(y);
+        }
+    }
+    return FMOD_OK;
+}
+}
+
 FMOD_RESULT System::createDSPByType(FMOD_DSP_TYPE type, DSP** out)
 {
     FMOD_FAULT("System::createDSPByType");
@@ -1692,6 +1811,17 @@ FMOD_RESULT System::createDSPByType(FMOD_DSP_TYPE type, DSP** out)
     {
         case FMOD_DSP_TYPE_MIXER: std::snprintf(description.name, sizeof(description.name), "FMOD Mixer"); break;
         case FMOD_DSP_TYPE_SFXREVERB: std::snprintf(description.name, sizeof(description.name), "SFX Reverb"); break;
+        case FMOD_DSP_TYPE_LOWPASS:
+            std::snprintf(description.name, sizeof(description.name), "FMOD Lowpass");
+            description.create = &LowPassCreate;
+            description.release = &LowPassRelease;
+            description.reset = &LowPassReset;
+            description.read = &LowPassRead;
+            description.numparameters = 2;
+            description.paramdesc = g_LowPassParameters;
+            description.setparameter = &LowPassSetParameter;
+            description.getparameter = &LowPassGetParameter;
+            break;
         default: return FMOD_ERR_UNSUPPORTED;
     }
     return createDSP(&description, out);

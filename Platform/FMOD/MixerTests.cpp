@@ -283,6 +283,86 @@ TEST_F(MixerTest, GroupDSPsSeeEveryBlockAndCanBeBypassed)
     system->mixBlocks(1);
 }
 
+TEST_F(MixerTest, TheLowPassUnitAttenuatesAboveItsCutoffAndRingsAtItsResonance)
+{
+    // A tone through the built-in low-pass on the master group; its level is measured after the
+    // filter settled (the first block left out). The biquad's gain at its cutoff is its Q: 1/sqrt 2
+    // for resonance 1, four times that for resonance 4.
+    struct Case
+    {
+        const char* name;
+        double hz;
+        float cutoff, resonance;
+        double minDB, maxDB;
+    };
+    const Case cases[] = {
+        {"a high tone far above the cutoff", 10000, 1000, 1, -100, -35},
+        {"a low tone far below it", 200, 1000, 1, -0.5, 0.5},
+        {"at the cutoff", 1000, 1000, 1, -3.3, -2.7},
+        {"at the cutoff with resonance 4", 1000, 1000, 4, 8.7, 9.3},
+        {"the widest cutoff passes the high tone", 10000, 22000, 1, -1.0, 0.5},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        StartWavWriter();
+        const std::vector<short> tone = Sine(8192, 48000, c.hz, 0.25); // room for the resonance
+        WriteClip(dir.file("tone.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, tone, 48000);
+        FMOD::Sound* sound = nullptr;
+        ASSERT_EQ(system->createSound(dir.file("tone.wav").c_str(), FMOD_LOOP_OFF, nullptr, &sound), FMOD_OK);
+        FMOD::DSP* lowPass = nullptr;
+        ASSERT_EQ(system->createDSPByType(FMOD_DSP_TYPE_LOWPASS, &lowPass), FMOD_OK);
+        ASSERT_EQ(lowPass->setParameter(FMOD_DSP_LOWPASS_CUTOFF, c.cutoff), FMOD_OK);
+        ASSERT_EQ(lowPass->setParameter(FMOD_DSP_LOWPASS_RESONANCE, c.resonance), FMOD_OK);
+        FMOD::ChannelGroup* master = nullptr;
+        system->getMasterChannelGroup(&master);
+        ASSERT_EQ(master->addDSP(lowPass, nullptr), FMOD_OK);
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+        ASSERT_EQ(system->mixBlocks(8), FMOD_OK);
+        system->release();
+        system = nullptr;
+
+        int channels = 0;
+        std::vector<short> out = ReadShorts(wavPath, channels);
+        ASSERT_EQ(out.size(), tone.size() * 2);
+        double in = 0, filtered = 0;
+        for (std::size_t i = 1024; i < tone.size(); ++i)
+        {
+            in += double(tone[i]) * tone[i];
+            filtered += double(out[2 * i]) * out[2 * i];
+        }
+        const double db = 10 * std::log10(std::max(filtered, 1e-9) / in);
+        EXPECT_GE(db, c.minDB);
+        EXPECT_LE(db, c.maxDB);
+    }
+
+    // Parameters are held to their ranges and read back; an unknown index is refused; a bypassed
+    // unit leaves the block as it was.
+    StartWavWriter();
+    FMOD::DSP* lowPass = nullptr;
+    ASSERT_EQ(system->createDSPByType(FMOD_DSP_TYPE_LOWPASS, &lowPass), FMOD_OK);
+    float value = 0;
+    char text[16] = {};
+    ASSERT_EQ(lowPass->getParameter(FMOD_DSP_LOWPASS_CUTOFF, &value, text, sizeof(text)), FMOD_OK);
+    EXPECT_EQ(value, 5000.0f);
+    EXPECT_STREQ(text, "5000.00");
+    lowPass->setParameter(FMOD_DSP_LOWPASS_CUTOFF, 50000.0f);
+    lowPass->getParameter(FMOD_DSP_LOWPASS_CUTOFF, &value, nullptr, 0);
+    EXPECT_EQ(value, 22000.0f);
+    lowPass->setParameter(FMOD_DSP_LOWPASS_RESONANCE, 0.0f);
+    lowPass->getParameter(FMOD_DSP_LOWPASS_RESONANCE, &value, nullptr, 0);
+    EXPECT_EQ(value, 1.0f);
+    EXPECT_EQ(lowPass->setParameter(2, 1.0f), FMOD_ERR_INVALID_PARAM);
+    int count = 0;
+    lowPass->getNumParameters(&count);
+    EXPECT_EQ(count, 2);
+    char name[32] = {};
+    lowPass->getInfo(name, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_STREQ(name, "FMOD Lowpass");
+    EXPECT_EQ(lowPass->release(), FMOD_OK);
+}
+
 TEST_F(MixerTest, GroupTreeRefusesCyclesAndMovesChildrenOnRelease)
 {
     StartWavWriter();

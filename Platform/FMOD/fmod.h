@@ -353,6 +353,14 @@ enum FMOD_DSP_TYPE
     FMOD_DSP_TYPE_SFXREVERB = 21,
 };
 
+// The parameters of the built-in low-pass unit: its cutoff in Hz (10 to 22000, 5000 at creation) and
+// its resonance (1 to 10, 1 at creation); values beyond the range are held to it.
+enum FMOD_DSP_LOWPASS
+{
+    FMOD_DSP_LOWPASS_CUTOFF = 0,
+    FMOD_DSP_LOWPASS_RESONANCE = 1,
+};
+
 namespace FMOD
 {
 FMOD_RESULT Memory_Initialize(void* poolmem, int poollen, FMOD_MEMORY_ALLOCCALLBACK useralloc,

@@ -177,6 +177,45 @@ void AudioManagerCore::AddSource(AudioSource* source)
 void AudioManagerCore::RemoveSource(AudioSource* source)
 {
     std::erase(m_Sources, source);
+    RemoveScheduledSource(source);
+}
+
+void AudioManagerCore::AddScheduledSource(AudioSource* source)
+{
+    RemoveScheduledSource(source);
+    m_ScheduledSources.push_back(source);
+}
+
+void AudioManagerCore::RemoveScheduledSource(AudioSource* source)
+{
+    std::erase(m_ScheduledSources, source);
+}
+
+std::uint64_t AudioManagerCore::ScheduledTimeToDSPClock(double time) const
+{
+    if (GetFMODSystem() == nullptr)
+        return 0;
+    int rate = 0;
+    FMOD_ASSERT(m_FMODSystem->getSoftwareFormat(&rate, NULL, NULL, NULL, NULL, NULL));
+    if (time > 0.0)
+        return m_PausedTotal + static_cast<std::uint64_t>(time * rate);
+    return GetDSPClock() + static_cast<std::uint64_t>(-time * rate);
+}
+
+void AudioManagerCore::StartScheduledSources()
+{
+    if (GetFMODSystem() == nullptr)
+        return;
+    const std::vector<AudioSource*> waiting = std::move(m_ScheduledSources);
+    m_ScheduledSources.clear();
+    for (AudioSource* source : waiting)
+    {
+        const double time = source->GetScheduledTime();
+        if (time != 0.0)
+            source->SetScheduledStart(ScheduledTimeToDSPClock(time));
+    }
+    for (AudioSource* source : waiting)
+        source->ReleaseScheduledVoice();
 }
 
 void AudioManagerCore::AddReverbZone(ReverbZone* zone)
@@ -498,6 +537,22 @@ AudioEffectPlugin** AudioManagerCore::GetEffectPluginList(int* count)
     return RebuildEffectPluginList(GetEffectPlugins(), count);
 }
 
+AudioEffectPlugin* AudioManagerCore::FindSpatializerPlugin()
+{
+    if (m_Settings.m_SpatializerPlugin.empty())
+        return nullptr;
+    int count = 0;
+    AudioEffectPlugin** plugins = GetEffectPluginList(&count);
+    for (int i = 0; i < count; ++i)
+    {
+        const AudioEffectDescription* description = plugins[i]->GetDescription();
+        if (description != nullptr && m_Settings.m_SpatializerPlugin == plugins[i]->GetName() &&
+            (description->definition.flags & AudioEffectDefinition::kAppliesDistanceAttenuation) != 0)
+            return plugins[i];
+    }
+    return nullptr;
+}
+
 void AudioManagerCore::SetListenerAttributes(const FMOD_VECTOR& position, const FMOD_VECTOR& velocity,
                                              const FMOD_VECTOR& forward, const FMOD_VECTOR& up)
 {
@@ -546,12 +601,16 @@ void AudioManagerCore::UpdatePauseState()
     if (GetFMODSystem() == nullptr)
         return;
     const bool paused = m_IsPaused || m_IsPausedByPlayer;
-    if (paused && m_PauseStart == 0)
+    if (paused && !m_PauseStartRecorded)
+    {
         m_PauseStart = GetDSPClock();
-    else if (!paused && m_PauseStart != 0)
+        m_PauseStartRecorded = true;
+    }
+    else if (!paused && m_PauseStartRecorded)
     {
         m_PausedTotal += GetDSPClock() - m_PauseStart;
         m_PauseStart = 0;
+        m_PauseStartRecorded = false;
     }
     for (AudioSource* source : std::vector<AudioSource*>(m_Sources))
         source->UpdatePause();

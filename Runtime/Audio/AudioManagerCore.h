@@ -128,6 +128,18 @@ public:
     void RemoveReverbZone(ReverbZone* zone);
     // Once a frame: every source placed for the active listener, then every zone.
     void UpdateSourcesAndZones(float inverseDeltaTime);
+    // Sources whose main voice waits for a scheduled start. Once a frame, before the sources'
+    // update, every waiting source with a time other than 0 gets the start of its voice on the
+    // mixer's clock (ScheduledTimeToDSPClock); then each waiting voice is let go and the list is
+    // emptied.
+    void AddScheduledSource(AudioSource* source);
+    void RemoveScheduledSource(AudioSource* source);
+    const std::vector<AudioSource*>& GetScheduledSources() const { return m_ScheduledSources; }
+    void StartScheduledSources();
+    // The mixer's clock for a scheduled time in seconds: a positive time counts from the clock's
+    // start without the time spent paused (paused total + time x rate), a negative one from now
+    // (clock + -time x rate); truncated to a whole sample. 0 without a system.
+    std::uint64_t ScheduledTimeToDSPClock(double time) const;
     void SetListenerPose(const AudioListenerPose& pose) { m_ListenerPose = pose; }
     const AudioListenerPose& GetListenerPose() const { return m_ListenerPose; }
 
@@ -148,6 +160,9 @@ public:
     // registered plugins (empty while audio is disabled).
     std::vector<AudioEffectPlugin*>& GetEffectPlugins();
     AudioEffectPlugin** GetEffectPluginList(int* count);
+    // The plugin the settings' "m_SpatializerPlugin" names, when the registered plugins have one of
+    // that name that spatializes; null otherwise (no name, no such plugin, audio disabled).
+    AudioEffectPlugin* FindSpatializerPlugin();
 
     // Device changes: the mixer's system callback (device list changed) selects the default device
     // and marks the configuration changed; a failed switch asks for a reset at the next update.
@@ -199,6 +214,7 @@ private:
     int m_LastErrorCode = 0;
     std::uint64_t m_PausedTotal = 0;
     std::uint64_t m_PauseStart = 0;
+    bool m_PauseStartRecorded = false; // a pause may start at clock 0
     SoundManager* m_SoundManager = nullptr;
     bool m_ConfigurationChanged = false;
     bool m_DeviceWasChanged = false;
@@ -209,6 +225,7 @@ private:
     FMOD_GUID m_OutputDeviceGUID{};
     FMOD_OUTPUTTYPE m_NoSoundOutput = FMOD_OUTPUTTYPE_NOSOUND;
     std::vector<AudioSource*> m_Sources;
+    std::vector<AudioSource*> m_ScheduledSources;
     std::vector<ReverbZone*> m_ReverbZones;
     AudioListenerPose m_ListenerPose;
 };

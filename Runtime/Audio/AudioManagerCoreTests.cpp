@@ -229,6 +229,12 @@ TEST_F(AudioStartup, MasterDSPCountsBlocksAndPausesAddUp)
     settings.m_DSPBufferSize = 1000;
     audio.Apply(settings);
     ASSERT_NE(audio.GetFMODSystem(), nullptr);
+    // A pause that starts at clock 0 counts too.
+    ASSERT_EQ(audio.GetDSPClock(), 0u);
+    audio.SetPause(true);
+    audio.GetFMODSystem()->mixBlocks(2);
+    audio.SetPause(false);
+    EXPECT_EQ(audio.GetPausedTime(), 2000u);
     const std::uint64_t before = GetAudioDSPClock().sampleCount.load();
     audio.GetFMODSystem()->mixBlocks(3);
     EXPECT_EQ(GetAudioDSPClock().sampleCount.load() - before, 3000u);
@@ -238,9 +244,9 @@ TEST_F(AudioStartup, MasterDSPCountsBlocksAndPausesAddUp)
     audio.GetFMODSystem()->mixBlocks(96); // two seconds
     audio.SetPausedByPlayer(true);        // a second pause does not restart the count
     audio.SetPause(false);
-    EXPECT_EQ(audio.GetPausedTime(), 0u);
+    EXPECT_EQ(audio.GetPausedTime(), 2000u);
     audio.SetPausedByPlayer(false);
-    EXPECT_EQ(audio.GetPausedTime(), 96000u);
+    EXPECT_EQ(audio.GetPausedTime(), 2000u + 96000u);
     EXPECT_TRUE(!audio.IsAudioPaused(false));
 
     audio.Update();

@@ -1,5 +1,7 @@
 #include "Runtime/Audio/AudioSource.h"
 
+#include "Runtime/Audio/AudioEffects.h"
+#include "Runtime/Audio/AudioLowPassFilter.h"
 #include "Runtime/Audio/AudioManagerCore.h"
 #include "Runtime/Audio/FMODErrors.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
@@ -77,6 +79,12 @@ void AudioSource::CreateGroups()
 
 void AudioSource::ApplyGroups()
 {
+    HangGroups();
+    ApplyFilters();
+}
+
+void AudioSource::HangGroups()
+{
     if (m_dryGroup == nullptr || m_wetGroup == nullptr)
         return;
     FMOD::ChannelGroup* newParentGroup = m_OutputGroup;
@@ -107,6 +115,56 @@ void AudioSource::ApplyGroups()
         Check(newParentGroup->addGroup(m_wetGroup), "newParentGroup->addGroup(m_wetGroup)");
 }
 
+void AudioSource::ApplySpatializer()
+{
+    if (!m_Spatialize)
+    {
+        ReleaseSpatializer();
+        return;
+    }
+    if (m_SpatializerDSP != nullptr || m_dryGroup == nullptr)
+        return;
+    AudioEffectPlugin* plugin = m_Audio.FindSpatializerPlugin();
+    if (plugin == nullptr)
+        return;
+    AudioEffectSpatializerData* data = nullptr;
+    FMOD::DSP* dsp = CreateEffectDSP(plugin, m_Audio.GetFMODSystem(), this, nullptr, &data);
+    if (dsp == nullptr)
+        return;
+    if (data == nullptr)
+    {
+        Check(dsp->release(), "spatializer->release()");
+        return;
+    }
+    m_SpatializerDSP = dsp;
+    m_SpatializerEffectData = data;
+    Check(m_dryGroup->addDSP(dsp, nullptr), "m_dryGroup->addDSP(spatializer, 0)");
+}
+
+void AudioSource::ReleaseSpatializer()
+{
+    if (m_SpatializerDSP != nullptr)
+        Check(m_SpatializerDSP->release(), "spatializer->release()");
+    m_SpatializerDSP = nullptr;
+    m_SpatializerEffectData = nullptr;
+}
+
+void AudioSource::ApplyFilters()
+{
+    ApplySpatializer();
+    if (m_LowPass == nullptr || m_wetGroup == nullptr)
+        return;
+    FMOD::DSP* dsp = m_LowPass->GetDSP();
+    if (dsp == nullptr)
+    {
+        dsp = m_LowPass->GetOrCreateDSP(m_Audio.GetFMODSystem());
+        if (dsp == nullptr)
+            return;
+        Check(m_wetGroup->addDSP(dsp, nullptr), "m_wetGroup->addDSP(dsp, 0)");
+    }
+    Check(dsp->setActive(!m_BypassEffects), "dsp->setActive(!m_BypassEffects)");
+}
+
 float AudioSource::CalculateRolloff(float distance) const
 {
     return ::CalculateRolloff(m_Rolloff, distance, m_Audio.GetSettings().m_RolloffScale);
@@ -132,6 +190,73 @@ void AudioSource::Play(const SoundHandle& handle)
     m_Channel = NewVoice(1.0F);
     SoundChannelInstance* voice = m_Channel;
     sounds->PlayWhenLoaded(handle, voice);
+}
+
+void AudioSource::PlayScheduled(const SoundHandle& handle, double time)
+{
+    SoundManager* sounds = m_Audio.GetSoundManager();
+    if (sounds == nullptr || m_dryGroup == nullptr)
+        return;
+    Stop(false);
+    m_Channel = NewVoice(1.0F);
+    m_Channel->SetSecondPause(true);
+    m_ScheduledTime = time;
+    m_Audio.AddScheduledSource(this);
+    sounds->PlayWhenLoaded(handle, m_Channel);
+}
+
+bool AudioSource::SetScheduledStartTime(double time)
+{
+    if (m_Channel == nullptr)
+        return false;
+    const auto& waiting = m_Audio.GetScheduledSources();
+    if (std::find(waiting.begin(), waiting.end(), this) != waiting.end())
+    {
+        m_ScheduledTime = time;
+        return true;
+    }
+    if (!m_HasScheduledStart)
+        return false;
+    SetScheduledStart(m_Audio.ScheduledTimeToDSPClock(time));
+    return true;
+}
+
+bool AudioSource::SetScheduledEndTime(double time)
+{
+    if (m_Channel == nullptr)
+        return false;
+    const std::uint64_t at = m_Audio.ScheduledTimeToDSPClock(time);
+    Check(m_Channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_END, static_cast<unsigned int>(at >> 32),
+                              static_cast<unsigned int>(at)),
+          "channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_END, hi, lo)");
+    m_HasScheduledEnd = true;
+    return true;
+}
+
+void AudioSource::SetScheduledStart(std::uint64_t dspClock)
+{
+    if (m_Channel == nullptr)
+        return;
+    Check(m_Channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, static_cast<unsigned int>(dspClock >> 32),
+                              static_cast<unsigned int>(dspClock)),
+          "channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, hi, lo)");
+    m_HasScheduledStart = true;
+}
+
+void AudioSource::ReleaseScheduledVoice()
+{
+    if (m_Channel == nullptr)
+        return;
+    m_Channel->SetSecondPause(false);
+    UpdatePause();
+}
+
+void AudioSource::ForgetSchedule()
+{
+    m_ScheduledTime = 0.0;
+    m_HasScheduledStart = false;
+    m_HasScheduledEnd = false;
+    m_Audio.RemoveScheduledSource(this);
 }
 
 void AudioSource::PlayOneShot(const SoundHandle& handle, float volumeScale)
@@ -170,17 +295,15 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& voice, const AudioListen
     const float distance = listener.present ? Magnitude(position - listener.position) : 0.0F;
     const float maxDistance = m_Rolloff.maxDistance;
 
-    if (m_LowPassCurve != nullptr)
-    {
-        float v = std::clamp(EvaluateSourceCurve(*m_LowPassCurve, distance, maxDistance), 0.0F, 1.0F);
-        m_LowPassCutoff = 22000.0F - 21990.0F * v;
-    }
+    if (m_LowPass != nullptr)
+        m_LowPass->SetCutoff(AudioLowPassFilter::CutoffForLevel(
+            EvaluateSourceCurve(m_LowPass->m_LowpassLevelCustomCurve, distance, maxDistance)));
 
     const float spatialBlendLevel = std::min(EvaluateSourceCurve(m_SpatialBlendCurve, distance, maxDistance), 1.0F);
     float spread = EvaluateSourceCurve(m_SpreadCurve, distance, maxDistance);
     spread = spread < 0.0F ? 0.0F : std::min(spread, 1.0F);
     const float stereoPan = std::min(m_StereoPan, 1.0F);
-    if (!m_HasSpatializer)
+    if (m_SpatializerDSP == nullptr)
     {
         Check(voice.set3DPanLevel(spatialBlendLevel), "channel->set3DPanLevel (spatialBlendLevel)");
         Check(voice.set3DSpread(spread * 360.0F), "channel->set3DSpread (spread * 360.0f)");
@@ -204,6 +327,18 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& voice, const AudioListen
 
     m_SpatializerData.sourceMatrix = m_LocalToWorld;
     m_SpatializerData.listenerMatrix = listener.present ? listener.worldToLocal : m_LocalToWorld;
+    if (m_SpatializerEffectData != nullptr)
+    {
+        // Read by the unit on the mixer's thread, as the mixer's own values are.
+        AudioEffectSpatializerData& data = *m_SpatializerEffectData;
+        std::copy_n(m_SpatializerData.listenerMatrix.GetPtr(), 16, data.listenermatrix);
+        std::copy_n(m_SpatializerData.sourceMatrix.GetPtr(), 16, data.sourcematrix);
+        data.spatialblend = spatialBlendLevel;
+        data.reverbzonemix = mix;
+        data.spread = spread * 360.0F;
+        data.stereopan = stereoPan;
+        data.distanceattenuation = CalculateRolloff(distance);
+    }
 
     voice.UpdateVolume();
 }
@@ -247,6 +382,7 @@ void AudioSource::Stop(bool stopOneShots)
     {
         SoundChannelInstance* voice = m_Channel;
         m_Channel = nullptr;
+        ForgetSchedule();
         voice->SetOwner(nullptr, nullptr);
         voice->Stop();
     }
@@ -268,6 +404,9 @@ void AudioSource::Stop(bool stopOneShots)
 void AudioSource::Cleanup()
 {
     Stop(true);
+    if (m_LowPass != nullptr)
+        m_LowPass->ReleaseDSP();
+    ReleaseSpatializer();
     if (m_dryGroup != nullptr)
         Check(m_dryGroup->release(), "m_dryGroup->release()");
     if (m_wetGroup != nullptr)
@@ -284,7 +423,10 @@ void AudioSource::OnVoiceDetached(void* owner, SoundChannelInstance* voice)
 void AudioSource::ChannelDetached(SoundChannelInstance* voice)
 {
     if (voice == m_Channel)
+    {
         m_Channel = nullptr;
+        ForgetSchedule();
+    }
     else
         std::erase(m_OneShots, voice);
 }

@@ -24,6 +24,8 @@
 #include <cstdint>
 #include <vector>
 
+class AudioLowPassFilter;
+struct AudioEffectSpatializerData;
 class SoundChannelInstance;
 class SoundHandle;
 
@@ -45,7 +47,8 @@ public:
 
     // Makes the dry and wet groups when the mixer runs and has none (after every start).
     void CreateGroups();
-    // Hangs the dry and wet groups where the source's settings put them.
+    // Hangs the dry and wet groups where the source's settings put them; the filters' units join
+    // the wet group, active unless the source bypasses effects.
     void ApplyGroups();
     // The distance volume at `distance` from the active listener.
     float CalculateRolloff(float distance) const;
@@ -53,6 +56,21 @@ public:
     // Plays the sound as the source's main voice (stopping the one before) or as one more one-shot.
     void Play(const SoundHandle& handle);
     void PlayOneShot(const SoundHandle& handle, float volumeScale);
+    // Plays the sound as the main voice at a time on the mixer's clock, in seconds: positive, from
+    // the clock's start without the time spent paused; negative, that long after the manager's next
+    // update; 0, at once (AudioManagerCore::ScheduledTimeToDSPClock). The voice is held until the
+    // manager's next update gives it its start, sample-exact.
+    void PlayScheduled(const SoundHandle& handle, double time);
+    // Moves the start of a scheduled main voice (before it began), or sets the clock at which the
+    // main voice ends; false without such a voice.
+    bool SetScheduledStartTime(double time);
+    bool SetScheduledEndTime(double time);
+    double GetScheduledTime() const { return m_ScheduledTime; }
+    bool HasScheduledStart() const { return m_HasScheduledStart; }
+    bool HasScheduledEnd() const { return m_HasScheduledEnd; }
+    // The manager's part of a scheduled start: the start on the clock, then the voice let go.
+    void SetScheduledStart(std::uint64_t dspClock);
+    void ReleaseScheduledVoice();
     void SetLocalToWorld(const Matrix4x4f& localToWorld) { m_LocalToWorld = localToWorld; }
     // Every voice placed and re-levelled for the listener; `inverseDeltaTime` turns the move since
     // the last frame into a velocity.
@@ -71,6 +89,8 @@ public:
     FMOD::ChannelGroup* GetDryGroup() const { return m_dryGroup; }
     FMOD::ChannelGroup* GetWetGroup() const { return m_wetGroup; }
     const AudioSpatializerData& GetSpatializerData() const { return m_SpatializerData; }
+    bool HasSpatializer() const { return m_SpatializerDSP != nullptr; }
+    FMOD::DSP* GetSpatializerDSP() const { return m_SpatializerDSP; }
     bool IsPaused() const { return m_Paused; }
 
     // The settings the per-frame work reads.
@@ -86,14 +106,23 @@ public:
     bool m_BypassReverbZones = false;
     bool m_IgnoreListenerPause = false;
     bool m_IgnoreListenerVolume = false;
-    bool m_HasSpatializer = false;
+    // Spatialized by the settings' spatializer plugin, when one is registered: its unit runs in the
+    // dry group and is handed the source's and the listener's matrices, blend, spread, pan,
+    // reverb-zone mix and distance volume every frame, while the mixer's own 3D panning is off.
+    bool m_Spatialize = false;
     // The channel group of the output mixer group, when the source has one.
     FMOD::ChannelGroup* m_OutputGroup = nullptr;
-    // The cutoff curve of a low-pass filter on the source, and the cutoff it last gave.
-    AnimationCurve* m_LowPassCurve = nullptr;
-    float m_LowPassCutoff = 22000.0F;
+    // The low-pass filter of the source's game object, when it has one: its unit runs in the wet
+    // group's chain (active unless the source bypasses effects) and its cutoff follows its curve
+    // over the distance to the listener.
+    AudioLowPassFilter* m_LowPass = nullptr;
 
 private:
+    void HangGroups();
+    void ApplyFilters();
+    void ForgetSchedule();
+    void ApplySpatializer();
+    void ReleaseSpatializer();
     static void OnVoiceDetached(void* owner, SoundChannelInstance* voice);
     SoundChannelInstance* NewVoice(float volumeScale);
     void ChannelDetached(SoundChannelInstance* voice);
@@ -108,7 +137,12 @@ private:
     bool m_HasLastPosition = false;
     std::uint64_t m_PauseStart = 0;
     bool m_Paused = false;
+    double m_ScheduledTime = 0.0;
+    bool m_HasScheduledStart = false;
+    bool m_HasScheduledEnd = false;
     AudioSpatializerData m_SpatializerData;
+    FMOD::DSP* m_SpatializerDSP = nullptr;
+    AudioEffectSpatializerData* m_SpatializerEffectData = nullptr; // the unit's, owned by its state
 };
 
 // The curve rule of the source's settings: with a positive maximum distance and more than one key,

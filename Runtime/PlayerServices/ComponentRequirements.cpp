@@ -18,6 +18,7 @@ struct Rule
 constexpr Rule kRequires[] = {
     {ClassID(Renderer), ClassID(Transform)},   {ClassID(MeshFilter), ClassID(Transform)},
     {ClassID(Camera), ClassID(Transform)},     {ClassID(AudioListener), ClassID(Transform)},
+    {ClassID(AudioSource), ClassID(Transform)},     {ClassID(ReverbZone), ClassID(Transform)},
     {ClassID(Collider), ClassID(Transform)},   {ClassID(Collider2D), ClassID(Transform)},
     {ClassID(FlareLayer), ClassID(Camera)},    {ClassID(GUILayer), ClassID(Camera)},
     {ClassID(Canvas), ClassID(RectTransform)},

@@ -67,6 +67,9 @@ public:
     void SetVolumeFactor(int index, float value);
     void SetPitch(float pitch) { m_Pitch = pitch; }
     void SetPaused(bool paused) { m_Paused = paused; }
+    // The owner's own hold (a voice waiting for its scheduled start); the voice is paused while
+    // either flag is set.
+    void SetSecondPause(bool paused) { m_SecondPause = paused; }
     void UpdateVolume();
     void UpdatePitch();
     void UpdatePauseState();
