@@ -471,9 +471,9 @@ void MonoBehaviour::CallStartIfNeeded()
     }
 }
 
-ImageFilter MonoBehaviour::MakeImageFilter() const
+ImageFilter MonoBehaviour::MakeImageFilter()
 {
-    ImageFilter filter{const_cast<MonoBehaviour*>(this), &CallOnRenderImage, false, false};
+    ImageFilter filter{this, &CallOnRenderImage, false, false};
     if (ScriptingMethodPtr method = GetMessageMethod(kScriptMessageRenderImage))
     {
         const CoreModuleClassList& classes = GetCoreModuleClassList();

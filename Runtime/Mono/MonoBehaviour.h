@@ -183,7 +183,7 @@ private:
     // The filter's stage and range come from the attributes of its OnRenderImage method:
     // "ImageEffectOpaque" runs it after the opaque geometry, "ImageEffectTransformsToLDR" turns a
     // high-range chain into an ordinary one from its output on.
-    ImageFilter MakeImageFilter() const;
+    ImageFilter MakeImageFilter();
     // The per-frame message of the slot, Start first when it has not run.
     void CallUpdateMethod(int slot);
     // Whether the behaviour of the instance ID still exists with its instance bound.

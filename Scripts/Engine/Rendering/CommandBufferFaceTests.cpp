@@ -261,6 +261,15 @@ TEST_F(CommandBufferFace, ListsCountTheirEntriesAndRefuseWhatIsNoBufferOrNoEvent
 
     script->RemoveAllCommandBuffers();
     EXPECT_EQ(0, script->get_commandBufferCount());
+
+    // A texture names itself by its instance ID, a null one names no target.
+    RenderTexture* texture = camera.GetTargetTexture();
+    const RenderTargetIdentifier byTexture = RenderTargetIdentifier::op_Implicit(Wrapper(texture));
+    EXPECT_EQ(texture->GetInstanceID(), byTexture.m_InstanceID);
+    EXPECT_EQ(-1, byTexture.m_NameID);
+    EXPECT_EQ(0, RenderTargetIdentifier::op_Implicit(static_cast<ScriptObject*>(nullptr)).m_InstanceID);
+    first->SetRenderTarget(byTexture);
+    ASSERT_EQ(24, first->get_sizeInBytes());
     first->Release();
     second->Dispose();
 }
