@@ -11,23 +11,11 @@ namespace
 {
 AnimationScriptClasses* s_Classes = nullptr;
 
-void FillAnimationScriptClasses()
+void FillCache()
 {
     if (s_Classes == nullptr)
         s_Classes = ORVEX_NEW(AnimationScriptClasses, kMemAnimation)();
-    const char* const assembly = "OrvexEngine.dll";
-    const char* const engine = "OrvexEngine";
-    AnimationScriptClasses& classes = *s_Classes;
-    classes.animationEvent = GetScriptingClassOrError(assembly, engine, "AnimationEvent");
-    classes.animationState = GetScriptingClass(assembly, engine, "AnimationState");
-    classes.animator = GetScriptingClass(assembly, engine, "Animator");
-    classes.animatorClipInfo = GetScriptingClass(assembly, engine, "AnimatorClipInfo");
-    classes.animatorStateInfo = GetScriptingClassOrError(assembly, engine, "AnimatorStateInfo");
-    classes.animatorTransitionInfo = GetScriptingClassOrError(assembly, engine, "AnimatorTransitionInfo");
-    classes.animatorControllerPlayable =
-        GetScriptingClass(assembly, "OrvexEngine.Experimental.Director", "AnimatorControllerPlayable");
-    classes.humanBone = GetScriptingClassOrError(assembly, engine, "HumanBone");
-    classes.skeletonBone = GetScriptingClassOrError(assembly, engine, "SkeletonBone");
+    FillAnimationScriptClasses(*s_Classes, &GetScriptingClassOrError, &GetScriptingClass);
 }
 
 void ClearAnimationScriptClasses()
@@ -37,15 +25,31 @@ void ClearAnimationScriptClasses()
 }
 } // namespace
 
+void FillAnimationScriptClasses(AnimationScriptClasses& classes, AnimationScriptClassLookup logged,
+                                AnimationScriptClassLookup silent)
+{
+    const char* const assembly = "OrvexEngine.dll";
+    const char* const engine = "OrvexEngine";
+    classes.animationEvent = logged(assembly, engine, "AnimationEvent");
+    classes.animationState = silent(assembly, engine, "AnimationState");
+    classes.animator = silent(assembly, engine, "Animator");
+    classes.animatorClipInfo = silent(assembly, engine, "AnimatorClipInfo");
+    classes.animatorStateInfo = logged(assembly, engine, "AnimatorStateInfo");
+    classes.animatorTransitionInfo = logged(assembly, engine, "AnimatorTransitionInfo");
+    classes.animatorControllerPlayable =
+        silent(assembly, "OrvexEngine.Experimental.Director", "AnimatorControllerPlayable");
+    classes.humanBone = logged(assembly, engine, "HumanBone");
+    classes.skeletonBone = logged(assembly, engine, "SkeletonBone");
+}
+
 const AnimationScriptClasses& GetAnimationScriptClasses()
 {
     if (s_Classes == nullptr)
     {
         static bool s_Registered = false;
         if (!s_Registered)
-            s_Registered =
-                RegisterScriptingClassCacheCallbacks(&FillAnimationScriptClasses, &ClearAnimationScriptClasses);
-        FillAnimationScriptClasses();
+            s_Registered = RegisterScriptingClassCacheCallbacks(&FillCache, &ClearAnimationScriptClasses);
+        FillCache();
     }
     return *s_Classes;
 }

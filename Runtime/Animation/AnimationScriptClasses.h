@@ -28,4 +28,11 @@ struct AnimationScriptClasses
 // The cache, filled by the first call (which also ties it to the script runtime's reload and
 // shutdown). Main thread only.
 const AnimationScriptClasses& GetAnimationScriptClasses();
+
+// How the cache looks a class up: (assembly, namespace, class) -> the class or null.
+typedef ScriptingClassPtr (*AnimationScriptClassLookup)(const char* assembly, const char* nameSpace, const char* name);
+// Fills the nine handles in slot order, the required classes through `logged` (which reports a
+// missing one), the others through `silent`. The cache uses the runtime's lookups.
+void FillAnimationScriptClasses(AnimationScriptClasses& classes, AnimationScriptClassLookup logged,
+                                AnimationScriptClassLookup silent);
 } // namespace kinovar

@@ -1,6 +1,7 @@
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 
 #include "Platform/Kestro/Image.h"
+#include "Runtime/Animation/AnimationScriptClasses.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Kinovar/KinovarBlobs.h"
@@ -100,26 +101,19 @@ bool TakesExactly(ScriptingMethodPtr method, std::initializer_list<ScriptingClas
     return true;
 }
 
-ScriptingClassPtr EngineClass(const char* namespaceName, const char* name)
-{
-    return GetScriptingClass("OrvexEngine.dll", namespaceName, name);
-}
-
 // The state messages take (Animator, AnimatorStateInfo, int) and optionally the controller
 // playable; a method of another parameter count is taken as it is.
 ScriptingMethodPtr CheckStateMessage(ScriptingMethodPtr method, ScriptingClassPtr, Object*)
 {
-    ScriptingClassPtr animator = EngineClass("OrvexEngine", "Animator");
-    ScriptingClassPtr stateInfo = EngineClass("OrvexEngine", "AnimatorStateInfo");
+    const AnimationScriptClasses& classes = GetAnimationScriptClasses();
+    ScriptingClassPtr animator = classes.animator;
+    ScriptingClassPtr stateInfo = classes.animatorStateInfo;
     ScriptingClassPtr integer = Kestro::FindCoreClass("System", "Int32");
     switch (ScriptingMethodGetParamCount(method))
     {
         case 4:
-            return TakesExactly(method,
-                                {animator, stateInfo, integer,
-                                 EngineClass("OrvexEngine.Experimental.Director", "AnimatorControllerPlayable")})
-                       ? method
-                       : nullptr;
+            return TakesExactly(method, {animator, stateInfo, integer, classes.animatorControllerPlayable}) ? method
+                                                                                                            : nullptr;
         case 3: return TakesExactly(method, {animator, stateInfo, integer}) ? method : nullptr;
         default: return method;
     }
@@ -128,16 +122,12 @@ ScriptingMethodPtr CheckStateMessage(ScriptingMethodPtr method, ScriptingClassPt
 // The state-machine messages take (Animator, int) and optionally the controller playable.
 ScriptingMethodPtr CheckStateMachineMessage(ScriptingMethodPtr method, ScriptingClassPtr, Object*)
 {
-    ScriptingClassPtr animator = EngineClass("OrvexEngine", "Animator");
+    const AnimationScriptClasses& classes = GetAnimationScriptClasses();
+    ScriptingClassPtr animator = classes.animator;
     ScriptingClassPtr integer = Kestro::FindCoreClass("System", "Int32");
     switch (ScriptingMethodGetParamCount(method))
     {
-        case 3:
-            return TakesExactly(method,
-                                {animator, integer,
-                                 EngineClass("OrvexEngine.Experimental.Director", "AnimatorControllerPlayable")})
-                       ? method
-                       : nullptr;
+        case 3: return TakesExactly(method, {animator, integer, classes.animatorControllerPlayable}) ? method : nullptr;
         case 2: return TakesExactly(method, {animator, integer}) ? method : nullptr;
         default: return method;
     }

@@ -10,6 +10,7 @@
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/PlayerServices/Testing/PlayerFrameFixture.h"
+#include "Scripts/Engine/Animation/Playable.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,15 @@ const ::testing::Environment* const s_Environment = BridgeTestEnvironment::AddOn
 struct WellFormed : OrvexEngine::StateMachineBehaviour
 {
     void OnStateEnter(OrvexEngine::Animator*, OrvexEngine::AnimatorStateInfo, std::int32_t) {}
+    void OnStateExit(OrvexEngine::Animator*, OrvexEngine::AnimatorStateInfo, std::int32_t,
+                     OrvexEngine::Experimental::Director::AnimatorControllerPlayable*)
+    {
+    }
     void OnStateMachineEnter(OrvexEngine::Animator*, std::int32_t) {}
+    void OnStateMachineExit(OrvexEngine::Animator*, std::int32_t,
+                            OrvexEngine::Experimental::Director::AnimatorControllerPlayable*)
+    {
+    }
     void OnStateIK() {}
 };
 
@@ -71,7 +80,9 @@ KESTRO_CLASS(AnimatorFaceTests::WellFormed, OrvexEngine::StateMachineBehaviour, 
 {
     using AnimatorFaceTests::WellFormed;
     c.Method<&WellFormed::OnStateEnter>("OnStateEnter");
+    c.Method<&WellFormed::OnStateExit>("OnStateExit");
     c.Method<&WellFormed::OnStateMachineEnter>("OnStateMachineEnter");
+    c.Method<&WellFormed::OnStateMachineExit>("OnStateMachineExit");
     c.Method<&WellFormed::OnStateIK>("OnStateIK");
 }
 
@@ -213,6 +224,7 @@ TEST_F(AnimatorFace, StateMachineMessagesAreFoundOnlyWithTheirParameterLists)
     enum
     {
         kEnter = kScriptMessageFirstModuleSlot,
+        kExit = kScriptMessageFirstModuleSlot + 1,
         kIK = kScriptMessageFirstModuleSlot + 4,
         kMachineEnter = kScriptMessageFirstModuleSlot + 5,
         kMachineExit = kScriptMessageFirstModuleSlot + 6,
@@ -223,6 +235,8 @@ TEST_F(AnimatorFace, StateMachineMessagesAreFoundOnlyWithTheirParameterLists)
     ASSERT_NE(nullptr, ill);
     EXPECT_NE(nullptr, well->methods[kEnter]);
     EXPECT_NE(nullptr, well->methods[kMachineEnter]);
+    EXPECT_NE(nullptr, well->methods[kExit]) << "the controller playable may come last";
+    EXPECT_NE(nullptr, well->methods[kMachineExit]);
     EXPECT_NE(nullptr, well->methods[kIK]) << "another parameter count counts as found";
     EXPECT_EQ(nullptr, ill->methods[kEnter]);
     EXPECT_EQ(nullptr, ill->methods[kMachineEnter]);
