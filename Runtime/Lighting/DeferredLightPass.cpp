@@ -2,7 +2,9 @@
 // only while on screen, the main light last) is drawn into the loop's lighting target with the
 // light material, as a screen quad or its volume, under the stencil test that keeps it to the
 // pixels it may light. A light whose map the shadow passes left in the camera's shadow-map cache
-// is drawn with its shadow keywords and constants; the others with their shadow keywords off.
+// is drawn with its shadow keywords and constants (a directional map collected into screen-space
+// shadows first, from the loop's depth, while screen-space shadows are on); the others with their
+// shadow keywords off.
 #include "Runtime/Lighting/DeferredLightPass.h"
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -148,7 +150,7 @@ bool SetupLightShadows(const ShadowMapCache* cache, const CulledLight& light, Or
     return true;
 }
 
-void RenderLight(DeferredLightPassArgs& args, const CulledLight& light, const ShadowMapCache* cache,
+void RenderLight(DeferredLightPassArgs& args, const CulledLight& light, ShadowMapCache* cache,
                  ShaderPassContext& context)
 {
     using namespace DeferredLightPassDetail;
@@ -181,6 +183,12 @@ void RenderLight(DeferredLightPassArgs& args, const CulledLight& light, const Sh
     const ColorRGBA& color = record.finalColor;
     context.properties.SetVector(names.lightColor,
                                  Vector4f(color.r * light.fade, color.g * light.fade, color.b * light.fade, color.a));
+    // A directional map is read through the screen once the loop's depth is there.
+    if (directional && cache != nullptr && GetCurrentShadowQuality().shadows != 0)
+    {
+        SetDeferredStencilOff(device);
+        CollectDeferredScreenSpaceShadows(camera, *cache, light, context);
+    }
     SetupLightShadows(cache, light, material, context);
 
     const UInt32 layerBits = args.layers != nullptr ? LightLayerStencilMask(light.cullingMask, *args.layers) : 0;
@@ -258,12 +266,12 @@ void DeferredLightPass::RenderLights(DeferredLightPassArgs& args, ShaderPassCont
     std::memcpy(view, device.GetViewMatrix(), sizeof(view));
     std::memcpy(projection, device.GetProjectionMatrix(), sizeof(projection));
 
-    const CullResults* results = loop.GetCullResults();
-    const LightCullResults* lights = results != nullptr ? results->lights : nullptr;
+    CullResults* results = loop.GetCullResults();
+    LightCullResults* lights = results != nullptr ? results->lights : nullptr;
     if (lights != nullptr && args.material != nullptr)
     {
         const CulledLightList& list = lights->culledLights;
-        const ShadowMapCache* cache = &lights->shadowMaps;
+        ShadowMapCache* cache = &lights->shadowMaps;
         const size_t first = list.hasMainLight ? 1 : 0;
         for (size_t i = first; i < list.lights.size(); ++i)
         {

@@ -862,9 +862,9 @@ struct ShadowsOn
 } // namespace DeferredRenderingTests
 
 // The deferred light pass draws a light whose map the shadow passes made with its shadows: the
-// directional light's, the spot light's and a point light's (its cube map) boxes darken the plane
-// behind them (down to 1 - shadow strength), nothing gets brighter, and the shadowed picture
-// repeats.
+// directional light's (its map, or its screen-space shadows collected from the loop's depth), the
+// spot light's and a point light's (its cube map) boxes darken the plane behind them (down to
+// 1 - shadow strength), nothing gets brighter, and the shadowed picture repeats.
 TEST_F(DeferredScene, TheLightPassDrawsDirectionalSpotAndPointLightsWithTheirShadowMaps)
 {
     using namespace DeferredRenderingTests;
@@ -898,13 +898,40 @@ TEST_F(DeferredScene, TheLightPassDrawsDirectionalSpotAndPointLightsWithTheirSha
         spot.record->spotAngle = 70.0F;
         spot.Update();
     }
-    for (size_t lit : {size_t(0), size_t(3), size_t(1)})
+    const SInt32 collectorID =
+        GetBuiltinResourceManager().FindInstanceID(ClassID(Shader), "Internal-PrePassCollectShadows.shader");
+    ASSERT_NE(0, collectorID);
+    Shader* collector =
+        Track(LoadPackedShaderSource(ReadProjectShaderSource("Internal-PrePassCollectShadows.shader"), collectorID));
+    ASSERT_TRUE(collector != nullptr && collector->IsSupported());
+    // The shadow texture the last light (the sun, the main light) drew with.
+    static std::string s_ShadowTexture;
+    SetCameraEventRunner([](Camera&, int event) {
+        if (event != kCameraEventAfterLighting)
+            return;
+        const int id = FastPropertyName::AssignID("_ShadowMapTexture");
+        ShaderPropertySheet& globals = GetShaderPassContext().properties;
+        const int index = globals.FindPropertyIndex(id, kPropertyGroupTexture);
+        const TexturePropertyRecord* record = index >= 0 ? globals.GetTextureRecord(index) : nullptr;
+        Texture* texture = record != nullptr ? FindTextureByID(record->textureID) : nullptr;
+        s_ShadowTexture = texture != nullptr ? texture->GetName() : "none";
+    });
+    // Light index, whether screen-space shadows are on.
+    const std::pair<size_t, bool> cases[] = {{0, false}, {0, true}, {3, false}, {1, false}};
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "light " << lit);
+        const size_t lit = c.first;
+        SCOPED_TRACE(testing::Message() << "light " << lit << ", screen-space " << c.second);
+        m_Settings->settings->SetUseScreenSpaceShadows(c.second);
         ASSERT_EQ(lit == 0 ? kLightDirectional : (lit == 3 ? kLightSpot : kLightPoint), m_Lights[lit]->record->type);
         setShadows(lit, 1);
+        s_ShadowTexture.clear();
         Render(camera);
         const std::vector<UInt8> shadowed = ReadPixels();
+        if (lit == 0)
+        {
+            EXPECT_EQ(c.second, s_ShadowTexture == "Screenspace ShadowMap") << s_ShadowTexture;
+        }
         setShadows(lit, 0);
         Render(camera);
         const std::vector<UInt8> unshadowed = ReadPixels();
@@ -926,6 +953,8 @@ TEST_F(DeferredScene, TheLightPassDrawsDirectionalSpotAndPointLightsWithTheirSha
         Render(camera);
         EXPECT_EQ(shadowed, ReadPixels()) << "the shadowed picture is not repeatable";
     }
+    SetCameraEventRunner(nullptr);
+    m_Settings->settings->SetUseScreenSpaceShadows(false);
 }
 
 // Both deferred loops write the camera's shadow fade before they draw, shadowed lights or not: the

@@ -21,6 +21,12 @@ const ShadowMapCacheEntry* ShadowMapCache::Find(SInt32 lightKey) const
     return found != m_Entries.end() ? &found->second : nullptr;
 }
 
+ShadowMapCacheEntry* ShadowMapCache::FindForWriting(SInt32 lightKey)
+{
+    const auto found = m_Entries.find(lightKey);
+    return found != m_Entries.end() ? &found->second : nullptr;
+}
+
 void ShadowMapCache::Insert(const ShadowMapCacheEntry& entry, SInt32 lightKey)
 {
     m_Entries.emplace(lightKey, entry);

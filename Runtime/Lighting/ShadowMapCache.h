@@ -49,6 +49,7 @@ public:
     ShadowMapCache& operator=(const ShadowMapCache&) = delete;
 
     const ShadowMapCacheEntry* Find(SInt32 lightKey) const;
+    ShadowMapCacheEntry* FindForWriting(SInt32 lightKey);
     // A key already present keeps its entry; the new one is discarded.
     void Insert(const ShadowMapCacheEntry& entry, SInt32 lightKey);
     // Releases every non-null map in key order, then forgets every entry.

@@ -218,6 +218,8 @@ void RenderShadowPasses(RenderLoop& loop, ShaderPassContext& context)
     LightCullResults& lights = *results->lights;
     GfxDevice& device = *GetGfxDevice();
     Camera& camera = loop.GetCamera();
+    const bool deferred = loop.GetRenderingPath() == kCameraRenderPathDeferredLighting ||
+                          loop.GetRenderingPath() == kCameraRenderPathDeferredShading;
     s_FadeCamera = &camera;
     // The camera's target and view come back after the maps.
     RectInt viewport;
@@ -260,8 +262,9 @@ void RenderShadowPasses(RenderLoop& loop, ShaderPassContext& context)
             std::copy(header->splits.distances, header->splits.distances + 5, entry.splitDistances);
             entry.cascadeCount = header->splits.count;
             entry.shadowType = light.record->shadowType;
-            // A directional light's map read through the screen: resolved once, here.
-            if (light.type == kLightDirectional && filter.useScreenSpaceShadows)
+            // A directional light's map read through the screen: resolved once, here, except for
+            // the deferred loops, which resolve it from their own depth after their G-buffer.
+            if (light.type == kLightDirectional && filter.useScreenSpaceShadows && !deferred)
             {
                 SetShadowMapConstants(entry, *light.record, context);
                 RenderTexture::BindTarget(camera.GetCurrentTargetTexture());
@@ -430,6 +433,46 @@ void SetShadowMapConstants(const ShadowMapCacheEntry& entry, const LightRecord& 
     SetBuiltinVector(values, "_ShadowOffsets3", Vector4f(w, h, 0.0F, 0.0F));
 }
 } // namespace ShadowPassDetail
+
+bool CollectDeferredScreenSpaceShadows(Camera& camera, ShadowMapCache& cache, const CulledLight& light,
+                                       ShaderPassContext& context)
+{
+    using namespace ShadowPassDetail;
+    ShadowMapCacheEntry* entry = cache.FindForWriting(light.record->key);
+    if (entry == nullptr || entry->shadowMap == nullptr || light.record->type != kLightDirectional)
+        return false;
+    if (entry->screenSpace || !UseScreenSpaceShadows())
+        return entry->screenSpace;
+    GfxDevice& device = *GetGfxDevice();
+    RectInt viewport;
+    device.GetViewport(viewport);
+    Matrix4x4f projection;
+    Matrix4x4f view;
+    std::memcpy(projection.GetPtr(), device.GetProjectionMatrix(), sizeof(float) * 16);
+    std::memcpy(view.GetPtr(), device.GetViewMatrix(), sizeof(float) * 16);
+    RenderSurfaceHandle colors[kMaxSupportedRenderTargets];
+    const int colorCount = device.GetActiveRenderTargetCount();
+    for (int i = 0; i < colorCount && i < kMaxSupportedRenderTargets; ++i)
+        colors[i] = device.GetActiveRenderColorSurface(i);
+    const RenderSurfaceHandle depth = device.GetActiveRenderDepthSurface();
+
+    SetShadowMapConstants(*entry, *light.record, context);
+    RenderTexture* screen =
+        CollectScreenSpaceShadows(camera, *light.record, entry->shadowMap, light.record->shadowType, context);
+    if (screen != nullptr)
+    {
+        entry->shadowMap = screen;
+        entry->screenSpace = true;
+    }
+    RenderSurfaceBase* bound[kMaxSupportedRenderTargets] = {};
+    for (int i = 0; i < colorCount && i < kMaxSupportedRenderTargets; ++i)
+        bound[i] = colors[i].object;
+    RenderTexture::BindSurfaces(colorCount, bound, depth.object, nullptr, 0, -1, 0);
+    device.SetViewport(viewport);
+    device.SetProjectionMatrix(projection.GetPtr());
+    device.SetViewMatrix(view.GetPtr());
+    return entry->screenSpace;
+}
 
 void SetupLightShadowReceiver(const ShadowMapCache* cache, const CulledLight* light, bool receivesShadows,
                               ShaderPassContext& context)

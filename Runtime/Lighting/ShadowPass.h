@@ -37,6 +37,14 @@ void RenderShadowPasses(RenderLoop& loop, ShaderPassContext& context);
 RenderTexture* CollectScreenSpaceShadows(Camera& camera, const LightRecord& light, RenderTexture* shadowMap,
                                          int shadowType, ShaderPassContext& context);
 
+// A deferred loop's directional light whose map the shadow passes left unresolved (a deferred
+// camera's depth exists only once its G-buffer is drawn): the map in the camera's cache becomes
+// its "Screenspace ShadowMap", collected from the loop's depth texture, while screen-space shadows
+// are on. The device's target, viewport and matrices are given back. True when the cache entry is
+// (now) read through the screen.
+bool CollectDeferredScreenSpaceShadows(Camera& camera, ShadowMapCache& cache, const CulledLight& light,
+                                       ShaderPassContext& context);
+
 // The shadow keywords and constants of a lit pass of the light: its cached map when the object
 // receives shadows and the light has one, else "SHADOWS_OFF".
 void SetupLightShadowReceiver(const ShadowMapCache* cache, const CulledLight* light, bool receivesShadows,
