@@ -759,3 +759,53 @@ TEST_F(GfxDeviceMetalTest, ACompressedTextureIsDecodedToRGBA8WithAWarning)
     EXPECT_FALSE(device->UploadTexture2D(id, 2, block, 7, 4, 4, kTexFormatETC2_RGB, 1, 0, 0, 0)) << "a short block";
 }
 } // namespace
+
+namespace
+{
+const char* kGradientProgram = R"(#version 300 es
+#ifdef VERTEX
+in highp vec3 in_POSITION0;
+out highp vec2 position;
+void main() { gl_Position = vec4(in_POSITION0, 1.0); position = in_POSITION0.xy * 0.5 + 0.5; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+in highp vec2 position;
+out lowp vec4 fragColor;
+void main() { fragColor = vec4(position, 0.0, 1.0); }
+#endif
+)";
+
+// Single-sample and multisampled targets alike read a varying at the pixel's centre.
+TEST_F(GfxDeviceMetalDrawTest, VaryingsAreReadAtPixelCentres)
+{
+    const std::string source = kGradientProgram;
+    GpuProgramMetal gradientVertex(kShaderGpuProgramMetalVS, device->GetMTLDevice().get(), source.data(),
+                                   source.size());
+    GpuProgramMetal gradientFragment(kShaderGpuProgramMetalFS, device->GetMTLDevice().get(), source.data(),
+                                     source.size());
+    for (int samples : {1, 4})
+    {
+        RenderSurfaceHandle color =
+            device->CreateRenderColorSurface(device->CreateTextureID(), 8, 8, samples, 1, 2, 0, 0);
+        ASSERT_TRUE(color.IsValid());
+        RenderTargetSetup setup{};
+        setup.color[0] = color.object;
+        setup.colorCount = 1;
+        setup.cubemapFace = -1;
+        device->SetRenderTargets(setup);
+        ShaderPassPrograms programs;
+        programs.programs[kShaderVertex] = &gradientVertex;
+        programs.programs[kShaderFragment] = &gradientFragment;
+        const GpuProgramParameters* parameters[kShaderTypeCount] = {nullptr, &vertexParameters, &fragmentParameters};
+        device->SetPrograms(programs, parameters);
+        Draw(kPrimitiveTriangles, 6);
+        std::vector<UInt8> pixels;
+        ASSERT_TRUE(device->ReadSurfaceForTests(color.object, 0, 0, 8, 8, pixels)) << samples;
+        for (int x = 0; x < 8; ++x)
+            EXPECT_NEAR(32 * x + 16, pixels[size_t(3 * 8 + x) * 4], 1) << x << " samples " << samples;
+        device->SetRenderTargets(TargetOf(target));
+        device->DestroyRenderSurface(color);
+    }
+}
+} // namespace
