@@ -20,6 +20,7 @@
 #include "Runtime/GfxDevice/Null/GfxDeviceNull.h"
 #include "Runtime/GfxDeviceMetal/MetalBuffers.h"
 #include "Runtime/GfxDeviceMetal/MetalStates.h"
+#include "Runtime/GfxDeviceMetal/MetalTexturePool.h"
 #include "Runtime/Textures/TextureFormat.h"
 
 #include <functional>
@@ -194,11 +195,7 @@ public:
     MetalBlitProgram& GetBlitProgram() { return *m_Blit; }
     MetalConstantRing& GetConstantRing() { return m_Ring; }
     // The Metal texture registered under the id, and the id's sampler key.
-    struct TextureRecord
-    {
-        std::shared_ptr<MTLTexture> texture;
-        MetalSamplerKey sampler;
-    };
+    using TextureRecord = MetalTextureRecord;
     const TextureRecord* FindTexture(TextureID texture) const;
     // Replaces the id's texture, or registers one under it.
     void SetMetalTextureRecord(TextureID id, std::shared_ptr<MTLTexture> texture);
@@ -273,7 +270,7 @@ private:
     MetalPassState m_PassState = kMetalPassPending;
     UInt32 m_BackBufferFrame = UInt32(-1);
     std::unique_ptr<MetalBlitProgram> m_Blit;
-    std::map<TextureID, TextureRecord> m_Textures;
+    MetalTextureTable m_Textures;
     // Value records the device prepares itself, per stage, for programs that come without one.
     dynamic_array<UInt8> m_ScratchValues[kShaderTypeCount];
     RectInt m_Viewport{};

@@ -1,0 +1,169 @@
+#include "Runtime/GfxDeviceMetal/MetalTexturePool.h"
+
+#include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
+
+#include <cstring>
+#include <new>
+
+struct MetalTextureRecordPool::Block
+{
+    alignas(MetalTextureRecord) unsigned char records[kRecordsPerBlock][sizeof(MetalTextureRecord)];
+    Block* next = nullptr;
+    UInt8 firstFree = 0;
+    UInt8 freeCount = 0;
+
+    MetalTextureRecord* At(int index) { return reinterpret_cast<MetalTextureRecord*>(records[index]); }
+    bool Holds(const void* record) const
+    {
+        const unsigned char* at = static_cast<const unsigned char*>(record);
+        return at >= records[0] && at < records[0] + sizeof(records) &&
+               (at - records[0]) % sizeof(MetalTextureRecord) == 0;
+    }
+};
+
+namespace MetalTexturePoolDetail
+{
+MetalTextureRecordPool* s_Pool = nullptr;
+RuntimeInitializeAndCleanup s_PoolRegistration(&MetalTextureRecordPool::Create, &MetalTextureRecordPool::Destroy);
+} // namespace MetalTexturePoolDetail
+
+MetalTextureRecordPool::~MetalTextureRecordPool()
+{
+    // Records still in use are ended with their blocks.
+    for (Block* block = m_First; block != nullptr;)
+    {
+        bool used[kRecordsPerBlock];
+        std::fill(std::begin(used), std::end(used), true);
+        for (int i = block->firstFree, n = 0; n < block->freeCount; ++n)
+        {
+            used[i] = false;
+            i = block->records[i][0];
+        }
+        for (int i = 0; i < kRecordsPerBlock; ++i)
+            if (used[i])
+                block->At(i)->~MetalTextureRecord();
+        Block* next = block->next;
+        delete block;
+        block = next;
+    }
+}
+
+MetalTextureRecordPool::Block* MetalTextureRecordPool::NewBlock()
+{
+    Block* block = new Block;
+    // All records free, chained in index order.
+    for (int i = 0; i < kRecordsPerBlock; ++i)
+        block->records[i][0] = UInt8(i + 1);
+    block->firstFree = 0;
+    block->freeCount = kRecordsPerBlock;
+    if (m_First == nullptr)
+        m_First = block;
+    else
+    {
+        Block* last = m_First;
+        while (last->next != nullptr)
+            last = last->next;
+        last->next = block;
+    }
+    return block;
+}
+
+MetalTextureRecord* MetalTextureRecordPool::Allocate()
+{
+    Block* block = m_Allocation != nullptr && m_Allocation->freeCount != 0 ? m_Allocation : nullptr;
+    for (Block* b = m_First; block == nullptr && b != nullptr; b = b->next)
+        if (b->freeCount != 0)
+            block = b;
+    if (block == nullptr)
+        block = NewBlock();
+    m_Allocation = block;
+    const int index = block->firstFree;
+    block->firstFree = block->records[index][0];
+    --block->freeCount;
+    return new (block->records[index]) MetalTextureRecord();
+}
+
+void MetalTextureRecordPool::Release(MetalTextureRecord* record)
+{
+    if (record == nullptr)
+        return;
+    Block* block = m_Release != nullptr && m_Release->Holds(record) ? m_Release : nullptr;
+    for (Block* b = m_First; block == nullptr && b != nullptr; b = b->next)
+        if (b->Holds(record))
+            block = b;
+    if (block == nullptr)
+        return;
+    m_Release = block;
+    record->~MetalTextureRecord();
+    const int index = int((reinterpret_cast<unsigned char*>(record) - block->records[0]) / sizeof(MetalTextureRecord));
+    block->records[index][0] = block->firstFree;
+    block->firstFree = UInt8(index);
+    ++block->freeCount;
+}
+
+size_t MetalTextureRecordPool::GetBlockCount() const
+{
+    size_t count = 0;
+    for (const Block* b = m_First; b != nullptr; b = b->next)
+        ++count;
+    return count;
+}
+
+size_t MetalTextureRecordPool::GetFreeCount() const
+{
+    size_t count = 0;
+    for (const Block* b = m_First; b != nullptr; b = b->next)
+        count += b->freeCount;
+    return count;
+}
+
+MetalTextureRecordPool& MetalTextureRecordPool::Get()
+{
+    if (MetalTexturePoolDetail::s_Pool == nullptr)
+        Create(nullptr);
+    return *MetalTexturePoolDetail::s_Pool;
+}
+
+void MetalTextureRecordPool::Create(void*)
+{
+    if (MetalTexturePoolDetail::s_Pool == nullptr)
+        MetalTexturePoolDetail::s_Pool = new MetalTextureRecordPool;
+}
+
+void MetalTextureRecordPool::Destroy(void*)
+{
+    delete MetalTexturePoolDetail::s_Pool;
+    MetalTexturePoolDetail::s_Pool = nullptr;
+}
+
+// --- The device's table ------------------------------------------------------------------------
+
+MetalTextureRecord* MetalTextureTable::Find(TextureID id) const
+{
+    auto found = m_Records.find(id);
+    return found != m_Records.end() ? found->second : nullptr;
+}
+
+MetalTextureRecord& MetalTextureTable::Get(TextureID id)
+{
+    MetalTextureRecord*& record = m_Records[id];
+    if (record == nullptr)
+        record = MetalTextureRecordPool::Get().Allocate();
+    return *record;
+}
+
+void MetalTextureTable::Erase(TextureID id)
+{
+    auto found = m_Records.find(id);
+    if (found == m_Records.end())
+        return;
+    MetalTextureRecordPool::Get().Release(found->second);
+    m_Records.erase(found);
+}
+
+void MetalTextureTable::Clear()
+{
+    for (auto& entry : m_Records)
+        MetalTextureRecordPool::Get().Release(entry.second);
+    m_Records.clear();
+}
