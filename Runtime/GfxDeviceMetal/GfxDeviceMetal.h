@@ -18,6 +18,7 @@
 #include "Platform/Metal/MTLCommandBuffer.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/Null/GfxDeviceNull.h"
+#include "Runtime/GfxDeviceMetal/GpuProgramMetal.h"
 #include "Runtime/GfxDeviceMetal/MetalBuffers.h"
 #include "Runtime/GfxDeviceMetal/MetalStates.h"
 #include "Runtime/GfxDeviceMetal/MetalTexturePool.h"
@@ -193,6 +194,7 @@ public:
     GpuProgramMetal* GetActiveProgram(ShaderType stage) const { return m_Programs[stage]; }
     const std::shared_ptr<MTLBuffer>& GetDefaultAttributeBuffer() const { return m_DefaultAttributes; }
     MetalBlitProgram& GetBlitProgram() { return *m_Blit; }
+    const MetalClearProgram& GetClearProgram() const { return m_Clear; }
     MetalConstantRing& GetConstantRing() { return m_Ring; }
     // The Metal texture registered under the id, and the id's sampler key.
     using TextureRecord = MetalTextureRecord;
@@ -270,6 +272,7 @@ private:
     MetalPassState m_PassState = kMetalPassPending;
     UInt32 m_BackBufferFrame = UInt32(-1);
     std::unique_ptr<MetalBlitProgram> m_Blit;
+    MetalClearProgram m_Clear;
     MetalTextureTable m_Textures;
     // Value records the device prepares itself, per stage, for programs that come without one.
     dynamic_array<UInt8> m_ScratchValues[kShaderTypeCount];

@@ -809,3 +809,40 @@ TEST_F(GfxDeviceMetalDrawTest, VaryingsAreReadAtPixelCentres)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(GfxDeviceMetalTest, AClearWhileAPassIsOpenDrawsAQuadOverTheViewportInThatPass)
+{
+    RenderSurfaceBase* color = Surface(true, 8, MTLPixelFormatRGBA8Unorm);
+    RenderSurfaceBase* depth = Surface(false, 8, MTLPixelFormatDepth32Float);
+    RenderTargetSetup setup = TargetOf(color);
+    setup.depth = depth;
+    device->SetRenderTargets(setup);
+    device->Clear(kGfxClearColor | kGfxClearDepth, ColorRGBA(0.0F, 0.0F, 1.0F, 1.0F), 1.0F, 0);
+    ASSERT_EQ(kMetalPassOpen, device->GetPassState());
+    const MTLRenderCommandEncoder* pass = MetalContext::Get().GetEncoder().get();
+    device->SetViewport(RectInt{0, 0, 4, 8});
+    device->Clear(kGfxClearColor | kGfxClearDepth, ColorRGBA(1.0F, 0.0F, 0.0F, 1.0F), 0.25F, 0);
+    EXPECT_EQ(pass, MetalContext::Get().GetEncoder().get()) << "the pass goes on";
+    EXPECT_EQ(1U, MetalContext::Get().GetEncoder()->GetDrawCount());
+    // Only depth: the colour stays.
+    device->SetViewport(RectInt{4, 0, 4, 8});
+    device->Clear(kGfxClearDepth, ColorRGBA(0.0F, 1.0F, 0.0F, 1.0F), 0.5F, 0);
+    EXPECT_EQ(2, device->GetClearProgram().GetPipelineCount()) << "one pipeline with colour writes, one without";
+    std::vector<UInt8> pixels;
+    ASSERT_TRUE(device->ReadSurfaceForTests(color, 0, 0, 8, 8, pixels));
+    for (int x = 0; x < 8; ++x)
+    {
+        const UInt8* p = &pixels[size_t(3 * 8 + x) * 4];
+        EXPECT_EQ(x < 4 ? 255 : 0, p[0]) << x;
+        EXPECT_EQ(0, p[1]) << x;
+        EXPECT_EQ(x < 4 ? 0 : 255, p[2]) << x;
+    }
+    float depths[8 * 8] = {};
+    static_cast<RenderSurfaceMetal*>(depth)->texture->getBytes(depths, 8 * sizeof(float),
+                                                               MTLRegion{{0, 0, 0}, {8, 8, 1}}, 0);
+    EXPECT_FLOAT_EQ(0.25F, depths[3 * 8 + 1]);
+    EXPECT_FLOAT_EQ(0.5F, depths[3 * 8 + 6]);
+}
+} // namespace
