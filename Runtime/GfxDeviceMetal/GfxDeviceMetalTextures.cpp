@@ -202,7 +202,7 @@ bool GfxDeviceMetal::UploadMetalTexture(TextureID texture, int dimension, int fo
         sliceBytes += ComputeImageByteSize(Extent(width, level), Extent(height, level), source) *
                       size_t(volume ? Extent(depth, level) : 1);
     const int slices = cube ? 6 : 1;
-    if (cube && sliceStride < sliceBytes)
+    if (cube && (sliceStride < sliceBytes || sliceStride > dataSize))
         return false;
     if (data == nullptr || sliceBytes == 0 || dataSize < size_t(slices - 1) * sliceStride + sliceBytes)
         return false;
@@ -272,8 +272,8 @@ void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const UInt8* data
         return;
     // The rectangle goes into the level asked for, and only when it fits inside it.
     if (uint32_t(mipLevel) >= target.mipmapLevelCount() ||
-        uint32_t(x + width) > std::max(1U, target.width() >> mipLevel) ||
-        uint32_t(y + height) > std::max(1U, target.height() >> mipLevel) ||
+        SInt64(x) + width > SInt64(std::max(1U, target.width() >> mipLevel)) ||
+        SInt64(y) + height > SInt64(std::max(1U, target.height() >> mipLevel)) ||
         dataSize < ComputeImageByteSize(width, height, TextureFormat(format)) ||
         IsCompressedTextureFormat(TextureFormat(format)))
         return;

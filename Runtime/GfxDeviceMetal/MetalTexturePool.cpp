@@ -157,13 +157,16 @@ void MetalTextureTable::Erase(TextureID id)
     auto found = m_Records.find(id);
     if (found == m_Records.end())
         return;
-    MetalTextureRecordPool::Get().Release(found->second);
+    // After the runtime's cleanup the records went with the pool's blocks.
+    if (MetalTexturePoolDetail::s_Pool != nullptr)
+        MetalTexturePoolDetail::s_Pool->Release(found->second);
     m_Records.erase(found);
 }
 
 void MetalTextureTable::Clear()
 {
-    for (auto& entry : m_Records)
-        MetalTextureRecordPool::Get().Release(entry.second);
+    if (MetalTexturePoolDetail::s_Pool != nullptr)
+        for (auto& entry : m_Records)
+            MetalTexturePoolDetail::s_Pool->Release(entry.second);
     m_Records.clear();
 }
