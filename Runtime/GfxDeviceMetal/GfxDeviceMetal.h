@@ -6,8 +6,8 @@
 // that each pass gets exactly the load and store actions its targets ask for.
 //
 // The device keeps the matrices, state pointers and dirty flags of the interface itself; the state
-// objects come from its caches (MetalStates.h). Operations this build does not draw with yet
-// (buffers, textures and draws in memory) keep the null device's bodies, which it derives from.
+// objects come from its caches (MetalStates.h). Operations it has no Metal body for keep the null
+// device's, which it derives from.
 //
 //   SetMetalShellServices(&services);                 // the shell's device, queue and displays
 //   GfxDevice* device = CreateGfxDeviceMetal();       // null: the shell has no Metal device
