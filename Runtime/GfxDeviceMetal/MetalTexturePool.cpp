@@ -2,22 +2,28 @@
 
 #include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
 struct MetalTextureRecordPool::Block
 {
-    alignas(MetalTextureRecord) unsigned char records[kRecordsPerBlock][sizeof(MetalTextureRecord)];
+    static constexpr size_t kRecordBytes = sizeof(MetalTextureRecord);
+    alignas(MetalTextureRecord) unsigned char storage[kRecordsPerBlock * kRecordBytes];
     Block* next = nullptr;
     UInt8 firstFree = 0;
     UInt8 freeCount = 0;
 
-    MetalTextureRecord* At(int index) { return reinterpret_cast<MetalTextureRecord*>(records[index]); }
-    bool Holds(const void* record) const
+    unsigned char* Bytes(int index) { return storage + size_t(index) * kRecordBytes; }
+    MetalTextureRecord* At(int index) { return reinterpret_cast<MetalTextureRecord*>(Bytes(index)); }
+    // The index of a record of this block, or -1.
+    int IndexOf(const void* record) const
     {
-        const unsigned char* at = static_cast<const unsigned char*>(record);
-        return at >= records[0] && at < records[0] + sizeof(records) &&
-               (at - records[0]) % sizeof(MetalTextureRecord) == 0;
+        const uintptr_t at = reinterpret_cast<uintptr_t>(record);
+        const uintptr_t start = reinterpret_cast<uintptr_t>(storage);
+        if (at < start || at >= start + sizeof(storage) || (at - start) % kRecordBytes != 0)
+            return -1;
+        return int((at - start) / kRecordBytes);
     }
 };
 
@@ -37,7 +43,7 @@ MetalTextureRecordPool::~MetalTextureRecordPool()
         for (int i = block->firstFree, n = 0; n < block->freeCount; ++n)
         {
             used[i] = false;
-            i = block->records[i][0];
+            i = *block->Bytes(i);
         }
         for (int i = 0; i < kRecordsPerBlock; ++i)
             if (used[i])
@@ -53,7 +59,7 @@ MetalTextureRecordPool::Block* MetalTextureRecordPool::NewBlock()
     Block* block = new Block;
     // All records free, chained in index order.
     for (int i = 0; i < kRecordsPerBlock; ++i)
-        block->records[i][0] = UInt8(i + 1);
+        *block->Bytes(i) = UInt8(i + 1);
     block->firstFree = 0;
     block->freeCount = kRecordsPerBlock;
     if (m_First == nullptr)
@@ -78,25 +84,25 @@ MetalTextureRecord* MetalTextureRecordPool::Allocate()
         block = NewBlock();
     m_Allocation = block;
     const int index = block->firstFree;
-    block->firstFree = block->records[index][0];
+    block->firstFree = *block->Bytes(index);
     --block->freeCount;
-    return new (block->records[index]) MetalTextureRecord();
+    return new (block->Bytes(index)) MetalTextureRecord();
 }
 
 void MetalTextureRecordPool::Release(MetalTextureRecord* record)
 {
     if (record == nullptr)
         return;
-    Block* block = m_Release != nullptr && m_Release->Holds(record) ? m_Release : nullptr;
+    Block* block = m_Release != nullptr && m_Release->IndexOf(record) >= 0 ? m_Release : nullptr;
     for (Block* b = m_First; block == nullptr && b != nullptr; b = b->next)
-        if (b->Holds(record))
+        if (b->IndexOf(record) >= 0)
             block = b;
     if (block == nullptr)
         return;
     m_Release = block;
+    const int index = block->IndexOf(record);
     record->~MetalTextureRecord();
-    const int index = int((reinterpret_cast<unsigned char*>(record) - block->records[0]) / sizeof(MetalTextureRecord));
-    block->records[index][0] = block->firstFree;
+    *block->Bytes(index) = block->firstFree;
     block->firstFree = UInt8(index);
     ++block->freeCount;
 }
