@@ -846,3 +846,62 @@ TEST_F(GfxDeviceMetalTest, AClearWhileAPassIsOpenDrawsAQuadOverTheViewportInThat
     EXPECT_FLOAT_EQ(0.5F, depths[3 * 8 + 6]);
 }
 } // namespace
+
+namespace
+{
+const char* kTextureProgram = R"(#version 300 es
+#ifdef VERTEX
+in highp vec3 in_POSITION0;
+out highp vec2 uv;
+void main() { gl_Position = vec4(in_POSITION0, 1.0); uv = in_POSITION0.xy * 0.5 + 0.5; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform lowp sampler2D _MainTex;
+in highp vec2 uv;
+out lowp vec4 fragColor;
+void main() { fragColor = texture(_MainTex, uv); }
+#endif
+)";
+
+// A bilinear texture over a target of its own size reads each texel whole, its bottom row (the
+// engine's row 0) at the target's bottom.
+TEST_F(GfxDeviceMetalDrawTest, ATextureDrawnOneToOneReadsEachTexelWhole)
+{
+    const std::string source = kTextureProgram;
+    GpuProgramMetal textureVertex(kShaderGpuProgramMetalVS, device->GetMTLDevice().get(), source.data(), source.size());
+    GpuProgramMetal textureFragment(kShaderGpuProgramMetalFS, device->GetMTLDevice().get(), source.data(),
+                                    source.size());
+    const TextureID id = device->CreateTextureID();
+    std::vector<UInt8> texels(8 * 8 * 4);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            UInt8* p = &texels[size_t(y * 8 + x) * 4];
+            p[0] = UInt8(32 * x);
+            p[1] = UInt8(32 * y);
+            p[2] = 0;
+            p[3] = 255;
+        }
+    device->SetTextureParams(id, 2, 1, 1, 0, 0.0F, false, 0, 0);
+    ASSERT_TRUE(device->UploadTexture2D(id, 2, texels.data(), texels.size(), 8, 8, kTexFormatRGBA32, 1, 0, 0, 0));
+    ShaderPassPrograms programs;
+    programs.programs[kShaderVertex] = &textureVertex;
+    programs.programs[kShaderFragment] = &textureFragment;
+    const GpuProgramParameters* parameters[kShaderTypeCount] = {nullptr, &vertexParameters, &fragmentParameters};
+    device->SetPrograms(programs, parameters);
+    device->EnsureRenderPass();
+    const GfxTextureParam unit = {0, 0, id};
+    device->SetTextures(kShaderFragment, 1, &unit);
+    Draw(kPrimitiveTriangles, 6);
+    std::vector<UInt8> pixels;
+    ASSERT_TRUE(device->ReadSurfaceForTests(target, 0, 0, 8, 8, pixels));
+    for (int row = 0; row < 8; ++row)
+        for (int x = 0; x < 8; ++x)
+        {
+            EXPECT_NEAR(32 * x, pixels[size_t(row * 8 + x) * 4], 1) << x << "," << row;
+            EXPECT_NEAR(32 * (7 - row), pixels[size_t(row * 8 + x) * 4 + 1], 1) << x << "," << row;
+        }
+    device->DeleteTexture(id);
+}
+} // namespace
