@@ -230,6 +230,25 @@ TEST(MapRun, TheThreadedDeviceShowsTheOfflineGoldenPictureToo)
     EXPECT_TRUE(MatchesGoldenImage(picture, kOfflineGolden, {kChannelTolerance, 0.0, RendererOf(run.output)}));
 }
 
+// With the Metal device over Vulkan (lavapipe) the first frame is the OpenGL ES device's picture:
+// the same golden, the same tolerance.
+TEST(MapRun, TheMetalDeviceShowsTheOfflineGoldenPictureToo)
+{
+    TestTemporaryFolder folder;
+    const std::string picture = folder.Path("map.png");
+    std::vector<std::string> arguments = ScreenshotArguments(picture);
+    arguments.push_back("-force-metal");
+    const PlayerRun run = RunPlayer(arguments, folder.Path());
+    ASSERT_TRUE(run.exited && !run.stalled) << run.output;
+    EXPECT_EQ(0, run.status) << run.output;
+    if (run.output.find("Metal: no Vulkan device") != std::string::npos)
+        GTEST_SKIP() << "no Vulkan device: the run rendered with OpenGL ES";
+    EXPECT_NE(std::string::npos, run.output.find("Display: Metal on ")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("(Filename: ")) << "no warning or error: " << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Screenshot stored: " + picture)) << run.output;
+    EXPECT_TRUE(MatchesGoldenImage(picture, kOfflineGolden, {kChannelTolerance, 0.0, RendererOf(run.output)}));
+}
+
 // The offline map the data build drew holds the whole world at zoom 0: land, water and the borders
 // between countries, each in its colour.
 TEST(MapRun, TheOfflineMapsWorldTileShowsLandWaterAndBorders)

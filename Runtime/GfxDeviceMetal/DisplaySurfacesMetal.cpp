@@ -20,12 +20,24 @@ const OrvexDisplaySurfaceMTL& AsMTL(const OrvexDisplaySurfaceBase& surface)
     return static_cast<const OrvexDisplaySurfaceMTL&>(surface);
 }
 
+// The samples of the display's target: the count asked for when the device makes textures of it,
+// else 1. A count the device cannot make renders without multisampling: the surfaces never describe
+// more samples than their textures have (pipelines of another count than their attachments draw
+// garbage), and the request stays as it was, so the display is not made again for it every frame.
+int TargetSampleCount(const OrvexDisplaySurfaceMTL& surface)
+{
+    if (surface.msaaSampleCount <= 1 || surface.device == nullptr ||
+        !surface.device->supportsTextureSampleCount(uint32_t(surface.msaaSampleCount)))
+        return 1;
+    return surface.msaaSampleCount;
+}
+
 RenderSurfaceDescription TargetDescription(const OrvexDisplaySurfaceBase& surface)
 {
     RenderSurfaceDescription description;
     description.width = surface.targetWidth;
     description.height = surface.targetHeight;
-    description.samples = unsigned(surface.msaaSampleCount > 1 ? surface.msaaSampleCount : 1);
+    description.samples = unsigned(TargetSampleCount(AsMTL(surface)));
     return description;
 }
 
@@ -295,9 +307,9 @@ private:
             surface.useCVTextureCache != 0)
             surface.targetColorTexture =
                 NewTexture(*surface.device, format, surface.targetWidth, surface.targetHeight, 1, "targetColorRT");
-        if (surface.msaaSampleCount > 1)
+        if (TargetSampleCount(surface) > 1)
             surface.targetMsaaTexture = NewTexture(*surface.device, format, surface.targetWidth, surface.targetHeight,
-                                                   surface.msaaSampleCount, "targetAAColorRT");
+                                                   TargetSampleCount(surface), "targetAAColorRT");
     }
 
     void CreateDepthSurface(OrvexDisplaySurfaceMTL& surface)
@@ -308,9 +320,9 @@ private:
             return;
         // Both are made whatever the request says of depth and stencil.
         surface.depthTexture = NewTexture(*surface.device, MTLPixelFormatDepth32Float, surface.targetWidth,
-                                          surface.targetHeight, surface.msaaSampleCount, nullptr);
+                                          surface.targetHeight, TargetSampleCount(surface), nullptr);
         surface.stencilTexture = NewTexture(*surface.device, MTLPixelFormatStencil8, surface.targetWidth,
-                                            surface.targetHeight, surface.msaaSampleCount, nullptr);
+                                            surface.targetHeight, TargetSampleCount(surface), nullptr);
     }
 
     void CreateEngineSurfaces(OrvexDisplaySurfaceMTL& surface)

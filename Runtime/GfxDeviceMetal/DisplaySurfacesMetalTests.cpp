@@ -149,6 +149,26 @@ TEST_F(DisplaySurfacesMetalTest, MultisamplingResolvesIntoTheDrawable)
     EXPECT_EQ(255, pixel[1]);
 }
 
+TEST_F(DisplaySurfacesMetalTest, ASampleCountTheDeviceCannotMakeRendersWithoutMultisampling)
+{
+    int unsupported = 0;
+    for (int samples : {2, 8})
+        if (!Surface().device->supportsTextureSampleCount(uint32_t(samples)))
+            unsupported = samples;
+    if (unsupported == 0)
+        GTEST_SKIP() << "the device makes textures of 2 and 8 samples";
+    Recreate(0, 0, unsupported, 0);
+    EXPECT_EQ(nullptr, Surface().targetMsaaTexture);
+    EXPECT_EQ(unsupported, Surface().msaaSampleCount) << "the request stays, so the display is not made again";
+    ASSERT_NE(nullptr, Surface().depthTexture);
+    EXPECT_EQ(1U, Surface().depthTexture->sampleCount()) << "depth matches the colour it is drawn with";
+    RunFrame(ColorRGBA(0.0F, 1.0F, 0.0F, 1.0F));
+    EXPECT_EQ(1, record->orvexColorBuffer->samples);
+    UInt8 pixel[4] = {};
+    ASSERT_TRUE(surfaces.ReadDisplayPixels(*record, 0, 0, 1, 1, pixel));
+    EXPECT_EQ(255, pixel[1]);
+}
+
 TEST_F(DisplaySurfacesMetalTest, DepthAndStencilAreMadeEvenWhenDisabled)
 {
     Recreate(0, 0, 0, 0, 1);

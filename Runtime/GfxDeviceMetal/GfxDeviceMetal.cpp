@@ -878,20 +878,30 @@ void GfxDeviceMetal::ApplyRenderState()
 
 void GfxDeviceMetal::Clear(UInt32 clearFlags, const ColorRGBA& color, float depth, int stencil)
 {
+    using namespace GfxDeviceMetalDetail;
     if (m_PassState == kMetalPassPending)
     {
         // A clear of a fresh pass costs nothing but its load actions.
         BeginRenderPass(clearFlags, color, depth, stencil);
         return;
     }
-    // A pass already open (or ended) is cleared through its load actions anew: the current pass
-    // ends and the target's next pass clears.
-    const RenderTargetSetup targets = m_Targets;
-    EndRenderPass();
-    if (m_PassState == kMetalPassEnded && targets.color[0] != m_Targets.color[0])
-        m_Targets = targets; // the pass that ended here, not an earlier one, is cleared again
-    m_PassState = kMetalPassPending;
-    BeginRenderPass(clearFlags, color, depth, stencil);
+    // A pass already open (or ended: the next pass opens on the back buffer) is cleared by a quad
+    // over the viewport, without restarting the pass.
+    EnsureRenderPass();
+    MTLRenderCommandEncoder* encoder = MetalContext::Get().GetEncoder().get();
+    if (encoder == nullptr)
+        return;
+    MetalClearProgram::Targets targets;
+    for (int i = 0; i < std::min(m_Targets.colorCount, int(kMTLMaxColorAttachments)); ++i)
+        targets.color[i] = MTLPixelFormat(SurfaceFormat(m_Targets.color[i]));
+    targets.depth = MTLPixelFormat(SurfaceFormat(m_Targets.depth));
+    targets.stencil = MTLPixelFormat(StencilFormat(m_Targets.depth));
+    const RenderSurfaceBase* sized = m_Targets.color[0] != nullptr ? m_Targets.color[0] : m_Targets.depth;
+    targets.sampleCount = uint32_t(sized != nullptr ? std::max(sized->samples, 1) : 1);
+    const float rgba[4] = {color.r, color.g, color.b, color.a};
+    m_Clear.Clear(*m_Device, *encoder, targets, clearFlags & 7, rgba, depth, stencil);
+    // The quad's pipeline, depth-stencil state and buffer replaced the draws' own.
+    InvalidateState();
 }
 
 // --- Frame cycle -------------------------------------------------------------------------------

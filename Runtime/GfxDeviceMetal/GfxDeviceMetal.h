@@ -6,8 +6,8 @@
 // that each pass gets exactly the load and store actions its targets ask for.
 //
 // The device keeps the matrices, state pointers and dirty flags of the interface itself; the state
-// objects come from its caches (MetalStates.h). Operations this build does not draw with yet
-// (buffers, textures and draws in memory) keep the null device's bodies, which it derives from.
+// objects come from its caches (MetalStates.h). Operations it has no Metal body for keep the null
+// device's, which it derives from.
 //
 //   SetMetalShellServices(&services);                 // the shell's device, queue and displays
 //   GfxDevice* device = CreateGfxDeviceMetal();       // null: the shell has no Metal device
@@ -18,8 +18,10 @@
 #include "Platform/Metal/MTLCommandBuffer.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/Null/GfxDeviceNull.h"
+#include "Runtime/GfxDeviceMetal/GpuProgramMetal.h"
 #include "Runtime/GfxDeviceMetal/MetalBuffers.h"
 #include "Runtime/GfxDeviceMetal/MetalStates.h"
+#include "Runtime/GfxDeviceMetal/MetalTexturePool.h"
 #include "Runtime/Textures/TextureFormat.h"
 
 #include <functional>
@@ -192,13 +194,10 @@ public:
     GpuProgramMetal* GetActiveProgram(ShaderType stage) const { return m_Programs[stage]; }
     const std::shared_ptr<MTLBuffer>& GetDefaultAttributeBuffer() const { return m_DefaultAttributes; }
     MetalBlitProgram& GetBlitProgram() { return *m_Blit; }
+    const MetalClearProgram& GetClearProgram() const { return m_Clear; }
     MetalConstantRing& GetConstantRing() { return m_Ring; }
     // The Metal texture registered under the id, and the id's sampler key.
-    struct TextureRecord
-    {
-        std::shared_ptr<MTLTexture> texture;
-        MetalSamplerKey sampler;
-    };
+    using TextureRecord = MetalTextureRecord;
     const TextureRecord* FindTexture(TextureID texture) const;
     // Replaces the id's texture, or registers one under it.
     void SetMetalTextureRecord(TextureID id, std::shared_ptr<MTLTexture> texture);
@@ -273,7 +272,8 @@ private:
     MetalPassState m_PassState = kMetalPassPending;
     UInt32 m_BackBufferFrame = UInt32(-1);
     std::unique_ptr<MetalBlitProgram> m_Blit;
-    std::map<TextureID, TextureRecord> m_Textures;
+    MetalClearProgram m_Clear;
+    MetalTextureTable m_Textures;
     // Value records the device prepares itself, per stage, for programs that come without one.
     dynamic_array<UInt8> m_ScratchValues[kShaderTypeCount];
     RectInt m_Viewport{};

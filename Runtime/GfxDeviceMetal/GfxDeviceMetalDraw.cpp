@@ -162,7 +162,8 @@ bool GfxDeviceMetal::ReadbackSurface(RenderSurfaceBase* surface, int x, int y, i
     KeepTargetContents();
     FinishCommands();
     const std::shared_ptr<MTLTexture>& texture = SingleSampleTexture(surface);
-    if (texture == nullptr || uint32_t(x + width) > texture->width() || uint32_t(y + height) > texture->height())
+    if (texture == nullptr || SInt64(x) + width > SInt64(texture->width()) ||
+        SInt64(y) + height > SInt64(texture->height()))
         return false;
     const TextureFormat format = MetalReadbackFormat(texture->pixelFormat());
     if (format == kTexFormatNone)
@@ -219,7 +220,7 @@ void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurf
         return;
     const uint32_t w = std::min(uint32_t(width), destination->width());
     const uint32_t h = std::min(uint32_t(height), destination->height());
-    if (uint32_t(x) + w > source->width() || uint32_t(y) + h > source->height())
+    if (SInt64(x) + w > SInt64(source->width()) || SInt64(y) + h > SInt64(source->height()))
         return;
     KeepTargetContents();
     // The region is given with the origin at the bottom left, as every read of the device.

@@ -759,3 +759,149 @@ TEST_F(GfxDeviceMetalTest, ACompressedTextureIsDecodedToRGBA8WithAWarning)
     EXPECT_FALSE(device->UploadTexture2D(id, 2, block, 7, 4, 4, kTexFormatETC2_RGB, 1, 0, 0, 0)) << "a short block";
 }
 } // namespace
+
+namespace
+{
+const char* kGradientProgram = R"(#version 300 es
+#ifdef VERTEX
+in highp vec3 in_POSITION0;
+out highp vec2 position;
+void main() { gl_Position = vec4(in_POSITION0, 1.0); position = in_POSITION0.xy * 0.5 + 0.5; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+in highp vec2 position;
+out lowp vec4 fragColor;
+void main() { fragColor = vec4(position, 0.0, 1.0); }
+#endif
+)";
+
+// Single-sample and multisampled targets alike read a varying at the pixel's centre.
+TEST_F(GfxDeviceMetalDrawTest, VaryingsAreReadAtPixelCentres)
+{
+    const std::string source = kGradientProgram;
+    GpuProgramMetal gradientVertex(kShaderGpuProgramMetalVS, device->GetMTLDevice().get(), source.data(),
+                                   source.size());
+    GpuProgramMetal gradientFragment(kShaderGpuProgramMetalFS, device->GetMTLDevice().get(), source.data(),
+                                     source.size());
+    for (int samples : {1, 4})
+    {
+        RenderSurfaceHandle color =
+            device->CreateRenderColorSurface(device->CreateTextureID(), 8, 8, samples, 1, 2, 0, 0);
+        ASSERT_TRUE(color.IsValid());
+        RenderTargetSetup setup{};
+        setup.color[0] = color.object;
+        setup.colorCount = 1;
+        setup.cubemapFace = -1;
+        device->SetRenderTargets(setup);
+        ShaderPassPrograms programs;
+        programs.programs[kShaderVertex] = &gradientVertex;
+        programs.programs[kShaderFragment] = &gradientFragment;
+        const GpuProgramParameters* parameters[kShaderTypeCount] = {nullptr, &vertexParameters, &fragmentParameters};
+        device->SetPrograms(programs, parameters);
+        Draw(kPrimitiveTriangles, 6);
+        std::vector<UInt8> pixels;
+        ASSERT_TRUE(device->ReadSurfaceForTests(color.object, 0, 0, 8, 8, pixels)) << samples;
+        for (int x = 0; x < 8; ++x)
+            EXPECT_NEAR(32 * x + 16, pixels[size_t(3 * 8 + x) * 4], 1) << x << " samples " << samples;
+        device->SetRenderTargets(TargetOf(target));
+        device->DestroyRenderSurface(color);
+    }
+}
+} // namespace
+
+namespace
+{
+TEST_F(GfxDeviceMetalTest, AClearWhileAPassIsOpenDrawsAQuadOverTheViewportInThatPass)
+{
+    RenderSurfaceBase* color = Surface(true, 8, MTLPixelFormatRGBA8Unorm);
+    RenderSurfaceBase* depth = Surface(false, 8, MTLPixelFormatDepth32Float);
+    RenderTargetSetup setup = TargetOf(color);
+    setup.depth = depth;
+    device->SetRenderTargets(setup);
+    device->Clear(kGfxClearColor | kGfxClearDepth, ColorRGBA(0.0F, 0.0F, 1.0F, 1.0F), 1.0F, 0);
+    ASSERT_EQ(kMetalPassOpen, device->GetPassState());
+    const MTLRenderCommandEncoder* pass = MetalContext::Get().GetEncoder().get();
+    device->SetViewport(RectInt{0, 0, 4, 8});
+    device->Clear(kGfxClearColor | kGfxClearDepth, ColorRGBA(1.0F, 0.0F, 0.0F, 1.0F), 0.25F, 0);
+    EXPECT_EQ(pass, MetalContext::Get().GetEncoder().get()) << "the pass goes on";
+    EXPECT_EQ(1U, MetalContext::Get().GetEncoder()->GetDrawCount());
+    // Only depth: the colour stays.
+    device->SetViewport(RectInt{4, 0, 4, 8});
+    device->Clear(kGfxClearDepth, ColorRGBA(0.0F, 1.0F, 0.0F, 1.0F), 0.5F, 0);
+    EXPECT_EQ(2, device->GetClearProgram().GetPipelineCount()) << "one pipeline with colour writes, one without";
+    std::vector<UInt8> pixels;
+    ASSERT_TRUE(device->ReadSurfaceForTests(color, 0, 0, 8, 8, pixels));
+    for (int x = 0; x < 8; ++x)
+    {
+        const UInt8* p = &pixels[size_t(3 * 8 + x) * 4];
+        EXPECT_EQ(x < 4 ? 255 : 0, p[0]) << x;
+        EXPECT_EQ(0, p[1]) << x;
+        EXPECT_EQ(x < 4 ? 0 : 255, p[2]) << x;
+    }
+    float depths[8 * 8] = {};
+    static_cast<RenderSurfaceMetal*>(depth)->texture->getBytes(depths, 8 * sizeof(float),
+                                                               MTLRegion{{0, 0, 0}, {8, 8, 1}}, 0);
+    EXPECT_FLOAT_EQ(0.25F, depths[3 * 8 + 1]);
+    EXPECT_FLOAT_EQ(0.5F, depths[3 * 8 + 6]);
+}
+} // namespace
+
+namespace
+{
+const char* kTextureProgram = R"(#version 300 es
+#ifdef VERTEX
+in highp vec3 in_POSITION0;
+out highp vec2 uv;
+void main() { gl_Position = vec4(in_POSITION0, 1.0); uv = in_POSITION0.xy * 0.5 + 0.5; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform lowp sampler2D _MainTex;
+in highp vec2 uv;
+out lowp vec4 fragColor;
+void main() { fragColor = texture(_MainTex, uv); }
+#endif
+)";
+
+// A bilinear texture over a target of its own size reads each texel whole, its bottom row (the
+// engine's row 0) at the target's bottom.
+TEST_F(GfxDeviceMetalDrawTest, ATextureDrawnOneToOneReadsEachTexelWhole)
+{
+    const std::string source = kTextureProgram;
+    GpuProgramMetal textureVertex(kShaderGpuProgramMetalVS, device->GetMTLDevice().get(), source.data(), source.size());
+    GpuProgramMetal textureFragment(kShaderGpuProgramMetalFS, device->GetMTLDevice().get(), source.data(),
+                                    source.size());
+    const TextureID id = device->CreateTextureID();
+    std::vector<UInt8> texels(8 * 8 * 4);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            UInt8* p = &texels[size_t(y * 8 + x) * 4];
+            p[0] = UInt8(32 * x);
+            p[1] = UInt8(32 * y);
+            p[2] = 0;
+            p[3] = 255;
+        }
+    device->SetTextureParams(id, 2, 1, 1, 0, 0.0F, false, 0, 0);
+    ASSERT_TRUE(device->UploadTexture2D(id, 2, texels.data(), texels.size(), 8, 8, kTexFormatRGBA32, 1, 0, 0, 0));
+    ShaderPassPrograms programs;
+    programs.programs[kShaderVertex] = &textureVertex;
+    programs.programs[kShaderFragment] = &textureFragment;
+    const GpuProgramParameters* parameters[kShaderTypeCount] = {nullptr, &vertexParameters, &fragmentParameters};
+    device->SetPrograms(programs, parameters);
+    device->EnsureRenderPass();
+    const GfxTextureParam unit = {0, 0, id};
+    device->SetTextures(kShaderFragment, 1, &unit);
+    Draw(kPrimitiveTriangles, 6);
+    std::vector<UInt8> pixels;
+    ASSERT_TRUE(device->ReadSurfaceForTests(target, 0, 0, 8, 8, pixels));
+    for (int row = 0; row < 8; ++row)
+        for (int x = 0; x < 8; ++x)
+        {
+            EXPECT_NEAR(32 * x, pixels[size_t(row * 8 + x) * 4], 1) << x << "," << row;
+            EXPECT_NEAR(32 * (7 - row), pixels[size_t(row * 8 + x) * 4 + 1], 1) << x << "," << row;
+        }
+    device->DeleteTexture(id);
+}
+} // namespace

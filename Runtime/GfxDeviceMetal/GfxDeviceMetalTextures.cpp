@@ -99,20 +99,19 @@ RenderSurfaceMetal* AsMetal(RenderSurfaceBase* surface)
 
 const GfxDeviceMetal::TextureRecord* GfxDeviceMetal::FindTexture(TextureID texture) const
 {
-    auto found = m_Textures.find(texture);
-    return found != m_Textures.end() ? &found->second : nullptr;
+    return m_Textures.Find(texture);
 }
 
 void GfxDeviceMetal::SetMetalTextureRecord(TextureID id, std::shared_ptr<MTLTexture> texture)
 {
     if (id == 0)
         return;
-    m_Textures[id].texture = std::move(texture);
+    m_Textures.Get(id).texture = std::move(texture);
 }
 
 void GfxDeviceMetal::DeleteTexture(TextureID texture)
 {
-    m_Textures.erase(texture);
+    m_Textures.Erase(texture);
 }
 
 void GfxDeviceMetal::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, int dimension)
@@ -147,7 +146,7 @@ void GfxDeviceMetal::SetTextureParams(TextureID texture, int dimension, int filt
     if (texture == 0)
         return;
     // The parameters may come before the first upload: the record keeps them for it.
-    MetalSamplerKey& key = m_Textures[texture].sampler;
+    MetalSamplerKey& key = m_Textures.Get(texture).sampler;
     key.filterMode = UInt8(filter);
     key.wrapMode = UInt8(wrap);
     key.anisoLevel = UInt8(std::clamp(anisoLevel, 0, 255));
@@ -203,14 +202,14 @@ bool GfxDeviceMetal::UploadMetalTexture(TextureID texture, int dimension, int fo
         sliceBytes += ComputeImageByteSize(Extent(width, level), Extent(height, level), source) *
                       size_t(volume ? Extent(depth, level) : 1);
     const int slices = cube ? 6 : 1;
-    if (cube && sliceStride < sliceBytes)
+    if (cube && (sliceStride < sliceBytes || sliceStride > dataSize))
         return false;
     if (data == nullptr || sliceBytes == 0 || dataSize < size_t(slices - 1) * sliceStride + sliceBytes)
         return false;
 
     const MTLPixelFormat pixelFormat = sRGB ? upload.srgb : upload.linear;
     const MTLTextureType type = cube ? MTLTextureTypeCube : volume ? MTLTextureType3D : MTLTextureType2D;
-    TextureRecord& record = m_Textures[texture];
+    TextureRecord& record = m_Textures.Get(texture);
     // A texture of another type, size, format or level count is made again (never written out of
     // bounds).
     const std::shared_ptr<MTLTexture>& existing = record.texture;
@@ -228,7 +227,7 @@ bool GfxDeviceMetal::UploadMetalTexture(TextureID texture, int dimension, int fo
         record.texture = m_Device->newTexture(descriptor);
         if (record.texture == nullptr)
         {
-            m_Textures.erase(texture);
+            m_Textures.Erase(texture);
             return false;
         }
     }
@@ -261,20 +260,20 @@ void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const UInt8* data
                                             int y, int width, int height, int format, int colorSpace)
 {
     using namespace GfxDeviceMetalTexturesDetail;
-    auto found = m_Textures.find(texture);
+    TextureRecord* found = m_Textures.Find(texture);
     UploadFormat upload;
-    if (found == m_Textures.end() || found->second.texture == nullptr || data == nullptr || width <= 0 || height <= 0 ||
-        x < 0 || y < 0 || mipLevel < 0 || !FindUploadFormat(format, upload))
+    if (found == nullptr || found->texture == nullptr || data == nullptr || width <= 0 || height <= 0 || x < 0 ||
+        y < 0 || mipLevel < 0 || !FindUploadFormat(format, upload))
         return;
-    MTLTexture& target = *found->second.texture;
+    MTLTexture& target = *found->texture;
     // Data of another format than the texture's is not written: its rows would be read at the
     // texture's pixel size.
     if (target.pixelFormat() != upload.linear && target.pixelFormat() != upload.srgb)
         return;
     // The rectangle goes into the level asked for, and only when it fits inside it.
     if (uint32_t(mipLevel) >= target.mipmapLevelCount() ||
-        uint32_t(x + width) > std::max(1U, target.width() >> mipLevel) ||
-        uint32_t(y + height) > std::max(1U, target.height() >> mipLevel) ||
+        SInt64(x) + width > SInt64(std::max(1U, target.width() >> mipLevel)) ||
+        SInt64(y) + height > SInt64(std::max(1U, target.height() >> mipLevel)) ||
         dataSize < ComputeImageByteSize(width, height, TextureFormat(format)) ||
         IsCompressedTextureFormat(TextureFormat(format)))
         return;

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDeviceMetal/MetalContext.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace GpuProgramMetalDetail
@@ -41,6 +42,33 @@ out mediump vec4 frag_data;
 void main()
 {
     frag_data = texture(tex, texcoord);
+}
+#endif
+)";
+const char* kClearSource = R"(#version 310 es
+#ifdef VERTEX
+layout(location = 0) in highp vec4 in_pos;
+layout(location = 1) in highp vec4 in_color;
+out highp vec4 color;
+void main()
+{
+    gl_Position = in_pos;
+    color = in_color;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+in highp vec4 color;
+layout(location = 0) out highp vec4 frag_data0;
+layout(location = 1) out highp vec4 frag_data1;
+layout(location = 2) out highp vec4 frag_data2;
+layout(location = 3) out highp vec4 frag_data3;
+void main()
+{
+    frag_data0 = color;
+    frag_data1 = color;
+    frag_data2 = color;
+    frag_data3 = color;
 }
 #endif
 )";
@@ -235,4 +263,105 @@ void MetalBlitProgram::Blit(MTLCommandBuffer& commands, const std::shared_ptr<MT
     encoder->setFragmentSamplerState(m_Sampler, 0);
     encoder->drawIndexedPrimitives(MTLPrimitiveTypeTriangle, 6, MTLIndexTypeUInt16, m_Indices, 0);
     encoder->endEncoding();
+}
+
+bool MetalClearProgram::Clear(MTLDevice& device, MTLRenderCommandEncoder& encoder, const Targets& targets,
+                              uint32_t clearFlags, const float color[4], float depth, int stencil)
+{
+    using namespace GpuProgramMetalDetail;
+    if (m_Vertex == nullptr)
+    {
+        MTLCompileOptions options;
+        options.vertexFunctionName = "vprog";
+        options.fragmentFunctionName = "fshader";
+        MTLError error;
+        std::shared_ptr<MTLLibrary> library = device.newLibraryWithSource(kClearSource, options, error);
+        if (!error.localizedDescription.empty())
+            LogCompileError(error, kClearSource, std::strlen(kClearSource));
+        if (library == nullptr)
+            return false;
+        m_Vertex = library->newFunctionWithName("vprog");
+        m_Fragment = library->newFunctionWithName("fshader");
+        m_Indices = device.newBufferWithBytes(kBlitIndices, sizeof(kBlitIndices));
+        m_VertexDescriptor = std::make_shared<MTLVertexDescriptor>();
+        m_VertexDescriptor->attributes[0] = {MTLVertexFormatFloat4, 0, 0};
+        m_VertexDescriptor->attributes[1] = {MTLVertexFormatFloat4, 16, 0};
+        m_VertexDescriptor->layouts[0] = {32, MTLVertexStepFunctionPerVertex, 1};
+    }
+    if (m_Vertex == nullptr || m_Fragment == nullptr)
+        return false;
+    const bool clearColor = (clearFlags & 1) != 0;
+    const bool clearDepth = (clearFlags & 2) != 0 && targets.depth != MTLPixelFormatInvalid;
+    const bool clearStencil = (clearFlags & 4) != 0 && targets.stencil != MTLPixelFormatInvalid;
+
+    std::vector<uint32_t> key;
+    for (MTLPixelFormat format : targets.color)
+        key.push_back(uint32_t(format));
+    key.insert(key.end(),
+               {uint32_t(targets.depth), uint32_t(targets.stencil), targets.sampleCount, uint32_t(clearColor ? 1 : 0)});
+    std::shared_ptr<MTLRenderPipelineState>& pipeline = m_Pipelines[key];
+    if (pipeline == nullptr)
+    {
+        MTLRenderPipelineDescriptor descriptor;
+        descriptor.vertexFunction = m_Vertex;
+        descriptor.fragmentFunction = m_Fragment;
+        descriptor.vertexDescriptor = m_VertexDescriptor;
+        for (uint32_t i = 0; i < kMTLMaxColorAttachments; ++i)
+        {
+            descriptor.colorAttachments[i].pixelFormat = targets.color[i];
+            descriptor.colorAttachments[i].writeMask = clearColor ? 15 : 0;
+        }
+        descriptor.depthAttachmentPixelFormat = targets.depth;
+        descriptor.stencilAttachmentPixelFormat = targets.stencil;
+        descriptor.sampleCount = targets.sampleCount;
+        descriptor.label = "Clear";
+        MTLError error;
+        pipeline = device.newRenderPipelineState(descriptor, error);
+        if (pipeline == nullptr)
+        {
+            PrintConsole("Metal: Error creating pipeline state: %s\n%s\n", error.localizedDescription.c_str(),
+                         error.localizedFailureReason.c_str());
+            m_Pipelines.erase(key);
+            return false;
+        }
+    }
+    const int state = (clearDepth ? 1 : 0) | (clearStencil ? 2 : 0);
+    if (m_DepthStencil[state] == nullptr)
+    {
+        MTLDepthStencilDescriptor descriptor;
+        descriptor.depthCompareFunction = MTLCompareFunctionAlways;
+        descriptor.depthWriteEnabled = clearDepth;
+        if (clearStencil)
+        {
+            auto replace = std::make_shared<MTLStencilDescriptor>();
+            replace->depthStencilPassOperation = MTLStencilOperationReplace;
+            descriptor.frontFaceStencil = descriptor.backFaceStencil = replace;
+        }
+        descriptor.label = "ClearDepthState";
+        m_DepthStencil[state] = device.newDepthStencilState(descriptor);
+    }
+    // The quad covers the viewport: normalised corners at the clear depth, the colour per vertex.
+    float vertices[4 * 8];
+    const float corners[4][2] = {{-1, 1}, {-1, -1}, {1, -1}, {1, 1}};
+    for (int v = 0; v < 4; ++v)
+    {
+        float* out = vertices + 8 * v;
+        out[0] = corners[v][0];
+        out[1] = corners[v][1];
+        out[2] = depth;
+        out[3] = 1.0F;
+        std::memcpy(out + 4, color, 4 * sizeof(float));
+    }
+    std::shared_ptr<MTLBuffer> buffer = device.newBufferWithBytes(vertices, sizeof(vertices));
+    if (buffer == nullptr)
+        return false;
+    encoder.setRenderPipelineState(pipeline);
+    if (targets.depth != MTLPixelFormatInvalid || targets.stencil != MTLPixelFormatInvalid)
+        encoder.setDepthStencilState(m_DepthStencil[state]);
+    encoder.setStencilReferenceValue(uint32_t(std::max(stencil, 0)));
+    encoder.setCullMode(MTLCullModeNone);
+    encoder.setTriangleFillMode(MTLTriangleFillModeFill);
+    encoder.setVertexBuffer(buffer, 0, 0);
+    encoder.drawIndexedPrimitives(MTLPrimitiveTypeTriangle, 6, MTLIndexTypeUInt16, m_Indices, 0);
+    return true;
 }

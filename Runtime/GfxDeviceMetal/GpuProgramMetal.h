@@ -11,8 +11,12 @@
 #include "Platform/Metal/MTLDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
+
+class MTLRenderCommandEncoder;
 
 class GfxDevice;
 class GpuProgramParameters;
@@ -75,4 +79,34 @@ private:
     std::shared_ptr<MTLSamplerState> m_Sampler;
     std::shared_ptr<MTLTexture> m_Target;
     int m_PipelineBuilds = 0;
+};
+
+// The built-in clear program: a quad over the current viewport that writes the clear colour into
+// every colour target (when colour is cleared), the clear depth (when depth is) and the stencil
+// reference (when stencil is), for clears of a pass already open. A pipeline is made per target
+// formats, sample count and clear flags, and kept.
+class MetalClearProgram
+{
+public:
+    struct Targets
+    {
+        MTLPixelFormat color[kMTLMaxColorAttachments] = {};
+        MTLPixelFormat depth = MTLPixelFormatInvalid;
+        MTLPixelFormat stencil = MTLPixelFormatInvalid;
+        uint32_t sampleCount = 1;
+    };
+    // Encodes the quad on the encoder (its pipeline, depth-stencil state and buffers are replaced:
+    // the caller invalidates its state after). False when the program could not be made.
+    bool Clear(MTLDevice& device, MTLRenderCommandEncoder& encoder, const Targets& targets, uint32_t clearFlags,
+               const float color[4], float depth, int stencil);
+
+    int GetPipelineCount() const { return int(m_Pipelines.size()); }
+
+private:
+    std::shared_ptr<MTLFunction> m_Vertex;
+    std::shared_ptr<MTLFunction> m_Fragment;
+    std::shared_ptr<MTLBuffer> m_Indices;
+    std::shared_ptr<MTLVertexDescriptor> m_VertexDescriptor;
+    std::map<std::vector<uint32_t>, std::shared_ptr<MTLRenderPipelineState>> m_Pipelines;
+    std::shared_ptr<MTLDepthStencilState> m_DepthStencil[4];
 };
