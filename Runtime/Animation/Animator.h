@@ -205,6 +205,8 @@ public:
     // (its clips may differ), an animator not yet bound is rebuilt.
     void OnGraphChanged(const FrameData& frame, Playable* root, int port) override;
     void ApplyStage() override;
+    // The evaluation data goes and the played playable is forgotten.
+    void OnEngineCleanup() override;
     static void PreparePass(dynamic_array<DirectorBinding>& bindings);
     static void ProcessPass(dynamic_array<DirectorBinding>& bindings);
     // One pass over a batch of animator bindings; forced passes take disabled animators too (the
@@ -246,6 +248,9 @@ public:
     // root-motion step, 16 in an IK pass); senders added meanwhile wait for the next call, and an
     // animator unbound by a behaviour sends no more. True when a behaviour's method ran.
     bool FireStateMachineBehaviours(UInt32 mask);
+    // The IK callbacks of a layer: the scripts' "OnAnimatorIK" with the layer index, then the
+    // behaviours' IK messages.
+    void OnAnimatorIKPass(int layer);
     const dynamic_array<ClipEventRecord>& GetCollectedClipEvents() const { return m_ClipEvents; }
     void SetFireEvents(bool fire) { m_FireEvents = fire; }
     // Bits of the main-thread steps in progress.
@@ -280,6 +285,10 @@ private:
     // Worker jobs over the animators of a pass (the user data is the animator table).
     static void PrepareJob(void* userData, UInt32 index);
     static void WriteBackJob(void* userData, UInt32 index);
+    static void IKPrepareJob(void* userData, UInt32 index);
+    static void IKSolveJob(void* userData, UInt32 index);
+    // Whether a layer of the animator's controllers asks for an IK pass.
+    bool LayerRunsIKPass(int layer) const;
     // Runs the job over the initialised and bound animators of the list, in one job group.
     static void RunJobs(dynamic_array<Animator*>& animators, JobFunc* job);
     void Evaluate();
