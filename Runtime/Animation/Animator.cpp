@@ -931,7 +931,10 @@ void Animator::Evaluate()
     {
         AnimationNodeOutput node{output.m_Values, output.m_ValueMask, output.m_Motion, output.m_HumanPose,
                                  m_AvatarInput->m_FullPoseIK ? nullptr : output.m_WorkingHumanPose};
-        AnimationPlayable::RunFrame(*m_ControllerPlayable, m_Context, *m_AvatarInput, node);
+        // The clips' motion records hold velocities already (their deltas over the time they
+        // cover), and blending keeps them so: the frame's end must not divide them by the delta
+        // time once more.
+        AnimationPlayable::RunFrame(*m_ControllerPlayable, m_Context, *m_AvatarInput, node, !IsHuman());
     }
     EvaluateAvatarPivot(*m_AvatarConstant, *m_AvatarInput, *m_AvatarMemory, *m_AvatarWorkspace, output);
     if (output.m_Motion == nullptr || !(IsHuman() || HasMotion()))

@@ -965,4 +965,57 @@ TEST_F(AnimatorEvaluation, AClipAddedToThePlayedGraphIsBoundAtTheNextWalk)
     ReleaseResourcesRecursive(layers);
     layers->DestroyTree(m_Heap);
 }
+
+// A clip whose motion channels carry the character from x = 0 at time 0 to x = `distance` at time
+// 1, facing forward (seven dense curves: the motion's translation and rotation).
+AnimationClip* NewMotionClip(float distance)
+{
+    AnimationClip* clip = NewLegacyClip("Ride", false);
+    std::vector<UInt8> bytes = WriteObjectBytes(*clip);
+    SetStreamValue<UInt32>(bytes, kMuscleClipSizeAt, 3000);
+    for (int channel = 0; channel < 7; ++channel)
+        SetStreamValue<SInt32>(bytes, kIndexArrayAt + 4 + size_t(channel) * 4, channel);
+    SetStreamValue<SInt32>(bytes, kDenseFrameCountAt, 2);
+    SetStreamValue<UInt32>(bytes, kDenseCurveCountAt, 7);
+    SetStreamValue<float>(bytes, kDenseSampleRateAt, 1.0F);
+    SetStreamValue<float>(bytes, kDenseBeginTimeAt, 0.0F);
+    SetStreamValue<SInt32>(bytes, kDenseSampleCountAt, 14);
+    InsertStreamBytes(bytes, kDenseSampleCountAt + 4, StreamFloats({0, 0, 0, 0, 0, 0, 1, distance, 0, 0, 0, 0, 0, 1}));
+    ReadObjectBytes(*clip, bytes);
+    return clip;
+}
+
+TEST_F(AnimatorEvaluation, RootMotionMovesTheGameObjectByTheClipsMotionOnlyWhenApplied)
+{
+    for (const bool apply : {true, false})
+    {
+        Orvex::GameObject* rider = Make("Rider");
+        rider->QueryTransform()->SetPosition(Vector3f(5, 0, 0));
+        Animator* animator = AddAnimator(*rider);
+        animator->SetApplyRootMotion(apply);
+        AnimationClip* clip = NewMotionClip(2.0F);
+        m_Assets.push_back(clip->GetInstanceID());
+        AnimationClipPlayable* node = CreateAnimationPlayable<AnimationClipPlayable>(m_Heap, clip);
+        node->SetPlayState(Playable::kPlaying);
+        animator->Play(node, nullptr);
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            animator->GetGraph()->AdvanceTime(0.25);
+            GetDirectorManager()->RunStage(3);
+            GetDirectorManager()->RunStage(4);
+        }
+        ASSERT_TRUE(animator->IsInitializedAndBound());
+        // Half a second at 2 units a second, in world space.
+        EXPECT_NEAR(0.5F, animator->GetDeltaPosition().x, 1e-4F) << apply;
+        EXPECT_NEAR(2.0F, animator->GetVelocity().x, 1e-3F) << apply;
+        EXPECT_NEAR(apply ? 6.0F : 5.0F, rider->QueryTransform()->GetPosition().x, 1e-4F) << apply;
+        EXPECT_NEAR(apply ? 6.0F : 5.0F, animator->GetAvatarMemory()->m_AvatarX.t.x, 1e-4F)
+            << "the character starts the next frame where the object is";
+        animator->Stop();
+        GetDirectorManager()->RunStage(3);
+        animator->SetControllerPlayable(nullptr);
+        ReleaseResourcesRecursive(node);
+        node->DestroyTree(m_Heap);
+    }
+}
 } // namespace AnimatorTests
