@@ -109,6 +109,8 @@ TEST_F(AnimatorComponent, AFreshAnimatorAnimatesAlwaysInTheNormalStepWithItsHier
     EXPECT_EQ(0, animator->GetControllerReference().instanceID);
     EXPECT_EQ(nullptr, animator->GetControllerPlayable());
     EXPECT_EQ(nullptr, animator->GetRuntimeAnimatorController());
+    EXPECT_FALSE(animator->HasControllerBinding());
+    EXPECT_TRUE(animator->GetClipList().empty());
     EXPECT_TRUE(animator->IsVisible());
     EXPECT_TRUE(animator->GetCullingRenderers().empty());
 
