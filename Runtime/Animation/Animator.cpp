@@ -5,6 +5,7 @@
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 #include "Runtime/Kinovar/HumanNameLists.h"
 #include "Runtime/Kinovar/KinovarMath.h"
 #include "Runtime/Kinovar/MotionSampleBlending.h"
@@ -129,11 +130,26 @@ void Animator::InitializeClass()
         RegisterMessageHandler(ClassID(Animator), *message, &AnimatorDetail::OnUsedAssetChanged, kNoMessageParameter);
     kinovar::BuildMuscleChannelTable();
     kinovar::BuildHumanNameLists();
+    GetGlobalCallbacks().didReloadScriptDomain.Register(&Animator::ReleaseAllControllerBindings);
 }
 
 void Animator::CleanupClass()
 {
     kinovar::ReleaseHumanNameLists();
+    GetGlobalCallbacks().didReloadScriptDomain.Unregister(&Animator::ReleaseAllControllerBindings);
+}
+
+void Animator::ReleaseAllControllerBindings()
+{
+    dynamic_array<Object*> animators(kMemTempAlloc);
+    FindObjectsOfType(ClassID(Animator), animators);
+    for (Object* object : animators)
+    {
+        Animator& animator = *static_cast<Animator*>(object);
+        if (!animator.m_JobFence.IsEmpty())
+            SyncFence(animator.m_JobFence);
+        animator.FreeControllerBinding();
+    }
 }
 
 void Animator::Reset()

@@ -271,6 +271,9 @@ public:
 
     // Registers the engine messages and builds the muscle channel table and the humanoid name
     // lists, which live as long as the class.
+    // Every live animator lets its controller binding and clip list go (the script domain's
+    // reload; the next update binds again).
+    static void ReleaseAllControllerBindings();
     static void InitializeClass();
     static void CleanupClass();
 

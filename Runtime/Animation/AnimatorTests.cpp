@@ -6,6 +6,7 @@
 #include "Runtime/Animation/Testing/LegacyAnimationTestSupport.h"
 #include "Runtime/Animation/Testing/MuscleClipStream.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Kinovar/HumanNameLists.h"
 #include "Runtime/Kinovar/KinovarAllocator.h"
@@ -777,6 +778,15 @@ TEST_F(AnimatorEvaluation, AClipPlayedOnTheAnimatorIsEvaluatedAndWrittenToTheTra
     m_Animator->SetEnabled(false);
     Frame(0.25);
     EXPECT_NEAR(1.5F, BonePosition().x, 1e-5F);
+
+    // A reload of the script domain lets every binding go; the next update binds again.
+    m_Animator->SetEnabled(true);
+    GetGlobalCallbacks().didReloadScriptDomain.Invoke();
+    EXPECT_FALSE(m_Animator->HasControllerBinding());
+    EXPECT_TRUE(m_Animator->GetClipList().empty());
+    Frame(0.0);
+    ASSERT_TRUE(m_Animator->IsInitializedAndBound());
+    EXPECT_NEAR(2.0F, BonePosition().x, 1e-5F) << "the clip time went on while disabled";
 }
 
 TEST_F(AnimatorEvaluation, CullingBasedOnRenderersStillPreparesButWritesNothingWhileInvisible)
