@@ -98,9 +98,10 @@ public:
     // context; statuses without a text log nothing.
     void ReportParameterError(int status, const char* name) const;
 
-    // The controller playable whose parameters and messages the animator uses (null for none);
-    // a new one empties the senders list, which fills again from it when first needed. The same
-    // one again changes nothing.
+    // The playable the animator plays, whose clips it binds and whose parameters and messages it
+    // uses (null for none); a new one clears the evaluation data (the old playable lets its memory
+    // go) and empties the senders list, which fills again from it when first needed. The same one
+    // again changes nothing.
     void SetControllerPlayable(AnimationPlayable* playable);
     AnimationPlayable* GetControllerPlayable() const { return m_ControllerPlayable; }
     // The controller the animator plays; null without one (no controller class resolves here).
@@ -139,10 +140,11 @@ public:
 
     // --- Avatar ------------------------------------------------------------------------------------
     // Rebuilds what the animator evaluates with (nothing while its game object is inactive): the
-    // avatar set from its avatar, or from the built-in empty avatar when none resolves.
+    // avatar set from its avatar, or from the built-in empty avatar when none resolves, then the
+    // controller binding of the played playable's clips.
     void Initialize();
     // Rebuilds when the avatar set or the controller binding is missing; whether both exist (the
-    // update passes take only such animators). Without a controller that binds, never.
+    // update passes take only such animators). Without a controller playable, never.
     bool EnsureInitialized();
     // The binding of the played clips' values to the hierarchy: built by Initialize from the clips
     // of the controller playable; none without one.
@@ -269,11 +271,11 @@ public:
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);
 
-    // Registers the engine messages and builds the muscle channel table and the humanoid name
-    // lists, which live as long as the class.
     // Every live animator lets its controller binding and clip list go (the script domain's
     // reload; the next update binds again).
     static void ReleaseAllControllerBindings();
+    // Registers the engine messages and builds the muscle channel table and the humanoid name
+    // lists, which live as long as the class.
     static void InitializeClass();
     static void CleanupClass();
 
