@@ -686,6 +686,17 @@ void Animator::OnEngineCleanup()
     m_Senders.clear();
 }
 
+void Animator::Stop()
+{
+    const bool played = m_Graph != nullptr;
+    Super::Stop();
+    if (!played || m_ControllerPlayable == nullptr)
+        return;
+    ClearInternalState();
+    m_ControllerPlayable = nullptr;
+    m_Senders.clear();
+}
+
 void Animator::ApplyStage()
 {
     if (m_Graph != nullptr)

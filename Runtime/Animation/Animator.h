@@ -209,6 +209,9 @@ public:
     void ApplyStage() override;
     // The evaluation data goes and the played playable is forgotten.
     void OnEngineCleanup() override;
+    // The graph goes, and with it the playable the animator played: its evaluation data goes while
+    // that playable still lives, and the playable is forgotten.
+    void Stop() override;
     static void PreparePass(dynamic_array<DirectorBinding>& bindings);
     static void ProcessPass(dynamic_array<DirectorBinding>& bindings);
     // One pass over a batch of animator bindings; forced passes take disabled animators too (the

@@ -412,11 +412,14 @@ TEST_F(AnimatorComponent, ThePreparePassPlaysTheBoundRootAndBindsItsClips)
     manager.RunStage(4);
     EXPECT_EQ(root, animator->GetControllerPlayable());
 
+    // Stopping lets the graph's root go with its evaluation data: the root may go first.
     animator->Stop();
-    manager.RunStage(3);
-    animator->SetControllerPlayable(nullptr);
+    EXPECT_EQ(nullptr, animator->GetControllerPlayable());
     EXPECT_FALSE(animator->IsInitializedAndBound());
+    manager.RunStage(3);
     root->DestroyTree(heap);
+    animator->SetEnabled(false);
+    EXPECT_FALSE(animator->HasControllerBinding());
 }
 
 TEST_F(AnimatorComponent, TheDeltaOfUpdateModeTwoIsUnscaledWhilePlaying)
