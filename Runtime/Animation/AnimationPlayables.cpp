@@ -210,7 +210,7 @@ void AnimationPlayable::EndEvaluation(const AnimatorEvaluationContext& context, 
 }
 
 void AnimationPlayable::RunFrame(AnimationPlayable& root, const AnimatorEvaluationContext& context,
-                                 const AvatarInput& avatarInput, AnimationNodeOutput& output)
+                                 const AvatarInput& avatarInput, AnimationNodeOutput& output, bool motionIsFinal)
 {
     root.PrepareEvaluation(context, nullptr);
     BeginEvaluation(context, output);
@@ -218,7 +218,7 @@ void AnimationPlayable::RunFrame(AnimationPlayable& root, const AnimatorEvaluati
     input.avatarInput = &avatarInput;
     input.humanMask = &FullMask();
     root.Evaluate(context, input, output);
-    EndEvaluation(context, avatarInput, output);
+    EndEvaluation(context, avatarInput, output, motionIsFinal);
 }
 
 void SetEvaluationContextRecursive(AnimationPlayable* node, const AnimatorEvaluationContext& context)

@@ -121,7 +121,8 @@ public:
     static void EndEvaluation(const AnimatorEvaluationContext& context, const kinovar::AvatarInput& input,
                               kinovar::AnimationNodeOutput& output, bool motionIsFinal = false);
     static void RunFrame(AnimationPlayable& root, const AnimatorEvaluationContext& context,
-                         const kinovar::AvatarInput& input, kinovar::AnimationNodeOutput& output);
+                         const kinovar::AvatarInput& input, kinovar::AnimationNodeOutput& output,
+                         bool motionIsFinal = false);
 
     AnimationPlayable* GetAnimationInput(int port) const;
     bool IsContextSet() const { return m_ContextSet; }

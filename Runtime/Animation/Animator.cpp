@@ -5,6 +5,7 @@
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 #include "Runtime/Kinovar/HumanNameLists.h"
 #include "Runtime/Kinovar/KinovarMath.h"
 #include "Runtime/Kinovar/MotionSampleBlending.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Objects/Messages/MessageRegistry.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -53,8 +55,9 @@ struct DisallowImmediateDestruction
     bool previous;
 };
 
-// The game object's scripts handle "OnAnimatorMove".
+// The game object's scripts handle "OnAnimatorMove", "OnAnimatorIK".
 const UInt32 kAnimatorMoveReceiverMask = 0x40;
+const UInt32 kAnimatorIKReceiverMask = 0x80;
 
 // The clip information handed with a clip's events: the clip and its weight in the state.
 struct ClipEventClipInfo
@@ -127,11 +130,26 @@ void Animator::InitializeClass()
         RegisterMessageHandler(ClassID(Animator), *message, &AnimatorDetail::OnUsedAssetChanged, kNoMessageParameter);
     kinovar::BuildMuscleChannelTable();
     kinovar::BuildHumanNameLists();
+    GetGlobalCallbacks().didReloadScriptDomain.Register(&Animator::ReleaseAllControllerBindings);
 }
 
 void Animator::CleanupClass()
 {
     kinovar::ReleaseHumanNameLists();
+    GetGlobalCallbacks().didReloadScriptDomain.Unregister(&Animator::ReleaseAllControllerBindings);
+}
+
+void Animator::ReleaseAllControllerBindings()
+{
+    dynamic_array<Object*> animators(kMemTempAlloc);
+    FindObjectsOfType(ClassID(Animator), animators);
+    for (Object* object : animators)
+    {
+        Animator& animator = *static_cast<Animator*>(object);
+        if (!animator.m_JobFence.IsEmpty())
+            SyncFence(animator.m_JobFence);
+        animator.FreeControllerBinding();
+    }
 }
 
 void Animator::Reset()
@@ -661,6 +679,24 @@ void Animator::GetStageCallbacks(dynamic_array<StageCallback>& callbacks)
     callbacks.push_back(StageCallback(&Animator::ProcessPass, physics ? 1 : 4));
 }
 
+void Animator::OnEngineCleanup()
+{
+    ClearInternalState();
+    m_ControllerPlayable = nullptr;
+    m_Senders.clear();
+}
+
+void Animator::Stop()
+{
+    const bool played = m_Graph != nullptr;
+    Super::Stop();
+    if (!played || m_ControllerPlayable == nullptr)
+        return;
+    ClearInternalState();
+    m_ControllerPlayable = nullptr;
+    m_Senders.clear();
+}
+
 void Animator::ApplyStage()
 {
     if (m_Graph != nullptr)
@@ -749,12 +785,52 @@ void Animator::UpdateBatch(dynamic_array<DirectorBinding>& bindings, bool prepar
     }
     if (process)
     {
+        int layerCount = 0;
+        dynamic_array<Animator*> humanoids(kMemTempAlloc);
         for (const DirectorBinding& binding : bindings)
         {
             Animator* animator = static_cast<Animator*>(binding.player);
-            if ((animator->GetEnabled() || force) && animator->EnsureInitialized() && animator->m_Visible)
-                animators.push_back(animator);
+            if (!(animator->GetEnabled() || force) || !animator->EnsureInitialized() || !animator->m_Visible)
+                continue;
+            animators.push_back(animator);
+            for (kinovar::IStateMachineBehaviourSender* sender : animator->m_Senders)
+            {
+                if (auto* playable = dynamic_cast<AnimatorControllerPlayable*>(sender))
+                    layerCount = std::max(layerCount, playable->GetLayerCount());
+            }
+            kinovar::AvatarWorkspace& workspace = *animator->m_AvatarWorkspace;
+            if (animator->IsHuman())
+            {
+                humanoids.push_back(animator);
+                workspace.m_ComputeHints = true;
+                workspace.m_SkeletonOutputEnabled = true;
+            }
+            workspace.m_WriteOutput = true;
         }
+        if (!humanoids.empty())
+        {
+            RunJobs(humanoids, &Animator::IKPrepareJob);
+            RunJobs(humanoids, &Animator::IKSolveJob);
+            RunJobs(humanoids, &Animator::WriteBackJob);
+            // The IK passes layer by layer: the callbacks on the main thread, then solve and write.
+            for (int layer = 0; layer < layerCount; ++layer)
+            {
+                for (Animator* humanoid : humanoids)
+                {
+                    const bool pass = humanoid->LayerRunsIKPass(layer);
+                    if (pass)
+                        humanoid->OnAnimatorIKPass(layer);
+                    if (humanoid->m_AvatarWorkspace == nullptr)
+                        continue;
+                    humanoid->m_AvatarWorkspace->m_ComputeHints = false;
+                    humanoid->m_AvatarWorkspace->m_SkeletonOutputEnabled = pass;
+                    humanoid->m_AvatarWorkspace->m_WriteOutput = pass;
+                }
+                RunJobs(humanoids, &Animator::IKSolveJob);
+                RunJobs(humanoids, &Animator::WriteBackJob);
+            }
+        }
+        // The humanoids cleared their flag when they wrote: nobody is written twice.
         RunJobs(animators, &Animator::WriteBackJob);
         AnimatorDetail::DisallowImmediateDestruction disallow;
         for (Animator* animator : animators)
@@ -817,6 +893,56 @@ void Animator::WriteBackJob(void* userData, UInt32 index)
     (*static_cast<dynamic_array<Animator*>*>(userData))[index]->WriteBack();
 }
 
+void Animator::IKPrepareJob(void* userData, UInt32 index)
+{
+    Animator& animator = *(*static_cast<dynamic_array<Animator*>*>(userData))[index];
+    // The whole pose takes part, unless the avatar input asks for the IK layers alone: then only
+    // for a controller of one layer.
+    bool fullPose = true;
+    const auto* owned = dynamic_cast<const AnimatorControllerPlayable*>(animator.m_ControllerPlayable);
+    if (!animator.m_AvatarInput->m_FullPoseIK && animator.GetRuntimeAnimatorController() != nullptr &&
+        owned != nullptr && owned->GetController() != nullptr)
+        fullPose = owned->GetLayerCount() == 1;
+    kinovar::EvaluateAvatarIK(*animator.m_AvatarConstant, *animator.m_AvatarInput, *animator.m_AvatarOutput,
+                              *animator.m_AvatarMemory, *animator.m_AvatarWorkspace, fullPose);
+}
+
+void Animator::IKSolveJob(void* userData, UInt32 index)
+{
+    Animator& animator = *(*static_cast<dynamic_array<Animator*>*>(userData))[index];
+    kinovar::AvatarWorkspace& workspace = *animator.m_AvatarWorkspace;
+    if (!workspace.m_SkeletonOutputEnabled)
+        return;
+    kinovar::EvaluateAvatarRetarget(*animator.m_AvatarConstant, *animator.m_AvatarInput, *animator.m_AvatarOutput,
+                                    *animator.m_AvatarMemory, workspace, workspace.m_ComputeHints);
+    kinovar::EvaluateAvatarEnd(*animator.m_AvatarConstant, *animator.m_AvatarInput, *animator.m_AvatarOutput,
+                               *animator.m_AvatarMemory, workspace);
+}
+
+bool Animator::LayerRunsIKPass(int layer) const
+{
+    // The layers of this system's controllers carry no IK-pass flag: none asks for the pass.
+    return false;
+}
+
+void Animator::OnAnimatorIKPass(int layer)
+{
+    Orvex::GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return;
+    m_Flags |= kFlagIKPass;
+    if ((gameObject->GetSupportedMessages() & AnimatorDetail::kAnimatorIKReceiverMask) != 0)
+    {
+        MessageData data = MessageData::Int(layer);
+        gameObject->SendMessage(kOnAnimatorIK, data);
+    }
+    {
+        AnimatorDetail::DisallowImmediateDestruction disallow;
+        FireStateMachineBehaviours(kStateMessageIK);
+    }
+    m_Flags &= ~UInt32(kFlagIKPass);
+}
+
 void Animator::Evaluate()
 {
     using namespace kinovar;
@@ -832,7 +958,10 @@ void Animator::Evaluate()
     {
         AnimationNodeOutput node{output.m_Values, output.m_ValueMask, output.m_Motion, output.m_HumanPose,
                                  m_AvatarInput->m_FullPoseIK ? nullptr : output.m_WorkingHumanPose};
-        AnimationPlayable::RunFrame(*m_ControllerPlayable, m_Context, *m_AvatarInput, node);
+        // The clips' motion records hold velocities already (their deltas over the time they
+        // cover), and blending keeps them so: the frame's end must not divide them by the delta
+        // time once more.
+        AnimationPlayable::RunFrame(*m_ControllerPlayable, m_Context, *m_AvatarInput, node, !IsHuman());
     }
     EvaluateAvatarPivot(*m_AvatarConstant, *m_AvatarInput, *m_AvatarMemory, *m_AvatarWorkspace, output);
     if (output.m_Motion == nullptr || !(IsHuman() || HasMotion()))
@@ -851,13 +980,20 @@ void Animator::Evaluate()
 
 void Animator::WriteBack()
 {
+    if (!m_AvatarWorkspace->m_WriteOutput)
+        return;
+    m_AvatarWorkspace->m_WriteOutput = false;
     // Only animators with their transform hierarchy bind; the values go to the transforms here and
     // to the other properties on the main thread.
     if (!m_HasTransformHierarchy || m_GenericBinding == nullptr || m_AvatarOutput->m_Values == nullptr)
         return;
     Orvex::GameObject* gameObject = GetGameObjectPtr();
-    if (Transform* root = gameObject != nullptr ? gameObject->QueryTransform() : nullptr)
-        WriteTransformValues(*m_GenericBinding, *m_AvatarOutput->m_Values, *root);
+    Transform* root = gameObject != nullptr ? gameObject->QueryTransform() : nullptr;
+    if (root == nullptr)
+        return;
+    if (IsHuman() && m_AvatarBinding != nullptr && m_AvatarOutput->m_XformPose != nullptr)
+        WriteSkeletonPose(*m_AvatarBinding, *m_AvatarOutput->m_XformPose, 1);
+    WriteTransformValues(*m_GenericBinding, *m_AvatarOutput->m_Values, *root);
 }
 
 void Animator::DispatchClipEvents()

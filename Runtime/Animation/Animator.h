@@ -98,9 +98,10 @@ public:
     // context; statuses without a text log nothing.
     void ReportParameterError(int status, const char* name) const;
 
-    // The controller playable whose parameters and messages the animator uses (null for none);
-    // a new one empties the senders list, which fills again from it when first needed. The same
-    // one again changes nothing.
+    // The playable the animator plays, whose clips it binds and whose parameters and messages it
+    // uses (null for none); a new one clears the evaluation data (the old playable lets its memory
+    // go) and empties the senders list, which fills again from it when first needed. The same one
+    // again changes nothing.
     void SetControllerPlayable(AnimationPlayable* playable);
     AnimationPlayable* GetControllerPlayable() const { return m_ControllerPlayable; }
     // The controller the animator plays; null without one (no controller class resolves here).
@@ -139,10 +140,11 @@ public:
 
     // --- Avatar ------------------------------------------------------------------------------------
     // Rebuilds what the animator evaluates with (nothing while its game object is inactive): the
-    // avatar set from its avatar, or from the built-in empty avatar when none resolves.
+    // avatar set from its avatar, or from the built-in empty avatar when none resolves, then the
+    // controller binding of the played playable's clips.
     void Initialize();
     // Rebuilds when the avatar set or the controller binding is missing; whether both exist (the
-    // update passes take only such animators). Without a controller that binds, never.
+    // update passes take only such animators). Without a controller playable, never.
     bool EnsureInitialized();
     // The binding of the played clips' values to the hierarchy: built by Initialize from the clips
     // of the controller playable; none without one.
@@ -205,6 +207,11 @@ public:
     // (its clips may differ), an animator not yet bound is rebuilt.
     void OnGraphChanged(const FrameData& frame, Playable* root, int port) override;
     void ApplyStage() override;
+    // The evaluation data goes and the played playable is forgotten.
+    void OnEngineCleanup() override;
+    // The graph goes, and with it the playable the animator played: its evaluation data goes while
+    // that playable still lives, and the playable is forgotten.
+    void Stop() override;
     static void PreparePass(dynamic_array<DirectorBinding>& bindings);
     static void ProcessPass(dynamic_array<DirectorBinding>& bindings);
     // One pass over a batch of animator bindings; forced passes take disabled animators too (the
@@ -246,6 +253,9 @@ public:
     // root-motion step, 16 in an IK pass); senders added meanwhile wait for the next call, and an
     // animator unbound by a behaviour sends no more. True when a behaviour's method ran.
     bool FireStateMachineBehaviours(UInt32 mask);
+    // The IK callbacks of a layer: the scripts' "OnAnimatorIK" with the layer index, then the
+    // behaviours' IK messages.
+    void OnAnimatorIKPass(int layer);
     const dynamic_array<ClipEventRecord>& GetCollectedClipEvents() const { return m_ClipEvents; }
     void SetFireEvents(bool fire) { m_FireEvents = fire; }
     // Bits of the main-thread steps in progress.
@@ -264,6 +274,9 @@ public:
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);
 
+    // Every live animator lets its controller binding and clip list go (the script domain's
+    // reload; the next update binds again).
+    static void ReleaseAllControllerBindings();
     // Registers the engine messages and builds the muscle channel table and the humanoid name
     // lists, which live as long as the class.
     static void InitializeClass();
@@ -280,6 +293,10 @@ private:
     // Worker jobs over the animators of a pass (the user data is the animator table).
     static void PrepareJob(void* userData, UInt32 index);
     static void WriteBackJob(void* userData, UInt32 index);
+    static void IKPrepareJob(void* userData, UInt32 index);
+    static void IKSolveJob(void* userData, UInt32 index);
+    // Whether a layer of the animator's controllers asks for an IK pass.
+    bool LayerRunsIKPass(int layer) const;
     // Runs the job over the initialised and bound animators of the list, in one job group.
     static void RunJobs(dynamic_array<Animator*>& animators, JobFunc* job);
     void Evaluate();

@@ -6,6 +6,7 @@
 #include "Runtime/Animation/Testing/LegacyAnimationTestSupport.h"
 #include "Runtime/Animation/Testing/MuscleClipStream.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Kinovar/HumanNameLists.h"
 #include "Runtime/Kinovar/KinovarAllocator.h"
@@ -109,6 +110,8 @@ TEST_F(AnimatorComponent, AFreshAnimatorAnimatesAlwaysInTheNormalStepWithItsHier
     EXPECT_EQ(0, animator->GetControllerReference().instanceID);
     EXPECT_EQ(nullptr, animator->GetControllerPlayable());
     EXPECT_EQ(nullptr, animator->GetRuntimeAnimatorController());
+    EXPECT_FALSE(animator->HasControllerBinding());
+    EXPECT_TRUE(animator->GetClipList().empty());
     EXPECT_TRUE(animator->IsVisible());
     EXPECT_TRUE(animator->GetCullingRenderers().empty());
 
@@ -409,11 +412,14 @@ TEST_F(AnimatorComponent, ThePreparePassPlaysTheBoundRootAndBindsItsClips)
     manager.RunStage(4);
     EXPECT_EQ(root, animator->GetControllerPlayable());
 
+    // Stopping lets the graph's root go with its evaluation data: the root may go first.
     animator->Stop();
-    manager.RunStage(3);
-    animator->SetControllerPlayable(nullptr);
+    EXPECT_EQ(nullptr, animator->GetControllerPlayable());
     EXPECT_FALSE(animator->IsInitializedAndBound());
+    manager.RunStage(3);
     root->DestroyTree(heap);
+    animator->SetEnabled(false);
+    EXPECT_FALSE(animator->HasControllerBinding());
 }
 
 TEST_F(AnimatorComponent, TheDeltaOfUpdateModeTwoIsUnscaledWhilePlaying)
@@ -775,6 +781,15 @@ TEST_F(AnimatorEvaluation, AClipPlayedOnTheAnimatorIsEvaluatedAndWrittenToTheTra
     m_Animator->SetEnabled(false);
     Frame(0.25);
     EXPECT_NEAR(1.5F, BonePosition().x, 1e-5F);
+
+    // A reload of the script domain lets every binding go; the next update binds again.
+    m_Animator->SetEnabled(true);
+    GetGlobalCallbacks().didReloadScriptDomain.Invoke();
+    EXPECT_FALSE(m_Animator->HasControllerBinding());
+    EXPECT_TRUE(m_Animator->GetClipList().empty());
+    Frame(0.0);
+    ASSERT_TRUE(m_Animator->IsInitializedAndBound());
+    EXPECT_NEAR(2.0F, BonePosition().x, 1e-5F) << "the clip time went on while disabled";
 }
 
 TEST_F(AnimatorEvaluation, CullingBasedOnRenderersStillPreparesButWritesNothingWhileInvisible)
@@ -964,5 +979,58 @@ TEST_F(AnimatorEvaluation, AClipAddedToThePlayedGraphIsBoundAtTheNextWalk)
     m_Animator->SetControllerPlayable(nullptr);
     ReleaseResourcesRecursive(layers);
     layers->DestroyTree(m_Heap);
+}
+
+// A clip whose motion channels carry the character from x = 0 at time 0 to x = `distance` at time
+// 1, facing forward (seven dense curves: the motion's translation and rotation).
+AnimationClip* NewMotionClip(float distance)
+{
+    AnimationClip* clip = NewLegacyClip("Ride", false);
+    std::vector<UInt8> bytes = WriteObjectBytes(*clip);
+    SetStreamValue<UInt32>(bytes, kMuscleClipSizeAt, 3000);
+    for (int channel = 0; channel < 7; ++channel)
+        SetStreamValue<SInt32>(bytes, kIndexArrayAt + 4 + size_t(channel) * 4, channel);
+    SetStreamValue<SInt32>(bytes, kDenseFrameCountAt, 2);
+    SetStreamValue<UInt32>(bytes, kDenseCurveCountAt, 7);
+    SetStreamValue<float>(bytes, kDenseSampleRateAt, 1.0F);
+    SetStreamValue<float>(bytes, kDenseBeginTimeAt, 0.0F);
+    SetStreamValue<SInt32>(bytes, kDenseSampleCountAt, 14);
+    InsertStreamBytes(bytes, kDenseSampleCountAt + 4, StreamFloats({0, 0, 0, 0, 0, 0, 1, distance, 0, 0, 0, 0, 0, 1}));
+    ReadObjectBytes(*clip, bytes);
+    return clip;
+}
+
+TEST_F(AnimatorEvaluation, RootMotionMovesTheGameObjectByTheClipsMotionOnlyWhenApplied)
+{
+    for (const bool apply : {true, false})
+    {
+        Orvex::GameObject* rider = Make("Rider");
+        rider->QueryTransform()->SetPosition(Vector3f(5, 0, 0));
+        Animator* animator = AddAnimator(*rider);
+        animator->SetApplyRootMotion(apply);
+        AnimationClip* clip = NewMotionClip(2.0F);
+        m_Assets.push_back(clip->GetInstanceID());
+        AnimationClipPlayable* node = CreateAnimationPlayable<AnimationClipPlayable>(m_Heap, clip);
+        node->SetPlayState(Playable::kPlaying);
+        animator->Play(node, nullptr);
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            animator->GetGraph()->AdvanceTime(0.25);
+            GetDirectorManager()->RunStage(3);
+            GetDirectorManager()->RunStage(4);
+        }
+        ASSERT_TRUE(animator->IsInitializedAndBound());
+        // Half a second at 2 units a second, in world space.
+        EXPECT_NEAR(0.5F, animator->GetDeltaPosition().x, 1e-4F) << apply;
+        EXPECT_NEAR(2.0F, animator->GetVelocity().x, 1e-3F) << apply;
+        EXPECT_NEAR(apply ? 6.0F : 5.0F, rider->QueryTransform()->GetPosition().x, 1e-4F) << apply;
+        EXPECT_NEAR(apply ? 6.0F : 5.0F, animator->GetAvatarMemory()->m_AvatarX.t.x, 1e-4F)
+            << "the character starts the next frame where the object is";
+        animator->Stop();
+        GetDirectorManager()->RunStage(3);
+        animator->SetControllerPlayable(nullptr);
+        ReleaseResourcesRecursive(node);
+        node->DestroyTree(m_Heap);
+    }
 }
 } // namespace AnimatorTests

@@ -72,6 +72,10 @@ struct Listener : OrvexEngine::StateMachineBehaviour
     {
         Note("move", info, layer);
     }
+    void OnStateIK(OrvexEngine::Animator*, OrvexEngine::AnimatorStateInfo info, std::int32_t layer)
+    {
+        Note("ik", info, layer);
+    }
 };
 } // namespace AnimatorFaceTests
 
@@ -102,6 +106,7 @@ KESTRO_CLASS(AnimatorFaceTests::Listener, OrvexEngine::StateMachineBehaviour, Mo
     c.Method<&Listener::OnStateEnter>("OnStateEnter");
     c.Method<&Listener::OnStateUpdate>("OnStateUpdate");
     c.Method<&Listener::OnStateMove>("OnStateMove");
+    c.Method<&Listener::OnStateIK>("OnStateIK");
 }
 
 namespace AnimatorFaceTests
@@ -334,10 +339,12 @@ TEST_F(AnimatorFace, StateBehavioursHearEnterThenUpdateEachFollowedByTheMoveOfTh
     ASSERT_TRUE(animator->IsInitializedAndBound());
     EXPECT_EQ(std::vector<std::string>({"enter 777/0", "move 777/0", "update 777/0", "move 777/0"}), Listener::Heard());
 
-    // No behaviour answers the IK mask here.
+    // An IK pass of the layer sends the IK message; exit is not due while the state runs.
     Listener::Heard().clear();
-    EXPECT_FALSE(animator->FireStateMachineBehaviours(kinovar::kStateMessageIK));
-    EXPECT_TRUE(Listener::Heard().empty());
+    animator->OnAnimatorIKPass(0);
+    EXPECT_EQ(std::vector<std::string>({"ik 777/0"}), Listener::Heard());
+    EXPECT_EQ(0U, animator->GetFlags());
+    EXPECT_FALSE(animator->FireStateMachineBehaviours(kinovar::kStateMessageExit));
 
     animator->Stop();
     director.RunStage(3);
