@@ -252,9 +252,10 @@ void Animator::BindController()
     AnimationSetBindings* set = CreateAnimationSetBindings(m_Clips.data(), UInt32(m_Clips.size()), m_BindingAllocator);
     Orvex::GameObject* gameObject = GetGameObjectPtr();
     Transform* root = gameObject != nullptr ? gameObject->QueryTransform() : nullptr;
-    // The binding of an animator without transform hierarchy goes through its avatar skeleton,
-    // which a hierarchy binding does not build: such an animator stays unbound.
-    if (set == nullptr || root == nullptr || !m_HasTransformHierarchy || !m_AvatarInitialized)
+    // An animator without transform hierarchy binds through its avatar's skeleton and the
+    // transforms the avatar binding exposed.
+    const bool throughSkeleton = !m_HasTransformHierarchy;
+    if (set == nullptr || root == nullptr || !m_AvatarInitialized || (throughSkeleton && m_AvatarBinding == nullptr))
     {
         DestroyAnimationSetBindings(set, m_BindingAllocator);
         FillEvaluationContext();
@@ -263,8 +264,13 @@ void Animator::BindController()
     DestroyAnimatorGenericBindingConstant(m_GenericBinding, m_BindingAllocator);
     DestroyAnimationSetBindings(m_SetBindings, m_BindingAllocator);
     m_SetBindings = set;
-    m_GenericBinding = CreateAnimatorGenericBindingConstant(
-        *set, *root, m_AvatarConstant, nullptr, m_AllowConstantClipSamplingOptimization, m_BindingAllocator);
+    m_GenericBinding =
+        throughSkeleton
+            ? CreateOptimizedAnimatorGenericBindingConstant(*set, *root, m_AvatarConstant, nullptr,
+                                                            m_AllowConstantClipSamplingOptimization, *m_AvatarBinding,
+                                                            m_BindingAllocator)
+            : CreateAnimatorGenericBindingConstant(*set, *root, m_AvatarConstant, nullptr,
+                                                   m_AllowConstantClipSamplingOptimization, m_BindingAllocator);
     const AnimatorEvaluationConstant* evaluation =
         m_GenericBinding != nullptr ? m_GenericBinding->evaluationConstant : nullptr;
     if (evaluation == nullptr)

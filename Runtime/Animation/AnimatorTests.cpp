@@ -422,6 +422,41 @@ TEST_F(AnimatorComponent, ThePreparePassPlaysTheBoundRootAndBindsItsClips)
     EXPECT_FALSE(animator->HasControllerBinding());
 }
 
+TEST_F(AnimatorComponent, AnAnimatorWithoutHierarchyBindsThroughItsAvatarSkeleton)
+{
+    using namespace kinovar;
+    kinovar::memory::KinovarAllocator heap{kMemAnimation};
+    AnimatorControllerPlayable* root = CreateAnimationPlayable<AnimatorControllerPlayable>(heap);
+    Animator* animator = AddAnimator(*Make("Runner"));
+    animator->SetHasTransformHierarchy(false);
+    SkeletonNode nodes[2] = {{-1, -1}, {0, -1}};
+    UInt32 ids[2] = {0, 0x1111};
+    Skeleton skeleton;
+    skeleton.m_NodeCount = 2;
+    skeleton.m_NodeArray = nodes;
+    skeleton.m_IDArray = ids;
+    memory::KinovarAllocator allocator(kMemAnimation);
+    AvatarConstant* avatar =
+        CreateAvatarConstant(&skeleton, nullptr, nullptr, nullptr, nullptr, -1, IdentityXform(), allocator);
+    ASSERT_NE(nullptr, avatar);
+    animator->BindAvatar(avatar);
+    ASSERT_TRUE(animator->IsAvatarInitialized());
+    ASSERT_NE(nullptr, animator->GetAvatarBinding());
+    EXPECT_EQ(0, animator->GetAvatarBinding()->rootInstanceID) << "no node is bound to a transform";
+    animator->Play(root, nullptr);
+    DirectorManager& manager = *GetDirectorManager();
+    manager.RunStage(3);
+    EXPECT_TRUE(animator->IsInitializedAndBound()) << "bound through the skeleton, not left unbound";
+    manager.RunStage(4);
+
+    animator->Stop();
+    EXPECT_FALSE(animator->IsInitializedAndBound());
+    manager.RunStage(3);
+    root->DestroyTree(heap);
+    animator->ClearInternalState();
+    DestroyAvatarConstant(avatar, allocator);
+}
+
 TEST_F(AnimatorComponent, TheDeltaOfUpdateModeTwoIsUnscaledWhilePlaying)
 {
     Animator* animator = AddAnimator(*Make("Runner"));

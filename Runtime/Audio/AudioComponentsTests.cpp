@@ -169,9 +169,8 @@ protected:
 TEST_F(AudioComponentsTest, StoredSourcesAndZonesReadBackTheirSettings)
 {
     Orvex::GameObject* holder = Placed("Holder", Vector3f(0, 0, 0));
-    auto* source = AddComponent<Orvex::AudioSource>(*holder, ClassID(AudioSource), [](Orvex::AudioSource& s) {
-        s.m_PlayOnAwake = false;
-    });
+    auto* source = AddComponent<Orvex::AudioSource>(*holder, ClassID(AudioSource),
+                                                    [](Orvex::AudioSource& s) { s.m_PlayOnAwake = false; });
     TypeTree tree;
     BuildObjectTypeTree(*source, tree);
     const std::string described = DescribeTypeTree(tree);
@@ -202,8 +201,8 @@ TEST_F(AudioComponentsTest, StoredSourcesAndZonesReadBackTheirSettings)
         z.m_DecayTime = 3.0F;
     });
     const std::vector<UInt8> zoneBytes = WriteObjectBytes(*zone);
-    auto* readZone = static_cast<Orvex::ReverbZone*>(
-        Object::Produce(ClassID(ReverbZone), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* readZone =
+        static_cast<Orvex::ReverbZone*>(Object::Produce(ClassID(ReverbZone), 0, kMemBaseObject, kCreateObjectDefault));
     ReadObjectBytes(*readZone, zoneBytes);
     EXPECT_EQ(readZone->m_ReverbPreset, ReverbZone::kPresetUser);
     EXPECT_EQ(readZone->m_Room, -500);
