@@ -317,8 +317,8 @@ PhysicsManager::PhysicsManager(MemoryLabel label)
       m_EnableAdaptiveForce(false), m_LayerCollisionMatrix(kMemPhysics), m_Events(*this),
       m_ColliderClasses(kMemPhysics), m_PendingColliderErrors(kMemPhysics), m_TriggerQueue(kMemPhysics),
       m_TriggerStayRemovals(kMemPhysics), m_TriggerRemovals(kMemPhysics), m_ContactQueue(kMemPhysics),
-      m_ContactPoints(kMemPhysics), m_TransformMessagesEnabled(1), m_RigidbodiesAvailable(0),
-      m_AccumulatedSimulationTime(0.0)
+      m_ContactPoints(kMemPhysics), m_BrokenJoints(kMemPhysics), m_TransformMessagesEnabled(1),
+      m_RigidbodiesAvailable(0), m_AccumulatedSimulationTime(0.0)
 {
     ResetLayerCollisionMatrix();
     if (GetPxPhysics() == nullptr)

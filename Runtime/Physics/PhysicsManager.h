@@ -159,16 +159,20 @@ class PhysicsManager : public GlobalGameManager
     // reports are copied into the manager's queues at once (the kit's buffers live for the call).
     // Trigger pairs with a removed shape take their colliders from the pair maps (and are dropped
     // when no live entry holds them); contact reports of a removed actor are ignored, and a pair
-    // keeps at most 16 points. Joints do not exist in this engine: broken constraints are ignored.
+    // keeps at most 16 points. A broken joint queues its component's instance ID when the
+    // component still exists.
     void onTrigger(physx::PxTriggerPair* pairs, physx::PxU32 count);
     void onContact(const physx::PxContactPairHeader& header, const physx::PxContactPair* pairs, physx::PxU32 count);
-    void onConstraintBreak(physx::PxConstraintInfo*, physx::PxU32) {}
+    void onConstraintBreak(physx::PxConstraintInfo* constraints, physx::PxU32 count);
     void onWake(physx::PxRigidActor**, physx::PxU32) {}
     void onSleep(physx::PxRigidActor**, physx::PxU32) {}
 
     // After the step's write-back, with immediate destruction disallowed: "OnTriggerExit" and
-    // "OnTriggerEnter" in report order, "OnTriggerStay" for the pairs of the stay map, then the
-    // contact messages of each report (Enter, Exit, Stay; side 0 then side 1). Empties the queues.
+    // "OnTriggerEnter" in report order, "OnTriggerStay" for the pairs of the stay map, the
+    // contact messages of each report (Enter, Exit, Stay; side 0 then side 1), then for each
+    // broken joint still alive "OnJointBreak" (the length of its linear force) to its active game
+    // object, after which the joint is destroyed at once unless a receiver destroyed it. Empties
+    // the queues.
     void SendSimulationMessages();
     // Erases the pair-map entries marked removed (the fixed step's last work).
     void PurgeRemovedTriggerPairs();
@@ -240,6 +244,7 @@ private:
     void SendTriggerEvents();
     void SendTriggerStay();
     void SendContacts();
+    void SendBrokenJoints();
 
     void ResetLayerCollisionMatrix();
 
@@ -266,6 +271,7 @@ private:
     List<RigidbodyInterpolation> m_InterpolatedBodies;
     dynamic_array<ContactReport> m_ContactQueue;
     dynamic_array<ContactPointRecord> m_ContactPoints;
+    dynamic_array<SInt32> m_BrokenJoints;
     PhysicsQueryBuffers m_QueryBuffers;
     UInt8 m_TransformMessagesEnabled;
     // Set when the rigid-body class is registered (it is not in this engine).
