@@ -1,0 +1,135 @@
+#include "Runtime/Physics/ClothMesh.h"
+
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Testing/MeshTestSupport.h"
+#include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
+#include "Tools/TestSupport/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+const ::testing::Environment* const s_ClothMeshEnvironment = ObjectModelTestEnvironment::AddOnce();
+
+std::vector<UInt16> Listed(const dynamic_array<UInt16>& values)
+{
+    return std::vector<UInt16>(values.begin(), values.end());
+}
+
+TEST(ClothMesh, DegenerateTrianglesGoEvenWhenTheLastOnesAreDegenerateToo)
+{
+    const struct
+    {
+        std::vector<UInt16> before, after;
+    } cases[] = {
+        // The two at the end: the second moves into the first's place and goes as well.
+        {{0, 1, 2, 3, 3, 4, 5, 6, 6}, {0, 1, 2}},
+        {{0, 0, 1, 2, 3, 4, 5, 6, 7}, {5, 6, 7, 2, 3, 4}},
+        {{1, 2, 1, 4, 4, 4}, {}},
+        {{0, 1, 2}, {0, 1, 2}},
+    };
+    for (const auto& c : cases)
+    {
+        dynamic_array<UInt16> triangles(kMemTempAlloc);
+        for (UInt16 index : c.before)
+            triangles.push_back(index);
+        RemoveDegenerateClothTriangles(triangles);
+        EXPECT_EQ(c.after, Listed(triangles)) << c.before.size();
+    }
+}
+
+const Vector3f kQuad[] = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}, {5, 5, 5}};
+
+TEST(ClothMesh, NormalsAddTheFaceNormalsOfEachParticlesTrianglesAndAnUnusedParticleHasNone)
+{
+    dynamic_array<Vector3f> positions(kMemTempAlloc);
+    for (const Vector3f& p : kQuad)
+        positions.push_back(p);
+    dynamic_array<UInt16> triangles(kMemTempAlloc);
+    for (UInt16 index : {0, 1, 2, 0, 2, 3})
+        triangles.push_back(index);
+    dynamic_array<Vector3f> normals(kMemTempAlloc);
+    ComputeClothNormals(positions, triangles, normals);
+    ASSERT_EQ(5U, normals.size());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Vector3f(0, -1, 0), normals[i]) << i;
+    EXPECT_EQ(Vector3f::zero, normals[4]);
+}
+
+class ClothMeshTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_NE(nullptr, scene = physx::PxClothScene::create(physx::PxVec3(0, -9.81F, 0))); }
+    void TearDown() override { scene->release(); }
+
+    // The quad of two triangles and a degenerate third.
+    static MeshPtr NewQuad(MeshTopology topology = kPrimitiveTriangles)
+    {
+        MeshPtr mesh = NewTestMesh("cloth");
+        mesh->SetVertices(kQuad, 4);
+        const UInt16 indices[] = {0, 1, 2, 0, 2, 3, 0, 0, 1};
+        const UInt32 count = topology == kPrimitiveQuads ? 4 : 9;
+        EXPECT_TRUE(mesh->SetIndices(indices, count, 0, topology, Mesh::kIndicesAreUInt16));
+        return mesh;
+    }
+
+    physx::PxClothScene* scene = nullptr;
+};
+
+TEST_F(ClothMeshTest, AMeshBecomesParticlesTurnedByTheRootWithItsFixedOnesWeightless)
+{
+    MeshPtr mesh = NewQuad();
+    dynamic_array<ClothCoefficient> coefficients(kMemTempAlloc);
+    coefficients.push_back(ClothCoefficient{0.0F, 0.0F});
+    Matrix3x3f scale;
+    scale.SetScale(Vector3f(2, 2, 2));
+    ClothMeshData data;
+    physx::PxCloth* cloth = CreateClothFromMesh(*mesh, scale, coefficients, *scene, data, 7);
+    ASSERT_NE(nullptr, cloth);
+    EXPECT_EQ(4U, cloth->getNbParticles());
+    EXPECT_EQ((std::vector<UInt16>{0, 1, 2, 0, 2, 3}), Listed(data.triangles)) << "the degenerate one dropped";
+    ASSERT_EQ(4U, coefficients.size()) << "sized to the particles, new entries unconstrained";
+    EXPECT_EQ(ClothCoefficient::kUnconstrained, coefficients[3].maxDistance);
+    EXPECT_TRUE(data.hasFixedParticles);
+    EXPECT_EQ(0.0F, data.particles[0].inverseWeight);
+    EXPECT_EQ(1.0F, data.particles[1].inverseWeight);
+    EXPECT_EQ(2.0F, data.particles[2].position.x);
+    EXPECT_EQ(2.0F, data.particles[2].position.z);
+    EXPECT_EQ(Vector3f(0, -1, 0), data.normals[1]);
+    cloth->release();
+}
+
+TEST_F(ClothMeshTest, AllFixedParticlesOrAMeshWithoutCollisionDataMakeNoCloth)
+{
+    Matrix3x3f identity;
+    identity.SetScale(Vector3f(1, 1, 1));
+    {
+        MeshPtr mesh = NewQuad();
+        dynamic_array<ClothCoefficient> coefficients(kMemTempAlloc);
+        for (int i = 0; i < 4; ++i)
+            coefficients.push_back(ClothCoefficient{0.0F, 1.0F});
+        ClothMeshData data;
+        LogCapture log;
+        EXPECT_EQ(nullptr, CreateClothFromMesh(*mesh, identity, coefficients, *scene, data, 7));
+        const std::vector<LogCapture::Entry> entries = log.Entries();
+        ASSERT_EQ(1U, entries.size());
+        EXPECT_EQ("All cloth particles are fixed so the Cloth component is not initialized", entries[0].message);
+        EXPECT_EQ(LogType_Log, entries[0].type) << "a plain log, not an error";
+    }
+    {
+        MeshPtr mesh = NewQuad(kPrimitiveQuads);
+        dynamic_array<ClothCoefficient> coefficients(kMemTempAlloc);
+        ClothMeshData data;
+        LogCapture log;
+        log.ExpectError("Failed to extract collision data: Submesh 0 uses unsupported primitive type \"Quads\". Please "
+                        "use either \"TriangleStrip\" or \"Triangles\". Please make sure you have unchecked \"Keep "
+                        "Quads\" on your model's Import Settings. Mesh asset path \"\" Mesh name \"cloth\"");
+        log.ExpectError("Cannot initialize Cloth: Unable to extract collision mesh");
+        EXPECT_EQ(nullptr, CreateClothFromMesh(*mesh, identity, coefficients, *scene, data, 7));
+    }
+    EXPECT_EQ(0U, scene->getNbCloths());
+}
+} // namespace
