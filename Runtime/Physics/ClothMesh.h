@@ -9,10 +9,10 @@
 //
 // Main thread.
 
+#include "Platform/PhysX/PxCloth.h"
 #include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Matrix3x3.h"
 #include "Runtime/Core/Math/Vector3.h"
-#include "Platform/PhysX/PxCloth.h"
 
 class Mesh;
 

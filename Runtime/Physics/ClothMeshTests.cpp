@@ -1,12 +1,18 @@
 #include "Runtime/Physics/ClothMesh.h"
 
+#include "Runtime/Core/Modules/IPhysics.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Testing/MeshTestSupport.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
+#include "Runtime/Physics/ClothSimulation.h"
+#include "Runtime/Physics/PhysicsModule.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -131,5 +137,49 @@ TEST_F(ClothMeshTest, AllFixedParticlesOrAMeshWithoutCollisionDataMakeNoCloth)
         EXPECT_EQ(nullptr, CreateClothFromMesh(*mesh, identity, coefficients, *scene, data, 7));
     }
     EXPECT_EQ(0U, scene->getNbCloths());
+}
+
+TEST_F(ClothMeshTest, TheSkinnedBuffersTakeTheSimulatedPositionsAndNormalsThroughTheModule)
+{
+    IPhysics* const before = GetIPhysics();
+    CreatePhysicsModule();
+    IPhysics* physics = GetIPhysics();
+    ASSERT_NE(nullptr, physics);
+    MeshPtr mesh = NewQuad();
+    ClothSimulation cloth;
+    cloth.GetCoefficients().push_back(ClothCoefficient{0.0F, 0.0F});
+    Matrix3x3f identity;
+    identity.SetScale(Vector3f(1, 1, 1));
+    ASSERT_TRUE(cloth.Initialize(*mesh, identity, *scene, 7));
+    for (int step = 0; step < 10; ++step)
+        scene->simulate(1.0F / 60.0F);
+
+    // Four vertices of a position, a normal and a word of their own, 28 bytes apart.
+    constexpr UInt32 kStride = 28;
+    std::vector<UInt8> buffer(4 * kStride, 0xAB);
+    const std::vector<UInt8> untouched = buffer;
+    physics->WriteClothToSkinnedBuffers(cloth, buffer.data(), buffer.data() + 12, nullptr, kStride, 0);
+    EXPECT_EQ(untouched, buffer) << "only remembered";
+    physics->WriteClothToSkinnedBuffers(cloth, buffer.data(), buffer.data() + 12, nullptr, kStride, 1);
+    const auto read = [&](UInt32 vertex, UInt32 offset) {
+        Vector3f v;
+        std::memcpy(&v, buffer.data() + vertex * kStride + offset, sizeof(v));
+        return v;
+    };
+    EXPECT_EQ(Vector3f(0, 0, 0), read(0, 0)) << "the fixed particle stays";
+    EXPECT_LT(read(2, 0).y, -0.01F) << "a free one fell";
+    for (UInt32 v = 0; v < 4; ++v)
+    {
+        EXPECT_NEAR(1.0F, Magnitude(read(v, 12)), 1e-4F) << v;
+        EXPECT_EQ(0xABU, buffer[v * kStride + 24]) << "bytes past the normal are left";
+    }
+    cloth.SetEnabled(false);
+    const std::vector<UInt8> kept = buffer;
+    scene->simulate(1.0F / 60.0F);
+    cloth.ReadBack();
+    EXPECT_EQ(kept, buffer) << "a disabled cloth reads nothing back";
+    cloth.Release();
+    if (before == nullptr)
+        DestroyPhysicsModule();
 }
 } // namespace

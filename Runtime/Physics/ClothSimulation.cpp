@@ -1,0 +1,62 @@
+#include "Runtime/Physics/ClothSimulation.h"
+
+#include <cstring>
+
+ClothSimulation::ClothSimulation()
+    : m_Coefficients(kMemPhysics), m_Cloth(nullptr), m_Enabled(true), m_OutputVertices(nullptr),
+      m_OutputNormals(nullptr), m_OutputStride(0)
+{
+}
+
+bool ClothSimulation::Initialize(const Mesh& mesh, const Matrix3x3f& rootRotationScale, physx::PxClothScene& scene,
+                                 SInt32 instanceID)
+{
+    Release();
+    m_Cloth = CreateClothFromMesh(mesh, rootRotationScale, m_Coefficients, scene, m_Data, instanceID);
+    if (m_Cloth == nullptr)
+        return false;
+    m_OutputVertices = nullptr;
+    m_OutputNormals = nullptr;
+    m_OutputStride = 0;
+    m_Settings.SetCloth(m_Cloth);
+    m_Settings.ApplySettings();
+    return true;
+}
+
+void ClothSimulation::Release()
+{
+    m_Settings.SetCloth(nullptr);
+    if (m_Cloth != nullptr)
+        m_Cloth->release();
+    m_Cloth = nullptr;
+}
+
+void ClothSimulation::UpdateFromSkinning(UInt8* vertices, UInt8* normals, UInt32 stride)
+{
+    m_OutputVertices = vertices;
+    m_OutputNormals = normals;
+    m_OutputStride = stride;
+}
+
+void ClothSimulation::ReadBack()
+{
+    if (m_OutputVertices == nullptr || m_Cloth == nullptr || !m_Enabled || m_OutputStride < sizeof(Vector3f))
+        return;
+    const physx::PxU32 count = m_Cloth->getNbParticles();
+    dynamic_array<physx::PxVec3> simulated(kMemTempAlloc);
+    simulated.resize_uninitialized(count);
+    m_Cloth->getParticlePositions(simulated.data());
+    for (physx::PxU32 i = 0; i < count && i < m_Data.positions.size(); ++i)
+        m_Data.positions[i] = Vector3f(simulated[i].x, simulated[i].y, simulated[i].z);
+    if (m_OutputNormals != nullptr)
+        ComputeClothNormals(m_Data.positions, m_Data.triangles, m_Data.normals);
+    for (size_t v = 0; v < m_Data.vertexMap.size(); ++v)
+    {
+        const UInt16 particle = m_Data.vertexMap[v];
+        if (particle >= m_Data.positions.size())
+            continue;
+        std::memcpy(m_OutputVertices + v * m_OutputStride, &m_Data.positions[particle], sizeof(Vector3f));
+        if (m_OutputNormals != nullptr)
+            std::memcpy(m_OutputNormals + v * m_OutputStride, &m_Data.normals[particle], sizeof(Vector3f));
+    }
+}
