@@ -139,7 +139,18 @@ PxCloth* PxClothScene::createCloth(const PxClothParticle* particles, PxU32 parti
     }
     m_Core->world->addSoftBody(body);
     ++m_Core->cloths;
-    return internal::New<PxCloth>(*this, core);
+    PxCloth* cloth = internal::New<PxCloth>(*this, core);
+    body->setUserPointer(cloth);
+    return cloth;
+}
+
+PxU32 PxClothScene::getCloths(PxCloth** buffer, PxU32 size, PxU32 start) const
+{
+    const btSoftBodyArray& bodies = m_Core->world->getSoftBodyArray();
+    PxU32 written = 0;
+    for (int i = int(start); i < bodies.size() && written < size; ++i)
+        buffer[written++] = static_cast<PxCloth*>(bodies[i]->getUserPointer());
+    return written;
 }
 
 PxCloth::~PxCloth()

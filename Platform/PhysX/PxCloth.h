@@ -45,6 +45,8 @@ public:
     void setCollisionSpheres(const PxClothSphere* spheres, PxU32 count);
     void release();
 
+    void* userData = nullptr;
+
     PxCloth(PxClothScene& scene, PxClothCore* core) : m_Scene(scene), m_Core(core) {}
     ~PxCloth();
 
@@ -62,6 +64,8 @@ public:
     PxCloth* createCloth(const PxClothParticle* particles, PxU32 particleCount, const PxU16* triangles,
                          PxU32 triangleCount);
     PxU32 getNbCloths() const;
+    // The cloths from the start index, in creation order, at most size of them; the number written.
+    PxU32 getCloths(PxCloth** buffer, PxU32 size, PxU32 start = 0) const;
     void simulate(float elapsedTime);
     void release();
 

@@ -7,6 +7,7 @@
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Physics/ClothSimulation.h"
 #include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Physics/Testing/PhysicsTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -65,22 +66,24 @@ TEST(ClothMesh, NormalsAddTheFaceNormalsOfEachParticlesTrianglesAndAnUnusedParti
     EXPECT_EQ(Vector3f::zero, normals[4]);
 }
 
+// The quad of two triangles and a degenerate third.
+MeshPtr NewClothQuad(MeshTopology topology = kPrimitiveTriangles)
+{
+    MeshPtr mesh = NewTestMesh("cloth");
+    mesh->SetVertices(kQuad, 4);
+    const UInt16 indices[] = {0, 1, 2, 0, 2, 3, 0, 0, 1};
+    const UInt32 count = topology == kPrimitiveQuads ? 4 : 9;
+    EXPECT_TRUE(mesh->SetIndices(indices, count, 0, topology, Mesh::kIndicesAreUInt16));
+    return mesh;
+}
+
 class ClothMeshTest : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_NE(nullptr, scene = physx::PxClothScene::create(physx::PxVec3(0, -9.81F, 0))); }
     void TearDown() override { scene->release(); }
 
-    // The quad of two triangles and a degenerate third.
-    static MeshPtr NewQuad(MeshTopology topology = kPrimitiveTriangles)
-    {
-        MeshPtr mesh = NewTestMesh("cloth");
-        mesh->SetVertices(kQuad, 4);
-        const UInt16 indices[] = {0, 1, 2, 0, 2, 3, 0, 0, 1};
-        const UInt32 count = topology == kPrimitiveQuads ? 4 : 9;
-        EXPECT_TRUE(mesh->SetIndices(indices, count, 0, topology, Mesh::kIndicesAreUInt16));
-        return mesh;
-    }
+    static MeshPtr NewQuad(MeshTopology topology = kPrimitiveTriangles) { return NewClothQuad(topology); }
 
     physx::PxClothScene* scene = nullptr;
 };
@@ -181,5 +184,39 @@ TEST_F(ClothMeshTest, TheSkinnedBuffersTakeTheSimulatedPositionsAndNormalsThroug
     cloth.Release();
     if (before == nullptr)
         DestroyPhysicsModule();
+}
+
+class ClothStageTest : public PhysicsTest
+{};
+
+TEST_F(ClothStageTest, TheBeforeRenderingStageStepsTheClothSceneReadsBackAndLetsAnEmptySceneGo)
+{
+    physx::PxClothScene* scene = Manager().GetClothScene();
+    ASSERT_NE(nullptr, scene);
+    EXPECT_EQ(scene, Manager().GetClothScene()) << "one scene";
+    EXPECT_EQ(-1.0F, Manager().GetSmoothedClothFrameTime());
+    MeshPtr mesh = NewClothQuad();
+    {
+        ClothSimulation cloth;
+        cloth.GetCoefficients().push_back(ClothCoefficient{0.0F, 0.0F});
+        Matrix3x3f identity;
+        identity.SetScale(Vector3f(1, 1, 1));
+        ASSERT_TRUE(cloth.Initialize(*mesh, identity, *scene, 7));
+        std::vector<Vector3f> vertices(4, Vector3f(9, 9, 9));
+        cloth.UpdateFromSkinning(reinterpret_cast<UInt8*>(vertices.data()), nullptr, sizeof(Vector3f));
+        // The first frame's time is taken whole, later ones one part in a hundred.
+        Manager().ClothBeforeRendering(0.02F);
+        EXPECT_FLOAT_EQ(0.02F, Manager().GetSmoothedClothFrameTime());
+        Manager().ClothBeforeRendering(0.01F);
+        EXPECT_NEAR(0.0199F, Manager().GetSmoothedClothFrameTime(), 1e-6F);
+        for (int frame = 0; frame < 8; ++frame)
+            Manager().ClothBeforeRendering(0.01F);
+        EXPECT_EQ(Vector3f(0, 0, 0), vertices[0]) << "read back after each step";
+        EXPECT_LT(vertices[2].y, -0.001F);
+    }
+    // The cloth went with its simulation: the next frame lets the scene go.
+    EXPECT_EQ(scene, GetPxClothScene());
+    Manager().ClothBeforeRendering(0.01F);
+    EXPECT_EQ(nullptr, GetPxClothScene());
 }
 } // namespace

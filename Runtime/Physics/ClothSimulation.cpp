@@ -15,6 +15,7 @@ bool ClothSimulation::Initialize(const Mesh& mesh, const Matrix3x3f& rootRotatio
     m_Cloth = CreateClothFromMesh(mesh, rootRotationScale, m_Coefficients, scene, m_Data, instanceID);
     if (m_Cloth == nullptr)
         return false;
+    m_Cloth->userData = this;
     m_OutputVertices = nullptr;
     m_OutputNormals = nullptr;
     m_OutputStride = 0;

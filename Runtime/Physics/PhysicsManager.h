@@ -34,6 +34,7 @@
 
 namespace physx
 {
+class PxClothScene;
 class PxCooking;
 class PxControllerManager;
 }
@@ -152,6 +153,17 @@ class PhysicsManager : public GlobalGameManager
     void SetTransformMessagesEnabled(bool enabled);
     bool GetTransformMessagesEnabled() const { return m_TransformMessagesEnabled != 0; }
     double GetAccumulatedSimulationTime() const { return m_AccumulatedSimulationTime; }
+
+    // The cloth scene, made on first use with the manager's gravity; null without the kit.
+    physx::PxClothScene* GetClothScene();
+    // The before-rendering stage: the smoothed frame time follows the frame's delta; a cloth scene
+    // that holds no cloth goes, else it steps (StepClothScene).
+    void ClothBeforeRendering(float deltaTime);
+    // Simulates the cloth scene for the time (when positive), then every cloth's simulation reads
+    // its particles back into its skinned buffers.
+    void StepClothScene(float deltaTime);
+    // -1 before the first frame.
+    float GetSmoothedClothFrameTime() const { return m_SmoothedClothFrameTime; }
     // Errors about colliders reported (with the object's scene path) at the next fixed step.
     void AddPendingColliderError(const char* message, Object* object);
 
@@ -277,6 +289,7 @@ private:
     // Set when the rigid-body class is registered (it is not in this engine).
     UInt8 m_RigidbodiesAvailable;
     double m_AccumulatedSimulationTime;
+    float m_SmoothedClothFrameTime;
 };
 
 // The manager of slot 9; it must be loaded.
@@ -288,6 +301,8 @@ PhysicsManager* GetPhysicsManagerIfExists();
 physx::PxPhysics* GetPxPhysics();
 physx::PxScene* GetPxScene();
 physx::PxCooking* GetPxCooking();
+// The cloth scene while one exists, else null.
+physx::PxClothScene* GetPxClothScene();
 physx::PxControllerManager* GetPxControllerManager();
 // The two shared materials of the main scene: A (the kit's default material) and B (frictionless,
 // restitution 1).
