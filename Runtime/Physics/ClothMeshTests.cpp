@@ -202,7 +202,7 @@ TEST_F(ClothStageTest, TheBeforeRenderingStageStepsTheClothSceneReadsBackAndLets
         Matrix3x3f identity;
         identity.SetScale(Vector3f(1, 1, 1));
         ASSERT_TRUE(cloth.Initialize(*mesh, identity, *scene, 7));
-        std::vector<Vector3f> vertices(4, Vector3f(9, 9, 9));
+        std::vector<Vector3f> vertices(kQuad, kQuad + 4);
         cloth.UpdateFromSkinning(reinterpret_cast<UInt8*>(vertices.data()), nullptr, sizeof(Vector3f));
         // The first frame's time is taken whole, later ones one part in a hundred.
         Manager().ClothBeforeRendering(0.02F);
@@ -218,5 +218,47 @@ TEST_F(ClothStageTest, TheBeforeRenderingStageStepsTheClothSceneReadsBackAndLets
     EXPECT_EQ(scene, GetPxClothScene());
     Manager().ClothBeforeRendering(0.01F);
     EXPECT_EQ(nullptr, GetPxClothScene());
+}
+
+TEST_F(ClothMeshTest, MotionConstraintsKeepParticlesNearTheSkinAndAResetPutsThemOnIt)
+{
+    MeshPtr mesh = NewQuad();
+    ClothSimulation cloth;
+    for (int i = 0; i < 4; ++i)
+        cloth.GetCoefficients().push_back(ClothCoefficient{0.05F, 0.0F});
+    cloth.GetCoefficients()[3].maxDistance = ClothCoefficient::kUnconstrained;
+    cloth.SetMeanScale(2.0F);
+    Matrix3x3f identity;
+    identity.SetScale(Vector3f(1, 1, 1));
+    ASSERT_TRUE(cloth.Initialize(*mesh, identity, *scene, 7));
+    std::vector<Vector3f> skinned(kQuad, kQuad + 4);
+    cloth.UpdateFromSkinning(reinterpret_cast<UInt8*>(skinned.data()), nullptr, sizeof(Vector3f));
+    EXPECT_EQ(4U, cloth.GetCloth()->getNbMotionConstraints());
+    for (int step = 0; step < 30; ++step)
+        scene->simulate(1.0F / 60.0F);
+    physx::PxVec3 positions[4];
+    cloth.GetCloth()->getParticlePositions(positions);
+    for (int i = 0; i < 3; ++i)
+    {
+        const physx::PxVec3 offset = positions[i] - physx::PxVec3(kQuad[i].x, kQuad[i].y, kQuad[i].z);
+        EXPECT_LE(offset.magnitude(), 0.1F + 1e-4F) << "0.05 x the mean scale 2, particle " << i;
+        EXPECT_GT(offset.magnitude(), 0.09F) << "hanging at the edge of its sphere, particle " << i;
+    }
+
+    // The skin moved 5 along x: a reset puts every particle on it at once.
+    for (Vector3f& vertex : skinned)
+        vertex.x += 5.0F;
+    cloth.RequestReset();
+    cloth.UpdateFromSkinning(reinterpret_cast<UInt8*>(skinned.data()), nullptr, sizeof(Vector3f));
+    cloth.GetCloth()->getParticlePositions(positions);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(skinned[i], Vector3f(positions[i].x, positions[i].y, positions[i].z)) << i;
+
+    // Every particle unconstrained: the constraints go.
+    for (ClothCoefficient& coefficient : cloth.GetCoefficients())
+        coefficient.maxDistance = ClothCoefficient::kUnconstrained;
+    cloth.UpdateFromSkinning(reinterpret_cast<UInt8*>(skinned.data()), nullptr, sizeof(Vector3f));
+    EXPECT_EQ(0U, cloth.GetCloth()->getNbMotionConstraints());
+    cloth.Release();
 }
 } // namespace

@@ -4,7 +4,7 @@
 
 ClothSimulation::ClothSimulation()
     : m_Coefficients(kMemPhysics), m_Cloth(nullptr), m_Enabled(true), m_OutputVertices(nullptr),
-      m_OutputNormals(nullptr), m_OutputStride(0)
+      m_OutputNormals(nullptr), m_OutputStride(0), m_MeanScale(1.0F), m_ResetRequested(false)
 {
 }
 
@@ -34,6 +34,44 @@ void ClothSimulation::Release()
 
 void ClothSimulation::UpdateFromSkinning(UInt8* vertices, UInt8* normals, UInt32 stride)
 {
+    if (m_Cloth != nullptr && vertices != nullptr && stride >= sizeof(Vector3f))
+    {
+        // The skinned position of each particle: the last mesh vertex mapped to it.
+        const physx::PxU32 count = m_Cloth->getNbParticles();
+        dynamic_array<physx::PxVec3> skinned(kMemTempAlloc);
+        skinned.resize_uninitialized(count);
+        m_Cloth->getParticlePositions(skinned.data());
+        for (size_t v = 0; v < m_Data.vertexMap.size(); ++v)
+        {
+            const UInt16 particle = m_Data.vertexMap[v];
+            if (particle >= count)
+                continue;
+            Vector3f position;
+            std::memcpy(&position, vertices + v * stride, sizeof(position));
+            skinned[particle] = physx::PxVec3(position.x, position.y, position.z);
+        }
+        if (m_ResetRequested)
+        {
+            m_Cloth->setParticlePositions(skinned.data());
+            m_ResetRequested = false;
+        }
+        dynamic_array<physx::PxClothSphere> constraints(kMemTempAlloc);
+        constraints.resize_uninitialized(count);
+        bool anyFinite = false;
+        for (physx::PxU32 i = 0; i < count; ++i)
+        {
+            const float maxDistance =
+                i < m_Coefficients.size() ? m_Coefficients[i].maxDistance : ClothCoefficient::kUnconstrained;
+            constraints[i].centre = skinned[i];
+            const bool finite = maxDistance < ClothCoefficient::kUnconstrained;
+            constraints[i].radius = finite ? maxDistance * m_MeanScale : ClothCoefficient::kUnconstrained;
+            anyFinite |= finite;
+        }
+        if (anyFinite)
+            m_Cloth->setMotionConstraints(constraints.data());
+        else if (m_Cloth->getNbMotionConstraints() != 0)
+            m_Cloth->setMotionConstraints(nullptr);
+    }
     m_OutputVertices = vertices;
     m_OutputNormals = normals;
     m_OutputStride = stride;

@@ -35,8 +35,16 @@ public:
     // Read-back is skipped while disabled.
     void SetEnabled(bool enabled) { m_Enabled = enabled; }
 
+    // The mean of the root bone's lossy scale, which the motion radii follow (1 by default).
+    void SetMeanScale(float scale) { m_MeanScale = scale; }
+    // The next skinning update puts the particles at their skinned positions.
+    void RequestReset() { m_ResetRequested = true; }
+
     // The buffers the skinned vertices were written to (positions, and normals or null, stride
-    // bytes apart per vertex): ReadBack writes there.
+    // bytes apart per vertex). On a reset request the particles move to their skinned positions;
+    // each particle may then leave its skinned position by its coefficient's max distance times
+    // the mean scale (no motion constraints while every particle is unconstrained). ReadBack
+    // writes to the same buffers.
     void UpdateFromSkinning(UInt8* vertices, UInt8* normals, UInt32 stride);
     // Each mesh vertex takes its particle's simulated position and, with a normal buffer, the
     // normal recomputed from the particles.
@@ -51,4 +59,6 @@ private:
     UInt8* m_OutputVertices;
     UInt8* m_OutputNormals;
     UInt32 m_OutputStride;
+    float m_MeanScale;
+    bool m_ResetRequested;
 };
