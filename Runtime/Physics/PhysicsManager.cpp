@@ -1,6 +1,7 @@
 #include "Runtime/Physics/PhysicsManager.h"
 
 #include "Platform/PhysX/PxExtensions.h"
+#include "Platform/PhysX/PxJoints.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
@@ -12,8 +13,10 @@
 #include "Runtime/Physics/ClothSimulation.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/CollisionFiltering.h"
+#include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/PhysXCallbacks.h"
 #include "Runtime/Physics/PhysicsRaycast.h"
+#include "Runtime/Physics/Rigidbody.h"
 
 ORVEX_IMPLEMENT_CLASS(PhysicsManager, PhysicsManager, &PhysicsManager::InitializePhysics, nullptr,
                       &PhysicsManager::CleanupPhysics)
@@ -327,8 +330,17 @@ void PhysicsManager::ReleaseScene()
     using namespace PhysicsManagerDetail;
     if (s_Scene == nullptr)
         return;
-    // Actors still in the scene go with it; their colliders are left without a shape.
+    // Actors still in the scene go with it; their colliders are left without a shape, and their
+    // joint components without a kit joint.
     s_Scene->fetchResults(true);
+    physx::PxJoint* joint;
+    while (s_Scene->getJoints(&joint, 1) == 1)
+    {
+        if (Joint* component = static_cast<Joint*>(joint->userData))
+            component->ReleaseJoint();
+        else
+            joint->release();
+    }
     physx::PxRigidActor* actor;
     while (s_Scene->getActors(physx::kPxActorRigidStatic | physx::kPxActorRigidDynamic, &actor, 1) == 1)
     {
@@ -338,6 +350,9 @@ void PhysicsManager::ReleaseScene()
             if (Collider* collider = static_cast<Collider*>(shape->userData))
                 collider->ForgetShape();
         }
+        // A body whose actor goes with the scene forgets it (its destructor would release it again).
+        if (actor->getType() == physx::kPxActorRigidDynamic && actor->userData != nullptr)
+            static_cast<Rigidbody*>(actor->userData)->ForgetActor();
         actor->release();
     }
     s_Scene->release();

@@ -485,4 +485,21 @@ TEST_F(JointBreakTest, ABrokenJointHearsOnJointBreakWithItsForceAndIsDestroyedOn
         EXPECT_NEAR(9.81F, strong->GetLinearForceLength(), 0.5F);
     }
 }
+
+TEST_F(JointBreakTest, StoppingThePhysicsKitTakesTheKitJointsAndActorsFromTheirComponents)
+{
+    Joint* joint = NewHungBody("hung", Vector3f(0, 10, 0), 50.0F);
+    Rigidbody* body = joint->GetGameObject().QueryComponent<Rigidbody>();
+    body->SetInterpolation(Rigidbody::kInterpolate);
+    ASSERT_NE(nullptr, joint->GetJoint());
+    RemoveManager();
+    {
+        PhysicsRestart restart;
+        EXPECT_EQ(nullptr, joint->GetJoint());
+        EXPECT_EQ(0.0F, joint->GetLinearForceLength());
+        EXPECT_EQ(nullptr, body->GetActor()) << "the actor went with the scene";
+        EXPECT_EQ(nullptr, body->GetInterpolationNode());
+    }
+    ASSERT_NE(nullptr, GetPxPhysics());
+}
 } // namespace
