@@ -29,6 +29,7 @@ struct PxClothCore
     btSoftBody::Material* bending = nullptr;
     internal::KitVector<btCollisionObject*> spheres;
     internal::KitVector<btSphereShape*> sphereShapes;
+    internal::KitVector<PxClothSphere> motionConstraints;
 };
 
 PxClothScene* PxClothScene::create(const PxVec3& gravity)
@@ -77,6 +78,31 @@ void PxClothScene::simulate(float elapsedTime)
         return;
     m_Core->world->stepSimulation(elapsedTime, 0, elapsedTime);
     m_Core->world->getWorldInfo().m_sparsesdf.GarbageCollect();
+    // Particles that left their motion spheres come back to the spheres' surfaces, losing the
+    // outward part of their velocity.
+    btSoftBodyArray& bodies = m_Core->world->getSoftBodyArray();
+    for (int b = 0; b < bodies.size(); ++b)
+    {
+        const PxCloth* cloth = static_cast<const PxCloth*>(bodies[b]->getUserPointer());
+        if (cloth == nullptr || cloth->getCore()->motionConstraints.empty())
+            continue;
+        const internal::KitVector<PxClothSphere>& constraints = cloth->getCore()->motionConstraints;
+        btSoftBody::tNodeArray& nodes = bodies[b]->m_nodes;
+        for (int i = 0; i < nodes.size() && std::size_t(i) < constraints.size(); ++i)
+        {
+            const btVector3 centre = internal::ToBt(constraints[std::size_t(i)].centre);
+            const btScalar radius = constraints[std::size_t(i)].radius;
+            const btVector3 offset = nodes[i].m_x - centre;
+            const btScalar distance = offset.length();
+            if (distance <= radius || distance <= btScalar(0))
+                continue;
+            const btVector3 outward = offset / distance;
+            nodes[i].m_x = centre + outward * radius;
+            const btScalar away = nodes[i].m_v.dot(outward);
+            if (away > 0)
+                nodes[i].m_v -= outward * away;
+        }
+    }
 }
 
 PxCloth* PxClothScene::createCloth(const PxClothParticle* particles, PxU32 particleCount, const PxU16* triangles,
@@ -139,7 +165,18 @@ PxCloth* PxClothScene::createCloth(const PxClothParticle* particles, PxU32 parti
     }
     m_Core->world->addSoftBody(body);
     ++m_Core->cloths;
-    return internal::New<PxCloth>(*this, core);
+    PxCloth* cloth = internal::New<PxCloth>(*this, core);
+    body->setUserPointer(cloth);
+    return cloth;
+}
+
+PxU32 PxClothScene::getCloths(PxCloth** buffer, PxU32 size, PxU32 start) const
+{
+    const btSoftBodyArray& bodies = m_Core->world->getSoftBodyArray();
+    PxU32 written = 0;
+    for (int i = int(start); i < bodies.size() && written < size; ++i)
+        buffer[written++] = static_cast<PxCloth*>(bodies[i]->getUserPointer());
+    return written;
 }
 
 PxCloth::~PxCloth()
@@ -154,6 +191,31 @@ PxCloth::~PxCloth()
 void PxCloth::release()
 {
     internal::Delete(this);
+}
+
+void PxCloth::setParticlePositions(const PxVec3* positions)
+{
+    btSoftBody::tNodeArray& nodes = m_Core->body->m_nodes;
+    for (int i = 0; i < nodes.size(); ++i)
+    {
+        nodes[i].m_x = internal::ToBt(positions[i]);
+        nodes[i].m_q = nodes[i].m_x;
+        nodes[i].m_v.setZero();
+        nodes[i].m_f.setZero();
+    }
+    m_Core->body->updateBounds();
+}
+
+void PxCloth::setMotionConstraints(const PxClothSphere* constraints)
+{
+    m_Core->motionConstraints.clear();
+    if (constraints != nullptr)
+        m_Core->motionConstraints.assign(constraints, constraints + getNbParticles());
+}
+
+PxU32 PxCloth::getNbMotionConstraints() const
+{
+    return PxU32(m_Core->motionConstraints.size());
 }
 
 PxU32 PxCloth::getNbParticles() const

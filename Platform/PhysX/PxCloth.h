@@ -43,8 +43,18 @@ public:
     void setSolverFrequency(PxU32 iterations);
     // Replaces the spheres the cloth collides with.
     void setCollisionSpheres(const PxClothSphere* spheres, PxU32 count);
+    // Places every particle at its position (getNbParticles() of them), at rest; inverse weights
+    // stay.
+    void setParticlePositions(const PxVec3* positions);
+    // One sphere per particle (getNbParticles() of them) that the particle is brought back inside
+    // after each step; a radius of 3.4028235e38 leaves it free. Null clears them.
+    void setMotionConstraints(const PxClothSphere* constraints);
+    PxU32 getNbMotionConstraints() const;
     void release();
 
+    void* userData = nullptr;
+
+    PxClothCore* getCore() const { return m_Core; }
     PxCloth(PxClothScene& scene, PxClothCore* core) : m_Scene(scene), m_Core(core) {}
     ~PxCloth();
 
@@ -62,6 +72,8 @@ public:
     PxCloth* createCloth(const PxClothParticle* particles, PxU32 particleCount, const PxU16* triangles,
                          PxU32 triangleCount);
     PxU32 getNbCloths() const;
+    // The cloths from the start index, in creation order, at most size of them; the number written.
+    PxU32 getCloths(PxCloth** buffer, PxU32 size, PxU32 start = 0) const;
     void simulate(float elapsedTime);
     void release();
 

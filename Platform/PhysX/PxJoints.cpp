@@ -177,6 +177,15 @@ PxJoint* PxRevoluteJointCreate(PxPhysics&, PxRigidActor* actor0, const PxTransfo
     return joints_detail::Create(PxJointType::kRevolute, actor0, localFrame0, actor1, localFrame1);
 }
 
+PxU32 PxScene::getJoints(PxJoint** buffer, PxU32 size, PxU32 start) const
+{
+    const internal::KitVector<PxJoint*>& joints = getCore().joints;
+    PxU32 written = 0;
+    for (std::size_t i = start; i < joints.size() && written < size; ++i)
+        buffer[written++] = joints[i];
+    return written;
+}
+
 namespace internal
 {
 void AddJointsToWorld(PxSceneCore& scene)

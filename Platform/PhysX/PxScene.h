@@ -335,7 +335,12 @@ public:
                      const PxQueryFilterData& filterData = PxQueryFilterData(),
                      PxQueryFilterCallback* filter = nullptr) const;
 
-    // Leaves its actors (they stay alive, outside any scene) and releases itself.
+    // The scene's joints (PxJoints.h) from the start index, at most size of them; the number
+    // written.
+    PxU32 getJoints(PxJoint** buffer, PxU32 size, PxU32 start = 0) const;
+
+    // Leaves its actors (they stay alive, outside any scene) and releases itself; its joints leave
+    // the simulation.
     void release();
 
     explicit PxScene(const PxSceneDesc& description);

@@ -1,17 +1,22 @@
 #include "Runtime/Physics/PhysicsManager.h"
 
 #include "Platform/PhysX/PxExtensions.h"
+#include "Platform/PhysX/PxJoints.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Modules/PlayerLoopCallbacks.h"
 #include "Runtime/Objects/BaseClasses/ClassTypeRecord.h"
+#include "Runtime/Objects/Managers/TimeManager.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
+#include "Runtime/Physics/ClothSimulation.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/CollisionFiltering.h"
+#include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/PhysXCallbacks.h"
 #include "Runtime/Physics/PhysicsRaycast.h"
+#include "Runtime/Physics/Rigidbody.h"
 
 ORVEX_IMPLEMENT_CLASS(PhysicsManager, PhysicsManager, &PhysicsManager::InitializePhysics, nullptr,
                       &PhysicsManager::CleanupPhysics)
@@ -28,6 +33,8 @@ physx::PxScene* s_Scene = nullptr;
 physx::PxControllerManager* s_ControllerManager = nullptr;
 physx::PxMaterial* s_MaterialA = nullptr;
 physx::PxMaterial* s_MaterialB = nullptr;
+// The cloth scene, made on the first cloth's demand and released once it holds no cloth.
+physx::PxClothScene* s_ClothScene = nullptr;
 
 const Vector3f kDefaultGravity(0.0F, -9.81F, 0.0F);
 constexpr float kDefaultBounceThreshold = 2.0F;
@@ -82,10 +89,31 @@ void PhysicsWhileTimePaused()
     GetPhysicsManagerIfExists();
 }
 
-// Cloth steps here; no cloth exists in this engine.
+// Cloth steps here, once a frame.
 void PhysicsBeforeRendering()
 {
-    GetPhysicsManagerIfExists();
+    if (PhysicsManager* manager = GetPhysicsManagerIfExists())
+    {
+        TimeManager* time = GetTimeManagerIfExists();
+        manager->ClothBeforeRendering(time != nullptr ? time->GetDeltaTime() : 0.0F);
+    }
+}
+
+// Every cloth leaves the scene (its simulation forgets it), then the scene goes.
+void ReleaseClothScene()
+{
+    if (s_ClothScene == nullptr)
+        return;
+    physx::PxCloth* cloth;
+    while (s_ClothScene->getCloths(&cloth, 1) == 1)
+    {
+        if (ClothSimulation* simulation = static_cast<ClothSimulation*>(cloth->userData))
+            simulation->Release();
+        else
+            cloth->release();
+    }
+    s_ClothScene->release();
+    s_ClothScene = nullptr;
 }
 } // namespace PhysicsManagerDetail
 
@@ -97,6 +125,51 @@ physx::PxPhysics* GetPxPhysics()
 physx::PxScene* GetPxScene()
 {
     return PhysicsManagerDetail::s_Scene;
+}
+
+physx::PxClothScene* GetPxClothScene()
+{
+    return PhysicsManagerDetail::s_ClothScene;
+}
+
+physx::PxClothScene* PhysicsManager::GetClothScene()
+{
+    using namespace PhysicsManagerDetail;
+    if (s_ClothScene == nullptr && s_Physics != nullptr)
+        s_ClothScene = physx::PxClothScene::create(physx::PxVec3(m_Gravity.x, m_Gravity.y, m_Gravity.z));
+    return s_ClothScene;
+}
+
+void PhysicsManager::ClothBeforeRendering(float deltaTime)
+{
+    using namespace PhysicsManagerDetail;
+    m_SmoothedClothFrameTime =
+        m_SmoothedClothFrameTime < 0.0F ? deltaTime : 0.01F * deltaTime + 0.99F * m_SmoothedClothFrameTime;
+    if (s_ClothScene == nullptr)
+        return;
+    if (s_ClothScene->getNbCloths() == 0)
+    {
+        ReleaseClothScene();
+        return;
+    }
+    StepClothScene(deltaTime);
+}
+
+void PhysicsManager::StepClothScene(float deltaTime)
+{
+    using namespace PhysicsManagerDetail;
+    if (s_ClothScene == nullptr)
+        return;
+    if (deltaTime > 0.0F)
+        s_ClothScene->simulate(deltaTime);
+    dynamic_array<physx::PxCloth*> cloths(kMemTempAlloc);
+    cloths.resize_uninitialized(s_ClothScene->getNbCloths());
+    cloths.resize_uninitialized(s_ClothScene->getCloths(cloths.data(), physx::PxU32(cloths.size())));
+    for (physx::PxCloth* cloth : cloths)
+    {
+        if (ClothSimulation* simulation = static_cast<ClothSimulation*>(cloth->userData))
+            simulation->ReadBack();
+    }
 }
 
 physx::PxCooking* GetPxCooking()
@@ -195,6 +268,7 @@ void PhysicsManager::CleanupPhysics()
     if (s_Physics == nullptr)
         return;
     ReleaseControllerManager();
+    ReleaseClothScene();
     if (s_Scene != nullptr)
         s_Scene->setSimulationEventCallback(nullptr);
     ReleaseScene();
@@ -256,8 +330,17 @@ void PhysicsManager::ReleaseScene()
     using namespace PhysicsManagerDetail;
     if (s_Scene == nullptr)
         return;
-    // Actors still in the scene go with it; their colliders are left without a shape.
+    // Actors still in the scene go with it; their colliders are left without a shape, and their
+    // joint components without a kit joint.
     s_Scene->fetchResults(true);
+    physx::PxJoint* joint;
+    while (s_Scene->getJoints(&joint, 1) == 1)
+    {
+        if (Joint* component = static_cast<Joint*>(joint->userData))
+            component->ReleaseJoint();
+        else
+            joint->release();
+    }
     physx::PxRigidActor* actor;
     while (s_Scene->getActors(physx::kPxActorRigidStatic | physx::kPxActorRigidDynamic, &actor, 1) == 1)
     {
@@ -267,6 +350,9 @@ void PhysicsManager::ReleaseScene()
             if (Collider* collider = static_cast<Collider*>(shape->userData))
                 collider->ForgetShape();
         }
+        // A body whose actor goes with the scene forgets it (its destructor would release it again).
+        if (actor->getType() == physx::kPxActorRigidDynamic && actor->userData != nullptr)
+            static_cast<Rigidbody*>(actor->userData)->ForgetActor();
         actor->release();
     }
     s_Scene->release();
@@ -317,8 +403,8 @@ PhysicsManager::PhysicsManager(MemoryLabel label)
       m_EnableAdaptiveForce(false), m_LayerCollisionMatrix(kMemPhysics), m_Events(*this),
       m_ColliderClasses(kMemPhysics), m_PendingColliderErrors(kMemPhysics), m_TriggerQueue(kMemPhysics),
       m_TriggerStayRemovals(kMemPhysics), m_TriggerRemovals(kMemPhysics), m_ContactQueue(kMemPhysics),
-      m_ContactPoints(kMemPhysics), m_TransformMessagesEnabled(1), m_RigidbodiesAvailable(0),
-      m_AccumulatedSimulationTime(0.0)
+      m_ContactPoints(kMemPhysics), m_BrokenJoints(kMemPhysics), m_TransformMessagesEnabled(1),
+      m_RigidbodiesAvailable(0), m_AccumulatedSimulationTime(0.0), m_SmoothedClothFrameTime(-1.0F)
 {
     ResetLayerCollisionMatrix();
     if (GetPxPhysics() == nullptr)

@@ -34,6 +34,7 @@
 
 namespace physx
 {
+class PxClothScene;
 class PxCooking;
 class PxControllerManager;
 }
@@ -152,6 +153,17 @@ class PhysicsManager : public GlobalGameManager
     void SetTransformMessagesEnabled(bool enabled);
     bool GetTransformMessagesEnabled() const { return m_TransformMessagesEnabled != 0; }
     double GetAccumulatedSimulationTime() const { return m_AccumulatedSimulationTime; }
+
+    // The cloth scene, made on first use with the manager's gravity; null without the kit.
+    physx::PxClothScene* GetClothScene();
+    // The before-rendering stage: the smoothed frame time follows the frame's delta; a cloth scene
+    // that holds no cloth goes, else it steps (StepClothScene).
+    void ClothBeforeRendering(float deltaTime);
+    // Simulates the cloth scene for the time (when positive), then every cloth's simulation reads
+    // its particles back into its skinned buffers.
+    void StepClothScene(float deltaTime);
+    // -1 before the first frame.
+    float GetSmoothedClothFrameTime() const { return m_SmoothedClothFrameTime; }
     // Errors about colliders reported (with the object's scene path) at the next fixed step.
     void AddPendingColliderError(const char* message, Object* object);
 
@@ -159,16 +171,20 @@ class PhysicsManager : public GlobalGameManager
     // reports are copied into the manager's queues at once (the kit's buffers live for the call).
     // Trigger pairs with a removed shape take their colliders from the pair maps (and are dropped
     // when no live entry holds them); contact reports of a removed actor are ignored, and a pair
-    // keeps at most 16 points. Joints do not exist in this engine: broken constraints are ignored.
+    // keeps at most 16 points. A broken joint queues its component's instance ID when the
+    // component still exists.
     void onTrigger(physx::PxTriggerPair* pairs, physx::PxU32 count);
     void onContact(const physx::PxContactPairHeader& header, const physx::PxContactPair* pairs, physx::PxU32 count);
-    void onConstraintBreak(physx::PxConstraintInfo*, physx::PxU32) {}
+    void onConstraintBreak(physx::PxConstraintInfo* constraints, physx::PxU32 count);
     void onWake(physx::PxRigidActor**, physx::PxU32) {}
     void onSleep(physx::PxRigidActor**, physx::PxU32) {}
 
     // After the step's write-back, with immediate destruction disallowed: "OnTriggerExit" and
-    // "OnTriggerEnter" in report order, "OnTriggerStay" for the pairs of the stay map, then the
-    // contact messages of each report (Enter, Exit, Stay; side 0 then side 1). Empties the queues.
+    // "OnTriggerEnter" in report order, "OnTriggerStay" for the pairs of the stay map, the
+    // contact messages of each report (Enter, Exit, Stay; side 0 then side 1), then for each
+    // broken joint still alive "OnJointBreak" (the length of its linear force) to its active game
+    // object, after which the joint is destroyed at once unless a receiver destroyed it. Empties
+    // the queues.
     void SendSimulationMessages();
     // Erases the pair-map entries marked removed (the fixed step's last work).
     void PurgeRemovedTriggerPairs();
@@ -240,6 +256,7 @@ private:
     void SendTriggerEvents();
     void SendTriggerStay();
     void SendContacts();
+    void SendBrokenJoints();
 
     void ResetLayerCollisionMatrix();
 
@@ -266,11 +283,13 @@ private:
     List<RigidbodyInterpolation> m_InterpolatedBodies;
     dynamic_array<ContactReport> m_ContactQueue;
     dynamic_array<ContactPointRecord> m_ContactPoints;
+    dynamic_array<SInt32> m_BrokenJoints;
     PhysicsQueryBuffers m_QueryBuffers;
     UInt8 m_TransformMessagesEnabled;
     // Set when the rigid-body class is registered (it is not in this engine).
     UInt8 m_RigidbodiesAvailable;
     double m_AccumulatedSimulationTime;
+    float m_SmoothedClothFrameTime;
 };
 
 // The manager of slot 9; it must be loaded.
@@ -282,6 +301,8 @@ PhysicsManager* GetPhysicsManagerIfExists();
 physx::PxPhysics* GetPxPhysics();
 physx::PxScene* GetPxScene();
 physx::PxCooking* GetPxCooking();
+// The cloth scene while one exists, else null.
+physx::PxClothScene* GetPxClothScene();
 physx::PxControllerManager* GetPxControllerManager();
 // The two shared materials of the main scene: A (the kit's default material) and B (frictionless,
 // restitution 1).

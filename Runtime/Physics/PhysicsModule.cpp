@@ -4,8 +4,10 @@
 #include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Kernel/Startup/EngineModuleCallbacks.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/Transform/Transform.h"
 #include "Runtime/Physics/CapsuleRules.h"
+#include "Runtime/Physics/ClothSimulation.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/CollisionMeshCooking.h"
 #include "Runtime/Physics/PhysXObject.h"
@@ -166,6 +168,14 @@ void PhysicsModule::ReleasePhysXObject(PhysXObject* object)
 {
     if (object != nullptr)
         object->Release();
+}
+
+void PhysicsModule::WriteClothToSkinnedBuffers(ClothSimulation& cloth, UInt8* vertices, UInt8* normals, UInt8*,
+                                               UInt32 stride, int readBack)
+{
+    cloth.UpdateFromSkinning(vertices, normals, stride);
+    if (readBack == 1)
+        cloth.ReadBack();
 }
 
 void PhysicsModule::DeleteBlock(void* block)

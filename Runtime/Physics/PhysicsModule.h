@@ -29,6 +29,9 @@ public:
     // A HeightFieldObject (PhysXObject.h).
     PhysXObject* CreateHeightField(const HeightFieldDescription& description) override;
     void ReleasePhysXObject(PhysXObject* object) override;
+    // Tangents are not simulated: the cloth leaves them as skinned.
+    void WriteClothToSkinnedBuffers(ClothSimulation& cloth, UInt8* vertices, UInt8* normals, UInt8* tangents,
+                                    UInt32 stride, int readBack) override;
     void DeleteBlock(void* block) override;
 };
 

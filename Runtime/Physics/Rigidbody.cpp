@@ -239,6 +239,13 @@ void Rigidbody::ReleaseActor(bool recreateColliders)
     }
 }
 
+void Rigidbody::ForgetActor()
+{
+    m_Actor = nullptr;
+    m_InScene = false;
+    UpdateInterpolationRegistration();
+}
+
 void Rigidbody::SupportedMessagesDidChange(UInt32 mask)
 {
     if (m_Actor == nullptr)

@@ -84,6 +84,8 @@ public:
     // their shapes again (static ones, when the body is gone for good).
     void ReleaseActor(bool recreateColliders);
     physx::PxRigidDynamic* GetActor() const { return m_Actor; }
+    // The actor went with its scene (the kit stopped): the body no longer has one.
+    void ForgetActor();
 
     void SetMass(float mass);
     float GetMass() const { return m_Mass; }

@@ -1,10 +1,14 @@
 #include "Runtime/Physics/Rigidbody.h"
 
+#include "Platform/PhysX/PxJoints.h"
 #include "Runtime/Core/Modules/IRaycast.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Objects/BaseClasses/ClassRegistry.h"
+#include "Runtime/Objects/Loading/IPlayerSceneServices.h"
 #include "Runtime/Objects/Managers/TimeManager.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
+#include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/SimulationEvents.h"
 #include "Runtime/Physics/Testing/PhysicsTestSupport.h"
@@ -363,5 +367,139 @@ TEST_F(RigidbodyInterpolationTest, PosesBetweenStepsAreInterpolatedOrExtrapolate
     interpolated->SetPosition(Vector3f(7, 0, 0));
     Manager().InterpolatePoses();
     EXPECT_EQ(before, Written(*interpolated));
+}
+
+// The player's destruction as the joint tests need it: a component leaves its game object and goes.
+class ComponentDestroyingServices : public IPlayerSceneServices
+{
+public:
+    ComponentDestroyingServices() : m_Previous(GetIPlayerSceneServices()) { SetIPlayerSceneServices(this); }
+    ~ComponentDestroyingServices() { SetIPlayerSceneServices(m_Previous); }
+    void DestroyObjectChecked(Object* object) override
+    {
+        ++destroyed;
+        Orvex::Component* component = dynamic_cast<Orvex::Component*>(object);
+        ASSERT_NE(nullptr, component);
+        Orvex::GameObject& gameObject = component->GetGameObject();
+        for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+        {
+            if (gameObject.GetComponentPtrAtIndex(i) == component)
+            {
+                gameObject.RemoveComponentAtIndex(i);
+                break;
+            }
+        }
+        DestroySingleObject(component);
+    }
+    void DestroyObjectsBatched(const SInt32*, size_t) override {}
+    void UnloadSceneObjects() override {}
+    void SceneLoadHousekeeping() override {}
+    void BroadcastMessageToAllGameObjects(const MessageDescriptor&, int) override {}
+    void DidLoadScene() override {}
+    int destroyed = 0;
+
+private:
+    IPlayerSceneServices* m_Previous;
+};
+
+struct JointBreak
+{
+    SInt32 joint;
+    float force;
+};
+std::vector<JointBreak>& JointBreaks()
+{
+    static std::vector<JointBreak> log;
+    return log;
+}
+bool s_DestroyOnBreak = false;
+
+void RecordJointBreak(Object* receiver, int, MessageData& data)
+{
+    JointBreaks().push_back(JointBreak{receiver->GetInstanceID(), data.GetFloat()});
+    if (s_DestroyOnBreak)
+        GetIPlayerSceneServices()->DestroyObjectChecked(receiver);
+}
+
+class JointBreakTest : public RigidbodyTest
+{
+protected:
+    void SetUp() override
+    {
+        ClassRegistry& registry = GetClassRegistry();
+        registry.RegisterClassType(Joint::kClassID, ClassID(Component), "Joint", int(sizeof(Joint)), &Joint::Create,
+                                   false);
+        registry.BuildDerivationMatrix();
+        RigidbodyTest::SetUp();
+        JointBreaks().clear();
+        s_DestroyOnBreak = false;
+    }
+    void TearDown() override
+    {
+        RigidbodyTest::TearDown();
+        ClassRegistry& registry = GetClassRegistry();
+        registry.UnregisterClassType(Joint::kClassID);
+        registry.BuildDerivationMatrix();
+    }
+
+    // A body of 1 kg hung from the world by a fixed joint 1 above it.
+    Joint* NewHungBody(const char* name, const Vector3f& position, float breakForce)
+    {
+        Rigidbody* body = NewBody(name, position);
+        Joint* joint = static_cast<Joint*>(Object::Produce(Joint::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        body->GetGameObject().AddComponentInternal(*joint);
+        joint->SetBreakForce(breakForce);
+        joint->SetJoint(physx::PxFixedJointCreate(
+            *GetPxPhysics(), nullptr, physx::PxTransform(physx::PxVec3(position.x, position.y + 1.0F, position.z)),
+            body->GetActor(), physx::PxTransform(physx::PxVec3(0, 1, 0))));
+        EXPECT_NE(nullptr, joint->GetJoint());
+        return joint;
+    }
+};
+
+TEST_F(JointBreakTest, ABrokenJointHearsOnJointBreakWithItsForceAndIsDestroyedOnce)
+{
+    ScopedMessageRegistry messages(
+        [] { RegisterMessageHandler(Joint::kClassID, kOnJointBreak, &RecordJointBreak, kFloatMessageParameter); });
+    ComponentDestroyingServices services;
+    for (const bool receiverDestroys : {false, true})
+    {
+        SCOPED_TRACE(receiverDestroys);
+        JointBreaks().clear();
+        s_DestroyOnBreak = receiverDestroys;
+        services.destroyed = 0;
+        const float x = receiverDestroys ? 5.0F : 0.0F;
+        Joint* strong = NewHungBody("strong", Vector3f(x, 10, 0), 50.0F);
+        Joint* weak = NewHungBody("weak", Vector3f(x, 10, 3), 5.0F);
+        const SInt32 weakID = weak->GetInstanceID();
+        for (int step = 0; step < 5; ++step)
+            Manager().FixedSimulate();
+        // The weak one broke holding the body's weight; the receiver's own destruction is not
+        // repeated.
+        ASSERT_EQ(1U, JointBreaks().size());
+        EXPECT_EQ(weakID, JointBreaks()[0].joint);
+        EXPECT_NEAR(9.81F, JointBreaks()[0].force, 0.5F);
+        EXPECT_EQ(1, services.destroyed);
+        EXPECT_EQ(nullptr, Object::IDToPointer(weakID));
+        EXPECT_NE(nullptr, strong->GetJoint());
+        EXPECT_NEAR(9.81F, strong->GetLinearForceLength(), 0.5F);
+    }
+}
+
+TEST_F(JointBreakTest, StoppingThePhysicsKitTakesTheKitJointsAndActorsFromTheirComponents)
+{
+    Joint* joint = NewHungBody("hung", Vector3f(0, 10, 0), 50.0F);
+    Rigidbody* body = joint->GetGameObject().QueryComponent<Rigidbody>();
+    body->SetInterpolation(Rigidbody::kInterpolate);
+    ASSERT_NE(nullptr, joint->GetJoint());
+    RemoveManager();
+    {
+        PhysicsRestart restart;
+        EXPECT_EQ(nullptr, joint->GetJoint());
+        EXPECT_EQ(0.0F, joint->GetLinearForceLength());
+        EXPECT_EQ(nullptr, body->GetActor()) << "the actor went with the scene";
+        EXPECT_EQ(nullptr, body->GetInterpolationNode());
+    }
+    ASSERT_NE(nullptr, GetPxPhysics());
 }
 } // namespace

@@ -2,8 +2,10 @@
 
 #include "Platform/PhysX/PxScene.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Loading/IPlayerSceneServices.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/PhysicsManager.h"
 
 namespace SimulationEventsDetail
@@ -158,7 +160,45 @@ void PhysicsManager::SendSimulationMessages()
     SendTriggerEvents();
     SendTriggerStay();
     SendContacts();
+    SendBrokenJoints();
     SetImmediateDestroyDisallowed(false);
+}
+
+void PhysicsManager::onConstraintBreak(physx::PxConstraintInfo* constraints, physx::PxU32 count)
+{
+    for (physx::PxU32 i = 0; i < count; ++i)
+    {
+        Joint* joint = static_cast<Joint*>(constraints[i].externalReference);
+        if (joint != nullptr && Object::IDToPointer(joint->GetInstanceID()) == joint)
+            m_BrokenJoints.push_back(joint->GetInstanceID());
+    }
+}
+
+void PhysicsManager::SendBrokenJoints()
+{
+    // Receivers may destroy the joint (or queue more work): each is looked up again by its ID.
+    dynamic_array<SInt32> broken(kMemTempAlloc);
+    broken.swap(m_BrokenJoints);
+    for (SInt32 instanceID : broken)
+    {
+        Joint* joint = dynamic_cast<Joint*>(Object::IDToPointer(instanceID));
+        if (joint == nullptr)
+            continue;
+        if (joint->GetGameObjectPtr() != nullptr && joint->GetGameObject().IsActiveInHierarchy())
+        {
+            MessageData force = MessageData::Float(joint->GetLinearForceLength());
+            joint->GetGameObject().SendMessage(kOnJointBreak, force);
+        }
+        Joint* still = dynamic_cast<Joint*>(Object::IDToPointer(instanceID));
+        if (still == nullptr || still->GetGameObjectPtr() == nullptr)
+            continue;
+        if (IPlayerSceneServices* services = GetIPlayerSceneServices())
+        {
+            SetImmediateDestroyDisallowed(false);
+            services->DestroyObjectChecked(still);
+            SetImmediateDestroyDisallowed(true);
+        }
+    }
 }
 
 void PhysicsManager::MarkRemoved(TriggerPairMap& map, dynamic_array<TriggerPairKey>& removals,

@@ -19,6 +19,7 @@ struct Object;
 }
 class CollisionMesh;
 struct CapsuleShape;
+class ClothSimulation;
 class Matrix4x4f;
 class Mesh;
 class Object;
@@ -87,6 +88,13 @@ public:
     virtual PhysXObject* CreateHeightField(const HeightFieldDescription& description) { return nullptr; }
     // Releases what the module made and handed out as a PhysXObject; null does nothing.
     virtual void ReleasePhysXObject(PhysXObject* object) {}
+    // The skinning pass's output buffers of a cloth-driven renderer (positions, normals and tangents
+    // or null, stride bytes apart per vertex) go to its cloth; with readBack 1 the cloth writes its
+    // simulated vertices there at once.
+    virtual void WriteClothToSkinnedBuffers(ClothSimulation& cloth, UInt8* vertices, UInt8* normals, UInt8* tangents,
+                                            UInt32 stride, int readBack)
+    {
+    }
     // Frees a block of the engine's global new; null does nothing.
     virtual void DeleteBlock(void* block) {}
 };
