@@ -1,5 +1,7 @@
 #include "Runtime/Audio/AudioManager.h"
 
+#include "Runtime/Audio/AudioComponents.h"
+
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioListener.h"
@@ -167,8 +169,37 @@ void AudioManager::PostLoad(int mode)
     m_Runtime->Apply(m_Settings);
 }
 
+void AudioManager::AddSourceComponent(Orvex::AudioSource* source)
+{
+    RemoveSourceComponent(source);
+    m_SourceComponents.push_back(source);
+}
+
+void AudioManager::RemoveSourceComponent(Orvex::AudioSource* source)
+{
+    std::erase(m_SourceComponents, source);
+}
+
+void AudioManager::AddReverbZoneComponent(Orvex::ReverbZone* zone)
+{
+    RemoveReverbZoneComponent(zone);
+    m_ReverbZoneComponents.push_back(zone);
+}
+
+void AudioManager::RemoveReverbZoneComponent(Orvex::ReverbZone* zone)
+{
+    std::erase(m_ReverbZoneComponents, zone);
+}
+
 void AudioManager::PrepareForDestroy()
 {
+    // The components' running objects hold the mixer that goes now.
+    for (Orvex::AudioSource* source : std::vector<Orvex::AudioSource*>(m_SourceComponents))
+        source->ReleaseRuntime();
+    for (Orvex::ReverbZone* zone : std::vector<Orvex::ReverbZone*>(m_ReverbZoneComponents))
+        zone->ReleaseRuntime();
+    m_SourceComponents.clear();
+    m_ReverbZoneComponents.clear();
     m_Listeners.clear();
     AudioManagerDetail::s_HasActiveListener.store(false, std::memory_order_release);
     m_Runtime->Shutdown();
@@ -190,6 +221,10 @@ void AudioManager::Update()
     m_Runtime->StartScheduledSources();
     for (AudioListener* listener : std::vector<AudioListener*>(m_Listeners))
         listener->Update();
+    for (Orvex::AudioSource* source : m_SourceComponents)
+        source->SyncTransform();
+    for (Orvex::ReverbZone* zone : m_ReverbZoneComponents)
+        zone->SyncTransform();
     const TimeManager* time = GetTimeManagerIfExists();
     m_Runtime->UpdateSourcesAndZones(time != nullptr ? time->GetInverseDeltaTime() : 1.0F);
     m_Runtime->Update();

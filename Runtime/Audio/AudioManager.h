@@ -22,6 +22,11 @@
 #include <vector>
 
 class AudioListener;
+namespace Orvex
+{
+class AudioSource;
+class ReverbZone;
+} // namespace Orvex
 class ScriptAudioBuffers;
 class WWW;
 
@@ -94,6 +99,13 @@ class AudioManager : public GlobalGameManager
     AudioListener* GetActiveListener() const { return m_Listeners.empty() ? nullptr : m_Listeners.back(); }
     const std::vector<AudioListener*>& GetListeners() const { return m_Listeners; }
 
+    // The enabled source and reverb-zone components, handed their transforms every frame before
+    // the mixer's objects update; a manager that goes first takes their running objects away.
+    void AddSourceComponent(Orvex::AudioSource* source);
+    void RemoveSourceComponent(Orvex::AudioSource* source);
+    void AddReverbZoneComponent(Orvex::ReverbZone* zone);
+    void RemoveReverbZoneComponent(Orvex::ReverbZone* zone);
+
     // The script arrays of the filters and sample readers, made (and filled) when missing.
     ScriptAudioBuffers* GetScriptAudioBuffers();
 
@@ -111,6 +123,8 @@ private:
     std::unique_ptr<AudioManagerCore> m_Runtime;
     int m_NotificationDepth = 0;
     std::vector<AudioListener*> m_Listeners;
+    std::vector<Orvex::AudioSource*> m_SourceComponents;
+    std::vector<Orvex::ReverbZone*> m_ReverbZoneComponents;
     std::unique_ptr<ScriptAudioBuffers> m_ScriptAudioBuffers;
 };
 

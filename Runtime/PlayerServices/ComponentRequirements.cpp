@@ -16,10 +16,11 @@ struct Rule
 
 // The requirements among the classes this system registers.
 constexpr Rule kRequires[] = {
-    {ClassID(Renderer), ClassID(Transform)},   {ClassID(MeshFilter), ClassID(Transform)},
-    {ClassID(Camera), ClassID(Transform)},     {ClassID(AudioListener), ClassID(Transform)},
-    {ClassID(Collider), ClassID(Transform)},   {ClassID(Collider2D), ClassID(Transform)},
-    {ClassID(FlareLayer), ClassID(Camera)},    {ClassID(GUILayer), ClassID(Camera)},
+    {ClassID(Renderer), ClassID(Transform)},    {ClassID(MeshFilter), ClassID(Transform)},
+    {ClassID(Camera), ClassID(Transform)},      {ClassID(AudioListener), ClassID(Transform)},
+    {ClassID(AudioSource), ClassID(Transform)}, {ClassID(ReverbZone), ClassID(Transform)},
+    {ClassID(Collider), ClassID(Transform)},    {ClassID(Collider2D), ClassID(Transform)},
+    {ClassID(FlareLayer), ClassID(Camera)},     {ClassID(GUILayer), ClassID(Camera)},
     {ClassID(Canvas), ClassID(RectTransform)},
 };
 // Each conflict holds both ways.

@@ -63,6 +63,7 @@
     X(78,  TagManager,                     Global,               ::GlobalGameManager, Persistence, Real,           2) \
     X(180, AudioBehaviour,                 Global,               ::Behaviour,         Audio,       Real,          -1) \
     X(81,  AudioListener,                  Global,               ::AudioBehaviour,    Audio,       Real,          -1) \
+    X(82,  AudioSource,                    Orvex,                ::AudioBehaviour,    Audio,       Real,          -1) \
     X(271, SampleClip,                     Global,               ::NamedObject,       Audio,       Real,          -1) \
     X(83,  AudioClip,                      Global,               ::SampleClip,        Audio,       Real,          -1) \
     X(84,  RenderTexture,                  Global,               ::Texture,           Textures,    Real,          -1) \
@@ -92,6 +93,7 @@
     X(150, PreloadData,                    Global,               ::NamedObject,       Persistence, Real,          -1) \
     X(155, MasterServerInterface,          Global,               ::GlobalGameManager, Networking,  Real,          14) \
     X(157, LightmapSettings,               Global,               ::LevelGameManager,  Lighting,    Real,          25) \
+    X(167, ReverbZone,                     Orvex,                ::Behaviour,         Audio,       Real,          -1) \
     X(212, SpriteRenderer,                 Global,               ::Renderer,          Renderers,   Real,          -1) \
     X(213, Sprite,                         Global,               ::NamedObject,       Renderers,   Real,          -1) \
     X(215, ReflectionProbe,                Global,               ::Behaviour,         Lighting,    Real,          -1) \

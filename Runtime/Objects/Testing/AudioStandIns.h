@@ -28,6 +28,18 @@ class AudioListener : public AudioBehaviour
     explicit AudioListener(MemoryLabel label) : AudioBehaviour(label) {}
 };
 
+class AudioSource : public AudioBehaviour
+{
+    ORVEX_DECLARE_OBJECT_CLASS(AudioSource, AudioBehaviour)
+    explicit AudioSource(MemoryLabel label) : AudioBehaviour(label) {}
+};
+
+class ReverbZone : public Behaviour
+{
+    ORVEX_DECLARE_OBJECT_CLASS(ReverbZone, Behaviour)
+    explicit ReverbZone(MemoryLabel label) : Behaviour(label) {}
+};
+
 class SampleClip : public NamedObject
 {
     ORVEX_DECLARE_OBJECT_CLASS(SampleClip, NamedObject)
@@ -44,5 +56,7 @@ class AudioClip : public SampleClip
 ORVEX_IMPLEMENT_CLASS(AudioManager, ObjectsTestStandIns::AudioManager, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_ABSTRACT_CLASS(AudioBehaviour, ObjectsTestStandIns::AudioBehaviour, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_CLASS(AudioListener, ObjectsTestStandIns::AudioListener, nullptr, nullptr, nullptr)
+ORVEX_IMPLEMENT_CLASS(AudioSource, ObjectsTestStandIns::AudioSource, nullptr, nullptr, nullptr)
+ORVEX_IMPLEMENT_CLASS(ReverbZone, ObjectsTestStandIns::ReverbZone, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_CLASS(SampleClip, ObjectsTestStandIns::SampleClip, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_CLASS(AudioClip, ObjectsTestStandIns::AudioClip, nullptr, nullptr, nullptr)
