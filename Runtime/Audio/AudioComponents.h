@@ -19,6 +19,7 @@
 
 #include <memory>
 
+class AudioLowPassFilter;
 class AudioSource;
 class ReverbZone;
 
@@ -67,6 +68,8 @@ protected:
     void RemoveFromManager() override;
 
 private:
+    AudioLowPassFilter* LowPassOfGameObject() const;
+
     std::unique_ptr<::AudioSource> m_Runtime;
 };
 
