@@ -86,12 +86,24 @@ void AudioSource::RemoveFromManager()
 
 void AudioSource::Play()
 {
+    if (AudioClip* clip = LoadedClip())
+        m_Runtime->Play(clip->GetSoundHandle());
+}
+
+void AudioSource::PlayScheduled(double time)
+{
+    if (AudioClip* clip = LoadedClip())
+        m_Runtime->PlayScheduled(clip->GetSoundHandle(), time);
+}
+
+AudioClip* AudioSource::LoadedClip()
+{
     AudioClip* clip = m_AudioClip;
     if (m_Runtime == nullptr || clip == nullptr)
-        return;
+        return nullptr;
     if (clip->GetSoundHandle().GetInstance() == nullptr)
         clip->LoadSound();
-    m_Runtime->Play(clip->GetSoundHandle());
+    return clip;
 }
 
 AudioLowPassFilter* AudioSource::LowPassOfGameObject() const

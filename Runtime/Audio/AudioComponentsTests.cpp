@@ -251,6 +251,27 @@ TEST_F(AudioComponentsTest, AnEnabledSourcePlaysItsClipWhereItsTransformIsAndSto
     EXPECT_TRUE(log.Entries().empty());
 }
 
+TEST_F(AudioComponentsTest, AScheduledPlayStartsOnItsSampleAfterTheManagersUpdate)
+{
+    AudioClip* level = LevelClip();
+    Orvex::GameObject* speaker = Placed("Speaker", Vector3f(0, 0, 0));
+    auto* source = AddComponent<Orvex::AudioSource>(*speaker, ClassID(AudioSource), [&](Orvex::AudioSource& s) {
+        s.m_AudioClip = level;
+        s.m_PlayOnAwake = false;
+    });
+    manager->GetFMODSystem()->mixBlocks(2);
+    ASSERT_EQ(manager->GetDSPClock(), 2048u);
+    source->PlayScheduled(0.05); // clock 2400
+    s_Rendered.clear();
+    manager->Update();
+    ASSERT_EQ(manager->GetFMODSystem()->mixBlocks(1), FMOD_OK);
+    std::size_t first = 0;
+    while (2 * first < s_Rendered.size() && s_Rendered[2 * first] == 0.0F)
+        ++first;
+    EXPECT_EQ(first, 2400u - 2048u);
+    EXPECT_TRUE(source->GetRuntime()->HasScheduledStart());
+}
+
 TEST_F(AudioComponentsTest, AnEnabledZoneHasAReverbThatFollowsItsTransform)
 {
     Orvex::GameObject* hall = Placed("Hall", Vector3f(1, 2, 3));
