@@ -1,5 +1,6 @@
 #include "Runtime/Audio/AudioComponents.h"
 
+#include "Runtime/Audio/AudioLowPassFilter.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/ReverbZone.h"
@@ -68,6 +69,7 @@ void AudioSource::AddToManager()
     runtime.m_IgnoreListenerPause = m_IgnoreListenerPause;
     runtime.m_IgnoreListenerVolume = m_IgnoreListenerVolume;
     runtime.m_Spatialize = m_Spatialize;
+    runtime.m_LowPass = LowPassOfGameObject();
     runtime.ApplyGroups();
     SyncTransform();
     GetAudioManager().AddSourceComponent(this);
@@ -84,18 +86,46 @@ void AudioSource::RemoveFromManager()
 
 void AudioSource::Play()
 {
+    if (AudioClip* clip = LoadedClip())
+        m_Runtime->Play(clip->GetSoundHandle());
+}
+
+void AudioSource::PlayScheduled(double time)
+{
+    if (AudioClip* clip = LoadedClip())
+        m_Runtime->PlayScheduled(clip->GetSoundHandle(), time);
+}
+
+AudioClip* AudioSource::LoadedClip()
+{
     AudioClip* clip = m_AudioClip;
     if (m_Runtime == nullptr || clip == nullptr)
-        return;
+        return nullptr;
     if (clip->GetSoundHandle().GetInstance() == nullptr)
         clip->LoadSound();
-    m_Runtime->Play(clip->GetSoundHandle());
+    return clip;
+}
+
+AudioLowPassFilter* AudioSource::LowPassOfGameObject() const
+{
+    if (GetGameObjectPtr() == nullptr)
+        return nullptr;
+    return static_cast<AudioLowPassFilter*>(GetGameObject().QueryComponentDerived(ClassID(AudioLowPassFilter)));
 }
 
 void AudioSource::SyncTransform()
 {
+    if (m_Runtime == nullptr)
+        return;
+    // A filter added or removed since: the groups are applied again with it.
+    AudioLowPassFilter* lowPass = LowPassOfGameObject();
+    if (static_cast<AudioLowPassFilter*>(m_Runtime->m_LowPass) != lowPass)
+    {
+        m_Runtime->m_LowPass = lowPass;
+        m_Runtime->ApplyGroups();
+    }
     Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().QueryTransform() : nullptr;
-    if (m_Runtime == nullptr || transform == nullptr)
+    if (transform == nullptr)
         return;
     Matrix4x4f localToWorld;
     transform->GetLocalToWorldMatrix(localToWorld);

@@ -19,6 +19,7 @@
 
 #include <memory>
 
+class AudioLowPassFilter;
 class AudioSource;
 class ReverbZone;
 
@@ -32,8 +33,10 @@ class AudioSource : public AudioBehaviour
     explicit AudioSource(MemoryLabel label);
     ~AudioSource() override;
 
-    // Plays the clip as the main voice (nothing without a running mixer or a clip).
+    // Plays the clip as the main voice (nothing without a running mixer or a clip), or at a time
+    // on the mixer's clock given at the audio manager's next update (::AudioSource::PlayScheduled).
     void Play();
+    void PlayScheduled(double time);
     // The running source, null while the component is disabled or audio is off.
     ::AudioSource* GetRuntime() const { return m_Runtime.get(); }
     // The transform's place handed to the running source.
@@ -67,6 +70,10 @@ protected:
     void RemoveFromManager() override;
 
 private:
+    AudioLowPassFilter* LowPassOfGameObject() const;
+    // The clip with its sound loaded, null without a running source or a clip.
+    AudioClip* LoadedClip();
+
     std::unique_ptr<::AudioSource> m_Runtime;
 };
 

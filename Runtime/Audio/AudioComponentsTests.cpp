@@ -1,6 +1,7 @@
 #include "Runtime/Audio/AudioComponents.h"
 
 #include "Runtime/Audio/AudioFileCallbacks.h"
+#include "Runtime/Audio/AudioLowPassFilter.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/ReverbZone.h"
@@ -250,6 +251,27 @@ TEST_F(AudioComponentsTest, AnEnabledSourcePlaysItsClipWhereItsTransformIsAndSto
     EXPECT_TRUE(log.Entries().empty());
 }
 
+TEST_F(AudioComponentsTest, AScheduledPlayStartsOnItsSampleAfterTheManagersUpdate)
+{
+    AudioClip* level = LevelClip();
+    Orvex::GameObject* speaker = Placed("Speaker", Vector3f(0, 0, 0));
+    auto* source = AddComponent<Orvex::AudioSource>(*speaker, ClassID(AudioSource), [&](Orvex::AudioSource& s) {
+        s.m_AudioClip = level;
+        s.m_PlayOnAwake = false;
+    });
+    manager->GetFMODSystem()->mixBlocks(2);
+    ASSERT_EQ(manager->GetDSPClock(), 2048u);
+    source->PlayScheduled(0.05); // clock 2400
+    s_Rendered.clear();
+    manager->Update();
+    ASSERT_EQ(manager->GetFMODSystem()->mixBlocks(1), FMOD_OK);
+    std::size_t first = 0;
+    while (2 * first < s_Rendered.size() && s_Rendered[2 * first] == 0.0F)
+        ++first;
+    EXPECT_EQ(first, 2400u - 2048u);
+    EXPECT_TRUE(source->GetRuntime()->HasScheduledStart());
+}
+
 TEST_F(AudioComponentsTest, AnEnabledZoneHasAReverbThatFollowsItsTransform)
 {
     Orvex::GameObject* hall = Placed("Hall", Vector3f(1, 2, 3));
@@ -281,6 +303,64 @@ TEST_F(AudioComponentsTest, AnEnabledZoneHasAReverbThatFollowsItsTransform)
     zone->SetEnabled(true);
     ASSERT_NE(zone->GetRuntime(), nullptr);
     EXPECT_NE(zone->GetRuntime()->GetReverb(), nullptr);
+}
+
+TEST_F(AudioComponentsTest, ALowPassFilterRunsInItsSourcesWetGroupOrInTheListenersChain)
+{
+    // On a source 10 m away whose filter level rises over its 20 m: half the level, 11005 Hz.
+    Orvex::GameObject* speaker = Placed("Speaker", Vector3f(10, 0, 0));
+    AudioClip* level = LevelClip();
+    auto* source = AddComponent<Orvex::AudioSource>(*speaker, ClassID(AudioSource), [&](Orvex::AudioSource& s) {
+        s.m_AudioClip = level; // the cutoff is set for each voice
+        s.m_MaxDistance = 20;
+    });
+    auto* lowPass = AddComponent<AudioLowPassFilter>(*speaker, ClassID(AudioLowPassFilter), [](AudioLowPassFilter& f) {
+        f.m_LowpassLevelCustomCurve = AnimationCurve();
+        f.m_LowpassLevelCustomCurve.AddKey(AnimationCurve::Keyframe(0.0F, 0.0F, 1.0F, 1.0F));
+        f.m_LowpassLevelCustomCurve.AddKey(AnimationCurve::Keyframe(1.0F, 1.0F, 1.0F, 1.0F));
+        f.m_LowpassResonanceQ = 2.0F;
+    });
+    EXPECT_EQ(lowPass->GetDSP(), nullptr) << "added after the source: taken at the next frame";
+    manager->Update();
+    ASSERT_NE(lowPass->GetDSP(), nullptr);
+    float cutoff = 0, resonance = 0;
+    lowPass->GetDSP()->getParameter(FMOD_DSP_LOWPASS_CUTOFF, &cutoff, nullptr, 0);
+    lowPass->GetDSP()->getParameter(FMOD_DSP_LOWPASS_RESONANCE, &resonance, nullptr, 0);
+    EXPECT_FLOAT_EQ(cutoff, 11005.0F);
+    EXPECT_EQ(resonance, 2.0F);
+    FMOD::DSP *head = nullptr, *first = nullptr;
+    ASSERT_EQ(source->GetRuntime()->GetWetGroup()->getDSPHead(&head), FMOD_OK);
+    ASSERT_EQ(head->getInput(0, &first, nullptr), FMOD_OK);
+    EXPECT_EQ(first, lowPass->GetDSP());
+
+    // On the listener's game object: in the FX_IgnoreVol chain, bypassed while disabled, at the
+    // first key's level.
+    Orvex::GameObject* ear2 = Placed("Second ear", Vector3f(0, 0, 0));
+    auto* earFilter = AddComponent<AudioLowPassFilter>(*ear2, ClassID(AudioLowPassFilter), [](AudioLowPassFilter& f) {
+        f.m_LowpassLevelCustomCurve = AnimationCurve();
+        f.m_LowpassLevelCustomCurve.AddKey(AnimationCurve::Keyframe(0.0F, 1.0F));
+        f.SetEnabled(false);
+    });
+    AddComponent(*ear2, ClassID(AudioListener));
+    ASSERT_NE(earFilter->GetDSP(), nullptr);
+    ASSERT_EQ(manager->GetChannelGroup_FX_IgnoreVolume()->getDSPHead(&head), FMOD_OK);
+    ASSERT_EQ(head->getInput(0, &first, nullptr), FMOD_OK);
+    EXPECT_EQ(first, earFilter->GetDSP());
+    bool bypass = false;
+    earFilter->GetDSP()->getBypass(&bypass);
+    EXPECT_TRUE(bypass);
+    earFilter->SetEnabled(true);
+    earFilter->GetDSP()->getBypass(&bypass);
+    EXPECT_FALSE(bypass);
+    manager->Update();
+    earFilter->GetDSP()->getParameter(FMOD_DSP_LOWPASS_CUTOFF, &cutoff, nullptr, 0);
+    EXPECT_FLOAT_EQ(cutoff, 10.0F);
+
+    // A restart of the mixer releases the units and gives both filters new ones.
+    manager->ResetAudioSystem();
+    EXPECT_NE(earFilter->GetDSP(), nullptr);
+    EXPECT_NE(lowPass->GetDSP(), nullptr);
+    EXPECT_TRUE(log.Entries().empty());
 }
 
 TEST_F(AudioComponentsTest, ComponentsOutliveTheirManagerWithoutTheirRunningObjects)

@@ -1,6 +1,7 @@
 #include "Runtime/Audio/AudioListener.h"
 
 #include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioLowPassFilter.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/FMODErrors.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
@@ -109,19 +110,35 @@ void AudioListener::DoUpdate()
             audio->GetRuntime().SetListenerPose(AudioListenerPose{true, position, m_WorldToLocal});
     }
     m_LastPosition = position;
+    // A low-pass filter on the listener takes its curve's first level.
+    if (auto* lowPass =
+            static_cast<AudioLowPassFilter*>(GetGameObject().QueryComponentDerived(ClassID(AudioLowPassFilter))))
+        if (lowPass->GetDSP() != nullptr && lowPass->m_LowpassLevelCustomCurve.GetKeyCount() > 0)
+            lowPass->SetCutoff(AudioLowPassFilter::CutoffForLevel(lowPass->m_LowpassLevelCustomCurve.GetKey(0).value));
 }
 
 void AudioListener::ApplyFilters()
 {
     AudioManager* audio = GetAudioManagerIfExists();
     IAudio* module = GetIAudio();
-    if (audio == nullptr || audio->IsAudioDisabled() || module == nullptr)
+    if (audio == nullptr || audio->IsAudioDisabled())
         return;
     Orvex::GameObject& gameObject = GetGameObject();
     for (int i = 0; i < gameObject.GetComponentCount(); ++i)
     {
         Orvex::Component& component = gameObject.GetComponentAtIndex(i);
-        if (component.GetClassID() != ClassID(MonoBehaviour))
+        if (IsDerivedFromClassID(component.GetClassID(), ClassID(AudioFilter)))
+        {
+            // Built-in filters are made for the listener on their own; nothing else holds them.
+            FMOD::DSP* dsp = static_cast<AudioFilter&>(component).GetOrCreateDSP(audio->GetFMODSystem());
+            if (dsp == nullptr)
+                continue;
+            FMOD_ASSERT(dsp->remove());
+            FMOD_ASSERT(GetAudioManager().GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, 0));
+            continue;
+        }
+        // Script filters come through the audio module.
+        if (component.GetClassID() != ClassID(MonoBehaviour) || module == nullptr)
             continue;
         auto& behaviour = static_cast<MonoBehaviour&>(component);
         AudioCustomFilter* filter = behaviour.GetAudioCustomFilter();

@@ -3,8 +3,8 @@
 // scene. While enabled and active a listener is in the audio manager's listener list (the one
 // enabled last is the active one), pushes its world position, velocity and orientation to the
 // mixer's 3D listener every frame (every fixed step when it moves with a rigid body), and routes
-// the script filters of its game object into the FX_IgnoreVol group, in component order, so that
-// they process everything routed through the effect groups.
+// the built-in and script filters of its game object into the FX_IgnoreVol group, in component
+// order, so that they process everything routed through the effect groups.
 //
 // Main thread only.
 

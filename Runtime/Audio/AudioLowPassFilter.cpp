@@ -4,14 +4,49 @@
 
 #include <algorithm>
 
-AudioLowPassFilter::AudioLowPassFilter()
-{
-    m_LowpassLevelCustomCurve.AddKey(AnimationCurve::Keyframe(0.0F, 0.0F));
-}
+ORVEX_IMPLEMENT_ABSTRACT_CLASS(AudioFilter, AudioFilter, nullptr, nullptr, nullptr)
+ORVEX_IMPLEMENT_CLASS(AudioLowPassFilter, AudioLowPassFilter, nullptr, nullptr, nullptr)
+ORVEX_IMPLEMENT_SERIALIZE(AudioLowPassFilter)
 
-AudioLowPassFilter::~AudioLowPassFilter()
+AudioFilter::~AudioFilter()
 {
     ReleaseDSP();
+}
+
+FMOD::DSP* AudioFilter::GetOrCreateDSP(FMOD::System* system)
+{
+    if (m_DSP != nullptr || system == nullptr || static_cast<int>(GetDSPType()) == kNoDSPType)
+        return m_DSP;
+    FMOD::DSP* dsp = nullptr;
+    const FMOD_RESULT result = system->createDSPByType(GetDSPType(), &dsp);
+    if (result != FMOD_OK)
+    {
+        LogFMODCallFailure(__FILE__, __LINE__, "system->createDSPByType(GetDSPType(), &dsp)", result);
+        return nullptr;
+    }
+    m_DSP = dsp;
+    InitializeDSP(*m_DSP);
+    FMOD_ASSERT(m_DSP->setBypass(!GetEnabled()));
+    return m_DSP;
+}
+
+void AudioFilter::ReleaseDSP()
+{
+    if (m_DSP != nullptr)
+        FMOD_ASSERT(m_DSP->release());
+    m_DSP = nullptr;
+}
+
+void AudioFilter::SetEnabled(bool enabled)
+{
+    Super::SetEnabled(enabled);
+    if (m_DSP != nullptr)
+        FMOD_ASSERT(m_DSP->setBypass(!enabled));
+}
+
+AudioLowPassFilter::AudioLowPassFilter(MemoryLabel label) : AudioFilter(label)
+{
+    m_LowpassLevelCustomCurve.AddKey(AnimationCurve::Keyframe(0.0F, 0.0F));
 }
 
 float AudioLowPassFilter::CutoffForLevel(float level)
@@ -19,33 +54,15 @@ float AudioLowPassFilter::CutoffForLevel(float level)
     return 22000.0F - 21990.0F * std::clamp(level, 0.0F, 1.0F);
 }
 
-FMOD::DSP* AudioLowPassFilter::GetOrCreateDSP(FMOD::System* system)
+void AudioLowPassFilter::InitializeDSP(FMOD::DSP& dsp)
 {
-    if (m_DSP != nullptr || system == nullptr)
-        return m_DSP;
-    FMOD::DSP* dsp = nullptr;
-    const FMOD_RESULT result = system->createDSPByType(FMOD_DSP_TYPE_LOWPASS, &dsp);
-    if (result != FMOD_OK)
-    {
-        LogFMODCallFailure(__FILE__, __LINE__, "system->createDSPByType(FMOD_DSP_TYPE_LOWPASS, &dsp)", result);
-        return nullptr;
-    }
-    m_DSP = dsp;
-    FMOD_ASSERT(m_DSP->setParameter(FMOD_DSP_LOWPASS_RESONANCE, m_LowpassResonanceQ));
-    FMOD_ASSERT(m_DSP->setParameter(FMOD_DSP_LOWPASS_CUTOFF, m_Cutoff));
-    return m_DSP;
+    FMOD_ASSERT(dsp.setParameter(FMOD_DSP_LOWPASS_RESONANCE, m_LowpassResonanceQ));
+    FMOD_ASSERT(dsp.setParameter(FMOD_DSP_LOWPASS_CUTOFF, m_Cutoff));
 }
 
 void AudioLowPassFilter::SetCutoff(float hz)
 {
     m_Cutoff = hz;
-    if (m_DSP != nullptr)
-        FMOD_ASSERT(m_DSP->setParameter(FMOD_DSP_LOWPASS_CUTOFF, hz));
-}
-
-void AudioLowPassFilter::ReleaseDSP()
-{
-    if (m_DSP != nullptr)
-        FMOD_ASSERT(m_DSP->release());
-    m_DSP = nullptr;
+    if (FMOD::DSP* dsp = GetDSP())
+        FMOD_ASSERT(dsp->setParameter(FMOD_DSP_LOWPASS_CUTOFF, hz));
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Audio/AudioManager.h"
 
 #include "Runtime/Audio/AudioComponents.h"
+#include "Runtime/Audio/AudioLowPassFilter.h"
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
@@ -48,6 +49,10 @@ protected:
     // The filters' units go with the mixer; each keeps whether it was bypassed for the next start.
     void ReleaseAudioObjects() override
     {
+        dynamic_array<Object*> builtinFilters;
+        FindObjectsOfType(ClassID(AudioFilter), builtinFilters);
+        for (Object* filter : builtinFilters)
+            static_cast<AudioFilter*>(filter)->ReleaseDSP();
         for (AudioCustomFilter* customFilter : GetLiveAudioCustomFilters())
         {
             FMOD::DSP* dsp = customFilter->GetDSP();

@@ -152,12 +152,13 @@ void AudioSource::ReleaseSpatializer()
 void AudioSource::ApplyFilters()
 {
     ApplySpatializer();
-    if (m_LowPass == nullptr || m_wetGroup == nullptr)
+    AudioLowPassFilter* lowPass = m_LowPass;
+    if (lowPass == nullptr || m_wetGroup == nullptr)
         return;
-    FMOD::DSP* dsp = m_LowPass->GetDSP();
+    FMOD::DSP* dsp = lowPass->GetDSP();
     if (dsp == nullptr)
     {
-        dsp = m_LowPass->GetOrCreateDSP(m_Audio.GetFMODSystem());
+        dsp = lowPass->GetOrCreateDSP(m_Audio.GetFMODSystem());
         if (dsp == nullptr)
             return;
         Check(m_wetGroup->addDSP(dsp, nullptr), "m_wetGroup->addDSP(dsp, 0)");
@@ -295,9 +296,9 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& voice, const AudioListen
     const float distance = listener.present ? Magnitude(position - listener.position) : 0.0F;
     const float maxDistance = m_Rolloff.maxDistance;
 
-    if (m_LowPass != nullptr)
-        m_LowPass->SetCutoff(AudioLowPassFilter::CutoffForLevel(
-            EvaluateSourceCurve(m_LowPass->m_LowpassLevelCustomCurve, distance, maxDistance)));
+    if (AudioLowPassFilter* lowPass = m_LowPass)
+        lowPass->SetCutoff(AudioLowPassFilter::CutoffForLevel(
+            EvaluateSourceCurve(lowPass->m_LowpassLevelCustomCurve, distance, maxDistance)));
 
     const float spatialBlendLevel = std::min(EvaluateSourceCurve(m_SpatialBlendCurve, distance, maxDistance), 1.0F);
     float spread = EvaluateSourceCurve(m_SpreadCurve, distance, maxDistance);
@@ -404,8 +405,8 @@ void AudioSource::Stop(bool stopOneShots)
 void AudioSource::Cleanup()
 {
     Stop(true);
-    if (m_LowPass != nullptr)
-        m_LowPass->ReleaseDSP();
+    if (AudioLowPassFilter* lowPass = m_LowPass)
+        lowPass->ReleaseDSP();
     ReleaseSpatializer();
     if (m_dryGroup != nullptr)
         Check(m_dryGroup->release(), "m_dryGroup->release()");

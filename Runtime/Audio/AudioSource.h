@@ -20,6 +20,7 @@
 #include "Runtime/Core/Math/Curves/AnimationCurve.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Objects/BaseClasses/PPtr.h"
 
 #include <cstdint>
 #include <vector>
@@ -115,7 +116,7 @@ public:
     // The low-pass filter of the source's game object, when it has one: its unit runs in the wet
     // group's chain (active unless the source bypasses effects) and its cutoff follows its curve
     // over the distance to the listener.
-    AudioLowPassFilter* m_LowPass = nullptr;
+    PPtr<AudioLowPassFilter> m_LowPass;
 
 private:
     void HangGroups();

@@ -7,6 +7,7 @@
 #include "Runtime/Audio/ReverbZone.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@
 
 namespace
 {
+const ::testing::Environment* const s_Environment = ObjectModelTestEnvironment::AddOnce();
+
 // Everything the master group mixed, interleaved stereo.
 std::vector<float> g_Rendered;
 
@@ -79,6 +82,8 @@ protected:
     }
     void TearDown() override
     {
+        for (AudioLowPassFilter* filter : lowPasses)
+            DestroySingleObject(filter);
         SetAudioRolloffQuery(nullptr);
         audio.Shutdown();
         FMOD::Testing::SetFakeDrivers(nullptr);
@@ -108,6 +113,13 @@ protected:
         clip = SampleClipInfo{0, float(frames) / kRate, kRate, 1};
         return audio.GetSoundManager()->GetHandle(resource, -1, mode, 0, &clip, true);
     }
+    AudioLowPassFilter& NewLowPass()
+    {
+        auto* filter = static_cast<AudioLowPassFilter*>(
+            Object::Produce(ClassID(AudioLowPassFilter), 0, kMemBaseObject, kCreateObjectDefault));
+        lowPasses.push_back(filter);
+        return *filter;
+    }
     void PlaceListener(const Vector3f& at)
     {
         listener.present = true;
@@ -126,6 +138,7 @@ protected:
     AudioSettings settings;
     AudioManagerCore audio;
     FMOD_DSP_DESCRIPTION captureDescription{};
+    std::vector<AudioLowPassFilter*> lowPasses;
     FMOD::DSP* capture = nullptr;
     SampleClipInfo clip;
     AudioListenerPose listener;
@@ -233,7 +246,7 @@ TEST_F(AudioSourceTest, ALowPassFilterOnTheSourceCutsAHighToneByItsLevelAtTheLis
     {
         SCOPED_TRACE(c.name);
         g_Rendered.clear();
-        AudioLowPassFilter filter;
+        AudioLowPassFilter& filter = NewLowPass();
         filter.m_LowpassLevelCustomCurve = AnimationCurve();
         filter.m_LowpassLevelCustomCurve.AddKey(AnimationCurve::Keyframe(0.0F, 0.0F, 1.0F, 1.0F));
         filter.m_LowpassLevelCustomCurve.AddKey(AnimationCurve::Keyframe(1.0F, 1.0F, 1.0F, 1.0F));
@@ -259,7 +272,7 @@ TEST_F(AudioSourceTest, ALowPassFilterOnTheSourceCutsAHighToneByItsLevelAtTheLis
     }
 
     // A stop of the mixer releases the unit; the start after it gives the source a new one.
-    AudioLowPassFilter filter;
+    AudioLowPassFilter& filter = NewLowPass();
     AudioSource source(audio);
     source.m_LowPass = &filter;
     source.ApplyGroups();
@@ -269,6 +282,21 @@ TEST_F(AudioSourceTest, ALowPassFilterOnTheSourceCutsAHighToneByItsLevelAtTheLis
     int count = 0;
     ASSERT_EQ(filter.GetDSP()->getNumParameters(&count), FMOD_OK);
     EXPECT_EQ(count, 2);
+
+    // A filter that goes takes its unit out of the source's chain; the source lets it go.
+    AudioSource other(audio);
+    other.m_LowPass = &NewLowPass();
+    other.ApplyGroups();
+    ASSERT_NE(lowPasses.back()->GetDSP(), nullptr);
+    DestroySingleObject(lowPasses.back());
+    lowPasses.pop_back();
+    other.ApplyGroups();
+    other.Play(Sine(kRate, FMOD_2D | FMOD_LOOP_NORMAL, 10)); // the mixer was started anew
+    other.Update(listener, 60.0F);
+    g_Rendered.clear();
+    ASSERT_EQ(audio.GetFMODSystem()->mixBlocks(1), FMOD_OK);
+    EXPECT_NEAR(RMS(g_Rendered, 0, 0, 1024), kAmplitude / std::sqrt(2.0), 0.01) << "heard unfiltered";
+
     audio.ShutdownFMOD();
     EXPECT_EQ(filter.GetDSP(), nullptr);
 }

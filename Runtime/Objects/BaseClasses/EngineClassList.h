@@ -94,6 +94,8 @@
     X(155, MasterServerInterface,          Global,               ::GlobalGameManager, Networking,  Real,          14) \
     X(157, LightmapSettings,               Global,               ::LevelGameManager,  Lighting,    Real,          25) \
     X(167, ReverbZone,                     Orvex,                ::Behaviour,         Audio,       Real,          -1) \
+    X(181, AudioFilter,                    Global,               ::AudioBehaviour,    Audio,       Real,          -1) \
+    X(169, AudioLowPassFilter,             Global,               ::AudioFilter,       Audio,       Real,          -1) \
     X(212, SpriteRenderer,                 Global,               ::Renderer,          Renderers,   Real,          -1) \
     X(213, Sprite,                         Global,               ::NamedObject,       Renderers,   Real,          -1) \
     X(215, ReflectionProbe,                Global,               ::Behaviour,         Lighting,    Real,          -1) \

@@ -40,6 +40,18 @@ class ReverbZone : public Behaviour
     explicit ReverbZone(MemoryLabel label) : Behaviour(label) {}
 };
 
+class AudioFilter : public AudioBehaviour
+{
+    ORVEX_DECLARE_OBJECT_CLASS(AudioFilter, AudioBehaviour)
+    explicit AudioFilter(MemoryLabel label) : AudioBehaviour(label) {}
+};
+
+class AudioLowPassFilter : public AudioFilter
+{
+    ORVEX_DECLARE_OBJECT_CLASS(AudioLowPassFilter, AudioFilter)
+    explicit AudioLowPassFilter(MemoryLabel label) : AudioFilter(label) {}
+};
+
 class SampleClip : public NamedObject
 {
     ORVEX_DECLARE_OBJECT_CLASS(SampleClip, NamedObject)
@@ -58,5 +70,7 @@ ORVEX_IMPLEMENT_ABSTRACT_CLASS(AudioBehaviour, ObjectsTestStandIns::AudioBehavio
 ORVEX_IMPLEMENT_CLASS(AudioListener, ObjectsTestStandIns::AudioListener, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_CLASS(AudioSource, ObjectsTestStandIns::AudioSource, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_CLASS(ReverbZone, ObjectsTestStandIns::ReverbZone, nullptr, nullptr, nullptr)
+ORVEX_IMPLEMENT_ABSTRACT_CLASS(AudioFilter, ObjectsTestStandIns::AudioFilter, nullptr, nullptr, nullptr)
+ORVEX_IMPLEMENT_CLASS(AudioLowPassFilter, ObjectsTestStandIns::AudioLowPassFilter, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_CLASS(SampleClip, ObjectsTestStandIns::SampleClip, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_CLASS(AudioClip, ObjectsTestStandIns::AudioClip, nullptr, nullptr, nullptr)
