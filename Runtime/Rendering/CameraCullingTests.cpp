@@ -428,7 +428,7 @@ TEST_P(CameraCullingTest, ARendererChangedAfterItWasAddedIsRecordedWithItsNewTra
     {
         kRefreshedBeforeCulling, // marked dirty and refreshed by someone else: the copy follows
         kLeftDirty,              // still dirty when culled: its record is refreshed after the scripts
-        kMovedIntoARemovedNode,  // the last node took the removed one's place before it changed
+        kMovedIntoARemovedNode,  // the last node took the removed one's place, and both changed
         kInTwoNodes,             // one renderer added twice: both records follow it
         kMovedToTheStaticBlock,  // occlusion data made a static block of it first
     };
@@ -482,6 +482,13 @@ TEST_P(CameraCullingTest, ARendererChangedAfterItWasAddedIsRecordedWithItsNewTra
         box.SetTransformDirty();
         if (c.change != Change::kLeftDirty)
             box.GetWorldAABB();
+        if (c.change == Change::kMovedIntoARemovedNode)
+        {
+            // The removed renderer still names the node it had: its changes must not reach it.
+            removed.position = Vector3f(-3.0F, 2.0F, 14.0F);
+            removed.SetTransformDirty();
+            removed.GetWorldAABB();
+        }
         CullResults results;
         camera->Cull(results);
         SetOcclusionCulling(nullptr);
