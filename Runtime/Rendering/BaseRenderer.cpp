@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Kernel/Threads/ThreadSharedObject.h"
 #include "Runtime/Rendering/RenderNodeQueue.h"
+#include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 BaseRenderer::BaseRenderer(RendererType type)
@@ -33,8 +34,23 @@ const RendererTransformInfo& BaseRenderer::GetTransformInfo()
         UpdateTransformInfo();
         m_TransformDirty = false;
         m_BoundsDirty = false;
+        if (m_SceneNode >= 0)
+        {
+            if (RendererScene* scene = GetRendererScenePtr())
+                scene->OnTransformInfoRefreshed(*this);
+            else
+                m_SceneNode = -1;
+        }
     }
     return m_TransformInfo;
+}
+
+void BaseRenderer::TellSceneOfDirtyMark()
+{
+    if (RendererScene* scene = GetRendererScenePtr())
+        scene->OnRendererMarkedDirty(*this);
+    else
+        m_SceneNode = -1;
 }
 
 const AABB& BaseRenderer::GetWorldAABB()

@@ -114,11 +114,15 @@ public:
     {
         m_TransformDirty = true;
         CountDirtyMark();
+        if (m_SceneNode >= 0)
+            TellSceneOfDirtyMark();
     }
     void SetBoundsDirtyFlag()
     {
         m_BoundsDirty = true;
         CountDirtyMark();
+        if (m_SceneNode >= 0)
+            TellSceneOfDirtyMark();
     }
     // Grows whenever any renderer's transform or bounds are marked dirty: culling compares it before
     // and after the scripts it calls to learn whether one of them moved something.
@@ -160,6 +164,7 @@ public:
     ShaderPropertySheet* GetCustomProperties() const { return m_CustomProperties; }
 
 protected:
+    friend class RendererScene;
     static void CountDirtyMark() { s_DirtyMarks.fetch_add(1, std::memory_order_relaxed); }
     static inline std::atomic<UInt32> s_DirtyMarks{0};
 
@@ -182,4 +187,10 @@ protected:
     SInt32 m_LightProbeUsage;
     SInt32 m_LightProbeHint;
     PPtr<Transform> m_ProbeAnchor;
+
+private:
+    // The renderer scene keeps a copy of the transform information beside its bounds: the node
+    // holding it hears of every dirty mark and refresh (-1: none; set by the scene alone).
+    void TellSceneOfDirtyMark();
+    SInt32 m_SceneNode = -1;
 };

@@ -69,6 +69,9 @@ struct SceneCullJobs
     PrepareBatch batches[kMaxRanges];
     int batchCount;
     int listStart[kRendererListCount];
+    // Per list, the scene's copies of the renderers' transform information in node order, or null
+    // (lists other than the scene's): the renderers' own information is read then.
+    const RendererTransformInfo* transformCopies[kRendererListCount] = {};
     bool typeHasCallbacks[kRendererTypeCount];
     bool sawDirty = false;
 
@@ -221,7 +224,9 @@ void PrepareOneBatch(SceneCullJobs& jobs, int index)
     SceneCullJobs::PrepareBatch& batch = jobs.batches[index];
     CullResults& results = *jobs.results;
     const SceneCullingParameters& parameters = *jobs.parameters;
-    const SceneNode* nodes = parameters.renderers[batch.list].nodes;
+    const RendererCullData& list = parameters.renderers[batch.list];
+    const SceneNode* nodes = list.nodes;
+    const RendererTransformInfo* copies = jobs.transformCopies[batch.list];
     const int* visible = results.visibleLists[batch.list].indices + batch.start;
     const int firstPosition = jobs.listStart[batch.list] + batch.start;
     VisibleNode* records = results.visibleNodes.data() + firstPosition;
@@ -229,23 +234,46 @@ void PrepareOneBatch(SceneCullJobs& jobs, int index)
     bool sawDirty = false;
     for (int i = 0; i < count; ++i)
     {
-        // The renderers lie apart in memory: what is read of them is asked for a few records
-        // ahead so that the loads overlap, and the nodes naming them before that.
+        // The scene's copies lie in node order, the renderers apart in memory: what is read is
+        // asked for a few records ahead so that the loads overlap, and the nodes before that.
         if (i + kNodePrefetchDistance < count)
             __builtin_prefetch(&nodes[visible[i + kNodePrefetchDistance]]);
         if (i + kPrefetchDistance < count)
         {
-            const BaseRenderer* ahead = nodes[visible[i + kPrefetchDistance]].renderer;
-            const char* end = ahead->GetCullingBytesEnd();
-            for (const char* line = ahead->GetCullingBytes(); line < end; line += 64)
+            const int aheadIndex = visible[i + kPrefetchDistance];
+            const SceneNode& aheadNode = nodes[aheadIndex];
+            const char* line;
+            const char* end;
+            if (copies != nullptr && aheadNode.transformState == kSceneTransformCopied)
+            {
+                line = reinterpret_cast<const char*>(&copies[aheadIndex]);
+                end = reinterpret_cast<const char*>(&copies[aheadIndex] + 1);
+            }
+            else
+            {
+                line = aheadNode.renderer->GetCullingBytes();
+                end = aheadNode.renderer->GetCullingBytesEnd();
+            }
+            for (; line < end; line += 64)
                 __builtin_prefetch(line);
             __builtin_prefetch(end - 1);
         }
         const SceneNode& node = nodes[visible[i]];
         BaseRenderer* renderer = node.renderer;
         VisibleNode& record = records[i];
-        sawDirty |= renderer->IsTransformDirty() || renderer->IsBoundsDirty();
-        record.transformInfo = renderer->GetTransformInfoNoUpdate();
+        int type;
+        if (copies != nullptr && node.transformState == kSceneTransformCopied)
+        {
+            // The renderer is clean and the copy is its information: the renderer is not read.
+            record.transformInfo = copies[visible[i]];
+            type = node.rendererType;
+        }
+        else
+        {
+            sawDirty |= renderer->IsTransformDirty() || renderer->IsBoundsDirty();
+            record.transformInfo = renderer->GetTransformInfoNoUpdate();
+            type = renderer->GetRendererType();
+        }
         record.renderer = renderer;
         record.lodFade = 0.0F;
         if (node.lodMask != 0 && node.lodDataSet >= 0 && node.lodDataSet < parameters.lodDataCount)
@@ -254,7 +282,6 @@ void PrepareOneBatch(SceneCullJobs& jobs, int index)
             if (node.lodGroup >= 0 && node.lodGroup < lod.groupCount)
                 record.lodFade = ComputeLODFade(node.lodGroup, node.lodMask, lod.states, lod.fades);
         }
-        const int type = renderer->GetRendererType();
         if (node.wantsOnWillRenderObject || (type < kRendererTypeCount && jobs.typeHasCallbacks[type]))
             batch.remembered.push_back(firstPosition + i);
     }
@@ -701,6 +728,11 @@ void CullScene(Camera& camera, CullResults& results)
     SceneCullJobs* jobs = ORVEX_NEW(SceneCullJobs, kMemTempJobAlloc)();
     jobs->results = &results;
     jobs->parameters = &parameters;
+    RendererScene& scene = GetRendererScene();
+    if (parameters.renderers[kStaticRenderers].nodes == scene.GetNodes())
+        jobs->transformCopies[kStaticRenderers] = scene.GetTransformInfos();
+    if (parameters.renderers[kDynamicRenderers].nodes == scene.GetDynamicNodes())
+        jobs->transformCopies[kDynamicRenderers] = scene.GetDynamicTransformInfos();
 
     // Room for a record of every node the lists hold is taken here, so that the preparation job
     // only sets the size: this thread's heap hands the same memory out culling after culling, warm
@@ -758,7 +790,6 @@ void CullScene(Camera& camera, CullResults& results)
     ORVEX_DELETE(jobs, kMemTempJobAlloc);
 
     // 6. Scripts: renderers removed meanwhile leave the scene after the camera.
-    RendererScene& scene = GetRendererScene();
     if (!results.willRenderObjectRenderers.empty())
     {
         scene.SetLocked(true);

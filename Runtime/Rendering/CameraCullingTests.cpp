@@ -420,6 +420,93 @@ TEST_P(CameraCullingTest, OcclusionDataMakesAStaticBlockWhoseQueryNarrowsTheStat
     }
 }
 
+// Culling records the scene's own copy of a renderer's transform information: every way the
+// renderer can change after it was added still reaches the records, refreshed before culling or not.
+TEST_P(CameraCullingTest, ARendererChangedAfterItWasAddedIsRecordedWithItsNewTransform)
+{
+    enum class Change
+    {
+        kRefreshedBeforeCulling, // marked dirty and refreshed by someone else: the copy follows
+        kLeftDirty,              // still dirty when culled: its record is refreshed after the scripts
+        kMovedIntoARemovedNode,  // the last node took the removed one's place, and both changed
+        kInTwoNodes,             // one renderer added twice: both records follow it
+        kMovedToTheStaticBlock,  // occlusion data made a static block of it first
+    };
+    const struct
+    {
+        const char* name;
+        Change change;
+    } cases[] = {
+        {"refreshed before culling", Change::kRefreshedBeforeCulling}, {"left dirty", Change::kLeftDirty},
+        {"moved into a removed node", Change::kMovedIntoARemovedNode}, {"in two nodes", Change::kInTwoNodes},
+        {"moved to the static block", Change::kMovedToTheStaticBlock},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        GetRendererScene().Clear();
+        TestBoxRenderer& removed = Add(Vector3f(-2.0F, 0.0F, 10.0F));
+        TestBoxRenderer& other = Add(Vector3f(-1.0F, 0.0F, 10.0F));
+        TestBoxRenderer& box = Add(Vector3f(0.0F, 0.0F, 10.0F));
+        TestOcclusion occlusion;
+        size_t expectedRecords = 3;
+        if (c.change == Change::kMovedIntoARemovedNode)
+        {
+            GetRendererScene().RemoveRenderer(removed.handle);
+            ASSERT_EQ(removed.handle, box.handle);
+            expectedRecords = 2;
+        }
+        if (c.change == Change::kInTwoNodes)
+        {
+            GetRendererScene().AddRenderer(box);
+            expectedRecords = 4;
+        }
+        if (c.change == Change::kMovedToTheStaticBlock)
+        {
+            occlusion.statics = {&box};
+            SetOcclusionCulling(&occlusion);
+            CullResults first;
+            camera->Cull(first);
+            ASSERT_EQ(1, GetRendererScene().GetStaticNodeCount());
+            ASSERT_EQ(0, box.handle);
+        }
+        {
+            // Culled once unchanged: the records carry the positions the renderers were added with.
+            CullResults results;
+            camera->Cull(results);
+            ASSERT_EQ(expectedRecords, results.visibleNodes.size());
+        }
+
+        box.position = Vector3f(0.5F, 1.0F, 11.0F);
+        box.SetTransformDirty();
+        if (c.change != Change::kLeftDirty)
+            box.GetWorldAABB();
+        if (c.change == Change::kMovedIntoARemovedNode)
+        {
+            // The removed renderer still names the node it had: its changes must not reach it.
+            removed.position = Vector3f(-3.0F, 2.0F, 14.0F);
+            removed.SetTransformDirty();
+            removed.GetWorldAABB();
+        }
+        CullResults results;
+        camera->Cull(results);
+        SetOcclusionCulling(nullptr);
+        ASSERT_EQ(expectedRecords, results.visibleNodes.size());
+        int boxRecords = 0;
+        for (const VisibleNode& record : results.visibleNodes)
+        {
+            const TestBoxRenderer& renderer = static_cast<const TestBoxRenderer&>(*record.renderer);
+            EXPECT_EQ(renderer.position, record.transformInfo.worldMatrix.GetPosition());
+            EXPECT_EQ(renderer.position, record.transformInfo.worldAABB.m_Center);
+            boxRecords += record.renderer == &box ? 1 : 0;
+        }
+        EXPECT_EQ(c.change == Change::kInTwoNodes ? 2 : 1, boxRecords);
+        EXPECT_FALSE(box.IsTransformDirty());
+        EXPECT_EQ(Vector3f(-1.0F, 0.0F, 10.0F), other.GetTransformInfoNoUpdate().worldMatrix.GetPosition());
+    }
+}
+
 TEST_P(CameraCullingTest, ALightsShadowCastersAreCulledWithTheCamerasLayersAndCountAsVisible)
 {
     TestBoxRenderer& seen = Add(Vector3f(0.0F, 0.0F, 10.0F));

@@ -46,9 +46,9 @@ RendererScene* GetRendererScenePtr()
 }
 
 RendererScene::RendererScene()
-    : m_PendingRemovals(kMemRenderer), m_Nodes(kMemRenderer), m_Bounds(kMemRenderer), m_Flags(kMemRenderer),
-      m_DirtyBounds(kMemRenderer), m_VisibilityBuffer(kMemRenderer), m_OcclusionHandle(nullptr), m_StaticNodeCount(0),
-      m_LockCount(0), m_RebuildRequested(false)
+    : m_PendingRemovals(kMemRenderer), m_Nodes(kMemRenderer), m_Bounds(kMemRenderer), m_TransformInfos(kMemRenderer),
+      m_Flags(kMemRenderer), m_DirtyBounds(kMemRenderer), m_VisibilityBuffer(kMemRenderer), m_OcclusionHandle(nullptr),
+      m_StaticNodeCount(0), m_LockCount(0), m_RebuildRequested(false)
 {
     GetGlobalCallbacks().afterSceneCulling.Register(&RendererScene::OnVisibleNodesCallback);
 }
@@ -73,8 +73,65 @@ int RendererScene::AddNode(BaseRenderer* renderer, int layer, const AABB& bounds
     node.layer = layer;
     m_Nodes.push_back(node);
     m_Bounds.push_back(bounds);
+    m_TransformInfos.push_back(RendererTransformInfo());
     m_Flags.push_back(0);
-    return int(m_Nodes.size()) - 1;
+    const int handle = int(m_Nodes.size()) - 1;
+    if (renderer != nullptr)
+    {
+        m_Nodes[handle].rendererType = renderer->GetRendererType();
+        TrackRenderer(handle);
+    }
+    return handle;
+}
+
+void RendererScene::TrackRenderer(int handle)
+{
+    SceneNode& node = m_Nodes[handle];
+    BaseRenderer& renderer = *node.renderer;
+    const int other = renderer.m_SceneNode;
+    if (other >= 0 && other != handle && other < int(m_Nodes.size()) && m_Nodes[other].renderer == &renderer)
+    {
+        // One renderer in two nodes: only one could hear of its refreshes, so neither keeps a copy.
+        m_Nodes[other].transformState = kSceneTransformFromRenderer;
+        node.transformState = kSceneTransformFromRenderer;
+        return;
+    }
+    renderer.m_SceneNode = handle;
+    if (renderer.IsTransformDirty() || renderer.IsBoundsDirty())
+    {
+        node.transformState = kSceneTransformStale;
+        return;
+    }
+    m_TransformInfos[handle] = renderer.GetTransformInfoNoUpdate();
+    node.transformState = kSceneTransformCopied;
+}
+
+void RendererScene::OnRendererMarkedDirty(BaseRenderer& renderer)
+{
+    const int handle = renderer.m_SceneNode;
+    if (handle < 0 || handle >= int(m_Nodes.size()) || m_Nodes[handle].renderer != &renderer)
+    {
+        renderer.m_SceneNode = -1;
+        return;
+    }
+    SceneNode& node = m_Nodes[handle];
+    if (node.transformState == kSceneTransformCopied)
+        node.transformState = kSceneTransformStale;
+}
+
+void RendererScene::OnTransformInfoRefreshed(BaseRenderer& renderer)
+{
+    const int handle = renderer.m_SceneNode;
+    if (handle < 0 || handle >= int(m_Nodes.size()) || m_Nodes[handle].renderer != &renderer)
+    {
+        renderer.m_SceneNode = -1;
+        return;
+    }
+    SceneNode& node = m_Nodes[handle];
+    if (node.transformState == kSceneTransformFromRenderer)
+        return;
+    m_TransformInfos[handle] = renderer.GetTransformInfoNoUpdate();
+    node.transformState = kSceneTransformCopied;
 }
 
 BaseRenderer* RendererScene::RemoveRenderer(int handle)
@@ -97,10 +154,13 @@ BaseRenderer* RendererScene::RemoveRenderer(int handle)
 
 void RendererScene::RemoveNow(int handle)
 {
+    // The removed renderer may be gone already: it is not read. A stale node index it keeps is
+    // recognised (the node names another renderer) and dropped when it next marks itself dirty.
     if (handle < m_StaticNodeCount)
     {
         m_Flags[handle] = 0;
         m_Nodes[handle].renderer = nullptr;
+        m_Nodes[handle].transformState = kSceneTransformFromRenderer;
         return;
     }
     const int last = int(m_Nodes.size()) - 1;
@@ -108,13 +168,18 @@ void RendererScene::RemoveNow(int handle)
     {
         m_Nodes[handle] = m_Nodes[last];
         m_Bounds[handle] = m_Bounds[last];
+        m_TransformInfos[handle] = m_TransformInfos[last];
         m_Flags[handle] = m_Flags[last] != 0 ? 1 : 0;
         if (m_Nodes[handle].boundsDirty)
             m_DirtyBounds.push_back(handle);
-        m_Nodes[handle].renderer->SetSceneHandle(handle);
+        BaseRenderer* moved = m_Nodes[handle].renderer;
+        if (moved->m_SceneNode == last)
+            moved->m_SceneNode = handle;
+        moved->SetSceneHandle(handle);
     }
     m_Nodes.pop_back();
     m_Bounds.pop_back();
+    m_TransformInfos.pop_back();
     m_Flags.pop_back();
 }
 
@@ -270,9 +335,11 @@ void RendererScene::Rebuild()
     const int newStatic = std::max(occlusion->GetStaticRendererCount(), 0);
     dynamic_array<SceneNode> nodes(kMemRenderer);
     dynamic_array<AABB> bounds(kMemRenderer);
+    dynamic_array<RendererTransformInfo> transformInfos(kMemRenderer);
     dynamic_array<UInt8> flags(kMemRenderer);
     nodes.resize(size_t(newStatic));
     bounds.resize(size_t(newStatic), AABB(Vector3f::zero, Vector3f::zero));
+    transformInfos.resize(size_t(newStatic));
     flags.resize(size_t(newStatic), 0);
     dynamic_array<int> staticOf(kMemTempAlloc);
     staticOf.resize(m_Nodes.size(), -1);
@@ -290,6 +357,7 @@ void RendererScene::Rebuild()
                 nodes[index] = m_Nodes[handle];
                 nodes[index].staticIndex = index;
                 bounds[index] = m_Bounds[handle];
+                transformInfos[index] = m_TransformInfos[handle];
                 flags[index] = m_Flags[handle];
                 break;
             }
@@ -301,10 +369,12 @@ void RendererScene::Rebuild()
             continue;
         nodes.push_back(m_Nodes[handle]);
         bounds.push_back(m_Bounds[handle]);
+        transformInfos.push_back(m_TransformInfos[handle]);
         flags.push_back(m_Flags[handle]);
     }
     m_Nodes.swap(nodes);
     m_Bounds.swap(bounds);
+    m_TransformInfos.swap(transformInfos);
     m_Flags.swap(flags);
     m_StaticNodeCount = newStatic;
     m_OcclusionHandle = data;
@@ -316,6 +386,8 @@ void RendererScene::Rebuild()
         if (m_Nodes[handle].renderer == nullptr)
             continue;
         m_Nodes[handle].renderer->SetSceneHandle(handle);
+        if (m_Nodes[handle].transformState != kSceneTransformFromRenderer)
+            m_Nodes[handle].renderer->m_SceneNode = handle;
         if (m_Nodes[handle].boundsDirty)
             m_DirtyBounds.push_back(handle);
     }
@@ -337,6 +409,7 @@ void RendererScene::Clear()
     m_PendingRemovals.clear_dealloc();
     m_Nodes.clear_dealloc();
     m_Bounds.clear_dealloc();
+    m_TransformInfos.clear_dealloc();
     m_Flags.clear_dealloc();
     m_DirtyBounds.clear_dealloc();
     m_VisibilityBuffer.clear_dealloc();

@@ -17,10 +17,18 @@
 
 #include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Geometry/AABB.h"
+#include "Runtime/Rendering/BaseRenderer.h"
 
-class BaseRenderer;
 struct IndexList;
 struct RendererCullData;
+
+// Whether the scene's copy of a node's transform information may stand for the renderer's.
+enum SceneTransformState : UInt8
+{
+    kSceneTransformCopied = 0,       // the renderer is clean and the copy equals its information
+    kSceneTransformStale = 1,        // the renderer is marked dirty; the copy waits for its refresh
+    kSceneTransformFromRenderer = 2, // no copy is kept (no scene node, or the renderer is in two)
+};
 
 struct SceneNode
 {
@@ -33,6 +41,8 @@ struct SceneNode
     UInt8 wantsOnWillRenderObject = 0;
     UInt8 boundsDirty = 0;
     UInt8 removalPending = 0;
+    UInt8 transformState = kSceneTransformFromRenderer;
+    RendererType rendererType = RendererType(0);
 };
 
 // Nodes of intermediate renderers with their world bounds; the list owns the renderers.
@@ -81,6 +91,11 @@ public:
     // Refreshes the bounds of the queued nodes still in range.
     void UpdateDirtyBounds();
 
+    // A renderer's dirty mark and the refresh after it: the copy of its transform information
+    // kept at its node goes stale, and is taken again (the renderer calls these).
+    void OnRendererMarkedDirty(BaseRenderer& renderer);
+    void OnTransformInfoRefreshed(BaseRenderer& renderer);
+
     // The nodes culling found visible (static nodes by handle, dynamic ones by their index in the
     // dynamic block): the flags are set, and renderers newly visible this frame hear of it once.
     void OnVisibleNodes(const int* staticVisible, int staticCount, const int* dynamicVisible, int dynamicCount);
@@ -104,6 +119,13 @@ public:
     const AABB* GetBoundsArray() const { return m_Bounds.data(); }
     const SceneNode* GetDynamicNodes() const { return m_Nodes.data() + m_StaticNodeCount; }
     const AABB* GetDynamicBounds() const { return m_Bounds.data() + m_StaticNodeCount; }
+    // Each node's copy of its renderer's transform information (valid where the node's
+    // transformState is kSceneTransformCopied), read by culling instead of the renderers.
+    const RendererTransformInfo* GetTransformInfos() const { return m_TransformInfos.data(); }
+    const RendererTransformInfo* GetDynamicTransformInfos() const
+    {
+        return m_TransformInfos.data() + m_StaticNodeCount;
+    }
     int GetDynamicNodeCount() const { return int(m_Nodes.size()) - m_StaticNodeCount; }
 
     // --- Intermediate renderers ------------------------------------------------------------------
@@ -144,11 +166,15 @@ private:
     void MarkVisible(const int* visible, int count, int firstHandle, dynamic_array<int>& newlyVisible);
     // Tells the node's renderer it became visible when it is marked visible and not yet told.
     void NotifyBecameVisible(int handle);
+    // The node at the handle keeps its renderer's transform information (or gives up when the
+    // renderer has another node).
+    void TrackRenderer(int handle);
 
     IntermediateNodeList m_Intermediate;
     dynamic_array<int> m_PendingRemovals;
     dynamic_array<SceneNode> m_Nodes;
     dynamic_array<AABB> m_Bounds;
+    dynamic_array<RendererTransformInfo> m_TransformInfos;
     dynamic_array<UInt8> m_Flags;
     dynamic_array<int> m_DirtyBounds;
     dynamic_array<UInt8> m_VisibilityBuffer;
