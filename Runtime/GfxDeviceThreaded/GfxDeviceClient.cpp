@@ -241,6 +241,9 @@ void GfxDeviceClient::SubmitAndWait()
 #define GFX_CLIENT_OWN_DestroyGpuProgram ~, 1
 #define GFX_CLIENT_OWN_DrawBuffers ~, 1
 #define GFX_CLIENT_OWN_GetVertexDeclaration ~, 1
+#define GFX_CLIENT_OWN_SyncGeometryJob ~, 1
+#define GFX_CLIENT_OWN_DestroySubProgram ~, 1
+#define GFX_CLIENT_OWN_SyncAllGeometryJobs ~, 1
 #define GFX_CLIENT_OWN_SetRenderTargets ~, 1
 #define GFX_CLIENT_OWN_CreateRenderColorSurface ~, 1
 #define GFX_CLIENT_OWN_CreateRenderDepthSurface ~, 1
@@ -628,6 +631,52 @@ void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
         m_Writer.DestroyGpuProgram(program);
     else if (m_RealDevice != nullptr)
         m_RealDevice->DestroyGpuProgram(program);
+}
+
+void GfxDeviceClient::DestroySubProgram(ShaderSubProgram* subProgram)
+{
+    GFX_CLIENT_PASS(DestroySubProgram, ASYNC)(subProgram);
+    // The caller frees the sub-program, with the parameters its records name, as soon as this
+    // returns: the worker must have performed every record written before.
+    if (m_Threaded && m_Serialize)
+        WaitForWorker();
+}
+
+void GfxDeviceClient::WaitForWorker()
+{
+    if (m_Worker == nullptr || !m_Threaded)
+        return;
+    // The fence goes to the main stream also while a list is recorded: only that one plays now.
+    StreamRingBuffer* stream = m_Writer.GetStream();
+    const bool recording = m_Writer.IsRecording();
+    m_Writer.SetStream(&m_MainStream, false);
+    const UInt32 fence = InsertCPUFence();
+    m_Writer.SetStream(stream, recording);
+    WaitOnCPUFence(fence);
+}
+
+// Geometry-job fences come from the client's pool: one already synchronised is not passed on, and
+// the worker (or the real device) is given the fence's slot, which its own pool never handed out.
+void GfxDeviceClient::SyncGeometryJob(UInt32 fence)
+{
+    if (!m_GeometryJobFences.IsValid(fence))
+        return;
+    m_GeometryJobFences.Release(fence);
+    const UInt32 slot = fence & VersionedIndexPool::kIndexMask;
+    if (Records<kGfxDeviceOp_SyncGeometryJob>())
+    {
+        m_Writer.SyncGeometryJob(slot);
+        // Callers free what the job read once the sync returns: the worker must be past it.
+        WaitForWorker();
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->SyncGeometryJobSlot(slot);
+}
+
+void GfxDeviceClient::SyncAllGeometryJobs()
+{
+    m_GeometryJobFences.ReleaseAll();
+    GFX_CLIENT_PASS(SyncAllGeometryJobs, ASYNC)();
 }
 
 VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelsLayout& layout)

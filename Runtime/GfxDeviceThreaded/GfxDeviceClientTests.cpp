@@ -1,6 +1,7 @@
 // The client in front of a real device on its worker thread: state objects and their presets,
 // frame pacing, ownership hand-over, fences, the target checks, and the same scene drawn through
 // the client and directly on the OpenGL ES device.
+#include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevicePlatformGlue.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Null/GfxDeviceNull.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -259,6 +261,54 @@ TEST_F(GfxDeviceClientTest, ALayoutsDeclarationIsAskedForOnceAndStandsForTheReal
     ThreadedDisplayList* list = nullptr;
     EXPECT_TRUE(m_Client->EndRecording(&list, sheet));
     ThreadSharedObject::Release(list, kMemGfxDevice);
+}
+
+namespace GfxDeviceClientTests
+{
+// A geometry job that writes the source's bytes into the buffer the device mapped for it.
+std::vector<UInt8> s_JobSource;
+void WriteJobSource(void* userData, unsigned)
+{
+    GeometryJobOutput& output = *static_cast<GeometryJobOutput*>(userData);
+    if (output.vertexData != nullptr)
+        std::memcpy(output.vertexData, s_JobSource.data(), std::min<size_t>(output.vertexSize, s_JobSource.size()));
+}
+} // namespace GfxDeviceClientTests
+
+// A geometry job's fence comes from the client's own pool: its sync finishes the job's write on the
+// real device (whose own pool never handed the fence out) before it returns, so the caller may free
+// what the job read; a fence already synchronised is not passed on again.
+TEST_F(GfxDeviceClientTest, AGeometryJobsSyncFinishesItsWriteOnTheRealDeviceBeforeItReturns)
+{
+    GfxBuffer* buffer = m_Client->CreateVertexBuffer();
+    ASSERT_NE(nullptr, buffer);
+    m_Client->UpdateBuffer(buffer, kGfxBufferUsageDynamic, 0, 16, nullptr, 0);
+    s_JobSource.assign(16, 0);
+    for (size_t i = 0; i < s_JobSource.size(); ++i)
+        s_JobSource[i] = UInt8(3 * i + 1);
+    const std::vector<UInt8> written = s_JobSource;
+
+    GeometryJobOutput output = {};
+    GeometryJobRecord record = {};
+    record.fence = m_Client->m_GeometryJobFences.Allocate();
+    record.output = &output;
+    record.vertexStride = 4;
+    record.vertexCount = 4;
+    record.vertexBuffer = buffer;
+    record.vertexBytes = 16;
+    m_Client->ScheduleGeometryJobs(&WriteJobSource, &record, 1);
+    m_Client->SyncGeometryJob(record.fence);
+    s_JobSource.clear();
+    // No further sync: the worker is past the job's write and unmapped the buffer.
+    const NullGfxBuffer& real = *static_cast<NullGfxBuffer*>(buffer);
+    EXPECT_FALSE(real.mapped);
+    ASSERT_EQ(16U, real.data.size());
+    EXPECT_EQ(0, std::memcmp(written.data(), real.data.data(), 16));
+
+    m_Records.counts.clear();
+    m_Client->SyncGeometryJob(record.fence);
+    EXPECT_EQ(0, m_Records.Total());
+    m_Client->DeleteBuffer(buffer);
 }
 
 // A chunk of the dynamic vertex buffer filled on this thread reaches the real device's buffer with

@@ -279,6 +279,14 @@ void GfxDeviceWorker::Replay(StreamRingBuffer& stream)
             m_StatsSnapshot = device.GetFrameStats();
             m_StatsMutex.Unlock();
         }
+        else if constexpr (Op == kGfxDeviceOp_SyncGeometryJob)
+        {
+            // Behind the client the record names the slot of a fence of the client's own pool.
+            if (resolves)
+                device.SyncGeometryJobSlot(std::get<0>(values));
+            else
+                call(indices);
+        }
         else if constexpr (std::is_void_v<Return>)
         {
             call(indices);
