@@ -52,6 +52,20 @@ protected:
     }
 };
 
+// The buffer the client hands out at once for an index or vertex buffer; the worker stores the real
+// device's buffer in it when it performs the creation, and deletes both when it performs the
+// deletion. Usage, update mode and size are the last the client was given.
+class ThreadedBuffer : public GfxBuffer
+{
+public:
+    explicit ThreadedBuffer(GfxBufferKind kind) : GfxBuffer(kind) {}
+
+    GfxBuffer* real = nullptr;
+    int usageMode = 0;
+    int updateMode = 0;
+    size_t size = 0;
+};
+
 // The real object behind a client object; every other value is itself.
 template<typename T>
 inline T&& ResolveClientObject(T&& value)
@@ -81,4 +95,10 @@ inline VertexDeclaration* ResolveClientObject(VertexDeclaration* declaration)
     if (ThreadedVertexDeclaration* proxy = dynamic_cast<ThreadedVertexDeclaration*>(declaration))
         return proxy->real;
     return declaration;
+}
+inline GfxBuffer* ResolveClientObject(GfxBuffer* buffer)
+{
+    if (ThreadedBuffer* proxy = dynamic_cast<ThreadedBuffer*>(buffer))
+        return proxy->real;
+    return buffer;
 }

@@ -243,6 +243,11 @@ void GfxDeviceClient::SubmitAndWait()
 #define GFX_CLIENT_OWN_GetVertexDeclaration ~, 1
 #define GFX_CLIENT_OWN_SyncGeometryJob ~, 1
 #define GFX_CLIENT_OWN_DestroySubProgram ~, 1
+#define GFX_CLIENT_OWN_CreateIndexBuffer ~, 1
+#define GFX_CLIENT_OWN_CreateVertexBuffer ~, 1
+#define GFX_CLIENT_OWN_UpdateBuffer ~, 1
+#define GFX_CLIENT_OWN_DeleteBuffer ~, 1
+#define GFX_CLIENT_OWN_ScheduleGeometryJobs ~, 1
 #define GFX_CLIENT_OWN_SyncAllGeometryJobs ~, 1
 #define GFX_CLIENT_OWN_SetRenderTargets ~, 1
 #define GFX_CLIENT_OWN_CreateRenderColorSurface ~, 1
@@ -633,6 +638,95 @@ void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
         m_RealDevice->DestroyGpuProgram(program);
 }
 
+// --- Buffers -------------------------------------------------------------------------------------
+
+GfxBuffer* GfxDeviceClient::CreateBuffer(GfxBufferKind kind)
+{
+    ThreadedBuffer* buffer = ORVEX_NEW(ThreadedBuffer, kMemGfxThread)(kind);
+    RegisterGfxBuffer(*this, buffer);
+    if (m_Threaded && m_Serialize)
+    {
+        // The worker stores the real buffer in the client's; nothing waits for it. The buffer
+        // outlives a list being recorded: its creation goes to the main stream.
+        StreamRingBuffer* stream = m_Writer.GetStream();
+        const bool recording = m_Writer.IsRecording();
+        m_Writer.SetStream(&m_MainStream, false);
+        m_Writer.ExpectReply(&buffer->real, false);
+        if (kind == kGfxBufferIndex)
+            m_Writer.CreateIndexBuffer();
+        else
+            m_Writer.CreateVertexBuffer();
+        m_Writer.Submit();
+        m_Writer.SetStream(stream, recording);
+    }
+    else if (m_RealDevice != nullptr)
+        buffer->real = kind == kGfxBufferIndex ? m_RealDevice->CreateIndexBuffer() : m_RealDevice->CreateVertexBuffer();
+    return buffer;
+}
+
+GfxBuffer* GfxDeviceClient::CreateIndexBuffer()
+{
+    return CreateBuffer(kGfxBufferIndex);
+}
+
+GfxBuffer* GfxDeviceClient::CreateVertexBuffer()
+{
+    return CreateBuffer(kGfxBufferVertex);
+}
+
+void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, int usageMode, int updateMode, size_t size, const void* data,
+                                   UInt32 flags)
+{
+    if (ThreadedBuffer* proxy = dynamic_cast<ThreadedBuffer*>(buffer))
+    {
+        proxy->usageMode = usageMode;
+        proxy->updateMode = updateMode;
+        proxy->size = size;
+    }
+    GFX_CLIENT_PASS(UpdateBuffer, COPY)(buffer, usageMode, updateMode, size, data, flags);
+}
+
+void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
+{
+    ThreadedBuffer* proxy = dynamic_cast<ThreadedBuffer*>(buffer);
+    if (proxy == nullptr)
+    {
+        // A buffer of the real device's own.
+        GFX_CLIENT_PASS(DeleteBuffer, ASYNC)(buffer);
+        return;
+    }
+    UnregisterGfxBuffer(proxy);
+    if (Records<kGfxDeviceOp_DeleteBuffer>())
+    {
+        // The worker deletes the real buffer and the client's.
+        m_Writer.DeleteBuffer(proxy);
+        m_Writer.Submit();
+        return;
+    }
+    if (m_RealDevice != nullptr && proxy->real != nullptr)
+        m_RealDevice->DeleteBuffer(proxy->real);
+    ORVEX_DELETE(proxy, kMemGfxThread);
+}
+
+void GfxDeviceClient::ScheduleGeometryJobs(GeometryJobFunc* job, const GeometryJobRecord* records, int count)
+{
+    if (Records<kGfxDeviceOp_ScheduleGeometryJobs>())
+    {
+        // The worker takes the real buffers of the records' buffers.
+        m_Writer.ScheduleGeometryJobs(job, records, count);
+        return;
+    }
+    if (m_RealDevice == nullptr)
+        return;
+    dynamic_array<GeometryJobRecord> resolved(records, records + std::max(count, 0), kMemTempAlloc);
+    for (GeometryJobRecord& record : resolved)
+    {
+        record.vertexBuffer = ResolveClientObject(record.vertexBuffer);
+        record.indexBuffer = ResolveClientObject(record.indexBuffer);
+    }
+    m_RealDevice->ScheduleGeometryJobs(job, resolved.data(), count);
+}
+
 void GfxDeviceClient::DestroySubProgram(ShaderSubProgram* subProgram)
 {
     GFX_CLIENT_PASS(DestroySubProgram, ASYNC)(subProgram);
@@ -707,6 +801,16 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSour
                                   const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                                   const VertexInputBindings* bindings)
 {
+    if (!Records<kGfxDeviceOp_DrawBuffers>() && m_RealDevice != nullptr)
+    {
+        // The real buffers of the streams' buffers.
+        dynamic_array<VertexStreamSource> resolved(streams, streams + std::max(streamCount, 0), kMemTempAlloc);
+        for (VertexStreamSource& stream : resolved)
+            stream.buffer = ResolveClientObject(stream.buffer);
+        m_RealDevice->DrawBuffers(ResolveClientObject(indexBuffer), resolved.data(), streamCount, ranges, rangeCount,
+                                  ResolveClientObject(declaration), bindings);
+        return;
+    }
     GFX_CLIENT_PASS(DrawBuffers, COPY)(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, bindings);
     if (m_Threaded)
         m_Writer.Submit();

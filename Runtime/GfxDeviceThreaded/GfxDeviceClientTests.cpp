@@ -265,6 +265,47 @@ TEST_F(GfxDeviceClientTest, ALayoutsDeclarationIsAskedForOnceAndStandsForTheReal
 
 namespace GfxDeviceClientTests
 {
+size_t ListLength(List<GfxBuffer>& list)
+{
+    size_t length = 0;
+    for (auto it = list.begin(); it != list.end(); ++it)
+        ++length;
+    return length;
+}
+} // namespace GfxDeviceClientTests
+
+// A buffer is the client's own, handed out without waiting and linked into the client's list; the
+// worker makes the real one, records that name the client's buffer reach the real one, and deleting
+// it deletes both.
+TEST_F(GfxDeviceClientTest, ABufferIsTheClientsOwnAndStandsForTheRealOneUntilDeleted)
+{
+    GfxDevice& realDevice = *m_Client->GetRealDevice();
+    const size_t realBefore = ListLength(realDevice.GetBufferList(kGfxBufferVertex));
+    GfxBuffer* buffer = m_Client->CreateVertexBuffer();
+    ASSERT_NE(nullptr, buffer);
+    EXPECT_EQ(kGfxBufferVertex, buffer->GetKind());
+    EXPECT_EQ(1U, ListLength(m_Client->GetBufferList(kGfxBufferVertex)));
+    EXPECT_EQ(1, m_Records.Of(kGfxCmd_CreateVertexBuffer));
+    const UInt8 bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    m_Client->UpdateBuffer(buffer, kGfxBufferUsageStatic, 0, sizeof(bytes), bytes, 0);
+    Sync();
+
+    GfxBuffer* real = ResolveClientObject(buffer);
+    ASSERT_NE(nullptr, real);
+    EXPECT_NE(buffer, real);
+    EXPECT_EQ(realBefore + 1, ListLength(realDevice.GetBufferList(kGfxBufferVertex)));
+    const NullGfxBuffer& memory = *static_cast<NullGfxBuffer*>(real);
+    ASSERT_EQ(sizeof(bytes), memory.data.size());
+    EXPECT_EQ(0, std::memcmp(bytes, memory.data.data(), sizeof(bytes)));
+
+    m_Client->DeleteBuffer(buffer);
+    EXPECT_EQ(0U, ListLength(m_Client->GetBufferList(kGfxBufferVertex)));
+    Sync();
+    EXPECT_EQ(realBefore, ListLength(realDevice.GetBufferList(kGfxBufferVertex)));
+}
+
+namespace GfxDeviceClientTests
+{
 // A geometry job that writes the source's bytes into the buffer the device mapped for it.
 std::vector<UInt8> s_JobSource;
 void WriteJobSource(void* userData, unsigned)
@@ -300,7 +341,7 @@ TEST_F(GfxDeviceClientTest, AGeometryJobsSyncFinishesItsWriteOnTheRealDeviceBefo
     m_Client->SyncGeometryJob(record.fence);
     s_JobSource.clear();
     // No further sync: the worker is past the job's write and unmapped the buffer.
-    const NullGfxBuffer& real = *static_cast<NullGfxBuffer*>(buffer);
+    const NullGfxBuffer& real = *static_cast<NullGfxBuffer*>(ResolveClientObject(buffer));
     EXPECT_FALSE(real.mapped);
     ASSERT_EQ(16U, real.data.size());
     EXPECT_EQ(0, std::memcmp(written.data(), real.data.data(), 16));

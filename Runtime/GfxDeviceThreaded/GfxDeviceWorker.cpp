@@ -213,7 +213,7 @@ template<typename P>
 constexpr bool kIsClientState =
     std::is_same_v<P, const DeviceBlendState*> || std::is_same_v<P, const DeviceDepthState*> ||
     std::is_same_v<P, const DeviceStencilState*> || std::is_same_v<P, const DeviceRasterState*> ||
-    std::is_same_v<P, VertexDeclaration*>;
+    std::is_same_v<P, VertexDeclaration*> || std::is_same_v<P, GfxBuffer*>;
 } // namespace GfxDeviceWorkerDetail
 
 // An argument as the device takes it; behind the client, the state objects it names are the
@@ -258,6 +258,32 @@ void GfxDeviceWorker::Replay(StreamRingBuffer& stream)
 
         [[maybe_unused]] GfxDevice& device = *m_Device;
         [[maybe_unused]] const bool resolves = m_ResolvesClientObjects;
+        // Arrays of records that name the client's buffers: the device takes copies naming the real ones.
+        if constexpr (Op == kGfxDeviceOp_DrawBuffers)
+        {
+            if (resolves && std::get<1>(values) != nullptr)
+            {
+                const int count = std::max(std::get<2>(values), 0);
+                m_ResolvedStreams.assign(std::get<1>(values), std::get<1>(values) + count);
+                for (VertexStreamSource& source : m_ResolvedStreams)
+                    source.buffer = ResolveClientObject(source.buffer);
+                std::get<1>(values) = m_ResolvedStreams.data();
+            }
+        }
+        else if constexpr (Op == kGfxDeviceOp_ScheduleGeometryJobs)
+        {
+            if (resolves && std::get<1>(values) != nullptr)
+            {
+                const int count = std::max(std::get<2>(values), 0);
+                m_ResolvedJobs.assign(std::get<1>(values), std::get<1>(values) + count);
+                for (GeometryJobRecord& job : m_ResolvedJobs)
+                {
+                    job.vertexBuffer = ResolveClientObject(job.vertexBuffer);
+                    job.indexBuffer = ResolveClientObject(job.indexBuffer);
+                }
+                std::get<1>(values) = m_ResolvedJobs.data();
+            }
+        }
         [[maybe_unused]] auto call = [&]<size_t... I>(std::index_sequence<I...>)->Return
         {
             return (device.*Method)(LoadArgument<std::tuple_element_t<I, typename Signature::Parameters>>(
@@ -278,6 +304,20 @@ void GfxDeviceWorker::Replay(StreamRingBuffer& stream)
             m_StatsMutex.Lock();
             m_StatsSnapshot = device.GetFrameStats();
             m_StatsMutex.Unlock();
+        }
+        else if constexpr (Op == kGfxDeviceOp_DeleteBuffer)
+        {
+            // Behind the client the record names the client's buffer, which goes with the real one.
+            GfxBuffer* named = std::get<0>(values);
+            ThreadedBuffer* proxy = resolves ? dynamic_cast<ThreadedBuffer*>(named) : nullptr;
+            if (proxy == nullptr)
+                call(indices);
+            else
+            {
+                if (proxy->real != nullptr)
+                    device.DeleteBuffer(proxy->real);
+                ORVEX_DELETE(proxy, kMemGfxThread);
+            }
         }
         else if constexpr (Op == kGfxDeviceOp_SyncGeometryJob)
         {

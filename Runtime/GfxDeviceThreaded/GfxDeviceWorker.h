@@ -145,4 +145,7 @@ private:
     ShaderPropertySheet m_FlatSheet;
     double m_ReaderBlockedAtFrameStart;
     bool m_ResolvesClientObjects = false;
+    // Copies of record arrays with the client's buffers replaced by the real ones.
+    std::vector<VertexStreamSource> m_ResolvedStreams;
+    std::vector<GeometryJobRecord> m_ResolvedJobs;
 };
