@@ -66,6 +66,16 @@ public:
     size_t size = 0;
 };
 
+// The pose buffer the client hands out at once for skinning on the GPU; the worker stores the real
+// one in it, and deletes both when it performs the deletion. The bone count is the last update's.
+struct ThreadedGPUSkinPoseBuffer : GpuSkinPoseBuffer
+{
+    int GetBoneCount() const override { return boneCount; }
+
+    int boneCount = 0;
+    GpuSkinPoseBuffer* real = nullptr;
+};
+
 // The real object behind a client object; every other value is itself.
 template<typename T>
 inline T&& ResolveClientObject(T&& value)
@@ -101,4 +111,10 @@ inline GfxBuffer* ResolveClientObject(GfxBuffer* buffer)
     if (ThreadedBuffer* proxy = dynamic_cast<ThreadedBuffer*>(buffer))
         return proxy->real;
     return buffer;
+}
+inline GpuSkinPoseBuffer* ResolveClientObject(GpuSkinPoseBuffer* poseBuffer)
+{
+    if (ThreadedGPUSkinPoseBuffer* proxy = dynamic_cast<ThreadedGPUSkinPoseBuffer*>(poseBuffer))
+        return proxy->real;
+    return poseBuffer;
 }

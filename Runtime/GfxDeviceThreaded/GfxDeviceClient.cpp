@@ -248,6 +248,9 @@ void GfxDeviceClient::SubmitAndWait()
 #define GFX_CLIENT_OWN_UpdateBuffer ~, 1
 #define GFX_CLIENT_OWN_DeleteBuffer ~, 1
 #define GFX_CLIENT_OWN_ScheduleGeometryJobs ~, 1
+#define GFX_CLIENT_OWN_CreateGPUSkinPoseBuffer ~, 1
+#define GFX_CLIENT_OWN_UpdateSkinPoseBuffer ~, 1
+#define GFX_CLIENT_OWN_DeleteGPUSkinPoseBuffer ~, 1
 #define GFX_CLIENT_OWN_SyncAllGeometryJobs ~, 1
 #define GFX_CLIENT_OWN_SetRenderTargets ~, 1
 #define GFX_CLIENT_OWN_CreateRenderColorSurface ~, 1
@@ -725,6 +728,47 @@ void GfxDeviceClient::ScheduleGeometryJobs(GeometryJobFunc* job, const GeometryJ
         record.indexBuffer = ResolveClientObject(record.indexBuffer);
     }
     m_RealDevice->ScheduleGeometryJobs(job, resolved.data(), count);
+}
+
+GpuSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
+{
+    ThreadedGPUSkinPoseBuffer* poseBuffer = ORVEX_NEW(ThreadedGPUSkinPoseBuffer, kMemGfxThread)();
+    if (Records<kGfxDeviceOp_CreateGPUSkinPoseBuffer>())
+    {
+        StreamRingBuffer* stream = m_Writer.GetStream();
+        const bool recording = m_Writer.IsRecording();
+        m_Writer.SetStream(&m_MainStream, false);
+        m_Writer.ExpectReply(&poseBuffer->real, false);
+        m_Writer.CreateGPUSkinPoseBuffer();
+        m_Writer.Submit();
+        m_Writer.SetStream(stream, recording);
+    }
+    else if (m_RealDevice != nullptr)
+        poseBuffer->real = m_RealDevice->CreateGPUSkinPoseBuffer();
+    return poseBuffer;
+}
+
+void GfxDeviceClient::UpdateSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer, const Matrix4x4f* boneMatrices, int boneCount)
+{
+    if (ThreadedGPUSkinPoseBuffer* proxy = dynamic_cast<ThreadedGPUSkinPoseBuffer*>(poseBuffer))
+        proxy->boneCount = boneCount;
+    GFX_CLIENT_PASS(UpdateSkinPoseBuffer, COPY)(poseBuffer, boneMatrices, boneCount);
+}
+
+void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer)
+{
+    ThreadedGPUSkinPoseBuffer* proxy = dynamic_cast<ThreadedGPUSkinPoseBuffer*>(poseBuffer);
+    if (proxy == nullptr || Records<kGfxDeviceOp_DeleteGPUSkinPoseBuffer>())
+    {
+        // The worker deletes the real pose buffer and the client's.
+        GFX_CLIENT_PASS(DeleteGPUSkinPoseBuffer, ASYNC)(poseBuffer);
+        if (m_Threaded)
+            m_Writer.Submit();
+        return;
+    }
+    if (m_RealDevice != nullptr && proxy->real != nullptr)
+        m_RealDevice->DeleteGPUSkinPoseBuffer(proxy->real);
+    ORVEX_DELETE(proxy, kMemGfxThread);
 }
 
 void GfxDeviceClient::DestroySubProgram(ShaderSubProgram* subProgram)

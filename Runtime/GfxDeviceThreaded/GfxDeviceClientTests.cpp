@@ -265,6 +265,68 @@ TEST_F(GfxDeviceClientTest, ALayoutsDeclarationIsAskedForOnceAndStandsForTheReal
 
 namespace GfxDeviceClientTests
 {
+// The null device with pose buffers that keep the matrices they were given.
+class PoseBufferDevice : public GfxDeviceNull
+{
+public:
+    struct Pose : GpuSkinPoseBuffer
+    {
+        int GetBoneCount() const override { return int(matrices.size()); }
+        std::vector<Matrix4x4f> matrices;
+    };
+
+    GpuSkinPoseBuffer* CreateGPUSkinPoseBuffer() override
+    {
+        ++live;
+        return ORVEX_NEW(Pose, kMemGfxDevice)();
+    }
+    void UpdateSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer, const Matrix4x4f* boneMatrices, int boneCount) override
+    {
+        static_cast<Pose*>(poseBuffer)->matrices.assign(boneMatrices, boneMatrices + boneCount);
+    }
+    void DeleteGPUSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer) override
+    {
+        --live;
+        ORVEX_DELETE(static_cast<Pose*>(poseBuffer), kMemGfxDevice);
+    }
+
+    int live = 0;
+};
+} // namespace GfxDeviceClientTests
+
+// A pose buffer is the client's own: it knows its bone count from the last update at once, the
+// worker's real pose buffer receives the matrices, and deleting it deletes both.
+TEST(GfxDeviceClientPoses, APoseBufferIsTheClientsOwnAndItsMatricesReachTheRealOne)
+{
+    GfxDeviceClient* client = ORVEX_NEW(GfxDeviceClient, kMemGfxDevice)(kGfxClientThreaded);
+    PoseBufferDevice* device = ORVEX_NEW(PoseBufferDevice, kMemGfxDevice)();
+    ASSERT_TRUE(client->StartupWithDevice(device));
+    GpuSkinPoseBuffer* pose = client->CreateGPUSkinPoseBuffer();
+    ASSERT_NE(nullptr, pose);
+    EXPECT_EQ(0, pose->GetBoneCount());
+    Matrix4x4f bones[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        bones[i].SetIdentity();
+        bones[i].Get(0, 3) = float(i + 1);
+    }
+    client->UpdateSkinPoseBuffer(pose, bones, 3);
+    EXPECT_EQ(3, pose->GetBoneCount());
+    client->FinishRendering();
+    EXPECT_EQ(1, device->live);
+    const PoseBufferDevice::Pose* real = static_cast<const PoseBufferDevice::Pose*>(ResolveClientObject(pose));
+    ASSERT_NE(nullptr, real);
+    ASSERT_EQ(3U, real->matrices.size());
+    EXPECT_EQ(0, std::memcmp(bones, real->matrices.data(), sizeof(bones)));
+
+    client->DeleteGPUSkinPoseBuffer(pose);
+    client->FinishRendering();
+    EXPECT_EQ(0, device->live);
+    ORVEX_DELETE(client, kMemGfxDevice);
+}
+
+namespace GfxDeviceClientTests
+{
 size_t ListLength(List<GfxBuffer>& list)
 {
     size_t length = 0;

@@ -213,7 +213,7 @@ template<typename P>
 constexpr bool kIsClientState =
     std::is_same_v<P, const DeviceBlendState*> || std::is_same_v<P, const DeviceDepthState*> ||
     std::is_same_v<P, const DeviceStencilState*> || std::is_same_v<P, const DeviceRasterState*> ||
-    std::is_same_v<P, VertexDeclaration*> || std::is_same_v<P, GfxBuffer*>;
+    std::is_same_v<P, VertexDeclaration*> || std::is_same_v<P, GfxBuffer*> || std::is_same_v<P, GpuSkinPoseBuffer*>;
 } // namespace GfxDeviceWorkerDetail
 
 // An argument as the device takes it; behind the client, the state objects it names are the
@@ -316,6 +316,19 @@ void GfxDeviceWorker::Replay(StreamRingBuffer& stream)
             {
                 if (proxy->real != nullptr)
                     device.DeleteBuffer(proxy->real);
+                ORVEX_DELETE(proxy, kMemGfxThread);
+            }
+        }
+        else if constexpr (Op == kGfxDeviceOp_DeleteGPUSkinPoseBuffer)
+        {
+            GpuSkinPoseBuffer* named = std::get<0>(values);
+            ThreadedGPUSkinPoseBuffer* proxy = resolves ? dynamic_cast<ThreadedGPUSkinPoseBuffer*>(named) : nullptr;
+            if (proxy == nullptr)
+                call(indices);
+            else
+            {
+                if (proxy->real != nullptr)
+                    device.DeleteGPUSkinPoseBuffer(proxy->real);
                 ORVEX_DELETE(proxy, kMemGfxThread);
             }
         }
