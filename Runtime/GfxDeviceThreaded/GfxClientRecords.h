@@ -64,6 +64,11 @@ public:
     int usageMode = 0;
     int updateMode = 0;
     size_t size = 0;
+    // A write begun while the client records: the caller fills the staging block, and ending the
+    // write copies it into the stream.
+    void* staging = nullptr;
+    UInt32 stagingOffset = 0;
+    UInt32 stagingSize = 0;
 };
 
 // The pose buffer the client hands out at once for skinning on the GPU; the worker stores the real

@@ -247,6 +247,8 @@ void GfxDeviceClient::SubmitAndWait()
 #define GFX_CLIENT_OWN_CreateVertexBuffer ~, 1
 #define GFX_CLIENT_OWN_UpdateBuffer ~, 1
 #define GFX_CLIENT_OWN_DeleteBuffer ~, 1
+#define GFX_CLIENT_OWN_BeginBufferWrite ~, 1
+#define GFX_CLIENT_OWN_EndBufferWrite ~, 1
 #define GFX_CLIENT_OWN_ScheduleGeometryJobs ~, 1
 #define GFX_CLIENT_OWN_CreateGPUSkinPoseBuffer ~, 1
 #define GFX_CLIENT_OWN_UpdateSkinPoseBuffer ~, 1
@@ -689,6 +691,50 @@ void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, int usageMode, int updateM
     GFX_CLIENT_PASS(UpdateBuffer, COPY)(buffer, usageMode, updateMode, size, data, flags);
 }
 
+void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
+{
+    ThreadedBuffer* proxy = dynamic_cast<ThreadedBuffer*>(buffer);
+    if (proxy == nullptr || !m_Serialize)
+        return GFX_CLIENT_PASS(BeginBufferWrite, SYNC)(buffer, offset, size);
+    // Offset and size 0: the whole buffer.
+    const size_t bytes = offset == 0 && size == 0 ? proxy->size : size;
+    if (proxy->staging != nullptr || bytes == 0 || bytes > UInt32(-1) || offset > UInt32(-1))
+        return nullptr;
+    proxy->staging = ORVEX_MALLOC_ALIGNED(kMemGfxThread, bytes, 32);
+    proxy->stagingOffset = UInt32(offset);
+    proxy->stagingSize = UInt32(bytes);
+    return proxy->staging;
+}
+
+void GfxDeviceClient::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
+{
+    ThreadedBuffer* proxy = dynamic_cast<ThreadedBuffer*>(buffer);
+    if (proxy == nullptr || proxy->staging == nullptr)
+    {
+        GFX_CLIENT_PASS(EndBufferWrite, ASYNC)(buffer, bytesWritten);
+        return;
+    }
+    const UInt32 count = UInt32(std::min<size_t>(bytesWritten, proxy->stagingSize));
+    if (count != 0)
+    {
+        if (m_Serialize)
+            m_Writer.WriteStagedBufferWrite(proxy, proxy->stagingOffset, count, proxy->size, proxy->staging);
+        else if (m_RealDevice != nullptr && proxy->real != nullptr)
+        {
+            // The calling thread took the real device since the write began.
+            if (void* mapped = m_RealDevice->BeginBufferWrite(proxy->real, proxy->stagingOffset, count))
+            {
+                std::memcpy(mapped, proxy->staging, count);
+                m_RealDevice->EndBufferWrite(proxy->real, count);
+            }
+        }
+    }
+    ORVEX_FREE(kMemGfxThread, proxy->staging);
+    proxy->staging = nullptr;
+    proxy->stagingOffset = 0;
+    proxy->stagingSize = 0;
+}
+
 void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
 {
     ThreadedBuffer* proxy = dynamic_cast<ThreadedBuffer*>(buffer);
@@ -699,6 +745,8 @@ void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
         return;
     }
     UnregisterGfxBuffer(proxy);
+    ORVEX_FREE(kMemGfxThread, proxy->staging);
+    proxy->staging = nullptr;
     if (Records<kGfxDeviceOp_DeleteBuffer>())
     {
         // The worker deletes the real buffer and the client's.

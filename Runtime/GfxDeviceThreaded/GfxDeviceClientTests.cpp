@@ -360,6 +360,35 @@ TEST_F(GfxDeviceClientTest, ABufferIsTheClientsOwnAndStandsForTheRealOneUntilDel
     ASSERT_EQ(sizeof(bytes), memory.data.size());
     EXPECT_EQ(0, std::memcmp(bytes, memory.data.data(), sizeof(bytes)));
 
+    // A write is staged on this thread: offset and size 0 stage the whole buffer, and only the bytes
+    // written travel.
+    UInt8* staged = static_cast<UInt8*>(m_Client->BeginBufferWrite(buffer, 0, 0));
+    ASSERT_NE(nullptr, staged);
+    EXPECT_NE(memory.data.data(), staged);
+    for (int i = 0; i < 6; ++i)
+        staged[i] = UInt8(0xA0 + i);
+    m_Records.counts.clear();
+    m_Client->EndBufferWrite(buffer, 6);
+    EXPECT_EQ(1, m_Records.Of(kGfxCmd_EndBufferWrite));
+    Sync();
+    const UInt8 afterWrite[8] = {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 7, 8};
+    EXPECT_EQ(0, std::memcmp(afterWrite, memory.data.data(), sizeof(afterWrite)));
+    // Nothing written: no record.
+    ASSERT_NE(nullptr, m_Client->BeginBufferWrite(buffer, 2, 4));
+    m_Client->EndBufferWrite(buffer, 0);
+    EXPECT_EQ(0, m_Records.Total());
+    // A write past the buffer's end is refused on the worker, which still reads its bytes.
+    {
+        LogCapture log;
+        log.ExpectError("Illegal offset/size in BeginBufferWrite()");
+        UInt8* past = static_cast<UInt8*>(m_Client->BeginBufferWrite(buffer, 6, 4));
+        ASSERT_NE(nullptr, past);
+        std::memset(past, 0xEE, 4);
+        m_Client->EndBufferWrite(buffer, 4);
+        Sync();
+    }
+    EXPECT_EQ(0, std::memcmp(afterWrite, memory.data.data(), sizeof(afterWrite)));
+
     m_Client->DeleteBuffer(buffer);
     EXPECT_EQ(0U, ListLength(m_Client->GetBufferList(kGfxBufferVertex)));
     Sync();

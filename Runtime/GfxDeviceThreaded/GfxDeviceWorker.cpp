@@ -241,6 +241,12 @@ void GfxDeviceWorker::Replay(StreamRingBuffer& stream)
         PresentFrame(stream);
         return;
     }
+    else if (Op == kGfxDeviceOp_EndBufferWrite && m_ResolvesClientObjects)
+    {
+        // Behind the client the record carries the staged bytes.
+        EndStagedBufferWrite(stream);
+        return;
+    }
     else
     {
         Stored values{};
@@ -413,6 +419,27 @@ void GfxDeviceWorker::SetShadersThreadable(StreamRingBuffer& stream)
     GfxCommandCodec::ReadSheet(stream, m_FlatSheet);
     if (m_Device->IsThreadable())
         static_cast<GfxThreadableDevice*>(m_Device)->SetShadersThreadable(programs, parameters, m_FlatSheet);
+}
+
+void GfxDeviceWorker::EndStagedBufferWrite(StreamRingBuffer& stream)
+{
+    using namespace GfxCommandCodec;
+    const StagedBufferWriteRecord record = stream.ReadValueType<StagedBufferWriteRecord>();
+    const void* bytes = ReadBufferData(stream, record.count, false);
+    const UInt64 end = UInt64(record.offset) + UInt64(record.count);
+    if (record.bufferSize < end)
+    {
+        ErrorString("Illegal offset/size in BeginBufferWrite()");
+        return;
+    }
+    GfxBuffer* real = ResolveClientObject(record.buffer);
+    if (bytes == nullptr || real == nullptr)
+        return;
+    if (void* mapped = m_Device->BeginBufferWrite(real, record.offset, record.count))
+    {
+        std::memcpy(mapped, bytes, record.count);
+        m_Device->EndBufferWrite(real, record.count);
+    }
 }
 
 void GfxDeviceWorker::ReleaseDynamicVBOChunk(StreamRingBuffer& stream)

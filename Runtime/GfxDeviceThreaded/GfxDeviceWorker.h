@@ -113,6 +113,7 @@ private:
 
     void PresentFrame(StreamRingBuffer& stream);
     void SetShadersThreadable(StreamRingBuffer& stream);
+    void EndStagedBufferWrite(StreamRingBuffer& stream);
     void ReleaseDynamicVBOChunk(StreamRingBuffer& stream);
     void DrawDynamicVBOChunk(StreamRingBuffer& stream);
     void CallDisplayList(StreamRingBuffer& stream);
