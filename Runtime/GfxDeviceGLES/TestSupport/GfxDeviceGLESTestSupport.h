@@ -47,6 +47,13 @@ protected:
             return *m_Client;
         return *m_Device;
     }
+    // The OpenGL ES device's own statistics once it has performed everything asked of it so far
+    // (behind the threaded client its worker counts the draws).
+    const GfxDeviceStats& DeviceStatsWhenDone()
+    {
+        Device().FinishRendering();
+        return m_Device->GetFrameStats();
+    }
     // Makes the context's default colour and depth surfaces the device's back buffer, as the
     // display does, so that cameras and targets that fall back to the screen draw somewhere.
     void UseDefaultBackBuffer()
