@@ -388,17 +388,20 @@ add_dependencies(orvex_tests_fuzz orvex_fuzzers)
 
 # orvex_add_test_program(<target> DIRS <dir>... LIBS <engine lib>... [EXTRA_LIBS <lib>...]
 #                        [SOURCES <file>...] [EXCLUDE_REGEX <re>]
-#                        [LABELS <label>...] [NO_ASAN "<why not>"] [GC_STRESS_EVERY <n>])
+#                        [LABELS <label>...] [NO_ASAN "<why not>"] [GC_STRESS_EVERY <n>] [GFX_THREADED])
 # One GoogleTest program of every *Tests.cpp under the folders, registered with CTest under its own
 # name. It carries the label asan unless NO_ASAN gives the reason it cannot run sanitized (the
 # configure step prints it and build/<preset>/orvex_tests.txt keeps it). GC_STRESS_EVERY adds the
 # CTest entry <target>_gc_stress, the program again collecting at every n-th script allocation
-# (label gc_stress).
+# (label gc_stress). A program labelled golden (or marked GFX_THREADED) that links
+# orvex_gles_test_support also gets the entry <target>_threaded: the program again with the threaded
+# device client in front of OpenGL ES.
 function(orvex_add_test_program target)
   if(NOT ORVEX_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "EXCLUDE_REGEX;NO_ASAN;GC_STRESS_EVERY" "DIRS;LIBS;EXTRA_LIBS;SOURCES;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "GFX_THREADED" "EXCLUDE_REGEX;NO_ASAN;GC_STRESS_EVERY" "DIRS;LIBS;EXTRA_LIBS;SOURCES;LABELS"
+                        ${ARGN})
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "orvex_add_test_program(${target}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
   endif()
@@ -455,6 +458,19 @@ function(orvex_add_test_program target)
   set(test_labels ${labels})
   list(REMOVE_ITEM test_labels gc_stress)
   set_tests_properties(${target} PROPERTIES TIMEOUT 900 LABELS "${test_labels}")
+  # A golden-picture program on the OpenGL ES device runs a second time with the threaded client in
+  # front of the device (its fixture reads ORVEX_TEST_GFX_THREADED), in the unsanitized builds.
+  if(("golden" IN_LIST ARG_LABELS OR ARG_GFX_THREADED) AND "orvex_gles_test_support" IN_LIST ARG_LIBS
+     AND NOT ORVEX_SANITIZE)
+    add_test(NAME ${target}_threaded COMMAND ${target} --gtest_brief=1)
+    if("golden" IN_LIST ARG_LABELS)
+      set(threaded_labels golden)
+    else()
+      set(threaded_labels "")
+    endif()
+    set_tests_properties(${target}_threaded PROPERTIES ENVIRONMENT "ORVEX_TEST_GFX_THREADED=1" TIMEOUT 900
+                         LABELS "${threaded_labels}")
+  endif()
   if(ARG_GC_STRESS_EVERY)
     add_test(NAME ${target}_gc_stress COMMAND ${target} --gtest_brief=1)
     set_tests_properties(${target}_gc_stress PROPERTIES ENVIRONMENT "KESTRO_GC_STRESS=${ARG_GC_STRESS_EVERY}" TIMEOUT 900

@@ -235,12 +235,14 @@ public:
 
     // Fences handed out to geometry jobs: callers allocate one versioned index per job.
     VersionedIndexPool m_GeometryJobFences;
+    // Waits for the geometry job of the slot (a fence's index) and finishes its writes, whichever
+    // pool handed the fence out: the threaded device's worker syncs the jobs its client's fences name.
+    void SyncGeometryJobSlot(UInt32 slotIndex);
 
 protected:
     // Resets the base state (statistics, biases, flags, cull mode, bindings): the constructor's
     // last step, and what a back end calls when it starts afresh.
     void ResetBaseState();
-    void SyncGeometryJobSlot(UInt32 slotIndex);
 
     BuiltinShaderParamValues m_BuiltinParamValues;
     Plane m_FrustumPlanes[6];

@@ -52,6 +52,35 @@ protected:
     }
 };
 
+// The buffer the client hands out at once for an index or vertex buffer; the worker stores the real
+// device's buffer in it when it performs the creation, and deletes both when it performs the
+// deletion. Usage, update mode and size are the last the client was given.
+class ThreadedBuffer : public GfxBuffer
+{
+public:
+    explicit ThreadedBuffer(GfxBufferKind kind) : GfxBuffer(kind) {}
+
+    GfxBuffer* real = nullptr;
+    int usageMode = 0;
+    int updateMode = 0;
+    size_t size = 0;
+    // A write begun while the client records: the caller fills the staging block, and ending the
+    // write copies it into the stream.
+    void* staging = nullptr;
+    UInt32 stagingOffset = 0;
+    UInt32 stagingSize = 0;
+};
+
+// The pose buffer the client hands out at once for skinning on the GPU; the worker stores the real
+// one in it, and deletes both when it performs the deletion. The bone count is the last update's.
+struct ThreadedGPUSkinPoseBuffer : GpuSkinPoseBuffer
+{
+    int GetBoneCount() const override { return boneCount; }
+
+    int boneCount = 0;
+    GpuSkinPoseBuffer* real = nullptr;
+};
+
 // The real object behind a client object; every other value is itself.
 template<typename T>
 inline T&& ResolveClientObject(T&& value)
@@ -81,4 +110,16 @@ inline VertexDeclaration* ResolveClientObject(VertexDeclaration* declaration)
     if (ThreadedVertexDeclaration* proxy = dynamic_cast<ThreadedVertexDeclaration*>(declaration))
         return proxy->real;
     return declaration;
+}
+inline GfxBuffer* ResolveClientObject(GfxBuffer* buffer)
+{
+    if (ThreadedBuffer* proxy = dynamic_cast<ThreadedBuffer*>(buffer))
+        return proxy->real;
+    return buffer;
+}
+inline GpuSkinPoseBuffer* ResolveClientObject(GpuSkinPoseBuffer* poseBuffer)
+{
+    if (ThreadedGPUSkinPoseBuffer* proxy = dynamic_cast<ThreadedGPUSkinPoseBuffer*>(poseBuffer))
+        return proxy->real;
+    return poseBuffer;
 }

@@ -130,6 +130,18 @@ void GfxCommandWriter::WriteSetShadersThreadable(const ShaderPassPrograms& progr
     RecordWritten();
 }
 
+void GfxCommandWriter::WriteStagedBufferWrite(GfxBuffer* buffer, UInt32 offset, UInt32 count, UInt64 bufferSize,
+                                              const void* bytes)
+{
+    using namespace GfxCommandCodec;
+    m_Stream->WriteValueType<UInt32>(kGfxCmd_EndBufferWrite, 4);
+    if (m_Observer != nullptr)
+        m_Observer(m_ObserverData, kGfxCmd_EndBufferWrite);
+    m_Stream->WriteValueType(StagedBufferWriteRecord{buffer, offset, count, bufferSize});
+    WriteBufferData(*m_Stream, bytes, count, false, m_Recording);
+    RecordWritten();
+}
+
 void GfxCommandWriter::WriteDynamicVBOReleaseChunk(UInt32 stride, UInt32 vertexCount, UInt32 indexCount,
                                                    GfxPrimitiveType topology, const DynamicVBOChunkHandle& chunk,
                                                    const void* vertices, const UInt16* indices)

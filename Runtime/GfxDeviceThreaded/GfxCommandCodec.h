@@ -146,6 +146,17 @@ void UnpackArguments(const UInt8* block, Tuple& values, std::index_sequence<I...
     (std::memcpy(&std::get<I>(values), block + Packing<Tuple>::Offset(I), sizeof(std::get<I>(values))), ...);
 }
 
+// The fixed part of the end of a staged buffer write behind the client (kGfxCmd_EndBufferWrite
+// written by the client): the client's buffer, where the bytes go, their count and the buffer's
+// size as the client last set it; the bytes follow as a payload.
+struct StagedBufferWriteRecord
+{
+    GfxBuffer* buffer;
+    UInt32 offset;
+    UInt32 count;
+    UInt64 bufferSize;
+};
+
 // The fixed part of the dynamic vertex buffer's two records.
 struct DynamicVBOReleaseRecord
 {

@@ -241,6 +241,19 @@ void GfxDeviceClient::SubmitAndWait()
 #define GFX_CLIENT_OWN_DestroyGpuProgram ~, 1
 #define GFX_CLIENT_OWN_DrawBuffers ~, 1
 #define GFX_CLIENT_OWN_GetVertexDeclaration ~, 1
+#define GFX_CLIENT_OWN_SyncGeometryJob ~, 1
+#define GFX_CLIENT_OWN_DestroySubProgram ~, 1
+#define GFX_CLIENT_OWN_CreateIndexBuffer ~, 1
+#define GFX_CLIENT_OWN_CreateVertexBuffer ~, 1
+#define GFX_CLIENT_OWN_UpdateBuffer ~, 1
+#define GFX_CLIENT_OWN_DeleteBuffer ~, 1
+#define GFX_CLIENT_OWN_BeginBufferWrite ~, 1
+#define GFX_CLIENT_OWN_EndBufferWrite ~, 1
+#define GFX_CLIENT_OWN_ScheduleGeometryJobs ~, 1
+#define GFX_CLIENT_OWN_CreateGPUSkinPoseBuffer ~, 1
+#define GFX_CLIENT_OWN_UpdateSkinPoseBuffer ~, 1
+#define GFX_CLIENT_OWN_DeleteGPUSkinPoseBuffer ~, 1
+#define GFX_CLIENT_OWN_SyncAllGeometryJobs ~, 1
 #define GFX_CLIENT_OWN_SetRenderTargets ~, 1
 #define GFX_CLIENT_OWN_CreateRenderColorSurface ~, 1
 #define GFX_CLIENT_OWN_CreateRenderDepthSurface ~, 1
@@ -630,6 +643,228 @@ void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
         m_RealDevice->DestroyGpuProgram(program);
 }
 
+// --- Buffers -------------------------------------------------------------------------------------
+
+GfxBuffer* GfxDeviceClient::CreateBuffer(GfxBufferKind kind)
+{
+    ThreadedBuffer* buffer = ORVEX_NEW(ThreadedBuffer, kMemGfxThread)(kind);
+    RegisterGfxBuffer(*this, buffer);
+    if (m_Threaded && m_Serialize)
+    {
+        // The worker stores the real buffer in the client's; nothing waits for it. The buffer
+        // outlives a list being recorded: its creation goes to the main stream.
+        StreamRingBuffer* stream = m_Writer.GetStream();
+        const bool recording = m_Writer.IsRecording();
+        m_Writer.SetStream(&m_MainStream, false);
+        m_Writer.ExpectReply(&buffer->real, false);
+        if (kind == kGfxBufferIndex)
+            m_Writer.CreateIndexBuffer();
+        else
+            m_Writer.CreateVertexBuffer();
+        m_Writer.Submit();
+        m_Writer.SetStream(stream, recording);
+    }
+    else if (m_RealDevice != nullptr)
+        buffer->real = kind == kGfxBufferIndex ? m_RealDevice->CreateIndexBuffer() : m_RealDevice->CreateVertexBuffer();
+    return buffer;
+}
+
+GfxBuffer* GfxDeviceClient::CreateIndexBuffer()
+{
+    return CreateBuffer(kGfxBufferIndex);
+}
+
+GfxBuffer* GfxDeviceClient::CreateVertexBuffer()
+{
+    return CreateBuffer(kGfxBufferVertex);
+}
+
+void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, int usageMode, int updateMode, size_t size, const void* data,
+                                   UInt32 flags)
+{
+    if (ThreadedBuffer* proxy = dynamic_cast<ThreadedBuffer*>(buffer))
+    {
+        proxy->usageMode = usageMode;
+        proxy->updateMode = updateMode;
+        proxy->size = size;
+    }
+    GFX_CLIENT_PASS(UpdateBuffer, COPY)(buffer, usageMode, updateMode, size, data, flags);
+}
+
+void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
+{
+    ThreadedBuffer* proxy = dynamic_cast<ThreadedBuffer*>(buffer);
+    if (proxy == nullptr || !m_Serialize)
+        return GFX_CLIENT_PASS(BeginBufferWrite, SYNC)(buffer, offset, size);
+    // Offset and size 0: the whole buffer.
+    const size_t bytes = offset == 0 && size == 0 ? proxy->size : size;
+    if (proxy->staging != nullptr || bytes == 0 || bytes > UInt32(-1) || offset > UInt32(-1))
+        return nullptr;
+    proxy->staging = ORVEX_MALLOC_ALIGNED(kMemGfxThread, bytes, 32);
+    proxy->stagingOffset = UInt32(offset);
+    proxy->stagingSize = UInt32(bytes);
+    return proxy->staging;
+}
+
+void GfxDeviceClient::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
+{
+    ThreadedBuffer* proxy = dynamic_cast<ThreadedBuffer*>(buffer);
+    if (proxy == nullptr || proxy->staging == nullptr)
+    {
+        GFX_CLIENT_PASS(EndBufferWrite, ASYNC)(buffer, bytesWritten);
+        return;
+    }
+    const UInt32 count = UInt32(std::min<size_t>(bytesWritten, proxy->stagingSize));
+    if (count != 0)
+    {
+        if (m_Serialize)
+            m_Writer.WriteStagedBufferWrite(proxy, proxy->stagingOffset, count, proxy->size, proxy->staging);
+        else if (m_RealDevice != nullptr && proxy->real != nullptr)
+        {
+            // The calling thread took the real device since the write began.
+            if (void* mapped = m_RealDevice->BeginBufferWrite(proxy->real, proxy->stagingOffset, count))
+            {
+                std::memcpy(mapped, proxy->staging, count);
+                m_RealDevice->EndBufferWrite(proxy->real, count);
+            }
+        }
+    }
+    ORVEX_FREE(kMemGfxThread, proxy->staging);
+    proxy->staging = nullptr;
+    proxy->stagingOffset = 0;
+    proxy->stagingSize = 0;
+}
+
+void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
+{
+    ThreadedBuffer* proxy = dynamic_cast<ThreadedBuffer*>(buffer);
+    if (proxy == nullptr)
+    {
+        // A buffer of the real device's own.
+        GFX_CLIENT_PASS(DeleteBuffer, ASYNC)(buffer);
+        return;
+    }
+    UnregisterGfxBuffer(proxy);
+    ORVEX_FREE(kMemGfxThread, proxy->staging);
+    proxy->staging = nullptr;
+    if (Records<kGfxDeviceOp_DeleteBuffer>())
+    {
+        // The worker deletes the real buffer and the client's.
+        m_Writer.DeleteBuffer(proxy);
+        m_Writer.Submit();
+        return;
+    }
+    if (m_RealDevice != nullptr && proxy->real != nullptr)
+        m_RealDevice->DeleteBuffer(proxy->real);
+    ORVEX_DELETE(proxy, kMemGfxThread);
+}
+
+void GfxDeviceClient::ScheduleGeometryJobs(GeometryJobFunc* job, const GeometryJobRecord* records, int count)
+{
+    if (Records<kGfxDeviceOp_ScheduleGeometryJobs>())
+    {
+        // The worker takes the real buffers of the records' buffers.
+        m_Writer.ScheduleGeometryJobs(job, records, count);
+        return;
+    }
+    if (m_RealDevice == nullptr)
+        return;
+    dynamic_array<GeometryJobRecord> resolved(records, records + std::max(count, 0), kMemTempAlloc);
+    for (GeometryJobRecord& record : resolved)
+    {
+        record.vertexBuffer = ResolveClientObject(record.vertexBuffer);
+        record.indexBuffer = ResolveClientObject(record.indexBuffer);
+    }
+    m_RealDevice->ScheduleGeometryJobs(job, resolved.data(), count);
+}
+
+GpuSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
+{
+    ThreadedGPUSkinPoseBuffer* poseBuffer = ORVEX_NEW(ThreadedGPUSkinPoseBuffer, kMemGfxThread)();
+    if (Records<kGfxDeviceOp_CreateGPUSkinPoseBuffer>())
+    {
+        StreamRingBuffer* stream = m_Writer.GetStream();
+        const bool recording = m_Writer.IsRecording();
+        m_Writer.SetStream(&m_MainStream, false);
+        m_Writer.ExpectReply(&poseBuffer->real, false);
+        m_Writer.CreateGPUSkinPoseBuffer();
+        m_Writer.Submit();
+        m_Writer.SetStream(stream, recording);
+    }
+    else if (m_RealDevice != nullptr)
+        poseBuffer->real = m_RealDevice->CreateGPUSkinPoseBuffer();
+    return poseBuffer;
+}
+
+void GfxDeviceClient::UpdateSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer, const Matrix4x4f* boneMatrices, int boneCount)
+{
+    if (ThreadedGPUSkinPoseBuffer* proxy = dynamic_cast<ThreadedGPUSkinPoseBuffer*>(poseBuffer))
+        proxy->boneCount = boneCount;
+    GFX_CLIENT_PASS(UpdateSkinPoseBuffer, COPY)(poseBuffer, boneMatrices, boneCount);
+}
+
+void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer)
+{
+    ThreadedGPUSkinPoseBuffer* proxy = dynamic_cast<ThreadedGPUSkinPoseBuffer*>(poseBuffer);
+    if (proxy == nullptr || Records<kGfxDeviceOp_DeleteGPUSkinPoseBuffer>())
+    {
+        // The worker deletes the real pose buffer and the client's.
+        GFX_CLIENT_PASS(DeleteGPUSkinPoseBuffer, ASYNC)(poseBuffer);
+        if (m_Threaded)
+            m_Writer.Submit();
+        return;
+    }
+    if (m_RealDevice != nullptr && proxy->real != nullptr)
+        m_RealDevice->DeleteGPUSkinPoseBuffer(proxy->real);
+    ORVEX_DELETE(proxy, kMemGfxThread);
+}
+
+void GfxDeviceClient::DestroySubProgram(ShaderSubProgram* subProgram)
+{
+    GFX_CLIENT_PASS(DestroySubProgram, ASYNC)(subProgram);
+    // The caller frees the sub-program, with the parameters its records name, as soon as this
+    // returns: the worker must have performed every record written before.
+    if (m_Threaded && m_Serialize)
+        WaitForWorker();
+}
+
+void GfxDeviceClient::WaitForWorker()
+{
+    if (m_Worker == nullptr || !m_Threaded)
+        return;
+    // The fence goes to the main stream also while a list is recorded: only that one plays now.
+    StreamRingBuffer* stream = m_Writer.GetStream();
+    const bool recording = m_Writer.IsRecording();
+    m_Writer.SetStream(&m_MainStream, false);
+    const UInt32 fence = InsertCPUFence();
+    m_Writer.SetStream(stream, recording);
+    WaitOnCPUFence(fence);
+}
+
+// Geometry-job fences come from the client's pool: one already synchronised is not passed on, and
+// the worker (or the real device) is given the fence's slot, which its own pool never handed out.
+void GfxDeviceClient::SyncGeometryJob(UInt32 fence)
+{
+    if (!m_GeometryJobFences.IsValid(fence))
+        return;
+    m_GeometryJobFences.Release(fence);
+    const UInt32 slot = fence & VersionedIndexPool::kIndexMask;
+    if (Records<kGfxDeviceOp_SyncGeometryJob>())
+    {
+        m_Writer.SyncGeometryJob(slot);
+        // Callers free what the job read once the sync returns: the worker must be past it.
+        WaitForWorker();
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->SyncGeometryJobSlot(slot);
+}
+
+void GfxDeviceClient::SyncAllGeometryJobs()
+{
+    m_GeometryJobFences.ReleaseAll();
+    GFX_CLIENT_PASS(SyncAllGeometryJobs, ASYNC)();
+}
+
 VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelsLayout& layout)
 {
     ThreadedVertexDeclaration* declaration =
@@ -658,6 +893,16 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSour
                                   const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                                   const VertexInputBindings* bindings)
 {
+    if (!Records<kGfxDeviceOp_DrawBuffers>() && m_RealDevice != nullptr)
+    {
+        // The real buffers of the streams' buffers.
+        dynamic_array<VertexStreamSource> resolved(streams, streams + std::max(streamCount, 0), kMemTempAlloc);
+        for (VertexStreamSource& stream : resolved)
+            stream.buffer = ResolveClientObject(stream.buffer);
+        m_RealDevice->DrawBuffers(ResolveClientObject(indexBuffer), resolved.data(), streamCount, ranges, rangeCount,
+                                  ResolveClientObject(declaration), bindings);
+        return;
+    }
     GFX_CLIENT_PASS(DrawBuffers, COPY)(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, bindings);
     if (m_Threaded)
         m_Writer.Submit();

@@ -168,6 +168,9 @@ private:
     template<GfxDeviceOp Op>
     bool Records() const;
     void SubmitAndWait();
+    GfxBuffer* CreateBuffer(GfxBufferKind kind);
+    // Returns once the worker has performed every record written so far.
+    void WaitForWorker();
     void Present(bool hasArgument, int value);
     void CreatePresets();
     template<typename Record, typename Description, typename Map, typename CreateOnDevice>

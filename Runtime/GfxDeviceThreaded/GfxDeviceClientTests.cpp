@@ -1,6 +1,7 @@
 // The client in front of a real device on its worker thread: state objects and their presets,
 // frame pacing, ownership hand-over, fences, the target checks, and the same scene drawn through
 // the client and directly on the OpenGL ES device.
+#include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevicePlatformGlue.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Null/GfxDeviceNull.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -259,6 +261,186 @@ TEST_F(GfxDeviceClientTest, ALayoutsDeclarationIsAskedForOnceAndStandsForTheReal
     ThreadedDisplayList* list = nullptr;
     EXPECT_TRUE(m_Client->EndRecording(&list, sheet));
     ThreadSharedObject::Release(list, kMemGfxDevice);
+}
+
+namespace GfxDeviceClientTests
+{
+// The null device with pose buffers that keep the matrices they were given.
+class PoseBufferDevice : public GfxDeviceNull
+{
+public:
+    struct Pose : GpuSkinPoseBuffer
+    {
+        int GetBoneCount() const override { return int(matrices.size()); }
+        std::vector<Matrix4x4f> matrices;
+    };
+
+    GpuSkinPoseBuffer* CreateGPUSkinPoseBuffer() override
+    {
+        ++live;
+        return ORVEX_NEW(Pose, kMemGfxDevice)();
+    }
+    void UpdateSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer, const Matrix4x4f* boneMatrices, int boneCount) override
+    {
+        static_cast<Pose*>(poseBuffer)->matrices.assign(boneMatrices, boneMatrices + boneCount);
+    }
+    void DeleteGPUSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer) override
+    {
+        --live;
+        ORVEX_DELETE(static_cast<Pose*>(poseBuffer), kMemGfxDevice);
+    }
+
+    int live = 0;
+};
+} // namespace GfxDeviceClientTests
+
+// A pose buffer is the client's own: it knows its bone count from the last update at once, the
+// worker's real pose buffer receives the matrices, and deleting it deletes both.
+TEST(GfxDeviceClientPoses, APoseBufferIsTheClientsOwnAndItsMatricesReachTheRealOne)
+{
+    GfxDeviceClient* client = ORVEX_NEW(GfxDeviceClient, kMemGfxDevice)(kGfxClientThreaded);
+    PoseBufferDevice* device = ORVEX_NEW(PoseBufferDevice, kMemGfxDevice)();
+    ASSERT_TRUE(client->StartupWithDevice(device));
+    GpuSkinPoseBuffer* pose = client->CreateGPUSkinPoseBuffer();
+    ASSERT_NE(nullptr, pose);
+    EXPECT_EQ(0, pose->GetBoneCount());
+    Matrix4x4f bones[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        bones[i].SetIdentity();
+        bones[i].Get(0, 3) = float(i + 1);
+    }
+    client->UpdateSkinPoseBuffer(pose, bones, 3);
+    EXPECT_EQ(3, pose->GetBoneCount());
+    client->FinishRendering();
+    EXPECT_EQ(1, device->live);
+    const PoseBufferDevice::Pose* real = static_cast<const PoseBufferDevice::Pose*>(ResolveClientObject(pose));
+    ASSERT_NE(nullptr, real);
+    ASSERT_EQ(3U, real->matrices.size());
+    EXPECT_EQ(0, std::memcmp(bones, real->matrices.data(), sizeof(bones)));
+
+    client->DeleteGPUSkinPoseBuffer(pose);
+    client->FinishRendering();
+    EXPECT_EQ(0, device->live);
+    ORVEX_DELETE(client, kMemGfxDevice);
+}
+
+namespace GfxDeviceClientTests
+{
+size_t ListLength(List<GfxBuffer>& list)
+{
+    size_t length = 0;
+    for (auto it = list.begin(); it != list.end(); ++it)
+        ++length;
+    return length;
+}
+} // namespace GfxDeviceClientTests
+
+// A buffer is the client's own, handed out without waiting and linked into the client's list; the
+// worker makes the real one, records that name the client's buffer reach the real one, and deleting
+// it deletes both.
+TEST_F(GfxDeviceClientTest, ABufferIsTheClientsOwnAndStandsForTheRealOneUntilDeleted)
+{
+    GfxDevice& realDevice = *m_Client->GetRealDevice();
+    const size_t realBefore = ListLength(realDevice.GetBufferList(kGfxBufferVertex));
+    GfxBuffer* buffer = m_Client->CreateVertexBuffer();
+    ASSERT_NE(nullptr, buffer);
+    EXPECT_EQ(kGfxBufferVertex, buffer->GetKind());
+    EXPECT_EQ(1U, ListLength(m_Client->GetBufferList(kGfxBufferVertex)));
+    EXPECT_EQ(1, m_Records.Of(kGfxCmd_CreateVertexBuffer));
+    const UInt8 bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    m_Client->UpdateBuffer(buffer, kGfxBufferUsageStatic, 0, sizeof(bytes), bytes, 0);
+    Sync();
+
+    GfxBuffer* real = ResolveClientObject(buffer);
+    ASSERT_NE(nullptr, real);
+    EXPECT_NE(buffer, real);
+    EXPECT_EQ(realBefore + 1, ListLength(realDevice.GetBufferList(kGfxBufferVertex)));
+    const NullGfxBuffer& memory = *static_cast<NullGfxBuffer*>(real);
+    ASSERT_EQ(sizeof(bytes), memory.data.size());
+    EXPECT_EQ(0, std::memcmp(bytes, memory.data.data(), sizeof(bytes)));
+
+    // A write is staged on this thread: offset and size 0 stage the whole buffer, and only the bytes
+    // written travel.
+    UInt8* staged = static_cast<UInt8*>(m_Client->BeginBufferWrite(buffer, 0, 0));
+    ASSERT_NE(nullptr, staged);
+    EXPECT_NE(memory.data.data(), staged);
+    for (int i = 0; i < 6; ++i)
+        staged[i] = UInt8(0xA0 + i);
+    m_Records.counts.clear();
+    m_Client->EndBufferWrite(buffer, 6);
+    EXPECT_EQ(1, m_Records.Of(kGfxCmd_EndBufferWrite));
+    Sync();
+    const UInt8 afterWrite[8] = {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 7, 8};
+    EXPECT_EQ(0, std::memcmp(afterWrite, memory.data.data(), sizeof(afterWrite)));
+    // Nothing written: no record.
+    ASSERT_NE(nullptr, m_Client->BeginBufferWrite(buffer, 2, 4));
+    m_Client->EndBufferWrite(buffer, 0);
+    EXPECT_EQ(0, m_Records.Total());
+    // A write past the buffer's end is refused on the worker, which still reads its bytes.
+    {
+        LogCapture log;
+        log.ExpectError("Illegal offset/size in BeginBufferWrite()");
+        UInt8* past = static_cast<UInt8*>(m_Client->BeginBufferWrite(buffer, 6, 4));
+        ASSERT_NE(nullptr, past);
+        std::memset(past, 0xEE, 4);
+        m_Client->EndBufferWrite(buffer, 4);
+        Sync();
+    }
+    EXPECT_EQ(0, std::memcmp(afterWrite, memory.data.data(), sizeof(afterWrite)));
+
+    m_Client->DeleteBuffer(buffer);
+    EXPECT_EQ(0U, ListLength(m_Client->GetBufferList(kGfxBufferVertex)));
+    Sync();
+    EXPECT_EQ(realBefore, ListLength(realDevice.GetBufferList(kGfxBufferVertex)));
+}
+
+namespace GfxDeviceClientTests
+{
+// A geometry job that writes the source's bytes into the buffer the device mapped for it.
+std::vector<UInt8> s_JobSource;
+void WriteJobSource(void* userData, unsigned)
+{
+    GeometryJobOutput& output = *static_cast<GeometryJobOutput*>(userData);
+    if (output.vertexData != nullptr)
+        std::memcpy(output.vertexData, s_JobSource.data(), std::min<size_t>(output.vertexSize, s_JobSource.size()));
+}
+} // namespace GfxDeviceClientTests
+
+// A geometry job's fence comes from the client's own pool: its sync finishes the job's write on the
+// real device (whose own pool never handed the fence out) before it returns, so the caller may free
+// what the job read; a fence already synchronised is not passed on again.
+TEST_F(GfxDeviceClientTest, AGeometryJobsSyncFinishesItsWriteOnTheRealDeviceBeforeItReturns)
+{
+    GfxBuffer* buffer = m_Client->CreateVertexBuffer();
+    ASSERT_NE(nullptr, buffer);
+    m_Client->UpdateBuffer(buffer, kGfxBufferUsageDynamic, 0, 16, nullptr, 0);
+    s_JobSource.assign(16, 0);
+    for (size_t i = 0; i < s_JobSource.size(); ++i)
+        s_JobSource[i] = UInt8(3 * i + 1);
+    const std::vector<UInt8> written = s_JobSource;
+
+    GeometryJobOutput output = {};
+    GeometryJobRecord record = {};
+    record.fence = m_Client->m_GeometryJobFences.Allocate();
+    record.output = &output;
+    record.vertexStride = 4;
+    record.vertexCount = 4;
+    record.vertexBuffer = buffer;
+    record.vertexBytes = 16;
+    m_Client->ScheduleGeometryJobs(&WriteJobSource, &record, 1);
+    m_Client->SyncGeometryJob(record.fence);
+    s_JobSource.clear();
+    // No further sync: the worker is past the job's write and unmapped the buffer.
+    const NullGfxBuffer& real = *static_cast<NullGfxBuffer*>(ResolveClientObject(buffer));
+    EXPECT_FALSE(real.mapped);
+    ASSERT_EQ(16U, real.data.size());
+    EXPECT_EQ(0, std::memcmp(written.data(), real.data.data(), 16));
+
+    m_Records.counts.clear();
+    m_Client->SyncGeometryJob(record.fence);
+    EXPECT_EQ(0, m_Records.Total());
+    m_Client->DeleteBuffer(buffer);
 }
 
 // A chunk of the dynamic vertex buffer filled on this thread reaches the real device's buffer with

@@ -213,7 +213,7 @@ template<typename P>
 constexpr bool kIsClientState =
     std::is_same_v<P, const DeviceBlendState*> || std::is_same_v<P, const DeviceDepthState*> ||
     std::is_same_v<P, const DeviceStencilState*> || std::is_same_v<P, const DeviceRasterState*> ||
-    std::is_same_v<P, VertexDeclaration*>;
+    std::is_same_v<P, VertexDeclaration*> || std::is_same_v<P, GfxBuffer*> || std::is_same_v<P, GpuSkinPoseBuffer*>;
 } // namespace GfxDeviceWorkerDetail
 
 // An argument as the device takes it; behind the client, the state objects it names are the
@@ -241,6 +241,12 @@ void GfxDeviceWorker::Replay(StreamRingBuffer& stream)
         PresentFrame(stream);
         return;
     }
+    else if (Op == kGfxDeviceOp_EndBufferWrite && m_ResolvesClientObjects)
+    {
+        // Behind the client the record carries the staged bytes.
+        EndStagedBufferWrite(stream);
+        return;
+    }
     else
     {
         Stored values{};
@@ -258,6 +264,32 @@ void GfxDeviceWorker::Replay(StreamRingBuffer& stream)
 
         [[maybe_unused]] GfxDevice& device = *m_Device;
         [[maybe_unused]] const bool resolves = m_ResolvesClientObjects;
+        // Arrays of records that name the client's buffers: the device takes copies naming the real ones.
+        if constexpr (Op == kGfxDeviceOp_DrawBuffers)
+        {
+            if (resolves && std::get<1>(values) != nullptr)
+            {
+                const int count = std::max(std::get<2>(values), 0);
+                m_ResolvedStreams.assign(std::get<1>(values), std::get<1>(values) + count);
+                for (VertexStreamSource& source : m_ResolvedStreams)
+                    source.buffer = ResolveClientObject(source.buffer);
+                std::get<1>(values) = m_ResolvedStreams.data();
+            }
+        }
+        else if constexpr (Op == kGfxDeviceOp_ScheduleGeometryJobs)
+        {
+            if (resolves && std::get<1>(values) != nullptr)
+            {
+                const int count = std::max(std::get<2>(values), 0);
+                m_ResolvedJobs.assign(std::get<1>(values), std::get<1>(values) + count);
+                for (GeometryJobRecord& job : m_ResolvedJobs)
+                {
+                    job.vertexBuffer = ResolveClientObject(job.vertexBuffer);
+                    job.indexBuffer = ResolveClientObject(job.indexBuffer);
+                }
+                std::get<1>(values) = m_ResolvedJobs.data();
+            }
+        }
         [[maybe_unused]] auto call = [&]<size_t... I>(std::index_sequence<I...>)->Return
         {
             return (device.*Method)(LoadArgument<std::tuple_element_t<I, typename Signature::Parameters>>(
@@ -278,6 +310,41 @@ void GfxDeviceWorker::Replay(StreamRingBuffer& stream)
             m_StatsMutex.Lock();
             m_StatsSnapshot = device.GetFrameStats();
             m_StatsMutex.Unlock();
+        }
+        else if constexpr (Op == kGfxDeviceOp_DeleteBuffer)
+        {
+            // Behind the client the record names the client's buffer, which goes with the real one.
+            GfxBuffer* named = std::get<0>(values);
+            ThreadedBuffer* proxy = resolves ? dynamic_cast<ThreadedBuffer*>(named) : nullptr;
+            if (proxy == nullptr)
+                call(indices);
+            else
+            {
+                if (proxy->real != nullptr)
+                    device.DeleteBuffer(proxy->real);
+                ORVEX_DELETE(proxy, kMemGfxThread);
+            }
+        }
+        else if constexpr (Op == kGfxDeviceOp_DeleteGPUSkinPoseBuffer)
+        {
+            GpuSkinPoseBuffer* named = std::get<0>(values);
+            ThreadedGPUSkinPoseBuffer* proxy = resolves ? dynamic_cast<ThreadedGPUSkinPoseBuffer*>(named) : nullptr;
+            if (proxy == nullptr)
+                call(indices);
+            else
+            {
+                if (proxy->real != nullptr)
+                    device.DeleteGPUSkinPoseBuffer(proxy->real);
+                ORVEX_DELETE(proxy, kMemGfxThread);
+            }
+        }
+        else if constexpr (Op == kGfxDeviceOp_SyncGeometryJob)
+        {
+            // Behind the client the record names the slot of a fence of the client's own pool.
+            if (resolves)
+                device.SyncGeometryJobSlot(std::get<0>(values));
+            else
+                call(indices);
         }
         else if constexpr (std::is_void_v<Return>)
         {
@@ -352,6 +419,27 @@ void GfxDeviceWorker::SetShadersThreadable(StreamRingBuffer& stream)
     GfxCommandCodec::ReadSheet(stream, m_FlatSheet);
     if (m_Device->IsThreadable())
         static_cast<GfxThreadableDevice*>(m_Device)->SetShadersThreadable(programs, parameters, m_FlatSheet);
+}
+
+void GfxDeviceWorker::EndStagedBufferWrite(StreamRingBuffer& stream)
+{
+    using namespace GfxCommandCodec;
+    const StagedBufferWriteRecord record = stream.ReadValueType<StagedBufferWriteRecord>();
+    const void* bytes = ReadBufferData(stream, record.count, false);
+    const UInt64 end = UInt64(record.offset) + UInt64(record.count);
+    if (record.bufferSize < end)
+    {
+        ErrorString("Illegal offset/size in BeginBufferWrite()");
+        return;
+    }
+    GfxBuffer* real = ResolveClientObject(record.buffer);
+    if (bytes == nullptr || real == nullptr)
+        return;
+    if (void* mapped = m_Device->BeginBufferWrite(real, record.offset, record.count))
+    {
+        std::memcpy(mapped, bytes, record.count);
+        m_Device->EndBufferWrite(real, record.count);
+    }
 }
 
 void GfxDeviceWorker::ReleaseDynamicVBOChunk(StreamRingBuffer& stream)

@@ -113,6 +113,7 @@ private:
 
     void PresentFrame(StreamRingBuffer& stream);
     void SetShadersThreadable(StreamRingBuffer& stream);
+    void EndStagedBufferWrite(StreamRingBuffer& stream);
     void ReleaseDynamicVBOChunk(StreamRingBuffer& stream);
     void DrawDynamicVBOChunk(StreamRingBuffer& stream);
     void CallDisplayList(StreamRingBuffer& stream);
@@ -145,4 +146,7 @@ private:
     ShaderPropertySheet m_FlatSheet;
     double m_ReaderBlockedAtFrameStart;
     bool m_ResolvesClientObjects = false;
+    // Copies of record arrays with the client's buffers replaced by the real ones.
+    std::vector<VertexStreamSource> m_ResolvedStreams;
+    std::vector<GeometryJobRecord> m_ResolvedJobs;
 };

@@ -76,6 +76,14 @@ void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& chunk, const Ver
     m_Client.GetWriter().Submit();
 }
 
+DynamicVBOChunk* ThreadedDynamicVBO::GetChunkRecord(const DynamicVBOChunkHandle& chunk, bool create)
+{
+    GfxDevice* real = GetRealGfxDevice();
+    if (create || real == nullptr || real == &static_cast<GfxDevice&>(m_Client))
+        return nullptr;
+    return real->GetDynamicVBO().GetChunkRecord(chunk, false);
+}
+
 void ThreadedDynamicVBO::FreeStaging()
 {
     m_Vertices.clear_dealloc();

@@ -20,6 +20,11 @@ public:
     void DrawChunk(const DynamicVBOChunkHandle& chunk, const VertexInputBindings& bindings, UInt32 channelMask,
                    VertexDeclaration* declaration, const DynamicVBOSubRange* subRanges, int subRangeCount) override;
 
+    // The real buffer's record of a chunk the real device made (the geometry jobs' chunks), read
+    // once the client has waited for the worker to release it (GfxDevice::SyncGeometryJob waits);
+    // the client makes no records of its own.
+    DynamicVBOChunk* GetChunkRecord(const DynamicVBOChunkHandle& chunk, bool create) override;
+
     UInt32 GetReleasedVertexCount() const { return m_ReleasedVertices; }
 
 protected:

@@ -44,9 +44,8 @@ protected:
         GfxDeviceGLESTest::SetUp();
         if (IsSkipped())
             return;
-        GfxDeviceGLES& device = MakeGLESDevice(3);
-        FramebufferCacheGLES& cache = device.GetFramebufferCache();
-        device.SetBackBufferColorDepthSurface(&cache.DefaultColor(), &cache.DefaultDepth());
+        MakeGLESDevice(3);
+        UseDefaultBackBuffer();
         // Under the instance IDs the built-in resource table reserved for them.
         for (const char* name :
              {"Internal-GUITexture.shader", "Internal-GUITextureClip.shader", "Internal-GUITextureClipText.shader"})
@@ -67,7 +66,7 @@ protected:
         m_Target->SetHeight(kHeight);
         m_Target->PostLoad(kPostLoadCreatedFromCode);
         ASSERT_TRUE(RenderTexture::BindTarget(m_Target));
-        device.Clear(kGfxClearColor, ColorRGBA(0, 0, 0, 1), 1.0F, 0);
+        Device().Clear(kGfxClearColor, ColorRGBA(0, 0, 0, 1), 1.0F, 0);
     }
 
     void TearDown() override
@@ -113,7 +112,7 @@ protected:
     std::vector<UInt8> ReadTopDown()
     {
         std::vector<UInt8> bottomUp(size_t(kWidth) * kHeight * 4);
-        EXPECT_TRUE(m_Device->CaptureScreenshot(0, 0, kWidth, kHeight, bottomUp.data()));
+        EXPECT_TRUE(Device().CaptureScreenshot(0, 0, kWidth, kHeight, bottomUp.data()));
         std::vector<UInt8> topDown(bottomUp.size());
         for (int row = 0; row < kHeight; ++row)
             std::copy_n(&bottomUp[size_t(kHeight - 1 - row) * kWidth * 4], kWidth * 4,
@@ -318,7 +317,7 @@ TEST_F(GUITextOnDevice, ALabelDrawsItsGlyphsAndAClippingStyleCutsThemAtItsRect)
     {
         SCOPED_TRACE(clipping);
         GUIStyle style = TextStyle(clipping);
-        m_Device->Clear(kGfxClearColor, ColorRGBA(0, 0, 0, 1), 1.0F, 0);
+        Device().Clear(kGfxClearColor, ColorRGBA(0, 0, 0, 1), 1.0F, 0);
         Repaint([&](GUIState& state) { DoGUILabel(state, Rectf(4, 4, 25, 20), content, style); });
         const std::vector<UInt8> pixels = ReadTopDown();
         const int rightmost = RightmostLitColumn(pixels);
@@ -379,7 +378,7 @@ TEST_F(GUITextOnDevice, SelectionsCoverTheirLinesAndTheCaretAtTheEndStepsBack)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.first << " to " << c.last);
-        m_Device->Clear(kGfxClearColor, ColorRGBA(0, 0, 0, 1), 1.0F, 0);
+        Device().Clear(kGfxClearColor, ColorRGBA(0, 0, 0, 1), 1.0F, 0);
         std::vector<Rectf> expected;
         Repaint([&](GUIState& state) {
             const float line = style.GetLineHeight();

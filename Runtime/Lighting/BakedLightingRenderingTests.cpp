@@ -244,7 +244,7 @@ TEST_F(ProbeLitRendering, SphereBetweenRedAndBlueProbesMatchesItsGoldenPicture)
     EXPECT_EQ(0, renderer.GetLightProbeHint());
 
     std::vector<UInt8> pixels(size_t(size) * size * 4);
-    ASSERT_TRUE(m_Device->CaptureScreenshot(0, 0, size, size, pixels.data()));
+    ASSERT_TRUE(Device().CaptureScreenshot(0, 0, size, size, pixels.data()));
     // Red towards the left, blue towards the right.
     const UInt8* left = &pixels[(size_t(size / 2) * size + size_t(size / 4)) * 4];
     const UInt8* right = &pixels[(size_t(size / 2) * size + size_t(size * 3 / 4)) * 4];
@@ -305,7 +305,7 @@ TEST_F(ProbeLitRendering, LightmappedPlaneMatchesItsGoldenPicture)
     camera.Cull(results);
     camera.Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
     std::vector<UInt8> pixels(size_t(size) * size * 4);
-    ASSERT_TRUE(m_Device->CaptureScreenshot(0, 0, size, size, pixels.data()));
+    ASSERT_TRUE(Device().CaptureScreenshot(0, 0, size, size, pixels.data()));
     // The lightmap's corners: warm at the plane's lower left, cool at its upper right.
     const UInt8* lowerLeft = &pixels[(size_t(9) * size + 9) * 4];
     const UInt8* upperRight = &pixels[(size_t(size - 10) * size + size_t(size - 10)) * 4];

@@ -72,7 +72,7 @@ protected:
     void Fill(RenderTexture& cube, int level, int face, const RGBA& c)
     {
         ASSERT_TRUE(RenderTexture::BindTarget(&cube, level, face));
-        m_Device->Clear(kGfxClearColor, ColorRGBA(c[0] / 255.0F, c[1] / 255.0F, c[2] / 255.0F, c[3] / 255.0F), 1.0F, 0);
+        Device().Clear(kGfxClearColor, ColorRGBA(c[0] / 255.0F, c[1] / 255.0F, c[2] / 255.0F, c[3] / 255.0F), 1.0F, 0);
     }
 
     // Every level of every face filled with the face's colour.
@@ -88,7 +88,7 @@ protected:
         const int size = kSize >> level;
         std::vector<UInt8> pixels(size_t(size) * size * 4);
         EXPECT_TRUE(RenderTexture::BindTarget(&cube, level, face));
-        EXPECT_TRUE(m_Device->CaptureScreenshot(0, 0, size, size, pixels.data()));
+        EXPECT_TRUE(Device().CaptureScreenshot(0, 0, size, size, pixels.data()));
         RenderTexture::BindTarget(nullptr);
         return pixels;
     }

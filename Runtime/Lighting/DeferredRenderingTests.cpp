@@ -490,7 +490,7 @@ protected:
     std::vector<UInt8> ReadPixels()
     {
         std::vector<UInt8> pixels(size_t(kWidth) * kHeight * 4);
-        EXPECT_TRUE(m_Device->CaptureScreenshot(0, 0, kWidth, kHeight, pixels.data()));
+        EXPECT_TRUE(Device().CaptureScreenshot(0, 0, kWidth, kHeight, pixels.data()));
         return pixels;
     }
 
@@ -636,7 +636,7 @@ TEST_F(DeferredScene, GBufferTargetsHdrCamerasAndAnEmptyOpaqueList)
     ASSERT_TRUE(camera.IsHDRActive());
     ASSERT_NE(nullptr, s_GBufferLightingTarget);
     EXPECT_NE(m_Target, s_GBufferLightingTarget);
-    EXPECT_EQ(m_Device->GetDefaultHDRRTFormat(), s_GBufferLightingTarget->GetColorFormat());
+    EXPECT_EQ(Device().GetDefaultHDRRTFormat(), s_GBufferLightingTarget->GetColorFormat());
     EXPECT_TRUE(HasEvent(kCameraEventBeforeFinalPass));
     EXPECT_TRUE(HasEvent(kCameraEventAfterFinalPass));
     EXPECT_TRUE(AgreeNearlyEverywhere(lowRange, ReadPixels()));
@@ -969,7 +969,7 @@ TEST_F(DeferredScene, BothDeferredLoopsWriteTheCamerasShadowFade)
     m_Lights.front()->record->shadowType = 0;
     m_Lights.front()->Update();
     Camera& camera = NewCamera(kCameraRenderPathDeferredShading);
-    Vector4f& written = m_Device->GetBuiltinParamValues().GetVector(kShaderVecShadowFadeCenterAndType);
+    Vector4f& written = Device().GetBuiltinParamValues().GetVector(kShaderVecShadowFadeCenterAndType);
     for (int path : {kCameraRenderPathDeferredShading, kCameraRenderPathDeferredLighting})
     {
         for (int projection : {0, 1})

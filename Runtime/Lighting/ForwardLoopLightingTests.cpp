@@ -185,7 +185,7 @@ protected:
         EXPECT_NE(nullptr, results.lights);
         camera.Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
         std::vector<UInt8> pixels(size_t(kSize) * kSize * 4);
-        EXPECT_TRUE(m_Device->CaptureScreenshot(0, 0, kSize, kSize, pixels.data()));
+        EXPECT_TRUE(Device().CaptureScreenshot(0, 0, kSize, kSize, pixels.data()));
         RenderTexture::BindTarget(nullptr);
         return pixels;
     }
@@ -410,5 +410,5 @@ TEST_F(LitRendering, AdditionalPassOfAPointLightDrawsInsideItsScreenRectangleOnl
     EXPECT_TRUE(IsRGB(Pixel(pixels, kSize / 4, kSize * 3 / 4), 0, 0, 51));
     EXPECT_TRUE(IsRGB(Pixel(pixels, kSize * 3 / 4, kSize * 3 / 4), 0, 0, 51));
     // The scissor is off again after the pass.
-    EXPECT_FALSE(m_Device->IsScissorEnabled());
+    EXPECT_FALSE(Device().IsScissorEnabled());
 }

@@ -118,7 +118,7 @@ protected:
         EXPECT_TRUE(results.isValid);
         camera.Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
         std::vector<UInt8> pixels(size_t(kSize) * kSize * 4);
-        EXPECT_TRUE(m_Device->CaptureScreenshot(0, 0, kSize, kSize, pixels.data()));
+        EXPECT_TRUE(Device().CaptureScreenshot(0, 0, kSize, kSize, pixels.data()));
         RenderTexture::BindTarget(nullptr);
         return pixels;
     }
@@ -362,10 +362,16 @@ TEST_F(LightGlowRendering, SixtyFiveHalosAreDrawnAsOneStripOfTheirVertices)
     SetGlobalTextureProperty(FastPropertyName::AssignID("_HaloFalloff"), NewTexture(255, 255, 255, 255),
                              GetShaderPassContext());
 
+    // The OpenGL ES device's own counters, once it has drawn everything (behind the threaded client
+    // its worker counts).
+    const auto counters = [&]() {
+        Device().FinishRendering();
+        return m_Device->GetFrameStats().counters;
+    };
     const auto drawn = [&]() {
-        const GfxDeviceFrameCounters before = m_Device->GetFrameStats().counters;
+        const GfxDeviceFrameCounters before = counters();
         Render(camera);
-        const GfxDeviceFrameCounters& after = m_Device->GetFrameStats().counters;
+        const GfxDeviceFrameCounters after = counters();
         return std::make_pair(after.drawCalls - before.drawCalls, after.vertices - before.vertices);
     };
     const std::pair<UInt32, UInt32> without = drawn();

@@ -128,7 +128,7 @@ protected:
         const int size = cube.GetWidth();
         std::vector<UInt8> pixels(size_t(size) * size * 4);
         EXPECT_TRUE(RenderTexture::BindTarget(&cube, 0, face));
-        EXPECT_TRUE(m_Device->CaptureScreenshot(0, 0, size, size, pixels.data()));
+        EXPECT_TRUE(Device().CaptureScreenshot(0, 0, size, size, pixels.data()));
         RenderTexture::BindTarget(nullptr);
         return pixels;
     }
@@ -300,7 +300,7 @@ TEST_F(ReflectionProbeRendering, ReflectiveSphereSamplesTheProbeGolden)
     camera.Cull(results);
     camera.Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
     std::vector<UInt8> pixels(size_t(size) * size * 4);
-    ASSERT_TRUE(m_Device->CaptureScreenshot(0, 0, size, size, pixels.data()));
+    ASSERT_TRUE(Device().CaptureScreenshot(0, 0, size, size, pixels.data()));
     RenderTexture::BindTarget(nullptr);
     // The sphere's right rim faces the red wall; its left rim sees the probe's grey background.
     const UInt8* right = &pixels[(size_t(size / 2) * size + size_t(size / 2 + 13)) * 4];

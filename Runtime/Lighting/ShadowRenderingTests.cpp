@@ -206,7 +206,7 @@ protected:
         EXPECT_TRUE(results.isValid);
         camera.Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
         std::vector<UInt8> pixels(size_t(kWidth) * kHeight * 4);
-        EXPECT_TRUE(m_Device->CaptureScreenshot(0, 0, kWidth, kHeight, pixels.data()));
+        EXPECT_TRUE(Device().CaptureScreenshot(0, 0, kWidth, kHeight, pixels.data()));
         RenderTexture::BindTarget(nullptr);
         return pixels;
     }
@@ -451,15 +451,15 @@ TEST_F(ShadowRendering, SingleCascadeMapLeavesItsOuterTexelRingUndrawn)
 
     RenderTexture* view = Track(NewTestRenderTarget(width, height));
     RenderTexture::BindTarget(view);
-    m_Device->SetViewport(RectInt{0, 0, width, height});
+    Device().SetViewport(RectInt{0, 0, width, height});
     Orvex::Material* viewer = Track(Orvex::Material::NewForShader(flat, 0));
     viewer->SetTexture(FastPropertyName::AssignID("_ShadowMapTexture"), map);
     {
-        ScopedFullScreenOrtho ortho(*m_Device, -1.0F, 100.0F);
-        DrawFullScreenQuad(*m_Device, viewer->ActivatePass(0, GetShaderPassContext(), 0), false, 1.0F, 1.0F);
+        ScopedFullScreenOrtho ortho(Device(), -1.0F, 100.0F);
+        DrawFullScreenQuad(Device(), viewer->ActivatePass(0, GetShaderPassContext(), 0), false, 1.0F, 1.0F);
     }
     std::vector<UInt8> pixels(size_t(width) * height * 4);
-    ASSERT_TRUE(m_Device->CaptureScreenshot(0, 0, width, height, pixels.data()));
+    ASSERT_TRUE(Device().CaptureScreenshot(0, 0, width, height, pixels.data()));
     RenderTexture::BindTarget(nullptr);
     int ringDrawn = 0;
     int innerUndrawn = 0;

@@ -132,7 +132,7 @@ protected:
         EXPECT_TRUE(results.isValid);
         camera.Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
         std::vector<UInt8> pixels(size_t(kSize) * kSize * 4);
-        EXPECT_TRUE(m_Device->CaptureScreenshot(0, 0, kSize, kSize, pixels.data()));
+        EXPECT_TRUE(Device().CaptureScreenshot(0, 0, kSize, kSize, pixels.data()));
         RenderTexture::BindTarget(nullptr);
         SetCameraRenderSteps(nullptr);
         return pixels;
@@ -221,7 +221,7 @@ TEST_F(SkyboxRendering, TheSunLightsTheSkyExceptInReflectionProbes)
     auto get = [this](const char* name) {
         int index = -1;
         EXPECT_TRUE(BuiltinShaderParams::FindVector(name, &index)) << name;
-        return m_Device->GetBuiltinParamValues().GetVector(index);
+        return Device().GetBuiltinParamValues().GetVector(index);
     };
     {
         TestLight sun(kLightDirectional);

@@ -214,7 +214,7 @@ protected:
     std::vector<UInt8> Read()
     {
         std::vector<UInt8> pixels(size_t(kSize) * kSize * 4);
-        EXPECT_TRUE(m_Device->CaptureScreenshot(0, 0, kSize, kSize, pixels.data()));
+        EXPECT_TRUE(Device().CaptureScreenshot(0, 0, kSize, kSize, pixels.data()));
         return pixels;
     }
 
@@ -769,7 +769,7 @@ TEST_F(ForwardRendering, ACamerasSetUpGivesTheBillboardsItsViewAndPosition)
     TestCameras cameras;
     Camera& camera = NewCamera(cameras, ColorRGBA(0, 0, 0, 1));
     camera.GetGameObject().QueryTransform()->SetPosition(Vector3f(3.0F, 4.0F, -5.0F));
-    BuiltinShaderParamValues& values = m_Device->GetBuiltinParamValues();
+    BuiltinShaderParamValues& values = Device().GetBuiltinParamValues();
     values.GetVector(kShaderVecBillboardCameraParams) = Vector4f(0, 0, 0, 0);
     Render(camera, false);
     const Vector4f params = values.GetVector(kShaderVecBillboardCameraParams);
@@ -837,7 +837,7 @@ TEST_F(ForwardRendering, ACameraKeepingItsTargetsColourFiltersACopyOfIt)
         SCOPED_TRACE(testing::Message() << "clear flags " << clearFlags);
         // What an earlier camera left in the target: red.
         RenderTexture::BindTarget(camera.GetTargetTexture());
-        m_Device->SetViewport(RectInt{0, 0, kSize, kSize});
+        Device().SetViewport(RectInt{0, 0, kSize, kSize});
         ClearRenderTarget(kGfxClearAll, ColorRGBA(1, 0, 0, 1), 1.0F, 0, GetShaderPassContext());
         camera.SetClearFlags(clearFlags);
         Render(camera);

@@ -181,15 +181,15 @@ protected:
         CullResults results;
         camera.Cull(results);
         EXPECT_TRUE(results.isValid);
-        m_Device->ResetFrameStats();
+        Device().ResetFrameStats();
         camera.Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
-        return m_Device->GetFrameStats().counters.drawCalls;
+        return DeviceStatsWhenDone().counters.drawCalls;
     }
 
     std::vector<UInt8> Read()
     {
         std::vector<UInt8> pixels(size_t(kSize) * kSize * 4);
-        EXPECT_TRUE(m_Device->CaptureScreenshot(0, 0, kSize, kSize, pixels.data()));
+        EXPECT_TRUE(Device().CaptureScreenshot(0, 0, kSize, kSize, pixels.data()));
         // The cameras go with their case: their target must not be current then.
         RenderTexture::BindTarget(nullptr);
         return pixels;

@@ -79,7 +79,7 @@ protected:
     std::vector<UInt8> ReadTarget()
     {
         std::vector<UInt8> pixels(size_t(kTileSize) * kTileSize * 4);
-        EXPECT_TRUE(m_Device->CaptureScreenshot(0, 0, kTileSize, kTileSize, pixels.data()));
+        EXPECT_TRUE(Device().CaptureScreenshot(0, 0, kTileSize, kTileSize, pixels.data()));
         return pixels;
     }
 };
@@ -173,9 +173,9 @@ TEST_F(TileRendering, TilesInOneDrawShowTheirOwnPicturesThroughEveryBatchVariant
         ForwardCameraRenderSteps steps;
         CullResults results;
         camera.Cull(results);
-        m_Device->ResetFrameStats();
+        Device().ResetFrameStats();
         camera.Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
-        EXPECT_EQ(1U, m_Device->GetFrameStats().counters.drawCalls);
+        EXPECT_EQ(1U, DeviceStatsWhenDone().counters.drawCalls);
         const std::vector<UInt8> pixels = ReadTarget();
         for (int q = 0; q < kTiles; ++q)
         {

@@ -161,7 +161,7 @@ protected:
         m_Texture = nullptr;
     }
 
-    std::vector<UInt8> DrawTexture(GfxDeviceGLES& device)
+    std::vector<UInt8> DrawTexture(GfxThreadableDevice& device)
     {
         ColoredQuadsScene scene(device, kSize, kTexturedProgram);
         EXPECT_TRUE(scene.program->IsSupported());
@@ -198,7 +198,8 @@ protected:
 
 TEST_F(ProceduralMaterialOnDevice, AMaterialOnAQuadMatchesItsPictureBeforeAndAfterACachedReloadGolden)
 {
-    GfxDeviceGLES& device = MakeGLESDevice();
+    MakeGLESDevice();
+    GfxThreadableDevice& device = Device();
     m_System = std::make_unique<SubstanceSystem>(m_Host, 0, false);
     ProceduralMaterial& material = LoadMaterial();
     EXPECT_TRUE(material.Flags() & kProceduralOutputsCached);

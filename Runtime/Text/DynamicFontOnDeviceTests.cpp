@@ -108,7 +108,8 @@ using DynamicFontOnDeviceTestsDetail::DynamicFontOnDevice;
 TEST_F(DynamicFontOnDevice, RenderedGlyphsAreInTheGLTextureWhereTheirTextureRectanglesSay)
 {
     using namespace DynamicFontOnDeviceTestsDetail;
-    GfxDeviceGLES& device = MakeGLESDevice();
+    MakeGLESDevice();
+    GfxThreadableDevice& device = Device();
     for (const bool onCPU : {false, true})
     {
         const char* name = onCPU ? "font-texture-cpu-route" : "font-texture-upload-route";
@@ -206,7 +207,8 @@ TEST_F(DynamicFontOnDevice, CachedTextDrawsItsGlyphsUprightWhereTheLayoutPlacesT
     using namespace DynamicFontOnDeviceTestsDetail;
     constexpr int kTarget = 64;
     constexpr int kMargin = 8;
-    GfxDeviceGLES& device = MakeGLESDevice();
+    MakeGLESDevice();
+    GfxThreadableDevice& device = Device();
     GetGraphicsCaps().updateDynamicFontsOnCPU = false;
     Font& font = NewTestFont();
     font.SetLineSpacing(18.0F);

@@ -59,7 +59,7 @@ protected:
         m_Target->SetDepthFormat(kDepthFormat24);
         m_Target->PostLoad(kPostLoadCreatedFromCode);
         ASSERT_TRUE(RenderTexture::BindTarget(m_Target));
-        m_Device->Clear(kGfxClearAll, ColorRGBA(0, 0, 0, 1), 1.0F, 0);
+        Device().Clear(kGfxClearAll, ColorRGBA(0, 0, 0, 1), 1.0F, 0);
         Shader* shader = LoadProjectShader("UI-Default.shader");
         ASSERT_TRUE(shader->IsSupported());
         m_Material = Track(Orvex::Material::NewForShader(shader, 0));
@@ -117,7 +117,7 @@ protected:
     std::vector<UInt8> ReadTarget()
     {
         std::vector<UInt8> pixels(size_t(kSize) * kSize * 4);
-        EXPECT_TRUE(m_Device->CaptureScreenshot(0, 0, kSize, kSize, pixels.data()));
+        EXPECT_TRUE(Device().CaptureScreenshot(0, 0, kSize, kSize, pixels.data()));
         return pixels;
     }
 
@@ -212,7 +212,7 @@ TEST_F(CanvasOnDevice, AnOverlayQuadReadsBackAndAnUnchangedFrameBuildsNothing)
     // A new colour alone reaches the buffer without a build.
     const UInt32 builds = canvas->GetBatchState().buildCount;
     quad->SetColor(ColorRGBA(0, 0, 1, 1));
-    m_Device->Clear(kGfxClearAll, ColorRGBA(0, 0, 0, 1), 1.0F, 0);
+    Device().Clear(kGfxClearAll, ColorRGBA(0, 0, 0, 1), 1.0F, 0);
     RunCanvasStages();
     EXPECT_EQ(builds, canvas->GetBatchState().buildCount);
     EXPECT_TRUE(ImagesMatch(ReadTarget(), Expected({{12, 36, 10, 0, 0, 255}}), kSize, kSize, ImageTolerance{2, 0.0},

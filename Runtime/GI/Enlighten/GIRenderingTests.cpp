@@ -206,7 +206,7 @@ TEST_F(GIRendering, RealtimeLightmapsOfTheSolvedSceneMatchTheGoldenPicture)
     camera.Cull(results);
     camera.Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
     std::vector<UInt8> pixels(size_t(size) * size * 4);
-    ASSERT_TRUE(m_Device->CaptureScreenshot(0, 0, size, size, pixels.data()));
+    ASSERT_TRUE(Device().CaptureScreenshot(0, 0, size, size, pixels.data()));
     // The floor beside the wall (its bottom rows) is tinted red, its far end is grey.
     const UInt8* near = &pixels[(size_t(9) * size + 12) * 4];
     const UInt8* far = &pixels[(size_t(54) * size + 12) * 4];
@@ -620,10 +620,10 @@ TEST_F(GIMetaRendering, DebugTextureViewDrawsTheTextureInsideItsFrame)
     for (const Case& c : {Case{0.0F, 9, 7, 242, 184}, Case{1.0F, 59, 32, 255, 255}})
     {
         ASSERT_TRUE(RenderTexture::BindTarget(target));
-        m_Device->SetViewport(RectInt{0, 0, size, size});
-        m_Device->Clear(kGfxClearAll, ColorRGBA(0, 0, 0, 1), 1.0F, 0);
+        Device().SetViewport(RectInt{0, 0, size, size});
+        Device().Clear(kGfxClearAll, ColorRGBA(0, 0, 0, 1), 1.0F, 0);
         DrawDebugTextureView(texture, 1, nullptr, 1, c.screenFraction, size, size);
-        ASSERT_TRUE(m_Device->ReadbackImage(image, 0, 0, size, size, 0, 0));
+        ASSERT_TRUE(Device().ReadbackImage(image, 0, 0, size, size, 0, 0));
         SCOPED_TRACE(c.screenFraction);
         EXPECT_EQ(0, int(at(3, 3)[0]));
         EXPECT_NEAR(c.frameRed, int(at(4, 4)[0]), 2);

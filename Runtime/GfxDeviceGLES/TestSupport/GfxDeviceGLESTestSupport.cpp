@@ -1,6 +1,8 @@
 #include "Runtime/GfxDeviceGLES/TestSupport/GfxDeviceGLESTestSupport.h"
 
+#include "Runtime/GfxDevice/GfxDevicePlatformGlue.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDeviceThreaded/GfxDeviceClient.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Textures/ImagePNG.h"
 #include "Tools/TestSupport/LogCapture.h"
@@ -10,11 +12,53 @@
 #include <filesystem>
 #include <sstream>
 
+bool IsThreadedDeviceTestRun()
+{
+    const char* value = std::getenv("ORVEX_TEST_GFX_THREADED");
+    return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+namespace GfxDeviceGLESTestSupportDetail
+{
+// The context of the test whose device the threaded client stands in front of: the worker makes
+// it current on its thread, and this thread gives it up while the worker holds it.
+GLESTestContext* s_ThreadedContext = nullptr;
+void AcquireThreadedContext()
+{
+    s_ThreadedContext->MakeCurrent();
+}
+void ReleaseThreadedContext()
+{
+    s_ThreadedContext->ReleaseCurrent();
+}
+const GfxDevicePlatformGlue kThreadedGlue = {
+    nullptr, &AcquireThreadedContext, &ReleaseThreadedContext, nullptr, nullptr, nullptr};
+} // namespace GfxDeviceGLESTestSupportDetail
+
 GfxDeviceGLES& GfxDeviceGLESTest::MakeGLESDevice(int renderingAPI)
 {
+    using namespace GfxDeviceGLESTestSupportDetail;
     m_PreviousDevice = GetGfxDevice();
     m_PreviousRenderingAPI = GetSelectedRenderingAPI();
     SetSelectedRenderingAPI(renderingAPI);
+    if (IsThreadedDeviceTestRun())
+    {
+        s_ThreadedContext = m_Context.get();
+        SetGfxDevicePlatformGlue(&kThreadedGlue);
+        {
+            LogCapture quiet;
+            m_Client = static_cast<GfxDeviceClient*>(CreateClientGfxDevice(kGfxRendererOpenGLES3x, kGfxClientThreaded));
+        }
+        EXPECT_NE(nullptr, m_Client);
+        if (m_Client != nullptr)
+        {
+            m_Device = static_cast<GfxDeviceGLES*>(static_cast<GfxDeviceClient*>(m_Client)->GetRealDevice());
+            SetGfxDevice(m_Client);
+            return *m_Device;
+        }
+        SetGfxDevicePlatformGlue(nullptr);
+        s_ThreadedContext = nullptr;
+    }
     {
         LogCapture quiet;
         m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
@@ -26,13 +70,24 @@ GfxDeviceGLES& GfxDeviceGLESTest::MakeGLESDevice(int renderingAPI)
 
 void GfxDeviceGLESTest::DestroyGLESDevice()
 {
+    using namespace GfxDeviceGLESTestSupportDetail;
     if (m_Device == nullptr)
         return;
-    if (GetGfxDevice() == m_Device)
+    GfxDevice* published = m_Client != nullptr ? m_Client : m_Device;
+    if (GetGfxDevice() == published)
         SetGfxDevice(m_PreviousDevice);
     {
         LogCapture quiet;
-        ORVEX_DELETE(m_Device, kMemGfxDevice);
+        // The client's worker destroys the real device on its thread.
+        ORVEX_DELETE(published, kMemGfxDevice);
+    }
+    if (m_Client != nullptr)
+    {
+        m_Client = nullptr;
+        SetGfxDevicePlatformGlue(nullptr);
+        SetGfxThreadingModeInUse(0);
+        s_ThreadedContext = nullptr;
+        m_Context->MakeCurrent();
     }
     m_Device = nullptr;
     SetSelectedRenderingAPI(m_PreviousRenderingAPI);
@@ -123,7 +178,7 @@ struct SceneVertex
 static_assert(sizeof(SceneVertex) == 16, "a scene vertex is 16 bytes");
 } // namespace GfxDeviceGLESTestSupportDetail
 
-ColoredQuadsScene::ColoredQuadsScene(GfxDeviceGLES& device, int size, const char* programSource)
+ColoredQuadsScene::ColoredQuadsScene(GfxThreadableDevice& device, int size, const char* programSource)
     : m_Device(device), m_Size(size)
 {
     using GfxDeviceGLESTestSupportDetail::SceneVertex;
@@ -154,7 +209,13 @@ ColoredQuadsScene::ColoredQuadsScene(GfxDeviceGLES& device, int size, const char
 ColoredQuadsScene::~ColoredQuadsScene()
 {
     // Off the target first: destroying the bound target is reported as a mistake.
-    m_Device.SetRenderTargets(m_Device.GetFramebufferCache().GetDefaultSetup());
+    if (GfxDeviceGLES* gles = dynamic_cast<GfxDeviceGLES*>(&m_Device))
+        m_Device.SetRenderTargets(gles->GetFramebufferCache().GetDefaultSetup());
+    else
+    {
+        RenderSurfaceBase* color = m_Device.GetBackBufferColorSurface().object;
+        SetRenderTargetsFromSurfaces(m_Device, 1, &color, m_Device.GetBackBufferDepthSurface().object, 0, -1, 0);
+    }
     m_Device.DeleteBuffer(vertices);
     m_Device.DeleteBuffer(indices);
     m_Device.DestroyGpuProgram(program);
@@ -170,7 +231,7 @@ void ColoredQuadsScene::Draw()
 
 void ColoredQuadsScene::Bind()
 {
-    GfxDeviceGLES& device = m_Device;
+    GfxThreadableDevice& device = m_Device;
     RenderSurfaceBase* color = target.object;
     SetRenderTargetsFromSurfaces(device, 1, &color, nullptr, 0, -1, 0);
     device.SetViewport(RectInt{0, 0, m_Size, m_Size});

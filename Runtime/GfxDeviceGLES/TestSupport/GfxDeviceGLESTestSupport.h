@@ -23,24 +23,47 @@
 #include <string>
 #include <vector>
 
+// Whether the environment variable ORVEX_TEST_GFX_THREADED is "1": the device fixture then puts the
+// threaded client in front of the OpenGL ES device, whose worker thread owns the test's context.
+bool IsThreadedDeviceTestRun();
+
 // Starts a GfxDeviceGLES on the test's context for each test that asks, as the factory does for
 // OpenGL ES 3 with the shell's rendering-API choice, and publishes it as the current device; the
 // device is destroyed before the context. What the start prints is not shown.
+//
+// In a threaded run (IsThreadedDeviceTestRun) the published device is the threaded client in front
+// of it, and the client's worker thread holds the context: tests that draw reach the device through
+// Device() (the published one), never through m_Device, which only its worker may call then.
 class GfxDeviceGLESTest : public GLESContextTest
 {
 protected:
     GfxDeviceGLES& MakeGLESDevice(int renderingAPI = 3);
     void DestroyGLESDevice();
     void TearDown() override;
+    // The device the test draws with: the OpenGL ES device, or the client in front of it.
+    GfxThreadableDevice& Device()
+    {
+        if (m_Client != nullptr)
+            return *m_Client;
+        return *m_Device;
+    }
+    // The OpenGL ES device's own statistics once it has performed everything asked of it so far
+    // (behind the threaded client its worker counts the draws).
+    const GfxDeviceStats& DeviceStatsWhenDone()
+    {
+        Device().FinishRendering();
+        return m_Device->GetFrameStats();
+    }
     // Makes the context's default colour and depth surfaces the device's back buffer, as the
     // display does, so that cameras and targets that fall back to the screen draw somewhere.
     void UseDefaultBackBuffer()
     {
         FramebufferCacheGLES& cache = m_Device->GetFramebufferCache();
-        m_Device->SetBackBufferColorDepthSurface(&cache.DefaultColor(), &cache.DefaultDepth());
+        Device().SetBackBufferColorDepthSurface(&cache.DefaultColor(), &cache.DefaultDepth());
     }
 
     GfxDeviceGLES* m_Device = nullptr;
+    GfxThreadableDevice* m_Client = nullptr;
 
 private:
     GfxDevice* m_PreviousDevice = nullptr;
@@ -64,7 +87,8 @@ struct ImageTolerance
 // A GLSL ES 3.00 program reading in_POSITION0, in_COLOR0 and glstate_matrix_mvp draws two
 // vertex-coloured quads from one vertex buffer and declaration into an offscreen colour render
 // texture of size x size: the lower three quarters red on the left half and blue on the right
-// half, the top quarter left at the clear colour (dark grey).
+// half, the top quarter left at the clear colour (dark grey). The device is the OpenGL ES device or
+// the threaded client in front of it.
 class ColoredQuadsScene
 {
 public:
@@ -74,7 +98,7 @@ public:
     static const UInt8 kRightColor[4];
 
     // Another program text may stand in for the scene's own.
-    explicit ColoredQuadsScene(GfxDeviceGLES& device, int size = 16, const char* programSource = kProgramSource);
+    explicit ColoredQuadsScene(GfxThreadableDevice& device, int size = 16, const char* programSource = kProgramSource);
     ~ColoredQuadsScene();
     ColoredQuadsScene(const ColoredQuadsScene&) = delete;
     ColoredQuadsScene& operator=(const ColoredQuadsScene&) = delete;
@@ -101,7 +125,7 @@ public:
     RenderSurfaceHandle target;
 
 private:
-    GfxDeviceGLES& m_Device;
+    GfxThreadableDevice& m_Device;
     int m_Size;
 };
 
