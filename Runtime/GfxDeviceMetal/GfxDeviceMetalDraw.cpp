@@ -261,8 +261,11 @@ void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurf
 
 bool GfxDeviceMetal::CaptureScreenshot(int x, int y, int width, int height, UInt8* rgba32)
 {
+    // The current target's first colour surface, as OpenGL ES reads its bound framebuffer: the
+    // back buffer unless a render texture is bound.
+    RenderSurfaceBase* source = m_Targets.color[0] != nullptr ? m_Targets.color[0] : m_BackBufferColorSurface;
     std::vector<UInt8> rows;
-    if (rgba32 == nullptr || !ReadSurface(m_BackBufferColorSurface, x, y, width, height, rows))
+    if (rgba32 == nullptr || !ReadSurface(source, x, y, width, height, rows))
         return false;
     // Delivered bottom row first.
     const size_t rowBytes = size_t(width) * 4;
