@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevicePlatformGlue.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDeviceMetal/GfxDeviceMetal.h"
 #include "Runtime/GfxDeviceMetal/MetalContext.h"
 #include "Runtime/GfxDeviceMetal/Testing/MetalTestShell.h"
@@ -95,6 +96,9 @@ bool GfxDeviceGLESTest::MakeMetalDevice()
 {
     m_MetalRun = new MetalRun;
     GfxDeviceMetal* metal = nullptr;
+    // The Metal device fills the capabilities it knows over fresh ones, as at a start without
+    // OpenGL ES: the OpenGL ES device's (its clip space among them) must not stay behind.
+    GetGraphicsCaps() = GraphicsCaps();
     {
         LogCapture quiet;
         metal = static_cast<GfxDeviceMetal*>(CreateGfxDeviceMetal());
