@@ -1197,7 +1197,7 @@ TEST_F(DeferredScene, ADeferredCameraOfTheBackBufferDrawsThroughATemporaryItsGBu
     RenderTexture* square = Track(NewTestRenderTarget(kSide, kSide));
     const auto read = [&]() {
         std::vector<UInt8> pixels(size_t(kSide) * kSide * 4);
-        EXPECT_TRUE(m_Device->CaptureScreenshot(0, 0, kSide, kSide, pixels.data()));
+        EXPECT_TRUE(Device().CaptureScreenshot(0, 0, kSide, kSide, pixels.data()));
         return pixels;
     };
     camera.SetTargetTexture(square);
@@ -1206,10 +1206,10 @@ TEST_F(DeferredScene, ADeferredCameraOfTheBackBufferDrawsThroughATemporaryItsGBu
     const std::vector<UInt8> expected = read();
 
     // The context's pbuffer, sized as the display tells the back buffer's surfaces.
-    if (!m_Device->IsInsideFrame())
-        m_Device->BeginFrame();
+    if (!Device().IsInsideFrame())
+        Device().BeginFrame();
     for (RenderSurfaceBase* surface :
-         {m_Device->GetBackBufferColorSurface().object, m_Device->GetBackBufferDepthSurface().object})
+         {Device().GetBackBufferColorSurface().object, Device().GetBackBufferDepthSurface().object})
     {
         ASSERT_NE(nullptr, surface);
         surface->width = kSide;
