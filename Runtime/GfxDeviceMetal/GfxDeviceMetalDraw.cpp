@@ -261,12 +261,22 @@ void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurf
 
 bool GfxDeviceMetal::CaptureScreenshot(int x, int y, int width, int height, UInt8* rgba32)
 {
-    std::vector<UInt8> rows;
-    if (rgba32 == nullptr || !ReadSurface(m_BackBufferColorSurface, x, y, width, height, rows))
+    // The current target's first colour surface, as OpenGL ES reads its bound framebuffer: the
+    // back buffer unless a render texture is bound.
+    RenderSurfaceBase* source = m_Targets.color[0] != nullptr ? m_Targets.color[0] : m_BackBufferColorSurface;
+    if (rgba32 == nullptr || source == nullptr)
         return false;
-    // Delivered bottom row first.
+    // Delivered bottom row first. The back buffer's rows come from the top; a render texture is
+    // drawn with the projection inverted, so its stored rows already start at the bottom (and the
+    // region's rows are counted from its first stored row).
+    const bool fromTop = source->backBuffer != 0;
+    const int readY = fromTop ? y : source->height - y - height;
+    std::vector<UInt8> rows;
+    if (readY < 0 || !ReadSurface(source, x, readY, width, height, rows))
+        return false;
     const size_t rowBytes = size_t(width) * 4;
     for (int row = 0; row < height; ++row)
-        std::memcpy(rgba32 + size_t(row) * rowBytes, rows.data() + size_t(height - 1 - row) * rowBytes, rowBytes);
+        std::memcpy(rgba32 + size_t(row) * rowBytes, rows.data() + size_t(fromTop ? height - 1 - row : row) * rowBytes,
+                    rowBytes);
     return true;
 }

@@ -362,12 +362,9 @@ TEST_F(LightGlowRendering, SixtyFiveHalosAreDrawnAsOneStripOfTheirVertices)
     SetGlobalTextureProperty(FastPropertyName::AssignID("_HaloFalloff"), NewTexture(255, 255, 255, 255),
                              GetShaderPassContext());
 
-    // The OpenGL ES device's own counters, once it has drawn everything (behind the threaded client
+    // The drawing device's own counters, once it has drawn everything (behind the threaded client
     // its worker counts).
-    const auto counters = [&]() {
-        Device().FinishRendering();
-        return m_Device->GetFrameStats().counters;
-    };
+    const auto counters = [&]() { return DeviceStatsWhenDone().counters; };
     const auto drawn = [&]() {
         const GfxDeviceFrameCounters before = counters();
         Render(camera);

@@ -6,15 +6,22 @@
 // program drawing the same quads with the same state changes: one program, per material its
 // texture and colour, per quad its matrix and one indexed draw, into a target like the camera's
 // (colour and depth) with textures sampled like the engine's (a mip chain). Both wait for GL every
-// frame.
+// frame. The same engine scene is drawn once more by the Metal device over Vulkan (lavapipe,
+// headless), beside the engine on OpenGL ES: a second set of the scene's objects made while the
+// Metal device is current, on a layer of its own that only its camera sees; each frame waits for
+// the Metal device's commands (a one-pixel read of the target commits and waits for them).
 
 #include "Runtime/Core/Files/Async/AsyncReadManager.h"
 #include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDeviceGLES/FramebufferCacheGLES.h"
 #include "Runtime/GfxDeviceGLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDeviceGLES/TestSupport/GLESTestContext.h"
+#include "Runtime/GfxDeviceMetal/GfxDeviceMetal.h"
+#include "Runtime/GfxDeviceMetal/MetalContext.h"
+#include "Runtime/GfxDeviceMetal/Testing/MetalTestShell.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/Testing/PackedShaders.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -42,7 +49,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -100,6 +109,14 @@ struct EngineScene
 };
 EngineScene* s_Scene = nullptr;
 
+// The Metal device's copy of the scene and what it draws with: its device, its capabilities and the
+// OpenGL ES device's (each benchmark makes its own device current with its own capabilities).
+const UInt32 kMetalLayer = 8;
+EngineScene* s_MetalScene = nullptr;
+GfxDevice* s_MetalDevice = nullptr;
+GraphicsCaps s_GLESCaps;
+GraphicsCaps s_MetalCaps;
+
 Orvex::GameObject* NewGameObject(const char* name)
 {
     Orvex::GameObject* gameObject =
@@ -123,6 +140,9 @@ T* AddComponent(Orvex::GameObject& gameObject)
     return component;
 }
 
+// The scene's objects on the current device; the camera sees the layer only.
+EngineScene* BuildSceneObjects(UInt32 layer);
+
 bool BuildEngineScene()
 {
     // The built-in error shader, under its reserved instance ID, as the player has it.
@@ -132,9 +152,15 @@ bool BuildEngineScene()
     const SInt32 errorID = GetBuiltinResourceManager().FindInstanceID(ClassID(Shader), "Internal-ErrorShader.shader");
     if (LoadPackedShaderSource(ReadProjectShaderSource("Internal-ErrorShader.shader"), errorID) == nullptr)
         return false;
+    s_Scene = BuildSceneObjects(0);
+    return s_Scene != nullptr;
+}
+
+EngineScene* BuildSceneObjects(UInt32 layer)
+{
     Shader* shader = LoadPackedShaderSource(ReadProjectShaderSource("Map-Tile.shader"));
     if (shader == nullptr || !shader->IsSupported())
-        return false;
+        return nullptr;
 
     Orvex::Material* materials[kMaterials];
     for (int m = 0; m < kMaterials; ++m)
@@ -142,7 +168,7 @@ bool BuildEngineScene()
         Texture2D* texture = Texture2D::CreateFromCode(kPostLoadCreatedFromCode, kMemBaseObject);
         const std::vector<UInt8> png = TilePng(m);
         if (!texture->LoadImage(png.data(), png.size(), 0, false))
-            return false;
+            return nullptr;
         materials[m] = Orvex::Material::NewForShader(shader, 0);
         materials[m]->SetTexture(FastPropertyName::AssignID("_MainTex"), texture);
     }
@@ -156,6 +182,7 @@ bool BuildEngineScene()
     for (int q = 0; q < kQuads; ++q)
     {
         Orvex::GameObject* tile = NewGameObject("Tile");
+        tile->SetLayer(layer);
         tile->QueryTransform()->SetPosition(QuadPosition(q));
         AddComponent<MeshFilter>(*tile)->SetMesh(quad);
         MeshRenderer* renderer = AddComponent<MeshRenderer>(*tile);
@@ -164,7 +191,7 @@ bool BuildEngineScene()
         renderer->SetMaterial(materials[q % kMaterials]->GetInstanceID(), 0);
     }
 
-    s_Scene = new EngineScene();
+    EngineScene* scene = new EngineScene();
     RenderTexture* target =
         static_cast<RenderTexture*>(Object::Produce(RenderTexture::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
     target->InitializeDefaults();
@@ -180,9 +207,102 @@ bool BuildEngineScene()
     camera->SetNear(0.1F);
     camera->SetFar(20.0F);
     camera->SetClearFlags(kCameraClearSolidColor);
-    s_Scene->camera = camera;
-    s_Scene->target = target;
-    return true;
+    camera->SetCullingMask(1U << layer);
+    scene->camera = camera;
+    scene->target = target;
+    return scene;
+}
+
+// The OpenGL ES device current with its capabilities.
+void UseGLESDevice()
+{
+    GetGraphicsCaps() = s_GLESCaps;
+    SetGfxDevice(s_Device);
+}
+
+// The Metal device over Vulkan, current with its capabilities, and its copy of the scene; false
+// (the OpenGL ES device current again) without a Vulkan device.
+bool BuildMetalScene(MetalTestShell& shell)
+{
+    s_GLESCaps = GetGraphicsCaps();
+    if (MTLCreateSystemDefaultDevice() == nullptr)
+        return false;
+    (void)shell;
+    GetGraphicsCaps() = GraphicsCaps();
+    s_MetalDevice = CreateGfxDeviceMetal();
+    if (s_MetalDevice == nullptr)
+    {
+        UseGLESDevice();
+        return false;
+    }
+    SetGfxDevice(s_MetalDevice);
+    s_MetalCaps = GetGraphicsCaps();
+    s_MetalScene = BuildSceneObjects(kMetalLayer);
+    UseGLESDevice();
+    return s_MetalScene != nullptr;
+}
+
+// One frame of the scene on the device, read back (bottom row first).
+std::vector<UInt8> FramePicture(EngineScene& scene, GfxDevice& device)
+{
+    CullResults results;
+    scene.camera->Cull(results);
+    scene.camera->Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
+    std::vector<UInt8> pixels(size_t(kTarget) * kTarget * 4);
+    device.CaptureScreenshot(0, 0, kTarget, kTarget, pixels.data());
+    RenderTexture::BindTarget(nullptr);
+    return pixels;
+}
+
+// Both devices' frames, compared: the share of pixels whose channels differ by more than 3, and the
+// number of colours of the OpenGL ES frame (the tiles' gradients give thousands, a blank frame one).
+double MetalFrameDifference(size_t& colours)
+{
+    UseGLESDevice();
+    const std::vector<UInt8> gles = FramePicture(*s_Scene, *s_Device);
+    GetGraphicsCaps() = s_MetalCaps;
+    SetGfxDevice(s_MetalDevice);
+    const std::vector<UInt8> metal = FramePicture(*s_MetalScene, *s_MetalDevice);
+    UseGLESDevice();
+    std::set<UInt32> distinct;
+    for (size_t i = 0; i + 3 < gles.size(); i += 4)
+        distinct.insert(UInt32(gles[i]) | UInt32(gles[i + 1]) << 8 | UInt32(gles[i + 2]) << 16);
+    colours = distinct.size();
+    size_t differing = 0;
+    for (size_t i = 0; i + 3 < gles.size(); i += 4)
+    {
+        for (size_t c = 0; c < 4; ++c)
+        {
+            if (std::abs(int(gles[i + c]) - int(metal[i + c])) > 3)
+            {
+                ++differing;
+                break;
+            }
+        }
+    }
+    return double(differing) / double(gles.size() / 4);
+}
+
+void BM_MetalTileQuads(benchmark::State& state)
+{
+    if (s_MetalScene == nullptr)
+    {
+        state.SkipWithError("no Vulkan device for the Metal device");
+        return;
+    }
+    GetGraphicsCaps() = s_MetalCaps;
+    SetGfxDevice(s_MetalDevice);
+    UInt8 pixel[4];
+    for (auto _ : state)
+    {
+        CullResults results;
+        s_MetalScene->camera->Cull(results);
+        s_MetalScene->camera->Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
+        s_MetalDevice->CaptureScreenshot(0, 0, 1, 1, pixel);
+    }
+    RenderTexture::BindTarget(nullptr);
+    UseGLESDevice();
+    state.SetItemsProcessed(int64_t(state.iterations()) * kQuads);
 }
 
 void BM_EngineTileQuads(benchmark::State& state)
@@ -192,6 +312,7 @@ void BM_EngineTileQuads(benchmark::State& state)
         state.SkipWithError("the engine scene could not be built");
         return;
     }
+    UseGLESDevice();
     for (auto _ : state)
     {
         CullResults results;
@@ -352,6 +473,7 @@ void BM_RawTileQuads(benchmark::State& state)
 
 BENCHMARK(BenchTileQuadsDetail::BM_EngineTileQuads)->Name("BM_EngineTileQuads")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BenchTileQuadsDetail::BM_RawTileQuads)->Name("BM_RawTileQuads")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BenchTileQuadsDetail::BM_MetalTileQuads)->Name("BM_MetalTileQuads")->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
@@ -381,7 +503,21 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "The scenes could not be built\n");
         return 1;
     }
-    const int result = RunBenchmarksWithRatios(argc, argv, {{"BM_EngineTileQuads", "BM_RawTileQuads", 1.3, 1.15}});
+    // The shell's services hand the Metal device the system's Vulkan device.
+    MetalTestShell shell;
+    if (!BenchTileQuadsDetail::BuildMetalScene(shell))
+        std::fprintf(stderr, "No Metal device over Vulkan: BM_MetalTileQuads is skipped\n");
+    else
+    {
+        size_t colours = 0;
+        const double differing = BenchTileQuadsDetail::MetalFrameDifference(colours);
+        std::printf("The Metal device's frame differs from OpenGL ES's (%zu colours) in %.2f%% of its pixels\n",
+                    colours, differing * 100.0);
+    }
+    // The Metal device's frame against the same frame of the engine on OpenGL ES (no target yet).
+    const int result = RunBenchmarksWithRatios(
+        argc, argv,
+        {{"BM_EngineTileQuads", "BM_RawTileQuads", 1.3, 1.15}, {"BM_MetalTileQuads", "BM_EngineTileQuads", 0.0}});
     // The process ends here: the scene's objects and GL resources go with the context.
     RenderTexture::BindTarget(nullptr);
     return result;

@@ -2,6 +2,10 @@
 
 #include "Runtime/GfxDevice/GfxDevicePlatformGlue.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDeviceMetal/GfxDeviceMetal.h"
+#include "Runtime/GfxDeviceMetal/MetalContext.h"
+#include "Runtime/GfxDeviceMetal/Testing/MetalTestShell.h"
 #include "Runtime/GfxDeviceThreaded/GfxDeviceClient.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Textures/ImagePNG.h"
@@ -17,6 +21,22 @@ bool IsThreadedDeviceTestRun()
     const char* value = std::getenv("ORVEX_TEST_GFX_THREADED");
     return value != nullptr && std::strcmp(value, "1") == 0;
 }
+
+bool IsMetalDeviceTestRun()
+{
+    const char* value = std::getenv("ORVEX_TEST_GFX_METAL");
+    return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+// The Metal run's shell (the system's Vulkan device) and the back buffer it keeps: colour, and
+// depth with its stencil, of the context's default framebuffer's size.
+struct GfxDeviceGLESTest::MetalRun
+{
+    static constexpr int kBackBufferSize = 64;
+    MetalTestShell shell;
+    RenderSurfaceBase* color = nullptr;
+    RenderSurfaceBase* depth = nullptr;
+};
 
 namespace GfxDeviceGLESTestSupportDetail
 {
@@ -65,7 +85,92 @@ GfxDeviceGLES& GfxDeviceGLESTest::MakeGLESDevice(int renderingAPI)
     }
     EXPECT_NE(nullptr, m_Device);
     SetGfxDevice(m_Device);
+    if (IsMetalDeviceTestRun() && m_Device != nullptr)
+    {
+        EXPECT_TRUE(MakeMetalDevice()) << "the Metal run needs a Vulkan device (mesa-vulkan-drivers)";
+    }
     return *m_Device;
+}
+
+bool GfxDeviceGLESTest::MakeMetalDevice()
+{
+    m_MetalRun = new MetalRun;
+    GfxDeviceMetal* metal = nullptr;
+    // The Metal device fills the capabilities it knows over fresh ones, as at a start without
+    // OpenGL ES: the OpenGL ES device's (its clip space among them) must not stay behind.
+    GetGraphicsCaps() = GraphicsCaps();
+    {
+        LogCapture quiet;
+        metal = static_cast<GfxDeviceMetal*>(CreateGfxDeviceMetal());
+    }
+    if (metal == nullptr)
+    {
+        DestroyMetalDevice();
+        return false;
+    }
+    m_Metal = metal;
+    SetGfxDevice(metal);
+    auto texture = [&](MTLPixelFormat format) {
+        MTLTextureDescriptor descriptor;
+        descriptor.pixelFormat = format;
+        descriptor.width = descriptor.height = uint32_t(MetalRun::kBackBufferSize);
+        return metal->GetMTLDevice()->newTexture(descriptor);
+    };
+    auto surface = [&](bool color, std::shared_ptr<MTLTexture> main, std::shared_ptr<MTLTexture> second) {
+        RenderSurfaceMetal* record = static_cast<RenderSurfaceMetal*>(metal->AllocRenderSurface(color));
+        record->width = record->height = MetalRun::kBackBufferSize;
+        record->depth = 1;
+        record->samples = 1;
+        record->dim = kTexDim2D;
+        record->backBuffer = 1;
+        record->colorSurface = color ? 1 : 0;
+        record->texture = std::move(main);
+        record->second = std::move(second);
+        return record;
+    };
+    m_MetalRun->color = surface(true, texture(MTLPixelFormatRGBA8Unorm), nullptr);
+    m_MetalRun->depth = surface(false, texture(MTLPixelFormatDepth32Float), texture(MTLPixelFormatStencil8));
+    metal->SetBackBufferColorDepthSurface(m_MetalRun->color, m_MetalRun->depth);
+    RenderTargetSetup setup{};
+    setup.color[0] = m_MetalRun->color;
+    setup.depth = m_MetalRun->depth;
+    setup.colorCount = 1;
+    setup.cubemapFace = -1;
+    metal->SetRenderTargets(setup);
+    return true;
+}
+
+void GfxDeviceGLESTest::DestroyMetalDevice()
+{
+    if (m_MetalRun == nullptr)
+        return;
+    if (m_Metal != nullptr)
+    {
+        if (GetGfxDevice() == m_Metal)
+            SetGfxDevice(m_Device);
+        {
+            LogCapture quiet;
+            m_Metal->FinishRendering();
+            m_Metal->DeallocRenderSurface(m_MetalRun->color);
+            m_Metal->DeallocRenderSurface(m_MetalRun->depth);
+            ORVEX_DELETE(m_Metal, kMemGfxDevice);
+        }
+        m_Metal = nullptr;
+        MetalContext::Get().Reset();
+    }
+    delete m_MetalRun;
+    m_MetalRun = nullptr;
+}
+
+void GfxDeviceGLESTest::UseDefaultBackBuffer()
+{
+    if (m_Metal != nullptr)
+    {
+        m_Metal->SetBackBufferColorDepthSurface(m_MetalRun->color, m_MetalRun->depth);
+        return;
+    }
+    FramebufferCacheGLES& cache = m_Device->GetFramebufferCache();
+    Device().SetBackBufferColorDepthSurface(&cache.DefaultColor(), &cache.DefaultDepth());
 }
 
 void GfxDeviceGLESTest::DestroyGLESDevice()
@@ -73,6 +178,7 @@ void GfxDeviceGLESTest::DestroyGLESDevice()
     using namespace GfxDeviceGLESTestSupportDetail;
     if (m_Device == nullptr)
         return;
+    DestroyMetalDevice();
     GfxDevice* published = m_Client != nullptr ? m_Client : m_Device;
     if (GetGfxDevice() == published)
         SetGfxDevice(m_PreviousDevice);

@@ -26,6 +26,9 @@
 // Whether the environment variable ORVEX_TEST_GFX_THREADED is "1": the device fixture then puts the
 // threaded client in front of the OpenGL ES device, whose worker thread owns the test's context.
 bool IsThreadedDeviceTestRun();
+// Whether the environment variable ORVEX_TEST_GFX_METAL is "1": the device fixture then publishes
+// the Metal device (over Vulkan, lavapipe headless) in place of the OpenGL ES device.
+bool IsMetalDeviceTestRun();
 
 // Starts a GfxDeviceGLES on the test's context for each test that asks, as the factory does for
 // OpenGL ES 3 with the shell's rendering-API choice, and publishes it as the current device; the
@@ -34,6 +37,10 @@ bool IsThreadedDeviceTestRun();
 // In a threaded run (IsThreadedDeviceTestRun) the published device is the threaded client in front
 // of it, and the client's worker thread holds the context: tests that draw reach the device through
 // Device() (the published one), never through m_Device, which only its worker may call then.
+//
+// In a Metal run (IsMetalDeviceTestRun) the published device is the Metal device, drawing into a
+// back buffer of the context's default framebuffer's size; the OpenGL ES device still stands
+// beside it unpublished, so m_Device is valid but draws nothing the test reads.
 class GfxDeviceGLESTest : public GLESContextTest
 {
 protected:
@@ -43,31 +50,39 @@ protected:
     // The device the test draws with: the OpenGL ES device, or the client in front of it.
     GfxThreadableDevice& Device()
     {
+        if (m_Metal != nullptr)
+            return *m_Metal;
         if (m_Client != nullptr)
             return *m_Client;
         return *m_Device;
     }
-    // The OpenGL ES device's own statistics once it has performed everything asked of it so far
+    // The drawing device's own statistics once it has performed everything asked of it so far
     // (behind the threaded client its worker counts the draws).
     const GfxDeviceStats& DeviceStatsWhenDone()
     {
         Device().FinishRendering();
+        if (m_Metal != nullptr)
+            return m_Metal->GetFrameStats();
         return m_Device->GetFrameStats();
     }
     // Makes the context's default colour and depth surfaces the device's back buffer, as the
-    // display does, so that cameras and targets that fall back to the screen draw somewhere.
-    void UseDefaultBackBuffer()
-    {
-        FramebufferCacheGLES& cache = m_Device->GetFramebufferCache();
-        Device().SetBackBufferColorDepthSurface(&cache.DefaultColor(), &cache.DefaultDepth());
-    }
+    // display does, so that cameras and targets that fall back to the screen draw somewhere (in a
+    // Metal run the Metal device's back buffer of that size).
+    void UseDefaultBackBuffer();
 
     GfxDeviceGLES* m_Device = nullptr;
     GfxThreadableDevice* m_Client = nullptr;
+    // The Metal device in a Metal run.
+    GfxThreadableDevice* m_Metal = nullptr;
 
 private:
+    bool MakeMetalDevice();
+    void DestroyMetalDevice();
+
     GfxDevice* m_PreviousDevice = nullptr;
     int m_PreviousRenderingAPI = 0;
+    struct MetalRun;
+    MetalRun* m_MetalRun = nullptr;
 };
 
 // How far a rendered image may be from the expected one: the largest difference of any channel

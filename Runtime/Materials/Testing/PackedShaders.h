@@ -6,6 +6,7 @@
 //   Shader* tile = LoadPackedShaderSource(ReadProjectShaderSource("Map-Tile.shader"));
 
 #include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/ShaderAssets/Shader.h"
 #include "Tools/ShaderPacker/ShaderPacker.h"
@@ -15,11 +16,14 @@
 
 // The shader's stored form read into a new object (under the instance ID given, else a runtime
 // one) and post-loaded on the current device; null (the problem printed) when it does not pack.
+// On the Metal device the stored form carries the SPIR-V sub-programs too, as the data build makes.
 inline Shader* LoadPackedShaderSource(const std::string& source, SInt32 instanceID = 0)
 {
     PackedShader packed;
     ShaderPackProblem problem;
-    if (!PackShaderSource(source, packed, problem))
+    ShaderPackOptions options;
+    options.spirvPrograms = GetGfxDevice() != nullptr && GetGfxDevice()->GetRenderer() == kGfxRendererMetal;
+    if (!PackShaderSource(source, packed, problem, options))
     {
         std::fprintf(stderr, "The shader did not pack (line %d): %s\n", int(problem.line), problem.message.c_str());
         return nullptr;
