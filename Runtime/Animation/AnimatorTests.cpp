@@ -127,6 +127,25 @@ TEST_F(AnimatorComponent, AFreshAnimatorAnimatesAlwaysInTheNormalStepWithItsHier
     EXPECT_TRUE(animator->GetHasTransformHierarchy());
 }
 
+TEST_F(AnimatorComponent, ATargetMatchWithoutAPlayedControllerIsInterruptedForOneStepAndMovesNothing)
+{
+    Animator* animator = AddAnimator(*Make("Climber"));
+    EXPECT_FALSE(animator->GetTargetMatch().IsActive());
+    animator->CheckTargetMatchInterruption();
+    EXPECT_FALSE(animator->GetTargetMatch().interrupted) << "no match runs";
+
+    AnimatorTargetMatch& match = animator->GetTargetMatch();
+    match.startTime = 0.2F;
+    match.stateHash = 5;
+    match.targetPosition = Vector3f(3.0F, 0.0F, 0.0F);
+    animator->CheckTargetMatchInterruption();
+    EXPECT_TRUE(match.interrupted) << "no first layer plays the match's state";
+    animator->EvaluateTargetMatch();
+    EXPECT_FALSE(match.interrupted) << "the mark lasts one step";
+    EXPECT_TRUE(match.IsActive());
+    EXPECT_FLOAT_EQ(animator->GetAvatarMemory()->m_AvatarX.t.x, 0.0F);
+}
+
 TEST_F(AnimatorComponent, TheUpdateModeChoosesTheGraphClock)
 {
     Animator* animator = AddAnimator(*Make("Runner"));
