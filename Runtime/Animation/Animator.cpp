@@ -172,6 +172,7 @@ void Animator::PostLoad(int mode)
 void Animator::Deactivate(int operation)
 {
     Super::Deactivate(operation);
+    ReleasePropertyRenderers(m_PropertyRenderers);
     ClearInternalState();
     StopWatchingRenderers();
 }
@@ -195,6 +196,10 @@ void Animator::Initialize()
     BindAvatar(nullptr);
     BindController();
     AttachControllerPlayable();
+    if (m_GenericBinding != nullptr)
+        CollectPropertyRenderers(*m_GenericBinding, m_PropertyRenderers);
+    else
+        m_PropertyRenderers.clear();
 }
 
 void Animator::AttachControllerPlayable()

@@ -138,6 +138,9 @@ public:
     const dynamic_array<SInt32>& GetCullingRenderers() const { return m_CullingRenderers; }
     // Walks the hierarchy again for the renderers to watch and takes their current visibility.
     void RecomputeVisibility();
+    // The instance IDs of the renderers whose material properties the controller binding animates;
+    // their animated property blocks go when the animator is deactivated.
+    const dynamic_array<SInt32>& GetPropertyRenderers() const { return m_PropertyRenderers; }
 
     // --- Avatar ------------------------------------------------------------------------------------
     // Rebuilds what the animator evaluates with (nothing while its game object is inactive): the
@@ -335,6 +338,7 @@ private:
     float m_Speed;
     bool m_FireEvents;
     dynamic_array<SInt32> m_CullingRenderers{kMemDynamicArray};
+    dynamic_array<SInt32> m_PropertyRenderers{kMemDynamicArray};
 
     kinovar::memory::KinovarAllocator m_AvatarAllocator{kMemAnimation};
     kinovar::AvatarConstant* m_AvatarConstant = nullptr;

@@ -22,8 +22,8 @@ float TargetMatchProgress(const AnimatorTargetMatch& match, float normalizedTime
     return (normalizedTime - match.startTime) / window;
 }
 
-void StepTargetMatch(AnimatorTargetMatch& match, const AnimatorStateRecord& state, float deltaTime,
-                     Vector3f& position, Quaternionf& rotation)
+void StepTargetMatch(AnimatorTargetMatch& match, const AnimatorStateRecord& state, float deltaTime, Vector3f& position,
+                     Quaternionf& rotation)
 {
     if (!match.IsActive() || match.interrupted || !(state.length > 0.0F))
         return;
@@ -44,7 +44,8 @@ void StepTargetMatch(AnimatorTargetMatch& match, const AnimatorStateRecord& stat
                           position.y + (match.targetPosition.y - position.y) * match.positionWeightMask.y,
                           position.z + (match.targetPosition.z - position.z) * match.positionWeightMask.z);
     position = Lerp(position, wanted, share);
-    const Quaternionf wantedRotation = Slerp(rotation, match.targetRotation, std::clamp(match.rotationWeight, 0.0F, 1.0F));
+    const Quaternionf wantedRotation =
+        Slerp(rotation, match.targetRotation, std::clamp(match.rotationWeight, 0.0F, 1.0F));
     rotation = Normalize(Slerp(rotation, wantedRotation, share));
     if (progress >= 1.0F)
         match.End();

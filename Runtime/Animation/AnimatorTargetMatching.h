@@ -49,5 +49,5 @@ float TargetMatchProgress(const AnimatorTargetMatch& match, float normalizedTime
 // the weight mask and rotation weight). At the end of the window the character reaches the
 // weighted target and the match ends. Does nothing for an inactive or interrupted match, before
 // the window opens or for a state without length.
-void StepTargetMatch(AnimatorTargetMatch& match, const AnimatorStateRecord& state, float deltaTime,
-                     Vector3f& position, Quaternionf& rotation);
+void StepTargetMatch(AnimatorTargetMatch& match, const AnimatorStateRecord& state, float deltaTime, Vector3f& position,
+                     Quaternionf& rotation);
