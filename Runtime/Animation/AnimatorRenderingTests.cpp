@@ -2,8 +2,8 @@
 // game object of a mesh renderer, drawn by a camera on the OpenGL ES device (Mesa, headless) and
 // read back; the picture of the frame is compared with its golden picture beside the tests
 // (`./dev golden` renews it). Skipped, saying why, where no EGL display can be opened.
-#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimationPlayables.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/DirectorManager.h"
 #include "Runtime/Animation/Testing/AnimatorTestClips.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -137,7 +137,8 @@ protected:
 
     Animator& AddAnimator(Orvex::GameObject& gameObject)
     {
-        m_Animator = static_cast<Animator*>(Object::Produce(ClassID(Animator), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Animator =
+            static_cast<Animator*>(Object::Produce(ClassID(Animator), 0, kMemBaseObject, kCreateObjectDefault));
         m_Animator->InitializeDefaults();
         gameObject.AddComponentInternal(*m_Animator);
         m_Animator->PostLoad(kPostLoadCreatedFromCode);
@@ -200,12 +201,13 @@ TEST_F(AnimatorRendering, AClipPlayedByTheAnimatorMovesTheMeshAndFrameSixtyMatch
     MeshRenderer& renderer = renderers.Add("Runner", square, {NewUnlit(ColorRGBA(1, 0, 0, 1))->GetInstanceID()});
     Orvex::GameObject& runner = renderer.GetGameObject();
     runner.QueryTransform()->SetPosition(Vector3f(0.2F, 0.2F, 0.0F));
-    AnimationClip* clip = Track(
-        AnimatorTestClips::NewMovingClip("", Vector3f(0.2F, 0.2F, 0.0F), Vector3f(0.8F, 0.8F, 0.0F), {}));
+    AnimationClip* clip =
+        Track(AnimatorTestClips::NewMovingClip("", Vector3f(0.2F, 0.2F, 0.0F), Vector3f(0.8F, 0.8F, 0.0F), {}));
     AddAnimator(runner);
     PlayClip(clip);
     TestCameras cameras;
-    Camera& camera = AddUnitSquareCamera(cameras, Track(NewTestRenderTarget(kSize, kSize)), ColorRGBA(0.2F, 0.2F, 0.2F, 1));
+    Camera& camera =
+        AddUnitSquareCamera(cameras, Track(NewTestRenderTarget(kSize, kSize)), ColorRGBA(0.2F, 0.2F, 0.2F, 1));
 
     std::vector<UInt8> pixels = Render(camera);
     EXPECT_EQ(255, Pixel(pixels, 0.2F, 0.2F)[0]) << "the square starts at its clip's start";
