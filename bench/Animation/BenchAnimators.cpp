@@ -260,12 +260,14 @@ int main(int argc, char** argv)
     InitializeObjectModelGraphics();
     CreateJobSystem();
     TimeManager::SetRealtimeClock(&BenchAnimators::ReadClock);
-    auto* time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* time =
+        static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
     time->InitializeDefaults();
     SetManagerInTable(TimeManager::kManagerTableSlot, time);
     time->ResetTime(true);
     const int status = RunBenchmarksWithRatios(
-        argc, argv, {{"BenchAnimators::BM_AnimatorsThroughJobs/real_time", "BenchAnimators::BM_PlainLoopPerCore/real_time", 1.5}});
+        argc, argv,
+        {{"BenchAnimators::BM_AnimatorsThroughJobs/real_time", "BenchAnimators::BM_PlainLoopPerCore/real_time", 1.5}});
     SetManagerInTable(TimeManager::kManagerTableSlot, nullptr);
     DestroySingleObject(time);
     TimeManager::SetRealtimeClock(nullptr);
