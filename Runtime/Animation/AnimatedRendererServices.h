@@ -32,6 +32,9 @@ struct AnimatedRendererServices
     // The name hash of the root bone of a skinned mesh renderer's mesh; false without a mesh. May be
     // null (no skinned mesh then has a root bone).
     bool (*getRootBoneNameHash)(Object& renderer, UInt32& hash);
+    // Lets the renderer's block of material property values written by animation go. May be null
+    // (no renderer keeps such a block then).
+    void (*releaseAnimatedProperties)(Object& renderer);
 };
 
 // The installed services (null restores the absent ones); the services must outlive their use.

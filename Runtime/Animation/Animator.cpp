@@ -172,6 +172,7 @@ void Animator::PostLoad(int mode)
 void Animator::Deactivate(int operation)
 {
     Super::Deactivate(operation);
+    ReleasePropertyRenderers(m_PropertyRenderers);
     ClearInternalState();
     StopWatchingRenderers();
 }
@@ -195,6 +196,10 @@ void Animator::Initialize()
     BindAvatar(nullptr);
     BindController();
     AttachControllerPlayable();
+    if (m_GenericBinding != nullptr)
+        CollectPropertyRenderers(*m_GenericBinding, m_PropertyRenderers);
+    else
+        m_PropertyRenderers.clear();
 }
 
 void Animator::AttachControllerPlayable()
@@ -889,6 +894,8 @@ void Animator::RunJobs(dynamic_array<Animator*>& animators, JobFunc* job)
 void Animator::PrepareJob(void* userData, UInt32 index)
 {
     Animator& animator = *(*static_cast<dynamic_array<Animator*>*>(userData))[index];
+    if (animator.IsHuman())
+        animator.CheckTargetMatchInterruption();
     animator.Evaluate();
     if (animator.m_ControllerPlayable != nullptr && (animator.m_Flags & kFlagDispatchingEvents) == 0)
         animator.m_ControllerPlayable->CollectEvents(1.0F, animator.m_ClipEvents);
@@ -982,6 +989,38 @@ void Animator::Evaluate()
     m_Velocity = AnimatorDetail::ToVector3(QuatMulVec(rotation, sample.velocity * scale));
     m_AngularVelocity = AnimatorDetail::ToVector3(QuatMulVec(rotation, sample.angularVelocity));
     EvaluateAvatarX(*m_AvatarConstant, *m_AvatarInput, output, *m_AvatarMemory);
+    if (IsHuman())
+        EvaluateTargetMatch();
+}
+
+void Animator::CheckTargetMatchInterruption()
+{
+    if (!m_TargetMatch.IsActive())
+        return;
+    const auto* controller = dynamic_cast<const AnimatorControllerPlayable*>(m_ControllerPlayable);
+    AnimatorStateRecord current;
+    const bool hasCurrent = controller != nullptr && controller->GetLayerCount() > 0 &&
+                            controller->GetLayerStateInfo(0, AnimatorLayerState::kCurrent, current);
+    const bool inTransition = hasCurrent && controller->IsLayerInTransition(0);
+    if (IsTargetMatchInterrupted(m_TargetMatch, inTransition, hasCurrent ? &current : nullptr))
+        m_TargetMatch.interrupted = true;
+}
+
+void Animator::EvaluateTargetMatch()
+{
+    const auto* controller = dynamic_cast<const AnimatorControllerPlayable*>(m_ControllerPlayable);
+    AnimatorStateRecord current;
+    if (m_TargetMatch.IsActive() && IsInitializedAndBound() && controller != nullptr &&
+        controller->GetLayerCount() > 0 && controller->GetLayerStateInfo(0, AnimatorLayerState::kCurrent, current))
+    {
+        kinovar::xform& avatarX = m_AvatarMemory->m_AvatarX;
+        Vector3f position = AnimatorDetail::ToVector3(avatarX.t);
+        Quaternionf rotation = AnimatorDetail::ToQuaternion(avatarX.q);
+        StepTargetMatch(m_TargetMatch, current, m_AvatarInput->m_DeltaTime, position, rotation);
+        avatarX.t = kinovar::math::F4(position.x, position.y, position.z, 0.0F);
+        avatarX.q = kinovar::math::F4(rotation.x, rotation.y, rotation.z, rotation.w);
+    }
+    m_TargetMatch.interrupted = false;
 }
 
 void Animator::WriteBack()

@@ -16,6 +16,7 @@
 
 #include "Runtime/Animation/AnimatorBindings.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/AnimatorTargetMatching.h"
 #include "Runtime/Animation/AvatarPlayback.h"
 #include "Runtime/Animation/DirectorPlayer.h"
 #include "Runtime/Core/Jobs/JobFence.h"
@@ -137,6 +138,9 @@ public:
     const dynamic_array<SInt32>& GetCullingRenderers() const { return m_CullingRenderers; }
     // Walks the hierarchy again for the renderers to watch and takes their current visibility.
     void RecomputeVisibility();
+    // The instance IDs of the renderers whose material properties the controller binding animates;
+    // their animated property blocks go when the animator is deactivated.
+    const dynamic_array<SInt32>& GetPropertyRenderers() const { return m_PropertyRenderers; }
 
     // --- Avatar ------------------------------------------------------------------------------------
     // Rebuilds what the animator evaluates with (nothing while its game object is inactive): the
@@ -162,6 +166,15 @@ public:
     const Quaternionf& GetDeltaRotation() const { return m_DeltaRotation; }
     const Vector3f& GetVelocity() const { return m_Velocity; }
     const Vector3f& GetAngularVelocity() const { return m_AngularVelocity; }
+    // The target match of a humanoid character (inactive unless something started one).
+    AnimatorTargetMatch& GetTargetMatch() { return m_TargetMatch; }
+    const AnimatorTargetMatch& GetTargetMatch() const { return m_TargetMatch; }
+    // The start of the humanoid step: an active match is marked interrupted when the first layer
+    // of the played controller is in a transition or no longer plays the match's state.
+    void CheckTargetMatchInterruption();
+    // The humanoid step's match: while initialised and bound, moves the character (its avatar
+    // transform) towards the target for the frame; then clears the interrupted mark.
+    void EvaluateTargetMatch();
     // Builds the avatar set over the constant (null: the built-in empty avatar, owned by the
     // animator), binds the avatar skeleton below the game object and starts the character at the
     // game object's world transform. The constant must outlive the set.
@@ -325,6 +338,7 @@ private:
     float m_Speed;
     bool m_FireEvents;
     dynamic_array<SInt32> m_CullingRenderers{kMemDynamicArray};
+    dynamic_array<SInt32> m_PropertyRenderers{kMemDynamicArray};
 
     kinovar::memory::KinovarAllocator m_AvatarAllocator{kMemAnimation};
     kinovar::AvatarConstant* m_AvatarConstant = nullptr;
@@ -360,6 +374,7 @@ private:
     Quaternionf m_DeltaRotation = Quaternionf(0, 0, 0, 1);
     Vector3f m_Velocity = Vector3f(0, 0, 0);
     Vector3f m_AngularVelocity = Vector3f(0, 0, 0);
+    AnimatorTargetMatch m_TargetMatch;
 
     AnimationPlayable* m_ControllerPlayable = nullptr;
     dynamic_array<kinovar::IStateMachineBehaviourSender*> m_Senders{kMemAnimation};

@@ -928,3 +928,31 @@ Transform* FindAvatarRoot(const Skeleton& skeleton, const UInt32* pathIDs, Trans
     }
     return best;
 }
+
+void CollectPropertyRenderers(const AnimatorGenericBindingConstant& constant, dynamic_array<SInt32>& renderers)
+{
+    renderers.clear();
+    for (UInt32 i = 0; i < constant.floatBindingCount; ++i)
+    {
+        const GenericBoundCurve& binding = constant.floatBindings[i];
+        if (binding.bindType != kGenericRendererMaterialProperty || binding.targetObject == nullptr)
+            continue;
+        const SInt32 instanceID = binding.targetObject->GetInstanceID();
+        if (renderers.empty() || renderers.back() != instanceID)
+            renderers.push_back(instanceID);
+    }
+}
+
+void ReleasePropertyRenderers(dynamic_array<SInt32>& renderers)
+{
+    const AnimatedRendererServices* services = GetAnimatedRendererServices();
+    if (services != nullptr && services->releaseAnimatedProperties != nullptr)
+    {
+        for (SInt32 instanceID : renderers)
+        {
+            if (Object* renderer = Object::IDToPointer(instanceID))
+                services->releaseAnimatedProperties(*renderer);
+        }
+    }
+    renderers.clear();
+}

@@ -112,6 +112,12 @@ bool WritesRootTransform(const AnimatorGenericBindingConstant& constant, bool sk
 void WriteFloatValues(const AnimatorGenericBindingConstant& constant, const kinovar::ValueArray& values);
 void WritePPtrValues(const AnimatorGenericBindingConstant& constant, const kinovar::ValueArray& values);
 void WriteSkeletonPose(const AvatarBindingConstant& constant, const kinovar::SkeletonPose& pose, UInt32 firstNode);
+// The instance IDs of the renderers whose material properties the binding's float bindings
+// animate, in binding order; a renderer equal to the previous entry is not added again. Replaces
+// the list's contents.
+void CollectPropertyRenderers(const AnimatorGenericBindingConstant& constant, dynamic_array<SInt32>& renderers);
+// The listed renderers that still live let their animated property blocks go; the list empties.
+void ReleasePropertyRenderers(dynamic_array<SInt32>& renderers);
 // Every transform of the subtree with pending changes announces them (once for its subtree).
 void NotifyTransformHierarchy(Transform& root);
 

@@ -282,6 +282,47 @@ TEST_F(AnimatorBindings, TheAvatarRootIsTheTransformWhoseHierarchyMatchesTheSkel
     EXPECT_EQ(nullptr, FindAvatarRoot(skeleton, ids, *m_Twin2->QueryTransform(), true)) << "nothing matches";
 }
 
+// The renderers of material-property bindings (custom type 22) are listed once per run of
+// bindings on the same renderer; the list's renderers let their animated blocks go on release.
+TEST_F(AnimatorBindings, MaterialPropertyBindingsListTheirRenderersOnceARunAndReleaseTheirBlocks)
+{
+    GenericBoundCurve curves[6];
+    const int types[6] = {
+        kGenericRendererMaterialProperty, kGenericRendererMaterialProperty, kGenericFloatField,
+        kGenericRendererMaterialProperty, kGenericRendererMaterialProperty, kGenericRendererMaterialProperty};
+    Object* targets[6] = {m_ArmComponent, m_ArmComponent, m_TwinComponent, m_TwinComponent, m_ArmComponent, nullptr};
+    for (int i = 0; i < 6; ++i)
+    {
+        curves[i].bindType = types[i];
+        curves[i].targetObject = targets[i];
+    }
+    AnimatorGenericBindingConstant constant{};
+    constant.floatBindingCount = 6;
+    constant.floatBindings = curves;
+    dynamic_array<SInt32> renderers(kMemDynamicArray);
+    renderers.push_back(12345);
+    CollectPropertyRenderers(constant, renderers);
+    const SInt32 arm = m_ArmComponent->GetInstanceID(), twin = m_TwinComponent->GetInstanceID();
+    ASSERT_EQ(3U, renderers.size()) << "the plain field is no renderer; an unbound one is skipped";
+    EXPECT_EQ(arm, renderers[0]);
+    EXPECT_EQ(twin, renderers[1]);
+    EXPECT_EQ(arm, renderers[2]) << "only a repeat of the previous entry is left out";
+
+    static std::vector<SInt32> released;
+    released.clear();
+    AnimatedRendererServices services{};
+    services.releaseAnimatedProperties = [](Object& renderer) { released.push_back(renderer.GetInstanceID()); };
+    SetAnimatedRendererServices(&services);
+    renderers.push_back(0x7FFFFFF0); // a renderer that no longer lives
+    ReleasePropertyRenderers(renderers);
+    SetAnimatedRendererServices(nullptr);
+    EXPECT_EQ((std::vector<SInt32>{arm, twin, arm}), released);
+    EXPECT_TRUE(renderers.empty());
+    renderers.push_back(arm);
+    ReleasePropertyRenderers(renderers);
+    EXPECT_TRUE(renderers.empty()) << "without the service the list still empties";
+}
+
 // An optimised hierarchy: the root's children Hand (the avatar node "Hips/Hand" by its name ID, with
 // a component), Mesh (no node, its skinned mesh's root bone is the node "Hips") and Prop (neither).
 // The avatar skeleton is root, Hips, Hips/Hand with a local pose.

@@ -3,6 +3,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationEvent.h"
 #include "Runtime/Animation/KinovarAnimation.h"
+#include "Runtime/Animation/Testing/AnimatorTestClips.h"
 #include "Runtime/Animation/Testing/LegacyAnimationTestSupport.h"
 #include "Runtime/Animation/Testing/MuscleClipStream.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
@@ -125,6 +126,25 @@ TEST_F(AnimatorComponent, AFreshAnimatorAnimatesAlwaysInTheNormalStepWithItsHier
     EXPECT_EQ(Animator::kUpdateNormal, animator->GetUpdateMode());
     EXPECT_FALSE(animator->GetApplyRootMotion());
     EXPECT_TRUE(animator->GetHasTransformHierarchy());
+}
+
+TEST_F(AnimatorComponent, ATargetMatchWithoutAPlayedControllerIsInterruptedForOneStepAndMovesNothing)
+{
+    Animator* animator = AddAnimator(*Make("Climber"));
+    EXPECT_FALSE(animator->GetTargetMatch().IsActive());
+    animator->CheckTargetMatchInterruption();
+    EXPECT_FALSE(animator->GetTargetMatch().interrupted) << "no match runs";
+
+    AnimatorTargetMatch& match = animator->GetTargetMatch();
+    match.startTime = 0.2F;
+    match.stateHash = 5;
+    match.targetPosition = Vector3f(3.0F, 0.0F, 0.0F);
+    animator->CheckTargetMatchInterruption();
+    EXPECT_TRUE(match.interrupted) << "no first layer plays the match's state";
+    animator->EvaluateTargetMatch();
+    EXPECT_FALSE(match.interrupted) << "the mark lasts one step";
+    EXPECT_TRUE(match.IsActive());
+    EXPECT_FLOAT_EQ(animator->GetAvatarMemory()->m_AvatarX.t.x, 0.0F);
 }
 
 TEST_F(AnimatorComponent, TheUpdateModeChoosesTheGraphClock)
@@ -690,29 +710,7 @@ namespace AnimatorTests
 {
 using namespace MuscleClipStream;
 
-// A clip whose muscle clip moves the transform at the path from `from` at time 0 to `to` at time 1
-// (three dense curves sampled at 1 frame per second), with events at the given times.
-AnimationClip* NewMovingClip(const char* path, Vector3f from, Vector3f to, const std::vector<float>& eventTimes)
-{
-    AnimationClip* clip = NewLegacyClip("Move", false);
-    std::vector<UInt8> bytes = WriteObjectBytes(*clip);
-    SetStreamValue<UInt32>(bytes, kMuscleClipSizeAt, 3000);
-    SetStreamValue<SInt32>(bytes, kDenseFrameCountAt, 2);
-    SetStreamValue<UInt32>(bytes, kDenseCurveCountAt, 3);
-    SetStreamValue<float>(bytes, kDenseSampleRateAt, 1.0F);
-    SetStreamValue<float>(bytes, kDenseBeginTimeAt, 0.0F);
-    SetStreamValue<SInt32>(bytes, kDenseSampleCountAt, 6);
-    InsertStreamBytes(bytes, kDenseSampleCountAt + 4, StreamFloats({from.x, from.y, from.z, to.x, to.y, to.z}));
-    ReadObjectBytes(*clip, bytes);
-    GenericBinding position;
-    position.path = path[0] == 0 ? 0 : HashBindingText(path);
-    position.attribute = 1;
-    position.classID = UInt16(ClassID(Transform));
-    clip->GetBindingConstant().genericBindings.push_back(position);
-    for (float time : eventTimes)
-        AddEvent(*clip, time, "OnStep");
-    return clip;
-}
+using AnimatorTestClips::NewMovingClip;
 
 // The events fired, as "function@time" with whether the animator was the target.
 struct FiredEvents

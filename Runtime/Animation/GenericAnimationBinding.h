@@ -43,10 +43,12 @@ enum GenericBindType
     kGenericScriptReference = 9,
 };
 
-// Custom types the layer itself knows of: the humanoid channels of the animator.
+// Custom types the layer itself knows of: the humanoid channels of the animator, and the material
+// properties of renderers (bound by the renderers' own binding).
 enum
 {
     kGenericHumanoidChannel = 8,
+    kGenericRendererMaterialProperty = 22,
     kGenericCustomTypeCount = 26,
 };
 

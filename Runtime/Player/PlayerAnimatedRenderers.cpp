@@ -45,6 +45,10 @@ const AnimatedRendererServices s_Services = {
     [](Object&, int, float) {},
     // No skinned mesh renderer component is registered, so none has a root bone.
     nullptr,
+    [](Object& object) {
+        if (Renderer* renderer = AsRenderer(object))
+            renderer->ClearCustomProperties();
+    },
 };
 } // namespace PlayerAnimatedRenderersDetail
 

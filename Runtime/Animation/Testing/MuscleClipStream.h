@@ -66,11 +66,22 @@ inline std::vector<UInt8> StreamWords(std::initializer_list<UInt32> words)
     return stored.Bytes();
 }
 
-inline std::vector<UInt8> StreamFloats(std::initializer_list<float> values)
+template<typename Floats>
+std::vector<UInt8> StreamFloatsOf(const Floats& values)
 {
     StoredBytes stored;
     for (float value : values)
         stored.Value(value);
     return stored.Bytes();
+}
+
+inline std::vector<UInt8> StreamFloats(std::initializer_list<float> values)
+{
+    return StreamFloatsOf(values);
+}
+
+inline std::vector<UInt8> StreamFloats(const std::vector<float>& values)
+{
+    return StreamFloatsOf(values);
 }
 } // namespace MuscleClipStream
