@@ -1,10 +1,32 @@
 #include "Runtime/Physics/ClothSimulation.h"
 
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
+#include "Runtime/Physics/ClothRendererServices.h"
+
 #include <cstring>
+
+namespace ClothSimulationDetail
+{
+const ClothRendererServices* s_RendererServices = nullptr;
+} // namespace ClothSimulationDetail
+
+void SetClothRendererServices(const ClothRendererServices* services)
+{
+    ClothSimulationDetail::s_RendererServices = services;
+}
+
+const ClothRendererServices* GetClothRendererServices()
+{
+    return ClothSimulationDetail::s_RendererServices;
+}
 
 ClothSimulation::ClothSimulation()
     : m_Coefficients(kMemPhysics), m_Cloth(nullptr), m_Enabled(true), m_OutputVertices(nullptr),
-      m_OutputNormals(nullptr), m_OutputStride(0), m_MeanScale(1.0F), m_ResetRequested(false)
+      m_OutputNormals(nullptr), m_OutputStride(0), m_MeanScale(1.0F), m_ResetRequested(false), m_SimulationBlend(1.0F),
+      m_SkinnedPositions(kMemPhysics), m_Transform(nullptr), m_Scene(nullptr), m_InstanceID(0), m_Renderer(nullptr),
+      m_Mesh(nullptr), m_MeshVertexCount(0)
 {
 }
 
@@ -12,6 +34,46 @@ bool ClothSimulation::Initialize(const Mesh& mesh, const Matrix3x3f& rootRotatio
                                  SInt32 instanceID)
 {
     Release();
+    return Build(mesh, rootRotationScale, scene, instanceID);
+}
+
+bool ClothSimulation::AttachToRenderer(Transform& transform, physx::PxClothScene& scene, SInt32 instanceID)
+{
+    Release();
+    const ClothRendererServices* services = GetClothRendererServices();
+    SkinnedMeshRenderer* renderer = services != nullptr ? services->findRenderer(transform) : nullptr;
+    if (renderer == nullptr)
+    {
+        ErrorStringInstanceID("Cannot initialize Cloth: Missing SkinnedMeshRenderer component", instanceID);
+        return false;
+    }
+    services->linkCloth(*renderer, this);
+    m_Renderer = renderer;
+    m_Transform = &transform;
+    m_Scene = &scene;
+    m_InstanceID = instanceID;
+    const Mesh* mesh = services->getMesh(*renderer);
+    if (mesh == nullptr)
+        return false;
+    if (m_Mesh != nullptr && (m_Mesh != mesh || m_MeshVertexCount != mesh->GetVertexCount()))
+        m_Coefficients.clear();
+    Matrix3x3f rootRotationScale;
+    rootRotationScale.SetScale(Vector3f(1, 1, 1));
+    m_MeanScale = 1.0F;
+    if (Transform* root = services->getRootBone(*renderer))
+    {
+        root->GetWorldRotationAndScale(rootRotationScale);
+        const Vector3f scale = root->GetLossyScale();
+        m_MeanScale = (scale.x + scale.y + scale.z) / 3.0F;
+    }
+    return Build(*mesh, rootRotationScale, scene, instanceID);
+}
+
+bool ClothSimulation::Build(const Mesh& mesh, const Matrix3x3f& rootRotationScale, physx::PxClothScene& scene,
+                            SInt32 instanceID)
+{
+    m_Mesh = &mesh;
+    m_MeshVertexCount = mesh.GetVertexCount();
     m_Cloth = CreateClothFromMesh(mesh, rootRotationScale, m_Coefficients, scene, m_Data, instanceID);
     if (m_Cloth == nullptr)
         return false;
@@ -30,10 +92,37 @@ void ClothSimulation::Release()
     if (m_Cloth != nullptr)
         m_Cloth->release();
     m_Cloth = nullptr;
+    if (m_Renderer != nullptr)
+    {
+        if (const ClothRendererServices* services = GetClothRendererServices())
+            services->linkCloth(*m_Renderer, nullptr);
+    }
+    m_Renderer = nullptr;
+    m_Transform = nullptr;
+    m_Scene = nullptr;
+    m_OutputVertices = nullptr;
+    m_OutputNormals = nullptr;
+    m_OutputStride = 0;
+}
+
+bool ClothSimulation::RendererMeshChanged() const
+{
+    const ClothRendererServices* services = GetClothRendererServices();
+    if (m_Renderer == nullptr || services == nullptr)
+        return false;
+    const Mesh* mesh = services->getMesh(*m_Renderer);
+    return mesh != m_Mesh || (mesh != nullptr && mesh->GetVertexCount() != m_MeshVertexCount);
 }
 
 void ClothSimulation::UpdateFromSkinning(UInt8* vertices, UInt8* normals, UInt32 stride)
 {
+    if (RendererMeshChanged())
+    {
+        Transform* transform = m_Transform;
+        physx::PxClothScene* scene = m_Scene;
+        if (transform != nullptr && scene != nullptr)
+            AttachToRenderer(*transform, *scene, m_InstanceID);
+    }
     if (m_Cloth != nullptr && vertices != nullptr && stride >= sizeof(Vector3f))
     {
         // The skinned position of each particle: the last mesh vertex mapped to it.
@@ -55,6 +144,9 @@ void ClothSimulation::UpdateFromSkinning(UInt8* vertices, UInt8* normals, UInt32
             m_Cloth->setParticlePositions(skinned.data());
             m_ResetRequested = false;
         }
+        m_SkinnedPositions.resize_uninitialized(count);
+        for (physx::PxU32 i = 0; i < count; ++i)
+            m_SkinnedPositions[i] = Vector3f(skinned[i].x, skinned[i].y, skinned[i].z);
         dynamic_array<physx::PxClothSphere> constraints(kMemTempAlloc);
         constraints.resize_uninitialized(count);
         bool anyFinite = false;
@@ -67,7 +159,7 @@ void ClothSimulation::UpdateFromSkinning(UInt8* vertices, UInt8* normals, UInt32
             constraints[i].radius = finite ? maxDistance * m_MeanScale : ClothCoefficient::kUnconstrained;
             anyFinite |= finite;
         }
-        if (anyFinite)
+        if (anyFinite || m_SimulationBlend < 1.0F)
             m_Cloth->setMotionConstraints(constraints.data());
         else if (m_Cloth->getNbMotionConstraints() != 0)
             m_Cloth->setMotionConstraints(nullptr);
@@ -89,12 +181,17 @@ void ClothSimulation::ReadBack()
         m_Data.positions[i] = Vector3f(simulated[i].x, simulated[i].y, simulated[i].z);
     if (m_OutputNormals != nullptr)
         ComputeClothNormals(m_Data.positions, m_Data.triangles, m_Data.normals);
+    const bool blend = m_SimulationBlend < 1.0F && m_Cloth->getNbMotionConstraints() != 0 &&
+                       m_SkinnedPositions.size() == m_Data.positions.size();
     for (size_t v = 0; v < m_Data.vertexMap.size(); ++v)
     {
         const UInt16 particle = m_Data.vertexMap[v];
         if (particle >= m_Data.positions.size())
             continue;
-        std::memcpy(m_OutputVertices + v * m_OutputStride, &m_Data.positions[particle], sizeof(Vector3f));
+        const Vector3f position = blend ? m_SkinnedPositions[particle] * (1.0F - m_SimulationBlend) +
+                                              m_Data.positions[particle] * m_SimulationBlend
+                                        : m_Data.positions[particle];
+        std::memcpy(m_OutputVertices + v * m_OutputStride, &position, sizeof(Vector3f));
         if (m_OutputNormals != nullptr)
             std::memcpy(m_OutputNormals + v * m_OutputStride, &m_Data.normals[particle], sizeof(Vector3f));
     }

@@ -2,9 +2,11 @@
 // The simulated half of a cloth: its kit cloth made from the skinned mesh (ClothMesh.h), the
 // settings it applies, and the read-back that writes the simulated positions and recomputed
 // normals into the skinned renderer's output buffers. The skinning update hands it those buffers
-// through IPhysics::WriteClothToSkinnedBuffers; after each cloth step ReadBack fills them.
+// through IPhysics::WriteClothToSkinnedBuffers; after each cloth step ReadBack fills them. A cloth
+// on a game object finds the skinned renderer of its transform (ClothRendererServices.h), links it
+// and builds from its mesh, turned by the renderer's root bone:
 //   ClothSimulation cloth;
-//   cloth.Initialize(mesh, rootRotationScale, *clothScene, instanceID);
+//   cloth.AttachToRenderer(transform, *clothScene, instanceID);   // or Initialize(mesh, ...) alone
 //   cloth.UpdateFromSkinning(vertices, normals, stride);      // the skinning pass's outputs
 //   clothScene->simulate(dt);
 //   cloth.ReadBack();
@@ -13,6 +15,9 @@
 
 #include "Runtime/Physics/ClothMesh.h"
 #include "Runtime/Physics/ClothSettings.h"
+
+class SkinnedMeshRenderer;
+class Transform;
 
 class ClothSimulation
 {
@@ -26,8 +31,17 @@ public:
     // mesh makes none) and applies the settings.
     bool Initialize(const Mesh& mesh, const Matrix3x3f& rootRotationScale, physx::PxClothScene& scene,
                     SInt32 instanceID);
+    // Releases the old cloth, then finds the skinned renderer of the transform ("Cannot initialize
+    // Cloth: Missing SkinnedMeshRenderer component", an error with the instance ID, without one),
+    // links it to this cloth and builds from its mesh turned by its root bone's world rotation and
+    // scale, the motion radii following the root's mean lossy scale. Coefficients made for another
+    // mesh or vertex count are dropped first. False when no cloth was made (the renderer stays
+    // linked while it has no mesh, so a mesh given later builds it).
+    bool AttachToRenderer(Transform& transform, physx::PxClothScene& scene, SInt32 instanceID);
+    // Releases the kit cloth and unlinks the renderer.
     void Release();
     physx::PxCloth* GetCloth() const { return m_Cloth; }
+    SkinnedMeshRenderer* GetRenderer() const { return m_Renderer; }
 
     ClothSettings& GetSettings() { return m_Settings; }
     dynamic_array<ClothCoefficient>& GetCoefficients() { return m_Coefficients; }
@@ -39,18 +53,27 @@ public:
     void SetMeanScale(float scale) { m_MeanScale = scale; }
     // The next skinning update puts the particles at their skinned positions.
     void RequestReset() { m_ResetRequested = true; }
+    // 1: the read-back writes the simulated positions; below 1 it mixes in the skinned ones (0: the
+    // skin alone), which keeps motion constraints on even while every particle is unconstrained.
+    void SetSimulationBlend(float blend) { m_SimulationBlend = blend; }
+    float GetSimulationBlend() const { return m_SimulationBlend; }
 
     // The buffers the skinned vertices were written to (positions, and normals or null, stride
     // bytes apart per vertex). On a reset request the particles move to their skinned positions;
     // each particle may then leave its skinned position by its coefficient's max distance times
-    // the mean scale (no motion constraints while every particle is unconstrained). ReadBack
-    // writes to the same buffers.
+    // the mean scale (no motion constraints while every particle is unconstrained and the blend is
+    // 1). An attached cloth whose renderer's mesh or vertex count changed is built again first.
+    // ReadBack writes to the same buffers.
     void UpdateFromSkinning(UInt8* vertices, UInt8* normals, UInt32 stride);
     // Each mesh vertex takes its particle's simulated position and, with a normal buffer, the
-    // normal recomputed from the particles.
+    // normal recomputed from the particles; below a blend of 1 the position is
+    // (1 - blend) x skinned + blend x simulated.
     void ReadBack();
 
 private:
+    bool Build(const Mesh& mesh, const Matrix3x3f& rootRotationScale, physx::PxClothScene& scene, SInt32 instanceID);
+    bool RendererMeshChanged() const;
+
     ClothSettings m_Settings;
     dynamic_array<ClothCoefficient> m_Coefficients;
     ClothMeshData m_Data;
@@ -61,4 +84,15 @@ private:
     UInt32 m_OutputStride;
     float m_MeanScale;
     bool m_ResetRequested;
+    float m_SimulationBlend;
+    // Each particle's skinned position of the last skinning update (the motion constraints' centres).
+    dynamic_array<Vector3f> m_SkinnedPositions;
+    // The attachment: the transform and scene to build again in, the linked renderer, and the mesh
+    // and vertex count the coefficients were made for.
+    Transform* m_Transform;
+    physx::PxClothScene* m_Scene;
+    SInt32 m_InstanceID;
+    SkinnedMeshRenderer* m_Renderer;
+    const Mesh* m_Mesh;
+    UInt32 m_MeshVertexCount;
 };
