@@ -261,4 +261,38 @@ TEST_F(ClothMeshTest, MotionConstraintsKeepParticlesNearTheSkinAndAResetPutsThem
     EXPECT_EQ(0U, cloth.GetCloth()->getNbMotionConstraints());
     cloth.Release();
 }
+TEST_F(ClothMeshTest, ABlendBelowOneMixesTheSkinIntoTheReadBack)
+{
+    MeshPtr mesh = NewQuad();
+    ClothSimulation cloth;
+    Matrix3x3f identity;
+    identity.SetScale(Vector3f(1, 1, 1));
+    ASSERT_TRUE(cloth.Initialize(*mesh, identity, *scene, 7)); // every particle free
+    std::vector<Vector3f> buffer(kQuad, kQuad + 4);
+    cloth.UpdateFromSkinning(reinterpret_cast<UInt8*>(buffer.data()), nullptr, sizeof(Vector3f));
+    EXPECT_EQ(0U, cloth.GetCloth()->getNbMotionConstraints()) << "fully simulated and unconstrained";
+
+    const float blends[] = {0.0F, 0.25F};
+    for (float blend : blends)
+    {
+        SCOPED_TRACE(blend);
+        cloth.SetSimulationBlend(blend);
+        buffer.assign(kQuad, kQuad + 4);
+        cloth.UpdateFromSkinning(reinterpret_cast<UInt8*>(buffer.data()), nullptr, sizeof(Vector3f));
+        EXPECT_EQ(4U, cloth.GetCloth()->getNbMotionConstraints()) << "a blend keeps the skin's positions at hand";
+        for (int step = 0; step < 5; ++step)
+            scene->simulate(1.0F / 60.0F);
+        physx::PxVec3 simulated[4];
+        cloth.GetCloth()->getParticlePositions(simulated);
+        cloth.ReadBack();
+        for (int i = 0; i < 4; ++i)
+        {
+            const Vector3f particle(simulated[i].x, simulated[i].y, simulated[i].z);
+            EXPECT_LT(particle.y, -0.01F) << "the particle fell, " << i;
+            const Vector3f expected = kQuad[i] * (1.0F - blend) + particle * blend;
+            EXPECT_LT(Magnitude(expected - buffer[i]), 1e-5F) << i;
+        }
+    }
+    cloth.Release();
+}
 } // namespace

@@ -44,8 +44,8 @@ MeshPtr NewClothGrid(int rows)
                 indices.push_back(index);
         }
     }
-    EXPECT_TRUE(mesh->SetIndices(indices.data(), UInt32(indices.size()), 0, kPrimitiveTriangles,
-                                 Mesh::kIndicesAreUInt16));
+    EXPECT_TRUE(
+        mesh->SetIndices(indices.data(), UInt32(indices.size()), 0, kPrimitiveTriangles, Mesh::kIndicesAreUInt16));
     const Matrix4x4f bindPose = Matrix4x4f::identity;
     mesh->SetBindPoses(&bindPose, 1);
     const std::vector<BoneWeights4> weights(positions.size(), BoneWeights4{{1, 0, 0, 0}, {0, 0, 0, 0}});
