@@ -28,7 +28,9 @@ struct PxClothCore
     btSoftBody::Material* stretching = nullptr;
     btSoftBody::Material* bending = nullptr;
     internal::KitVector<btCollisionObject*> spheres;
-    internal::KitVector<btSphereShape*> sphereShapes;
+    internal::KitVector<btCollisionShape*> sphereShapes;
+    // Index pairs into the sphere list: each pair's spheres swept into a capsule.
+    internal::KitVector<PxU32> capsules;
     internal::KitVector<PxClothSphere> motionConstraints;
 };
 
@@ -262,23 +264,45 @@ void PxCloth::setCollisionSpheres(const PxClothSphere* spheres, PxU32 count)
         world.removeCollisionObject(sphere);
         delete sphere;
     }
-    for (btSphereShape* shape : m_Core->sphereShapes)
+    for (btCollisionShape* shape : m_Core->sphereShapes)
         delete shape;
     m_Core->spheres.clear();
     m_Core->sphereShapes.clear();
-    for (PxU32 i = 0; i < count; ++i)
-    {
-        if (!(spheres[i].radius > 0.0F) || !spheres[i].centre.isFinite())
-            continue;
-        btSphereShape* shape = new btSphereShape(spheres[i].radius);
+    const auto add = [&](btCollisionShape* shape, const PxVec3& centre) {
         btCollisionObject* object = new btCollisionObject();
         object->setCollisionShape(shape);
-        object->setWorldTransform(btTransform(btQuaternion::getIdentity(), internal::ToBt(spheres[i].centre)));
+        object->setWorldTransform(btTransform(btQuaternion::getIdentity(), internal::ToBt(centre)));
         object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
         world.addCollisionObject(object, btBroadphaseProxy::StaticFilter,
                                  btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
         m_Core->spheres.push_back(object);
         m_Core->sphereShapes.push_back(shape);
+    };
+    const auto usable = [&](PxU32 i) { return spheres[i].radius > 0.0F && spheres[i].centre.isFinite(); };
+    for (PxU32 i = 0; i < count; ++i)
+    {
+        if (usable(i))
+            add(new btSphereShape(spheres[i].radius), spheres[i].centre);
     }
+    for (size_t c = 0; c + 1 < m_Core->capsules.size(); c += 2)
+    {
+        const PxU32 a = m_Core->capsules[c];
+        const PxU32 b = m_Core->capsules[c + 1];
+        if (a >= count || b >= count || a == b || !usable(a) || !usable(b))
+            continue;
+        // The hull of the two spheres (a capsule, tapered when the radii differ), about its middle.
+        const PxVec3 middle = (spheres[a].centre + spheres[b].centre) * 0.5F;
+        const btVector3 ends[2] = {internal::ToBt(spheres[a].centre - middle),
+                                   internal::ToBt(spheres[b].centre - middle)};
+        const btScalar radii[2] = {spheres[a].radius, spheres[b].radius};
+        add(new btMultiSphereShape(ends, radii, 2), middle);
+    }
+}
+
+void PxCloth::setCollisionCapsules(const PxU32* indexPairs, PxU32 count)
+{
+    m_Core->capsules.clear();
+    for (PxU32 i = 0; indexPairs != nullptr && i < 2 * count; ++i)
+        m_Core->capsules.push_back(indexPairs[i]);
 }
 } // namespace physx

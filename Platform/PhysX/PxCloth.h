@@ -41,8 +41,13 @@ public:
     void setDamping(float damping);
     void setFriction(float friction);
     void setSolverFrequency(PxU32 iterations);
-    // Replaces the spheres the cloth collides with.
+    // Replaces the spheres the cloth collides with (a sphere of no positive radius or off the finite
+    // numbers is left out).
     void setCollisionSpheres(const PxClothSphere* spheres, PxU32 count);
+    // Count pairs of indices into the sphere list, each sweeping its two spheres into a capsule the
+    // cloth collides with too; taken by the next setCollisionSpheres (a pair naming a sphere past
+    // the list, one left out, or the same sphere twice makes none).
+    void setCollisionCapsules(const PxU32* indexPairs, PxU32 count);
     // Places every particle at its position (getNbParticles() of them), at rest; inverse weights
     // stay.
     void setParticlePositions(const PxVec3* positions);
