@@ -4,6 +4,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObject/Transform/Transform.h"
 #include "Runtime/Physics/ClothRendererServices.h"
+#include "Runtime/Physics/WheelRoutines.h"
 
 #include <cstring>
 
@@ -25,8 +26,10 @@ const ClothRendererServices* GetClothRendererServices()
 ClothSimulation::ClothSimulation()
     : m_Coefficients(kMemPhysics), m_Cloth(nullptr), m_Enabled(true), m_OutputVertices(nullptr),
       m_OutputNormals(nullptr), m_OutputStride(0), m_MeanScale(1.0F), m_ResetRequested(false), m_SimulationBlend(1.0F),
-      m_SkinnedPositions(kMemPhysics), m_Transform(nullptr), m_Scene(nullptr), m_InstanceID(0), m_Renderer(nullptr),
-      m_Mesh(nullptr), m_MeshVertexCount(0)
+      m_SkinnedPositions(kMemPhysics), m_SpherePairs(kMemPhysics), m_CapsuleColliders(kMemPhysics),
+      m_SphereList(kMemPhysics), m_CapsulePairs(kMemPhysics), m_SphereData(kMemPhysics), m_RootBone(nullptr),
+      m_Transform(nullptr), m_Scene(nullptr), m_InstanceID(0), m_Renderer(nullptr), m_Mesh(nullptr),
+      m_MeshVertexCount(0)
 {
 }
 
@@ -60,7 +63,8 @@ bool ClothSimulation::AttachToRenderer(Transform& transform, physx::PxClothScene
     Matrix3x3f rootRotationScale;
     rootRotationScale.SetScale(Vector3f(1, 1, 1));
     m_MeanScale = 1.0F;
-    if (Transform* root = services->getRootBone(*renderer))
+    m_RootBone = services->getRootBone(*renderer);
+    if (Transform* root = m_RootBone)
     {
         root->GetWorldRotationAndScale(rootRotationScale);
         const Vector3f scale = root->GetLossyScale();
@@ -81,9 +85,101 @@ bool ClothSimulation::Build(const Mesh& mesh, const Matrix3x3f& rootRotationScal
     m_OutputVertices = nullptr;
     m_OutputNormals = nullptr;
     m_OutputStride = 0;
+    SetupCollisionSpheres();
     m_Settings.SetCloth(m_Cloth);
     m_Settings.ApplySettings();
     return true;
+}
+
+void ClothSimulation::SetSphereColliders(const ClothSphereColliderPair* pairs, size_t count)
+{
+    m_SpherePairs.assign(pairs, pairs + count);
+    SetupCollisionSpheres();
+}
+
+void ClothSimulation::SetCapsuleColliders(const ClothCapsuleCollider* const* capsules, size_t count)
+{
+    m_CapsuleColliders.assign(capsules, capsules + count);
+    SetupCollisionSpheres();
+}
+
+void ClothSimulation::SetupCollisionSpheres()
+{
+    m_SphereList.clear();
+    m_CapsulePairs.clear();
+    const auto indexOf = [this](const ClothSphereCollider* sphere) {
+        for (size_t i = 0; i < m_SphereList.size(); ++i)
+        {
+            if (m_SphereList[i].sphere == sphere)
+                return physx::PxU32(i);
+        }
+        m_SphereList.push_back(CollisionSphere{sphere, nullptr, 0.0F});
+        return physx::PxU32(m_SphereList.size() - 1);
+    };
+    for (const ClothSphereColliderPair& pair : m_SpherePairs)
+    {
+        const bool first = pair.first != nullptr && pair.first->transform != nullptr;
+        const bool second = pair.second != nullptr && pair.second->transform != nullptr;
+        const physx::PxU32 a = first ? indexOf(pair.first) : 0;
+        const physx::PxU32 b = second ? indexOf(pair.second) : 0;
+        if (first && second && pair.first != pair.second)
+        {
+            m_CapsulePairs.push_back(a);
+            m_CapsulePairs.push_back(b);
+        }
+    }
+    for (const ClothCapsuleCollider* capsule : m_CapsuleColliders)
+    {
+        if (capsule == nullptr || capsule->transform == nullptr)
+            continue;
+        m_SphereList.push_back(CollisionSphere{nullptr, capsule, -1.0F});
+        m_SphereList.push_back(CollisionSphere{nullptr, capsule, 1.0F});
+        m_CapsulePairs.push_back(physx::PxU32(m_SphereList.size() - 2));
+        m_CapsulePairs.push_back(physx::PxU32(m_SphereList.size() - 1));
+    }
+    if (m_Cloth != nullptr)
+    {
+        m_Cloth->setCollisionCapsules(m_CapsulePairs.data(), physx::PxU32(m_CapsulePairs.size() / 2));
+        UpdateCollisionSpheres();
+    }
+}
+
+void ClothSimulation::UpdateCollisionSpheres()
+{
+    // World to the root bone's frame, without its scale.
+    Matrix4x4f worldToRoot = Matrix4x4f::identity;
+    if (m_RootBone != nullptr)
+        m_RootBone->GetWorldToLocalMatrixNoScale(worldToRoot);
+    m_SphereData.resize_uninitialized(m_SphereList.size());
+    for (size_t i = 0; i < m_SphereList.size(); ++i)
+    {
+        const CollisionSphere& entry = m_SphereList[i];
+        Vector3f centre;
+        float radius;
+        if (entry.sphere != nullptr)
+        {
+            const Transform& transform = *entry.sphere->transform;
+            centre = transform.TransformPoint(entry.sphere->centre);
+            radius = SphereColliderScaledRadius(entry.sphere->radius, transform.GetLossyScale());
+        }
+        else
+        {
+            const Transform& transform = *entry.capsule->transform;
+            const CapsuleShape& capsule = entry.capsule->capsule;
+            const Vector3f scale = transform.GetLossyScale();
+            Vector3f axis = Vector3f::zero;
+            axis[capsule.direction >= 0 && capsule.direction <= 2 ? capsule.direction : 1] = 1.0F;
+            axis = RotateVectorByQuat(transform.GetRotation(), axis);
+            centre = transform.TransformPoint(capsule.centre) +
+                     axis * (entry.end * 0.5F * CapsuleCylinderLength(capsule, scale));
+            radius = CapsuleScaledRadius(capsule, scale);
+        }
+        centre = worldToRoot.MultiplyPoint3(centre);
+        m_SphereData[i].centre = physx::PxVec3(centre.x, centre.y, centre.z);
+        m_SphereData[i].radius = radius;
+    }
+    if (m_Cloth != nullptr)
+        m_Cloth->setCollisionSpheres(m_SphereData.data(), physx::PxU32(m_SphereData.size()));
 }
 
 void ClothSimulation::Release()
@@ -98,6 +194,7 @@ void ClothSimulation::Release()
             services->linkCloth(*m_Renderer, nullptr);
     }
     m_Renderer = nullptr;
+    m_RootBone = nullptr;
     m_Transform = nullptr;
     m_Scene = nullptr;
     m_OutputVertices = nullptr;
@@ -167,6 +264,7 @@ void ClothSimulation::UpdateFromSkinning(UInt8* vertices, UInt8* normals, UInt32
     m_OutputVertices = vertices;
     m_OutputNormals = normals;
     m_OutputStride = stride;
+    UpdateCollisionSpheres();
 }
 
 void ClothSimulation::ReadBack()

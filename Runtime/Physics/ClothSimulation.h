@@ -13,11 +13,35 @@
 //
 // Main thread.
 
+#include "Runtime/Physics/CapsuleRules.h"
 #include "Runtime/Physics/ClothMesh.h"
 #include "Runtime/Physics/ClothSettings.h"
 
 class SkinnedMeshRenderer;
 class Transform;
+
+// A sphere-shaped collider as a cloth sees it: its transform, and its centre and radius there.
+struct ClothSphereCollider
+{
+    Transform* transform = nullptr;
+    Vector3f centre = Vector3f::zero;
+    float radius = 0.5F;
+};
+
+// Two sphere colliders the cloth collides with; with both given and different, also the capsule
+// between them.
+struct ClothSphereColliderPair
+{
+    const ClothSphereCollider* first = nullptr;
+    const ClothSphereCollider* second = nullptr;
+};
+
+// A capsule-shaped collider as a cloth sees it: its transform and its capsule there.
+struct ClothCapsuleCollider
+{
+    Transform* transform = nullptr;
+    CapsuleShape capsule;
+};
 
 class ClothSimulation
 {
@@ -58,6 +82,15 @@ public:
     void SetSimulationBlend(float blend) { m_SimulationBlend = blend; }
     float GetSimulationBlend() const { return m_SimulationBlend; }
 
+    // The colliders the cloth collides with (kept by reference; they must outlive their use or be
+    // set again): each distinct sphere collider of the pairs, the capsule of a pair of two, and
+    // each capsule collider as its two end spheres and the capsule between them. Every skinning
+    // update hands the kit their spheres in the root bone's frame (its world pose without scale).
+    void SetSphereColliders(const ClothSphereColliderPair* pairs, size_t count);
+    void SetCapsuleColliders(const ClothCapsuleCollider* const* capsules, size_t count);
+    // The spheres of the last skinning update: centre and radius each.
+    const dynamic_array<physx::PxClothSphere>& GetCollisionSpheres() const { return m_SphereData; }
+
     // The buffers the skinned vertices were written to (positions, and normals or null, stride
     // bytes apart per vertex). On a reset request the particles move to their skinned positions;
     // each particle may then leave its skinned position by its coefficient's max distance times
@@ -73,6 +106,17 @@ public:
 private:
     bool Build(const Mesh& mesh, const Matrix3x3f& rootRotationScale, physx::PxClothScene& scene, SInt32 instanceID);
     bool RendererMeshChanged() const;
+    // The sphere list and capsule pairs from the colliders, the pairs handed to the kit.
+    void SetupCollisionSpheres();
+    void UpdateCollisionSpheres();
+
+    // An entry of the sphere list: a sphere collider, or one end (-1, +1) of a capsule collider.
+    struct CollisionSphere
+    {
+        const ClothSphereCollider* sphere;
+        const ClothCapsuleCollider* capsule;
+        float end;
+    };
 
     ClothSettings m_Settings;
     dynamic_array<ClothCoefficient> m_Coefficients;
@@ -89,6 +133,12 @@ private:
     dynamic_array<Vector3f> m_SkinnedPositions;
     // The attachment: the transform and scene to build again in, the linked renderer, and the mesh
     // and vertex count the coefficients were made for.
+    dynamic_array<ClothSphereColliderPair> m_SpherePairs;
+    dynamic_array<const ClothCapsuleCollider*> m_CapsuleColliders;
+    dynamic_array<CollisionSphere> m_SphereList;
+    dynamic_array<physx::PxU32> m_CapsulePairs;
+    dynamic_array<physx::PxClothSphere> m_SphereData;
+    Transform* m_RootBone;
     Transform* m_Transform;
     physx::PxClothScene* m_Scene;
     SInt32 m_InstanceID;
