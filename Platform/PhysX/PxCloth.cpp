@@ -32,6 +32,7 @@ struct PxClothCore
     // Index pairs into the sphere list: each pair's spheres swept into a capsule.
     internal::KitVector<PxU32> capsules;
     internal::KitVector<PxClothSphere> motionConstraints;
+    internal::KitVector<PxClothSphere> separationConstraints;
 };
 
 PxClothScene* PxClothScene::create(const PxVec3& gravity)
@@ -81,14 +82,16 @@ void PxClothScene::simulate(float elapsedTime)
     m_Core->world->stepSimulation(elapsedTime, 0, elapsedTime);
     m_Core->world->getWorldInfo().m_sparsesdf.GarbageCollect();
     // Particles that left their motion spheres come back to the spheres' surfaces, losing the
-    // outward part of their velocity.
+    // outward part of their velocity; particles inside their separation spheres go out to the
+    // surfaces, losing the inward part.
     btSoftBodyArray& bodies = m_Core->world->getSoftBodyArray();
     for (int b = 0; b < bodies.size(); ++b)
     {
         const PxCloth* cloth = static_cast<const PxCloth*>(bodies[b]->getUserPointer());
-        if (cloth == nullptr || cloth->getCore()->motionConstraints.empty())
+        if (cloth == nullptr)
             continue;
         const internal::KitVector<PxClothSphere>& constraints = cloth->getCore()->motionConstraints;
+        const internal::KitVector<PxClothSphere>& separations = cloth->getCore()->separationConstraints;
         btSoftBody::tNodeArray& nodes = bodies[b]->m_nodes;
         for (int i = 0; i < nodes.size() && std::size_t(i) < constraints.size(); ++i)
         {
@@ -103,6 +106,20 @@ void PxClothScene::simulate(float elapsedTime)
             const btScalar away = nodes[i].m_v.dot(outward);
             if (away > 0)
                 nodes[i].m_v -= outward * away;
+        }
+        for (int i = 0; i < nodes.size() && std::size_t(i) < separations.size(); ++i)
+        {
+            const btVector3 centre = internal::ToBt(separations[std::size_t(i)].centre);
+            const btScalar radius = separations[std::size_t(i)].radius;
+            const btVector3 offset = nodes[i].m_x - centre;
+            const btScalar distance = offset.length();
+            if (!(distance < radius) || distance <= btScalar(0))
+                continue;
+            const btVector3 outward = offset / distance;
+            nodes[i].m_x = centre + outward * radius;
+            const btScalar inward = nodes[i].m_v.dot(outward);
+            if (inward < 0)
+                nodes[i].m_v -= outward * inward;
         }
     }
 }
@@ -218,6 +235,18 @@ void PxCloth::setMotionConstraints(const PxClothSphere* constraints)
 PxU32 PxCloth::getNbMotionConstraints() const
 {
     return PxU32(m_Core->motionConstraints.size());
+}
+
+void PxCloth::setSeparationConstraints(const PxClothSphere* constraints)
+{
+    m_Core->separationConstraints.clear();
+    if (constraints != nullptr)
+        m_Core->separationConstraints.assign(constraints, constraints + getNbParticles());
+}
+
+PxU32 PxCloth::getNbSeparationConstraints() const
+{
+    return PxU32(m_Core->separationConstraints.size());
 }
 
 PxU32 PxCloth::getNbParticles() const

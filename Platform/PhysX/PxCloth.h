@@ -55,6 +55,10 @@ public:
     // after each step; a radius of 3.4028235e38 leaves it free. Null clears them.
     void setMotionConstraints(const PxClothSphere* constraints);
     PxU32 getNbMotionConstraints() const;
+    // One sphere per particle (getNbParticles() of them) that the particle is pushed out of after
+    // each step; a radius of 0 leaves it free. Null clears them.
+    void setSeparationConstraints(const PxClothSphere* constraints);
+    PxU32 getNbSeparationConstraints() const;
     void release();
 
     void* userData = nullptr;

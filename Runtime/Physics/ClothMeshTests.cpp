@@ -375,4 +375,52 @@ TEST_F(ClothStageTest, SphereAndCapsuleCollidersHoldTheClothUpWhereTheyMakeACaps
     DestroyTestHierarchy(right);
     DestroyTestHierarchy(bar);
 }
+TEST_F(ClothMeshTest, SeparationConstraintsKeepParticlesFromFallingBehindTheSkin)
+{
+    MeshPtr mesh = NewQuad();
+    struct Case
+    {
+        float collisionSphereDistance;
+        float lowest, highest;
+    };
+    // The quad's half diagonal is about 0.707: each sphere is that wide, below the skin by the
+    // distance plus its radius.
+    const Case cases[] = {
+        {ClothCoefficient::kUnconstrained, -10.0F, -0.3F}, // nothing holds the particles
+        {0.0F, -0.02F, 0.02F},                             // on the skin
+        {0.2F, -0.22F, -0.18F},                            // 0.2 behind it
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.collisionSphereDistance);
+        ClothSimulation cloth;
+        for (int i = 0; i < 4; ++i)
+            cloth.GetCoefficients().push_back(
+                ClothCoefficient{ClothCoefficient::kUnconstrained, c.collisionSphereDistance});
+        Matrix3x3f identity;
+        identity.SetScale(Vector3f(1, 1, 1));
+        ASSERT_TRUE(cloth.Initialize(*mesh, identity, *scene, 7));
+        // Positions and upward normals, interleaved.
+        std::vector<Vector3f> skin;
+        for (int v = 0; v < 4; ++v)
+            skin.insert(skin.end(), {kQuad[v], Vector3f(0, 1, 0)});
+        for (int frame = 0; frame < 20; ++frame)
+        {
+            std::vector<Vector3f> buffer = skin;
+            cloth.UpdateFromSkinning(reinterpret_cast<UInt8*>(buffer.data()), reinterpret_cast<UInt8*>(&buffer[1]),
+                                     2 * sizeof(Vector3f));
+            scene->simulate(1.0F / 60.0F);
+        }
+        EXPECT_EQ(c.collisionSphereDistance < ClothCoefficient::kUnconstrained ? 4U : 0U,
+                  cloth.GetCloth()->getNbSeparationConstraints());
+        physx::PxVec3 positions[4];
+        cloth.GetCloth()->getParticlePositions(positions);
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_GE(positions[i].y, c.lowest) << i;
+            EXPECT_LE(positions[i].y, c.highest) << i;
+        }
+        cloth.Release();
+    }
+}
 } // namespace

@@ -6,6 +6,7 @@
 #include "Runtime/Physics/ClothRendererServices.h"
 #include "Runtime/Physics/WheelRoutines.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ClothSimulationDetail
@@ -78,6 +79,8 @@ bool ClothSimulation::Build(const Mesh& mesh, const Matrix3x3f& rootRotationScal
 {
     m_Mesh = &mesh;
     m_MeshVertexCount = mesh.GetVertexCount();
+    const AABB& bounds = mesh.GetLocalAABB();
+    m_HalfDiagonal = 0.5F * Magnitude(bounds.GetMax() - bounds.GetMin());
     m_Cloth = CreateClothFromMesh(mesh, rootRotationScale, m_Coefficients, scene, m_Data, instanceID);
     if (m_Cloth == nullptr)
         return false;
@@ -260,11 +263,46 @@ void ClothSimulation::UpdateFromSkinning(UInt8* vertices, UInt8* normals, UInt32
             m_Cloth->setMotionConstraints(constraints.data());
         else if (m_Cloth->getNbMotionConstraints() != 0)
             m_Cloth->setMotionConstraints(nullptr);
+        if (normals != nullptr)
+            UpdateSeparationConstraints(skinned.data(), normals, stride, count);
     }
     m_OutputVertices = vertices;
     m_OutputNormals = normals;
     m_OutputStride = stride;
     UpdateCollisionSpheres();
+}
+
+void ClothSimulation::UpdateSeparationConstraints(const physx::PxVec3* skinned, const UInt8* normals, UInt32 stride,
+                                                  physx::PxU32 count)
+{
+    // Each particle keeps out of a sphere behind its skinned position (along the skinned normal of
+    // the last vertex mapped to it): the collision sphere distance deep, K = min(half the mesh's
+    // diagonal, 2 x max distance) wide.
+    dynamic_array<physx::PxVec3> particleNormals(count, physx::PxVec3(0, 0, 0), kMemTempAlloc);
+    for (size_t v = 0; v < m_Data.vertexMap.size(); ++v)
+    {
+        const UInt16 particle = m_Data.vertexMap[v];
+        if (particle >= count)
+            continue;
+        Vector3f normal;
+        std::memcpy(&normal, normals + v * stride, sizeof(normal));
+        particleNormals[particle] = physx::PxVec3(normal.x, normal.y, normal.z);
+    }
+    dynamic_array<physx::PxClothSphere> separations(kMemTempAlloc);
+    separations.resize_uninitialized(count);
+    bool anyFinite = false;
+    for (physx::PxU32 i = 0; i < count; ++i)
+    {
+        const ClothCoefficient coefficient = i < m_Coefficients.size() ? m_Coefficients[i] : ClothCoefficient();
+        const float k = std::min(m_HalfDiagonal, 2.0F * coefficient.maxDistance);
+        separations[i].centre = skinned[i] - particleNormals[i] * (coefficient.collisionSphereDistance + k);
+        separations[i].radius = k * m_MeanScale;
+        anyFinite |= coefficient.collisionSphereDistance < ClothCoefficient::kUnconstrained;
+    }
+    if (anyFinite)
+        m_Cloth->setSeparationConstraints(separations.data());
+    else if (m_Cloth->getNbSeparationConstraints() != 0)
+        m_Cloth->setSeparationConstraints(nullptr);
 }
 
 void ClothSimulation::ReadBack()

@@ -95,7 +95,9 @@ public:
     // bytes apart per vertex). On a reset request the particles move to their skinned positions;
     // each particle may then leave its skinned position by its coefficient's max distance times
     // the mean scale (no motion constraints while every particle is unconstrained and the blend is
-    // 1). An attached cloth whose renderer's mesh or vertex count changed is built again first.
+    // 1). With normals, each particle also keeps out of a separation sphere behind its skinned
+    // position (its coefficient's collision sphere distance deep; none while every distance is
+    // unconstrained). An attached cloth whose renderer's mesh or vertex count changed is built again first.
     // ReadBack writes to the same buffers.
     void UpdateFromSkinning(UInt8* vertices, UInt8* normals, UInt32 stride);
     // Each mesh vertex takes its particle's simulated position and, with a normal buffer, the
@@ -108,6 +110,8 @@ private:
     bool RendererMeshChanged() const;
     // The sphere list and capsule pairs from the colliders, the pairs handed to the kit.
     void SetupCollisionSpheres();
+    void UpdateSeparationConstraints(const physx::PxVec3* skinned, const UInt8* normals, UInt32 stride,
+                                     physx::PxU32 count);
     void UpdateCollisionSpheres();
 
     // An entry of the sphere list: a sphere collider, or one end (-1, +1) of a capsule collider.
@@ -145,4 +149,6 @@ private:
     SkinnedMeshRenderer* m_Renderer;
     const Mesh* m_Mesh;
     UInt32 m_MeshVertexCount;
+    // Half the diagonal of the mesh's bounds: the widest separation sphere.
+    float m_HalfDiagonal;
 };

@@ -112,7 +112,8 @@ TEST_F(PlayerClothTest, AClothPinnedAtItsFirstRowHangsInItsRenderersVertexBuffer
     }
     // The first row may not leave the skin; the others hang free.
     for (int i = 0; i < 9; ++i)
-        cloth.GetCoefficients().push_back(ClothCoefficient{i < 3 ? 0.0F : ClothCoefficient::kUnconstrained, 0.0F});
+        cloth.GetCoefficients().push_back(
+            ClothCoefficient{i < 3 ? 0.0F : ClothCoefficient::kUnconstrained, ClothCoefficient::kUnconstrained});
     ASSERT_TRUE(cloth.AttachToRenderer(*owner->QueryTransform(), *scene, 7));
     EXPECT_EQ(&cloth, renderer.GetCloth());
     EXPECT_TRUE(renderer.HasCloth()) << "the renderer waits for the cloth pass";
