@@ -26,7 +26,8 @@ struct ClothRendererServices
     Transform* (*getRootBone)(SkinnedMeshRenderer& renderer);
     // The cloth pass of the skinning update: the renderers it skinned are listed, in order.
     void (*skinClothRenderers)(dynamic_array<SkinnedMeshRenderer*>& renderers);
-    // After the cloth step: the listed renderers upload their cloth-driven vertices.
+    // After the cloth step: the listed renderers take their cloths' world bounds and upload their
+    // cloth-driven vertices.
     void (*uploadClothRenderers)(SkinnedMeshRenderer* const* renderers, int count);
 };
 

@@ -1,6 +1,8 @@
 #include "Runtime/Physics/ClothSimulation.h"
 
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Math/Geometry/MinMaxAABB.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObject/Transform/Transform.h"
 #include "Runtime/Physics/ClothRendererServices.h"
@@ -89,9 +91,29 @@ bool ClothSimulation::Build(const Mesh& mesh, const Matrix3x3f& rootRotationScal
     m_OutputNormals = nullptr;
     m_OutputStride = 0;
     SetupCollisionSpheres();
+    UpdateWorldBounds();
     m_Settings.SetCloth(m_Cloth);
     m_Settings.ApplySettings();
     return true;
+}
+
+void ClothSimulation::UpdateWorldBounds()
+{
+    m_WorldBounds = AABB(Vector3f::zero, Vector3f::zero);
+    if (m_Cloth == nullptr)
+        return;
+    const physx::PxU32 count = m_Cloth->getNbParticles();
+    dynamic_array<physx::PxVec3> positions(kMemTempAlloc);
+    positions.resize_uninitialized(count);
+    m_Cloth->getParticlePositions(positions.data());
+    Matrix4x4f rootToWorld = Matrix4x4f::identity;
+    if (m_RootBone != nullptr)
+        m_RootBone->GetLocalToWorldMatrixNoScale(rootToWorld);
+    MinMaxAABB box;
+    for (const physx::PxVec3& p : positions)
+        box.Encapsulate(rootToWorld.MultiplyPoint3(Vector3f(p.x, p.y, p.z)));
+    if (box.IsValid())
+        m_WorldBounds = AABB(box);
 }
 
 void ClothSimulation::SetSphereColliders(const ClothSphereColliderPair* pairs, size_t count)
@@ -203,6 +225,7 @@ void ClothSimulation::Release()
     m_OutputVertices = nullptr;
     m_OutputNormals = nullptr;
     m_OutputStride = 0;
+    m_WorldBounds = AABB(Vector3f::zero, Vector3f::zero);
 }
 
 bool ClothSimulation::RendererMeshChanged() const
@@ -331,4 +354,5 @@ void ClothSimulation::ReadBack()
         if (m_OutputNormals != nullptr)
             std::memcpy(m_OutputNormals + v * m_OutputStride, &m_Data.normals[particle], sizeof(Vector3f));
     }
+    UpdateWorldBounds();
 }

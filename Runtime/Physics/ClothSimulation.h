@@ -13,6 +13,7 @@
 //
 // Main thread.
 
+#include "Runtime/Core/Math/Geometry/AABB.h"
 #include "Runtime/Physics/CapsuleRules.h"
 #include "Runtime/Physics/ClothMesh.h"
 #include "Runtime/Physics/ClothSettings.h"
@@ -88,6 +89,10 @@ public:
     // update hands the kit their spheres in the root bone's frame (its world pose without scale).
     void SetSphereColliders(const ClothSphereColliderPair* pairs, size_t count);
     void SetCapsuleColliders(const ClothCapsuleCollider* const* capsules, size_t count);
+    // The box round the particles in the world (through the root bone's world pose without scale),
+    // stored at the build and refreshed by every read-back; empty at the origin without a cloth.
+    const AABB& GetWorldBounds() const { return m_WorldBounds; }
+
     // The spheres of the last skinning update: centre and radius each.
     const dynamic_array<physx::PxClothSphere>& GetCollisionSpheres() const { return m_SphereData; }
 
@@ -113,6 +118,7 @@ private:
     void UpdateSeparationConstraints(const physx::PxVec3* skinned, const UInt8* normals, UInt32 stride,
                                      physx::PxU32 count);
     void UpdateCollisionSpheres();
+    void UpdateWorldBounds();
 
     // An entry of the sphere list: a sphere collider, or one end (-1, +1) of a capsule collider.
     struct CollisionSphere
@@ -151,4 +157,5 @@ private:
     UInt32 m_MeshVertexCount;
     // Half the diagonal of the mesh's bounds: the widest separation sphere.
     float m_HalfDiagonal;
+    AABB m_WorldBounds;
 };

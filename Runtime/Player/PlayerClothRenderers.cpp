@@ -1,6 +1,7 @@
 #include "Runtime/Player/PlayerClothRenderers.h"
 
 #include "Runtime/Physics/ClothRendererServices.h"
+#include "Runtime/Physics/ClothSimulation.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 
 namespace PlayerClothRenderersDetail
@@ -18,7 +19,14 @@ const ClothRendererServices s_Services = {
     [](SkinnedMeshRenderer& renderer) { return renderer.GetMesh(); },
     [](SkinnedMeshRenderer& renderer) { return renderer.GetRootBoneTransform(); },
     [](dynamic_array<SkinnedMeshRenderer*>& renderers) { UpdateSkinnedMeshes(true, &renderers); },
-    [](SkinnedMeshRenderer* const* renderers, int count) { UploadClothVertices(renderers, count); },
+    [](SkinnedMeshRenderer* const* renderers, int count) {
+        for (int i = 0; i < count; ++i)
+        {
+            if (const ClothSimulation* cloth = renderers[i]->GetCloth())
+                renderers[i]->SetWorldBounds(cloth->GetWorldBounds());
+        }
+        UploadClothVertices(renderers, count);
+    },
 };
 } // namespace PlayerClothRenderersDetail
 

@@ -1,6 +1,7 @@
 #include "Runtime/Player/PlayerClothRenderers.h"
 
 #include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Math/Geometry/MinMaxAABB.h"
 #include "Runtime/Core/Modules/IPhysics.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
@@ -130,6 +131,15 @@ TEST_F(PlayerClothTest, AClothPinnedAtItsFirstRowHangsInItsRenderersVertexBuffer
         EXPECT_LT(Magnitude(position - Vector3f(position.x, 0, 0)), 1.0F + 0.05F)
             << "vertex " << v << " stays within its row's reach of the pins";
     }
+    // The renderer's bounds are the cloth's: the box round the uploaded vertices.
+    MinMaxAABB box;
+    for (UInt32 v = 0; v < 9; ++v)
+        box.Encapsulate(Uploaded(device, renderer, v));
+    const AABB uploaded(box);
+    const AABB& bounds = renderer.GetWorldBounds();
+    EXPECT_LT(Magnitude(uploaded.GetMin() - bounds.GetMin()), 1e-5F);
+    EXPECT_LT(Magnitude(uploaded.GetMax() - bounds.GetMax()), 1e-5F);
+    EXPECT_LT(bounds.GetMin().y, -0.2F);
 
     // A mesh of two rows: the next skinning builds the cloth again, the old coefficients dropped
     // (every particle free but held by nothing, it falls as a whole).

@@ -15,6 +15,7 @@
 
 #include "Runtime/Core/Kernel/Containers/List.h"
 #include "Runtime/Core/Kernel/Containers/dynamic_array.h"
+#include "Runtime/Core/Math/Geometry/AABB.h"
 #include "Runtime/Core/Modules/IAnimation.h"
 #include "Runtime/Renderers/Skinning.h"
 
@@ -75,6 +76,10 @@ public:
         m_HasCloth = cloth != nullptr;
     }
     ClothSimulation* GetCloth() const { return m_Cloth; }
+    // The world box of the deformed vertices: a cloth-driven renderer takes its cloth's after each
+    // cloth step.
+    void SetWorldBounds(const AABB& bounds) { m_WorldBounds = bounds; }
+    const AABB& GetWorldBounds() const { return m_WorldBounds; }
 
     // Channels below the mesh's channel count grow the weight array on first write.
     void SetBlendShapeWeight(UInt32 channel, float weight);
@@ -122,6 +127,7 @@ private:
     int m_Quality = 0;
     bool m_HasCloth = false;
     ClothSimulation* m_Cloth = nullptr;
+    AABB m_WorldBounds{Vector3f::zero, Vector3f::zero};
     dynamic_array<float> m_BlendShapeWeights;
 
     Orvex::Component* m_Animator = nullptr;
