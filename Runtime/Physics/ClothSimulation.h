@@ -65,6 +65,12 @@ public:
     bool AttachToRenderer(Transform& transform, physx::PxClothScene& scene, SInt32 instanceID);
     // Releases the kit cloth and unlinks the renderer.
     void Release();
+    // The linked renderer is going: released without unlinking it.
+    void ForgetRenderer()
+    {
+        m_Renderer = nullptr;
+        Release();
+    }
     physx::PxCloth* GetCloth() const { return m_Cloth; }
     SkinnedMeshRenderer* GetRenderer() const { return m_Renderer; }
 

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace PlayerClothRenderersTests
@@ -155,5 +156,18 @@ TEST_F(PlayerClothTest, AClothPinnedAtItsFirstRowHangsInItsRenderersVertexBuffer
     cloth.Release();
     EXPECT_EQ(nullptr, renderer.GetCloth());
     EXPECT_FALSE(renderer.HasCloth()) << "unlinked, the renderer skins in the ordinary pass again";
+
+    // A renderer that goes takes its cloth's kit cloth with it; the cloth's release touches it no
+    // more.
+    auto doomed = std::make_unique<SkinnedMeshRenderer>();
+    doomed->SetMesh(mesh.get());
+    doomed->SetTransform(bone->QueryTransform());
+    doomed->SetBones(bones, 1);
+    ASSERT_TRUE(cloth.AttachToRenderer(*bone->QueryTransform(), *scene, 7));
+    EXPECT_EQ(&cloth, doomed->GetCloth());
+    doomed.reset();
+    EXPECT_EQ(nullptr, cloth.GetCloth());
+    EXPECT_EQ(nullptr, cloth.GetRenderer());
+    cloth.Release();
 }
 } // namespace PlayerClothRenderersTests

@@ -95,6 +95,11 @@ SkinnedMeshRenderer::SkinnedMeshRenderer()
 SkinnedMeshRenderer::~SkinnedMeshRenderer()
 {
     m_ListNode.RemoveFromList();
+    if (m_Cloth != nullptr)
+    {
+        if (IPhysics* physics = GetIPhysics())
+            physics->OnClothRendererDestroyed(*m_Cloth);
+    }
     UnbindSkeleton();
     SyncGeometryJob();
     DeleteVertexBuffer();
