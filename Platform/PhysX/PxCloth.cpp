@@ -33,6 +33,11 @@ struct PxClothCore
     internal::KitVector<PxU32> capsules;
     internal::KitVector<PxClothSphere> motionConstraints;
     internal::KitVector<PxClothSphere> separationConstraints;
+    // The particles lie in the cloth's frame, placed in the world by the pose; the next step moves
+    // the frame to the target pose.
+    PxTransform pose;
+    PxTransform targetPose;
+    float inertiaScale = 1.0F;
 };
 
 PxClothScene* PxClothScene::create(const PxVec3& gravity)
@@ -79,12 +84,50 @@ void PxClothScene::simulate(float elapsedTime)
 {
     if (!(elapsedTime > 0.0F) || !std::isfinite(elapsedTime))
         return;
+    btSoftBodyArray& bodies = m_Core->world->getSoftBodyArray();
+    const btVector3 gravity = m_Core->world->getGravity();
+    for (int b = 0; b < bodies.size(); ++b)
+    {
+        PxCloth* cloth = static_cast<PxCloth*>(bodies[b]->getUserPointer());
+        if (cloth == nullptr)
+            continue;
+        PxClothCore& core = *cloth->getCore();
+        btSoftBody::tNodeArray& nodes = bodies[b]->m_nodes;
+        // A moved frame: the free particles keep the inertia-scaled part of their world motion
+        // (fixed ones follow the frame).
+        const PxTransform from = core.pose;
+        const PxTransform& to = core.targetPose;
+        const bool moved = from.p.x != to.p.x || from.p.y != to.p.y || from.p.z != to.p.z || from.q.x != to.q.x ||
+                           from.q.y != to.q.y || from.q.z != to.q.z || from.q.w != to.q.w;
+        // The scene's gravity in the cloth's frame, given as a force on each free particle on top
+        // of the world's.
+        const btVector3 localGravity = internal::ToBt(to.q.rotateInv(internal::FromBt(gravity)));
+        for (int i = 0; i < nodes.size(); ++i)
+        {
+            btSoftBody::Node& node = nodes[i];
+            if (node.m_im <= btScalar(0))
+                continue;
+            if (moved)
+            {
+                const float inertia = core.inertiaScale;
+                const auto keep = [&](const btVector3& local) {
+                    const PxVec3 kept = to.transformInv(from.transform(internal::FromBt(local)));
+                    return local + (internal::ToBt(kept) - local) * inertia;
+                };
+                node.m_x = keep(node.m_x);
+                node.m_q = keep(node.m_q);
+                const PxVec3 velocity = to.q.rotateInv(from.q.rotate(internal::FromBt(node.m_v)));
+                node.m_v += (internal::ToBt(velocity) - node.m_v) * inertia;
+            }
+            bodies[b]->addForce((localGravity - gravity) / node.m_im, i);
+        }
+        core.pose = to;
+    }
     m_Core->world->stepSimulation(elapsedTime, 0, elapsedTime);
     m_Core->world->getWorldInfo().m_sparsesdf.GarbageCollect();
     // Particles that left their motion spheres come back to the spheres' surfaces, losing the
     // outward part of their velocity; particles inside their separation spheres go out to the
     // surfaces, losing the inward part.
-    btSoftBodyArray& bodies = m_Core->world->getSoftBodyArray();
     for (int b = 0; b < bodies.size(); ++b)
     {
         const PxCloth* cloth = static_cast<const PxCloth*>(bodies[b]->getUserPointer());
@@ -235,6 +278,27 @@ void PxCloth::setMotionConstraints(const PxClothSphere* constraints)
 PxU32 PxCloth::getNbMotionConstraints() const
 {
     return PxU32(m_Core->motionConstraints.size());
+}
+
+void PxCloth::setGlobalPose(const PxTransform& pose)
+{
+    m_Core->pose = pose;
+    m_Core->targetPose = pose;
+}
+
+void PxCloth::setTargetPose(const PxTransform& pose)
+{
+    m_Core->targetPose = pose;
+}
+
+PxTransform PxCloth::getGlobalPose() const
+{
+    return m_Core->pose;
+}
+
+void PxCloth::setInertiaScale(float scale)
+{
+    m_Core->inertiaScale = scale;
 }
 
 void PxCloth::setSeparationConstraints(const PxClothSphere* constraints)

@@ -55,6 +55,15 @@ public:
     // after each step; a radius of 3.4028235e38 leaves it free. Null clears them.
     void setMotionConstraints(const PxClothSphere* constraints);
     PxU32 getNbMotionConstraints() const;
+    // The cloth's frame in the world (identity at creation): particles, constraints and collision
+    // spheres are given in it and gravity acts in it as the scene's gravity does in the world.
+    // setGlobalPose places the frame at once; setTargetPose moves it at the next step, where the
+    // free particles keep the inertia-scaled part of their world motion (1: all of it, 0: they
+    // move with the frame) and fixed ones follow the frame.
+    void setGlobalPose(const PxTransform& pose);
+    void setTargetPose(const PxTransform& pose);
+    PxTransform getGlobalPose() const;
+    void setInertiaScale(float scale);
     // One sphere per particle (getNbParticles() of them) that the particle is pushed out of after
     // each step; a radius of 0 leaves it free. Null clears them.
     void setSeparationConstraints(const PxClothSphere* constraints);

@@ -601,4 +601,60 @@ TEST_F(PxSimulationTest, ACapsuleBetweenTwoCollisionSpheresCatchesTheClothBetwee
         clothes->release();
     }
 }
+TEST_F(PxSimulationTest, AMovedClothFrameKeepsTheInertiaScaledWorldMotionAndGravityActsInTheFrame)
+{
+    std::vector<PxClothParticle> particles(4);
+    const PxVec3 corners[4] = {PxVec3(0, 0, 0), PxVec3(1, 0, 0), PxVec3(1, 0, 1), PxVec3(0, 0, 1)};
+    for (int i = 0; i < 4; ++i)
+        particles[size_t(i)].position = corners[i];
+    particles[0].inverseWeight = 0.0F; // follows the frame
+    const std::vector<PxU16> triangles = {0, 1, 2, 0, 2, 3};
+    struct Case
+    {
+        float inertia;
+        float shift; // of a free particle along the cloth's x, against the frame's move of +1
+    };
+    const Case cases[] = {{1.0F, -1.0F}, {0.5F, -0.5F}, {0.0F, 0.0F}};
+    const float dt = 1e-3F; // gravity moves the particles by no more than a few micrometres
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.inertia);
+        PxClothScene* clothes = PxClothScene::create(PxVec3(0, -9.81F, 0));
+        ASSERT_NE(nullptr, clothes);
+        PxCloth* cloth = clothes->createCloth(particles.data(), 4, triangles.data(), 2);
+        ASSERT_NE(nullptr, cloth);
+        cloth->setInertiaScale(c.inertia);
+        cloth->setTargetPose(PxTransform(PxVec3(1, 0, 0)));
+        clothes->simulate(dt);
+        EXPECT_EQ(1.0F, cloth->getGlobalPose().p.x);
+        PxVec3 positions[4];
+        cloth->getParticlePositions(positions);
+        EXPECT_EQ(0.0F, positions[0].x) << "fixed";
+        for (int i = 1; i < 4; ++i)
+            EXPECT_NEAR(corners[i].x + c.shift, positions[i].x, 0.02F) << i;
+        cloth->release();
+        clothes->release();
+    }
+
+    // Turned 90 degrees about z, the cloth falls along its own -x.
+    PxClothScene* clothes = PxClothScene::create(PxVec3(0, -9.81F, 0));
+    ASSERT_NE(nullptr, clothes);
+    for (PxClothParticle& particle : particles)
+        particle.inverseWeight = 1.0F;
+    PxCloth* cloth = clothes->createCloth(particles.data(), 4, triangles.data(), 2);
+    ASSERT_NE(nullptr, cloth);
+    const float half = std::sqrt(0.5F);
+    cloth->setGlobalPose(PxTransform(PxVec3(0, 0, 0), PxQuat(0, 0, half, half)));
+    for (int step = 0; step < 20; ++step)
+        clothes->simulate(1.0F / 60.0F);
+    PxVec3 positions[4];
+    cloth->getParticlePositions(positions);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_LT(positions[i].x, corners[i].x - 0.3F) << i;
+        EXPECT_NEAR(0.0F, positions[i].y, 0.01F) << i;
+    }
+    cloth->release();
+    clothes->release();
+}
 } // namespace
