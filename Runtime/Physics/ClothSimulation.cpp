@@ -81,6 +81,7 @@ bool ClothSimulation::Build(const Mesh& mesh, const Matrix3x3f& rootRotationScal
 {
     m_Mesh = &mesh;
     m_MeshVertexCount = mesh.GetVertexCount();
+    m_PosePlaced = false;
     const AABB& bounds = mesh.GetLocalAABB();
     m_HalfDiagonal = 0.5F * Magnitude(bounds.GetMax() - bounds.GetMin());
     m_Cloth = CreateClothFromMesh(mesh, rootRotationScale, m_Coefficients, scene, m_Data, instanceID);
@@ -248,6 +249,21 @@ void ClothSimulation::UpdateFromSkinning(UInt8* vertices, UInt8* normals, UInt32
     }
     if (m_Cloth != nullptr && vertices != nullptr && stride >= sizeof(Vector3f))
     {
+        // The cloth's frame follows the root bone's world pose; the first update after a build and
+        // a reset place it there at once.
+        if (m_RootBone != nullptr)
+        {
+            Vector3f position;
+            Quaternionf rotation;
+            m_RootBone->GetPositionAndRotation(position, rotation);
+            const physx::PxTransform pose(physx::PxVec3(position.x, position.y, position.z),
+                                          physx::PxQuat(rotation.x, rotation.y, rotation.z, rotation.w));
+            if (m_ResetRequested || !m_PosePlaced)
+                m_Cloth->setGlobalPose(pose);
+            else
+                m_Cloth->setTargetPose(pose);
+            m_PosePlaced = true;
+        }
         // The skinned position of each particle: the last mesh vertex mapped to it.
         const physx::PxU32 count = m_Cloth->getNbParticles();
         dynamic_array<physx::PxVec3> skinned(kMemTempAlloc);

@@ -103,7 +103,9 @@ public:
     const dynamic_array<physx::PxClothSphere>& GetCollisionSpheres() const { return m_SphereData; }
 
     // The buffers the skinned vertices were written to (positions, and normals or null, stride
-    // bytes apart per vertex). On a reset request the particles move to their skinned positions;
+    // bytes apart per vertex), which lie in the root bone's frame: an attached cloth's frame
+    // follows the root bone's world pose (its target pose; placed at once by the first update
+    // after a build and by a reset). On a reset request the particles move to their skinned positions;
     // each particle may then leave its skinned position by its coefficient's max distance times
     // the mean scale (no motion constraints while every particle is unconstrained and the blend is
     // 1). With normals, each particle also keeps out of a separation sphere behind its skinned
@@ -164,4 +166,5 @@ private:
     // Half the diagonal of the mesh's bounds: the widest separation sphere.
     float m_HalfDiagonal;
     AABB m_WorldBounds;
+    bool m_PosePlaced;
 };

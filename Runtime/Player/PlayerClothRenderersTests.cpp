@@ -142,6 +142,16 @@ TEST_F(PlayerClothTest, AClothPinnedAtItsFirstRowHangsInItsRenderersVertexBuffer
     EXPECT_LT(Magnitude(uploaded.GetMax() - bounds.GetMax()), 1e-5F);
     EXPECT_LT(bounds.GetMin().y, -0.2F);
 
+    // The root and its bone move 2 along x: the pins follow at once, the free part keeps its world
+    // motion (inertia 1) and so swings behind in the root's frame, as far as its seams let it.
+    const Vector3f before = Uploaded(device, renderer, 7);
+    owner->QueryTransform()->SetPosition(Vector3f(2, 0, 0));
+    bone->QueryTransform()->SetPosition(Vector3f(2, 0, 0));
+    Manager().ClothBeforeRendering(1e-3F);
+    EXPECT_EQ(Vector3f(0.5F, 0, 0), Uploaded(device, renderer, 1));
+    EXPECT_LT(Uploaded(device, renderer, 7).x, before.x - 0.3F);
+    EXPECT_NEAR(3.0F, renderer.GetWorldBounds().GetMax().x, 1e-4F) << "the pins' far end in the world";
+
     // A mesh of two rows: the next skinning builds the cloth again, the old coefficients dropped
     // (every particle free but held by nothing, it falls as a whole).
     MeshPtr smaller = NewClothGrid(2);
