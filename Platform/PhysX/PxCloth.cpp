@@ -28,8 +28,16 @@ struct PxClothCore
     btSoftBody::Material* stretching = nullptr;
     btSoftBody::Material* bending = nullptr;
     internal::KitVector<btCollisionObject*> spheres;
-    internal::KitVector<btSphereShape*> sphereShapes;
+    internal::KitVector<btCollisionShape*> sphereShapes;
+    // Index pairs into the sphere list: each pair's spheres swept into a capsule.
+    internal::KitVector<PxU32> capsules;
     internal::KitVector<PxClothSphere> motionConstraints;
+    internal::KitVector<PxClothSphere> separationConstraints;
+    // The particles lie in the cloth's frame, placed in the world by the pose; the next step moves
+    // the frame to the target pose.
+    PxTransform pose;
+    PxTransform targetPose;
+    float inertiaScale = 1.0F;
 };
 
 PxClothScene* PxClothScene::create(const PxVec3& gravity)
@@ -76,17 +84,57 @@ void PxClothScene::simulate(float elapsedTime)
 {
     if (!(elapsedTime > 0.0F) || !std::isfinite(elapsedTime))
         return;
+    btSoftBodyArray& bodies = m_Core->world->getSoftBodyArray();
+    const btVector3 gravity = m_Core->world->getGravity();
+    for (int b = 0; b < bodies.size(); ++b)
+    {
+        PxCloth* cloth = static_cast<PxCloth*>(bodies[b]->getUserPointer());
+        if (cloth == nullptr)
+            continue;
+        PxClothCore& core = *cloth->getCore();
+        btSoftBody::tNodeArray& nodes = bodies[b]->m_nodes;
+        // A moved frame: the free particles keep the inertia-scaled part of their world motion
+        // (fixed ones follow the frame).
+        const PxTransform from = core.pose;
+        const PxTransform& to = core.targetPose;
+        const bool moved = from.p.x != to.p.x || from.p.y != to.p.y || from.p.z != to.p.z || from.q.x != to.q.x ||
+                           from.q.y != to.q.y || from.q.z != to.q.z || from.q.w != to.q.w;
+        // The scene's gravity in the cloth's frame, given as a force on each free particle on top
+        // of the world's.
+        const btVector3 localGravity = internal::ToBt(to.q.rotateInv(internal::FromBt(gravity)));
+        for (int i = 0; i < nodes.size(); ++i)
+        {
+            btSoftBody::Node& node = nodes[i];
+            if (node.m_im <= btScalar(0))
+                continue;
+            if (moved)
+            {
+                const float inertia = core.inertiaScale;
+                const auto keep = [&](const btVector3& local) {
+                    const PxVec3 kept = to.transformInv(from.transform(internal::FromBt(local)));
+                    return local + (internal::ToBt(kept) - local) * inertia;
+                };
+                node.m_x = keep(node.m_x);
+                node.m_q = keep(node.m_q);
+                const PxVec3 velocity = to.q.rotateInv(from.q.rotate(internal::FromBt(node.m_v)));
+                node.m_v += (internal::ToBt(velocity) - node.m_v) * inertia;
+            }
+            bodies[b]->addForce((localGravity - gravity) / node.m_im, i);
+        }
+        core.pose = to;
+    }
     m_Core->world->stepSimulation(elapsedTime, 0, elapsedTime);
     m_Core->world->getWorldInfo().m_sparsesdf.GarbageCollect();
     // Particles that left their motion spheres come back to the spheres' surfaces, losing the
-    // outward part of their velocity.
-    btSoftBodyArray& bodies = m_Core->world->getSoftBodyArray();
+    // outward part of their velocity; particles inside their separation spheres go out to the
+    // surfaces, losing the inward part.
     for (int b = 0; b < bodies.size(); ++b)
     {
         const PxCloth* cloth = static_cast<const PxCloth*>(bodies[b]->getUserPointer());
-        if (cloth == nullptr || cloth->getCore()->motionConstraints.empty())
+        if (cloth == nullptr)
             continue;
         const internal::KitVector<PxClothSphere>& constraints = cloth->getCore()->motionConstraints;
+        const internal::KitVector<PxClothSphere>& separations = cloth->getCore()->separationConstraints;
         btSoftBody::tNodeArray& nodes = bodies[b]->m_nodes;
         for (int i = 0; i < nodes.size() && std::size_t(i) < constraints.size(); ++i)
         {
@@ -101,6 +149,20 @@ void PxClothScene::simulate(float elapsedTime)
             const btScalar away = nodes[i].m_v.dot(outward);
             if (away > 0)
                 nodes[i].m_v -= outward * away;
+        }
+        for (int i = 0; i < nodes.size() && std::size_t(i) < separations.size(); ++i)
+        {
+            const btVector3 centre = internal::ToBt(separations[std::size_t(i)].centre);
+            const btScalar radius = separations[std::size_t(i)].radius;
+            const btVector3 offset = nodes[i].m_x - centre;
+            const btScalar distance = offset.length();
+            if (!(distance < radius) || distance <= btScalar(0))
+                continue;
+            const btVector3 outward = offset / distance;
+            nodes[i].m_x = centre + outward * radius;
+            const btScalar inward = nodes[i].m_v.dot(outward);
+            if (inward < 0)
+                nodes[i].m_v -= outward * inward;
         }
     }
 }
@@ -218,6 +280,39 @@ PxU32 PxCloth::getNbMotionConstraints() const
     return PxU32(m_Core->motionConstraints.size());
 }
 
+void PxCloth::setGlobalPose(const PxTransform& pose)
+{
+    m_Core->pose = pose;
+    m_Core->targetPose = pose;
+}
+
+void PxCloth::setTargetPose(const PxTransform& pose)
+{
+    m_Core->targetPose = pose;
+}
+
+PxTransform PxCloth::getGlobalPose() const
+{
+    return m_Core->pose;
+}
+
+void PxCloth::setInertiaScale(float scale)
+{
+    m_Core->inertiaScale = scale;
+}
+
+void PxCloth::setSeparationConstraints(const PxClothSphere* constraints)
+{
+    m_Core->separationConstraints.clear();
+    if (constraints != nullptr)
+        m_Core->separationConstraints.assign(constraints, constraints + getNbParticles());
+}
+
+PxU32 PxCloth::getNbSeparationConstraints() const
+{
+    return PxU32(m_Core->separationConstraints.size());
+}
+
 PxU32 PxCloth::getNbParticles() const
 {
     return PxU32(m_Core->body->m_nodes.size());
@@ -262,23 +357,45 @@ void PxCloth::setCollisionSpheres(const PxClothSphere* spheres, PxU32 count)
         world.removeCollisionObject(sphere);
         delete sphere;
     }
-    for (btSphereShape* shape : m_Core->sphereShapes)
+    for (btCollisionShape* shape : m_Core->sphereShapes)
         delete shape;
     m_Core->spheres.clear();
     m_Core->sphereShapes.clear();
-    for (PxU32 i = 0; i < count; ++i)
-    {
-        if (!(spheres[i].radius > 0.0F) || !spheres[i].centre.isFinite())
-            continue;
-        btSphereShape* shape = new btSphereShape(spheres[i].radius);
+    const auto add = [&](btCollisionShape* shape, const PxVec3& centre) {
         btCollisionObject* object = new btCollisionObject();
         object->setCollisionShape(shape);
-        object->setWorldTransform(btTransform(btQuaternion::getIdentity(), internal::ToBt(spheres[i].centre)));
+        object->setWorldTransform(btTransform(btQuaternion::getIdentity(), internal::ToBt(centre)));
         object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
         world.addCollisionObject(object, btBroadphaseProxy::StaticFilter,
                                  btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
         m_Core->spheres.push_back(object);
         m_Core->sphereShapes.push_back(shape);
+    };
+    const auto usable = [&](PxU32 i) { return spheres[i].radius > 0.0F && spheres[i].centre.isFinite(); };
+    for (PxU32 i = 0; i < count; ++i)
+    {
+        if (usable(i))
+            add(new btSphereShape(spheres[i].radius), spheres[i].centre);
     }
+    for (size_t c = 0; c + 1 < m_Core->capsules.size(); c += 2)
+    {
+        const PxU32 a = m_Core->capsules[c];
+        const PxU32 b = m_Core->capsules[c + 1];
+        if (a >= count || b >= count || a == b || !usable(a) || !usable(b))
+            continue;
+        // The hull of the two spheres (a capsule, tapered when the radii differ), about its middle.
+        const PxVec3 middle = (spheres[a].centre + spheres[b].centre) * 0.5F;
+        const btVector3 ends[2] = {internal::ToBt(spheres[a].centre - middle),
+                                   internal::ToBt(spheres[b].centre - middle)};
+        const btScalar radii[2] = {spheres[a].radius, spheres[b].radius};
+        add(new btMultiSphereShape(ends, radii, 2), middle);
+    }
+}
+
+void PxCloth::setCollisionCapsules(const PxU32* indexPairs, PxU32 count)
+{
+    m_Core->capsules.clear();
+    for (PxU32 i = 0; indexPairs != nullptr && i < 2 * count; ++i)
+        m_Core->capsules.push_back(indexPairs[i]);
 }
 } // namespace physx

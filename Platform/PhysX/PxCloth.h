@@ -41,8 +41,13 @@ public:
     void setDamping(float damping);
     void setFriction(float friction);
     void setSolverFrequency(PxU32 iterations);
-    // Replaces the spheres the cloth collides with.
+    // Replaces the spheres the cloth collides with (a sphere of no positive radius or off the finite
+    // numbers is left out).
     void setCollisionSpheres(const PxClothSphere* spheres, PxU32 count);
+    // Count pairs of indices into the sphere list, each sweeping its two spheres into a capsule the
+    // cloth collides with too; taken by the next setCollisionSpheres (a pair naming a sphere past
+    // the list, one left out, or the same sphere twice makes none).
+    void setCollisionCapsules(const PxU32* indexPairs, PxU32 count);
     // Places every particle at its position (getNbParticles() of them), at rest; inverse weights
     // stay.
     void setParticlePositions(const PxVec3* positions);
@@ -50,6 +55,19 @@ public:
     // after each step; a radius of 3.4028235e38 leaves it free. Null clears them.
     void setMotionConstraints(const PxClothSphere* constraints);
     PxU32 getNbMotionConstraints() const;
+    // The cloth's frame in the world (identity at creation): particles, constraints and collision
+    // spheres are given in it and gravity acts in it as the scene's gravity does in the world.
+    // setGlobalPose places the frame at once; setTargetPose moves it at the next step, where the
+    // free particles keep the inertia-scaled part of their world motion (1: all of it, 0: they
+    // move with the frame) and fixed ones follow the frame.
+    void setGlobalPose(const PxTransform& pose);
+    void setTargetPose(const PxTransform& pose);
+    PxTransform getGlobalPose() const;
+    void setInertiaScale(float scale);
+    // One sphere per particle (getNbParticles() of them) that the particle is pushed out of after
+    // each step; a radius of 0 leaves it free. Null clears them.
+    void setSeparationConstraints(const PxClothSphere* constraints);
+    PxU32 getNbSeparationConstraints() const;
     void release();
 
     void* userData = nullptr;

@@ -550,4 +550,111 @@ TEST_F(PxSimulationTest, AClothPinnedAtTwoCornersHangsBelowItsPinsAndLiesOnASphe
     draped->release();
     clothes->release();
 }
+TEST_F(PxSimulationTest, ACapsuleBetweenTwoCollisionSpheresCatchesTheClothBetweenThem)
+{
+    constexpr int kSide = 12;
+    std::vector<PxClothParticle> particles;
+    for (int z = 0; z < kSide; ++z)
+        for (int x = 0; x < kSide; ++x)
+        {
+            PxClothParticle particle;
+            particle.position = PxVec3(float(x) * 0.1F - 0.55F, 3.0F, float(z) * 0.1F - 0.55F);
+            particles.push_back(particle);
+        }
+    std::vector<PxU16> triangles;
+    for (int z = 0; z + 1 < kSide; ++z)
+        for (int x = 0; x + 1 < kSide; ++x)
+        {
+            const PxU16 a = PxU16(z * kSide + x), b = PxU16(a + 1), c = PxU16(a + kSide), d = PxU16(c + 1);
+            triangles.insert(triangles.end(), {a, b, d, a, d, c});
+        }
+    // Two small spheres far apart along x: only the capsule between them lies under the middle.
+    const PxClothSphere spheres[2] = {{PxVec3(-1.0F, 2.0F, 0), 0.2F}, {PxVec3(1.0F, 2.0F, 0), 0.2F}};
+    struct Case
+    {
+        PxU32 pair[2];
+        bool caught;
+    };
+    const Case cases[] = {{{0, 1}, true}, {{1, 1}, false}, {{0, 2}, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "capsule " << c.pair[0] << "-" << c.pair[1]);
+        PxClothScene* clothes = PxClothScene::create(PxVec3(0, -9.81F, 0));
+        ASSERT_NE(nullptr, clothes);
+        PxCloth* cloth = clothes->createCloth(particles.data(), PxU32(particles.size()), triangles.data(),
+                                              PxU32(triangles.size() / 3));
+        ASSERT_NE(nullptr, cloth);
+        cloth->setCollisionCapsules(c.pair, 1);
+        std::vector<PxVec3> positions(cloth->getNbParticles());
+        for (int step = 0; step < 90; ++step)
+        {
+            cloth->setCollisionSpheres(spheres, 2); // as a cloth's owner hands them each step
+            clothes->simulate(1.0F / 60.0F);
+        }
+        cloth->getParticlePositions(positions.data());
+        const PxVec3& middle = positions[size_t(kSide / 2 * kSide + kSide / 2)];
+        if (c.caught)
+            EXPECT_GT(middle.y, 2.0F + 0.2F * 0.9F) << "the middle rests on the capsule";
+        else
+            EXPECT_LT(middle.y, 1.5F) << "no capsule: the cloth fell past";
+        cloth->release();
+        clothes->release();
+    }
+}
+TEST_F(PxSimulationTest, AMovedClothFrameKeepsTheInertiaScaledWorldMotionAndGravityActsInTheFrame)
+{
+    std::vector<PxClothParticle> particles(4);
+    const PxVec3 corners[4] = {PxVec3(0, 0, 0), PxVec3(1, 0, 0), PxVec3(1, 0, 1), PxVec3(0, 0, 1)};
+    for (int i = 0; i < 4; ++i)
+        particles[size_t(i)].position = corners[i];
+    particles[0].inverseWeight = 0.0F; // follows the frame
+    const std::vector<PxU16> triangles = {0, 1, 2, 0, 2, 3};
+    struct Case
+    {
+        float inertia;
+        float shift; // of a free particle along the cloth's x, against the frame's move of +1
+    };
+    const Case cases[] = {{1.0F, -1.0F}, {0.5F, -0.5F}, {0.0F, 0.0F}};
+    const float dt = 1e-3F; // gravity moves the particles by no more than a few micrometres
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.inertia);
+        PxClothScene* clothes = PxClothScene::create(PxVec3(0, -9.81F, 0));
+        ASSERT_NE(nullptr, clothes);
+        PxCloth* cloth = clothes->createCloth(particles.data(), 4, triangles.data(), 2);
+        ASSERT_NE(nullptr, cloth);
+        cloth->setInertiaScale(c.inertia);
+        cloth->setTargetPose(PxTransform(PxVec3(1, 0, 0)));
+        clothes->simulate(dt);
+        EXPECT_EQ(1.0F, cloth->getGlobalPose().p.x);
+        PxVec3 positions[4];
+        cloth->getParticlePositions(positions);
+        EXPECT_EQ(0.0F, positions[0].x) << "fixed";
+        for (int i = 1; i < 4; ++i)
+            EXPECT_NEAR(corners[i].x + c.shift, positions[i].x, 0.02F) << i;
+        cloth->release();
+        clothes->release();
+    }
+
+    // Turned 90 degrees about z, the cloth falls along its own -x.
+    PxClothScene* clothes = PxClothScene::create(PxVec3(0, -9.81F, 0));
+    ASSERT_NE(nullptr, clothes);
+    for (PxClothParticle& particle : particles)
+        particle.inverseWeight = 1.0F;
+    PxCloth* cloth = clothes->createCloth(particles.data(), 4, triangles.data(), 2);
+    ASSERT_NE(nullptr, cloth);
+    const float half = std::sqrt(0.5F);
+    cloth->setGlobalPose(PxTransform(PxVec3(0, 0, 0), PxQuat(0, 0, half, half)));
+    for (int step = 0; step < 20; ++step)
+        clothes->simulate(1.0F / 60.0F);
+    PxVec3 positions[4];
+    cloth->getParticlePositions(positions);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_LT(positions[i].x, corners[i].x - 0.3F) << i;
+        EXPECT_NEAR(0.0F, positions[i].y, 0.01F) << i;
+    }
+    cloth->release();
+    clothes->release();
+}
 } // namespace

@@ -261,4 +261,166 @@ TEST_F(ClothMeshTest, MotionConstraintsKeepParticlesNearTheSkinAndAResetPutsThem
     EXPECT_EQ(0U, cloth.GetCloth()->getNbMotionConstraints());
     cloth.Release();
 }
+TEST_F(ClothMeshTest, ABlendBelowOneMixesTheSkinIntoTheReadBack)
+{
+    MeshPtr mesh = NewQuad();
+    ClothSimulation cloth;
+    Matrix3x3f identity;
+    identity.SetScale(Vector3f(1, 1, 1));
+    ASSERT_TRUE(cloth.Initialize(*mesh, identity, *scene, 7)); // every particle free
+    std::vector<Vector3f> buffer(kQuad, kQuad + 4);
+    cloth.UpdateFromSkinning(reinterpret_cast<UInt8*>(buffer.data()), nullptr, sizeof(Vector3f));
+    EXPECT_EQ(0U, cloth.GetCloth()->getNbMotionConstraints()) << "fully simulated and unconstrained";
+
+    const float blends[] = {0.0F, 0.25F};
+    for (float blend : blends)
+    {
+        SCOPED_TRACE(blend);
+        cloth.SetSimulationBlend(blend);
+        buffer.assign(kQuad, kQuad + 4);
+        cloth.UpdateFromSkinning(reinterpret_cast<UInt8*>(buffer.data()), nullptr, sizeof(Vector3f));
+        EXPECT_EQ(4U, cloth.GetCloth()->getNbMotionConstraints()) << "a blend keeps the skin's positions at hand";
+        for (int step = 0; step < 5; ++step)
+            scene->simulate(1.0F / 60.0F);
+        physx::PxVec3 simulated[4];
+        cloth.GetCloth()->getParticlePositions(simulated);
+        cloth.ReadBack();
+        for (int i = 0; i < 4; ++i)
+        {
+            const Vector3f particle(simulated[i].x, simulated[i].y, simulated[i].z);
+            EXPECT_LT(particle.y, -0.01F) << "the particle fell, " << i;
+            const Vector3f expected = kQuad[i] * (1.0F - blend) + particle * blend;
+            EXPECT_LT(Magnitude(expected - buffer[i]), 1e-5F) << i;
+        }
+    }
+    cloth.Release();
+}
+TEST_F(ClothStageTest, SphereAndCapsuleCollidersHoldTheClothUpWhereTheyMakeACapsuleUnderIt)
+{
+    physx::PxClothScene* scene = Manager().GetClothScene();
+    ASSERT_NE(nullptr, scene);
+    MeshPtr mesh = NewClothQuad();
+    // Two small spheres beside the quad (x 0 to 1, z 0 to 1) whose capsule runs under its middle.
+    Orvex::GameObject* left = NewTestGameObject("left");
+    Orvex::GameObject* right = NewTestGameObject("right");
+    Orvex::GameObject* bar = NewTestGameObject("bar");
+    left->QueryTransform()->SetPosition(Vector3f(-1.0F, -0.5F, 0.5F));
+    right->QueryTransform()->SetPosition(Vector3f(2.0F, -0.5F, 0.5F));
+    bar->QueryTransform()->SetPosition(Vector3f(0.5F, -0.5F, 0.5F));
+    bar->QueryTransform()->SetLocalScale(Vector3f(1, 2, 1));
+    const ClothSphereCollider leftSphere{left->QueryTransform(), Vector3f::zero, 0.3F};
+    // Scaled 2 in y, the radius 0.3 of the right sphere is 0.6.
+    right->QueryTransform()->SetLocalScale(Vector3f(1, 2, 1));
+    const ClothSphereCollider rightSphere{right->QueryTransform(), Vector3f::zero, 0.3F};
+    ClothCapsuleCollider capsule{bar->QueryTransform(), CapsuleShape()};
+    capsule.capsule.direction = 0; // along x, under the quad
+    capsule.capsule.height = 3.0F;
+    capsule.capsule.radius = 0.3F; // 0.6 under the scale 2 across the axis
+
+    struct Case
+    {
+        const char* name;
+        ClothSphereColliderPair pair;
+        bool withCapsule;
+        bool held;
+    };
+    const Case cases[] = {
+        {"two spheres", {&leftSphere, &rightSphere}, false, true},
+        {"one sphere twice", {&leftSphere, &leftSphere}, false, false},
+        {"a sphere alone", {&leftSphere, nullptr}, false, false},
+        {"a capsule collider", {}, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ClothSimulation cloth;
+        Matrix3x3f identity;
+        identity.SetScale(Vector3f(1, 1, 1));
+        ASSERT_TRUE(cloth.Initialize(*mesh, identity, *scene, 7));
+        if (c.pair.first != nullptr)
+            cloth.SetSphereColliders(&c.pair, 1);
+        const ClothCapsuleCollider* capsules[1] = {&capsule};
+        if (c.withCapsule)
+            cloth.SetCapsuleColliders(capsules, 1);
+        std::vector<Vector3f> vertices(kQuad, kQuad + 4);
+        for (int frame = 0; frame < 30; ++frame)
+        {
+            cloth.UpdateFromSkinning(reinterpret_cast<UInt8*>(vertices.data()), nullptr, sizeof(Vector3f));
+            scene->simulate(1.0F / 60.0F);
+            cloth.ReadBack();
+        }
+        if (c.withCapsule)
+        {
+            ASSERT_EQ(2U, cloth.GetCollisionSpheres().size());
+            EXPECT_NEAR(0.6F, cloth.GetCollisionSpheres()[0].radius, 1e-5F);
+            // Cylinder: 3 less twice the scaled radius 0.6 is 1.8; its ends 0.9 either side.
+            EXPECT_NEAR(-0.4F, cloth.GetCollisionSpheres()[0].centre.x, 1e-5F);
+            EXPECT_NEAR(1.4F, cloth.GetCollisionSpheres()[1].centre.x, 1e-5F);
+        }
+        else if (c.pair.second == &rightSphere)
+        {
+            ASSERT_EQ(2U, cloth.GetCollisionSpheres().size());
+            EXPECT_NEAR(0.6F, cloth.GetCollisionSpheres()[1].radius, 1e-5F);
+        }
+        for (int v = 0; v < 4; ++v)
+        {
+            if (c.held)
+                EXPECT_GT(vertices[v].y, -0.5F) << "held above the capsule's axis, vertex " << v;
+            else
+                EXPECT_LT(vertices[v].y, -0.5F) << "fell past, vertex " << v;
+        }
+        cloth.Release();
+    }
+    DestroyTestHierarchy(left);
+    DestroyTestHierarchy(right);
+    DestroyTestHierarchy(bar);
+}
+TEST_F(ClothMeshTest, SeparationConstraintsKeepParticlesFromFallingBehindTheSkin)
+{
+    MeshPtr mesh = NewQuad();
+    struct Case
+    {
+        float collisionSphereDistance;
+        float lowest, highest;
+    };
+    // The quad's half diagonal is about 0.707: each sphere is that wide, below the skin by the
+    // distance plus its radius.
+    const Case cases[] = {
+        {ClothCoefficient::kUnconstrained, -10.0F, -0.3F}, // nothing holds the particles
+        {0.0F, -0.02F, 0.02F},                             // on the skin
+        {0.2F, -0.22F, -0.18F},                            // 0.2 behind it
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.collisionSphereDistance);
+        ClothSimulation cloth;
+        for (int i = 0; i < 4; ++i)
+            cloth.GetCoefficients().push_back(
+                ClothCoefficient{ClothCoefficient::kUnconstrained, c.collisionSphereDistance});
+        Matrix3x3f identity;
+        identity.SetScale(Vector3f(1, 1, 1));
+        ASSERT_TRUE(cloth.Initialize(*mesh, identity, *scene, 7));
+        // Positions and upward normals, interleaved.
+        std::vector<Vector3f> skin;
+        for (int v = 0; v < 4; ++v)
+            skin.insert(skin.end(), {kQuad[v], Vector3f(0, 1, 0)});
+        for (int frame = 0; frame < 20; ++frame)
+        {
+            std::vector<Vector3f> buffer = skin;
+            cloth.UpdateFromSkinning(reinterpret_cast<UInt8*>(buffer.data()), reinterpret_cast<UInt8*>(&buffer[1]),
+                                     2 * sizeof(Vector3f));
+            scene->simulate(1.0F / 60.0F);
+        }
+        EXPECT_EQ(c.collisionSphereDistance < ClothCoefficient::kUnconstrained ? 4U : 0U,
+                  cloth.GetCloth()->getNbSeparationConstraints());
+        physx::PxVec3 positions[4];
+        cloth.GetCloth()->getParticlePositions(positions);
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_GE(positions[i].y, c.lowest) << i;
+            EXPECT_LE(positions[i].y, c.highest) << i;
+        }
+        cloth.Release();
+    }
+}
 } // namespace

@@ -93,10 +93,18 @@ void ClothSettings::SetSolverFrequency(UInt32 value)
         m_Cloth->setSolverFrequency(m_SolverFrequency);
 }
 
+void ClothSettings::SetInertiaScale(float value)
+{
+    m_InertiaScale = value;
+    if (m_Cloth != nullptr)
+        m_Cloth->setInertiaScale(value);
+}
+
 void ClothSettings::ApplySettings()
 {
     if (m_Cloth == nullptr)
         return;
+    m_Cloth->setInertiaScale(m_InertiaScale);
     m_Cloth->setBendingStiffness(m_BendingStiffness);
     m_Cloth->setStretchStiffness(m_StretchingStiffness);
     m_Cloth->setDamping(m_Damping);

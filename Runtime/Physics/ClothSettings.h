@@ -26,6 +26,8 @@ public:
     void SetCollisionMassScale(float value);
     void SetSleepThreshold(float value);
     void SetSolverFrequency(UInt32 value);
+    // The part of its frame's world motion the cloth keeps (1: all of it).
+    void SetInertiaScale(float value);
 
     float GetBendingStiffness() const { return m_BendingStiffness; }
     float GetStretchingStiffness() const { return m_StretchingStiffness; }
@@ -34,6 +36,7 @@ public:
     float GetCollisionMassScale() const { return m_CollisionMassScale; }
     float GetSleepThreshold() const { return m_SleepThreshold; }
     UInt32 GetSolverFrequency() const { return m_SolverFrequency; }
+    float GetInertiaScale() const { return m_InertiaScale; }
 
     // The kit cloth the settings apply to (null: stored only); ApplySettings pushes all of them.
     void SetCloth(physx::PxCloth* cloth) { m_Cloth = cloth; }
@@ -47,5 +50,6 @@ private:
     float m_CollisionMassScale = 0.0F;
     float m_SleepThreshold = 0.1F;
     UInt32 m_SolverFrequency = 120;
+    float m_InertiaScale = 1.0F;
     physx::PxCloth* m_Cloth = nullptr;
 };

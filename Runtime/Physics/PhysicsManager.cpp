@@ -10,6 +10,7 @@
 #include "Runtime/Objects/BaseClasses/ClassTypeRecord.h"
 #include "Runtime/Objects/Managers/TimeManager.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
+#include "Runtime/Physics/ClothRendererServices.h"
 #include "Runtime/Physics/ClothSimulation.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/CollisionFiltering.h"
@@ -147,12 +148,22 @@ void PhysicsManager::ClothBeforeRendering(float deltaTime)
         m_SmoothedClothFrameTime < 0.0F ? deltaTime : 0.01F * deltaTime + 0.99F * m_SmoothedClothFrameTime;
     if (s_ClothScene == nullptr)
         return;
+    m_ClothRenderers.clear();
+    if (const ClothRendererServices* services = GetClothRendererServices())
+        services->skinClothRenderers(m_ClothRenderers);
     if (s_ClothScene->getNbCloths() == 0)
-    {
         ReleaseClothScene();
-        return;
-    }
-    StepClothScene(deltaTime);
+    else
+        StepClothScene(deltaTime);
+    FinishClothFrame();
+}
+
+void PhysicsManager::FinishClothFrame()
+{
+    const ClothRendererServices* services = GetClothRendererServices();
+    if (services != nullptr && !m_ClothRenderers.empty())
+        services->uploadClothRenderers(m_ClothRenderers.data(), int(m_ClothRenderers.size()));
+    m_ClothRenderers.clear();
 }
 
 void PhysicsManager::StepClothScene(float deltaTime)
@@ -404,7 +415,8 @@ PhysicsManager::PhysicsManager(MemoryLabel label)
       m_ColliderClasses(kMemPhysics), m_PendingColliderErrors(kMemPhysics), m_TriggerQueue(kMemPhysics),
       m_TriggerStayRemovals(kMemPhysics), m_TriggerRemovals(kMemPhysics), m_ContactQueue(kMemPhysics),
       m_ContactPoints(kMemPhysics), m_BrokenJoints(kMemPhysics), m_TransformMessagesEnabled(1),
-      m_RigidbodiesAvailable(0), m_AccumulatedSimulationTime(0.0), m_SmoothedClothFrameTime(-1.0F)
+      m_RigidbodiesAvailable(0), m_AccumulatedSimulationTime(0.0), m_SmoothedClothFrameTime(-1.0F),
+      m_ClothRenderers(kMemPhysics)
 {
     ResetLayerCollisionMatrix();
     if (GetPxPhysics() == nullptr)

@@ -41,6 +41,7 @@ class PxControllerManager;
 class Collider;
 struct MessageDescriptor;
 struct RigidbodyInterpolation;
+class SkinnedMeshRenderer;
 
 // The default material reference, kept as its instance ID: no physic material class exists here.
 struct PhysicMaterialReference
@@ -156,9 +157,13 @@ class PhysicsManager : public GlobalGameManager
 
     // The cloth scene, made on first use with the manager's gravity; null without the kit.
     physx::PxClothScene* GetClothScene();
-    // The before-rendering stage: the smoothed frame time follows the frame's delta; a cloth scene
-    // that holds no cloth goes, else it steps (StepClothScene).
+    // The before-rendering stage: the smoothed frame time follows the frame's delta; with a cloth
+    // scene the cloth-driven renderers are skinned (their buffers going to their cloths, through
+    // ClothRendererServices.h), then a scene that holds no cloth goes, else it steps
+    // (StepClothScene); FinishClothFrame ends the frame.
     void ClothBeforeRendering(float deltaTime);
+    // The renderers the cloth pass skinned upload what their cloths wrote; the list empties.
+    void FinishClothFrame();
     // Simulates the cloth scene for the time (when positive), then every cloth's simulation reads
     // its particles back into its skinned buffers.
     void StepClothScene(float deltaTime);
@@ -290,6 +295,8 @@ private:
     UInt8 m_RigidbodiesAvailable;
     double m_AccumulatedSimulationTime;
     float m_SmoothedClothFrameTime;
+    // The renderers the cloth pass skinned this frame.
+    dynamic_array<SkinnedMeshRenderer*> m_ClothRenderers;
 };
 
 // The manager of slot 9; it must be loaded.

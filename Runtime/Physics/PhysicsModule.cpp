@@ -178,6 +178,11 @@ void PhysicsModule::WriteClothToSkinnedBuffers(ClothSimulation& cloth, UInt8* ve
         cloth.ReadBack();
 }
 
+void PhysicsModule::OnClothRendererDestroyed(ClothSimulation& cloth)
+{
+    cloth.ForgetRenderer();
+}
+
 void PhysicsModule::DeleteBlock(void* block)
 {
     ::operator delete(block);

@@ -32,6 +32,7 @@ public:
     // Tangents are not simulated: the cloth leaves them as skinned.
     void WriteClothToSkinnedBuffers(ClothSimulation& cloth, UInt8* vertices, UInt8* normals, UInt8* tangents,
                                     UInt32 stride, int readBack) override;
+    void OnClothRendererDestroyed(ClothSimulation& cloth) override;
     void DeleteBlock(void* block) override;
 };
 

@@ -20,6 +20,7 @@
 #include "Runtime/Objects/Shells/EngineClassShells.h"
 #include "Runtime/Objects/Startup/ObjectModelStartup.h"
 #include "Runtime/Player/PlayerAnimatedRenderers.h"
+#include "Runtime/Player/PlayerClothRenderers.h"
 #include "Runtime/Player/PlayerQualityTargets.h"
 #include "Runtime/Player/PlayerRenderingScreen.h"
 #include "Runtime/PlayerInterface/ScreenManager.h"
@@ -158,6 +159,7 @@ bool InitializeEngineNoGraphics()
     InstallPlayerQualityTargets();
     InstallPlayerRenderingScreen();
     InstallPlayerAnimatedRenderers();
+    InstallPlayerClothRenderers();
     CallClassInitCallbacks();
     // The classes have registered their message handlers: the tables are built now, so that
     // objects made before graphics start (and in programs that never start them) hear their

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Modules/IPhysics.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -94,6 +95,11 @@ SkinnedMeshRenderer::SkinnedMeshRenderer()
 SkinnedMeshRenderer::~SkinnedMeshRenderer()
 {
     m_ListNode.RemoveFromList();
+    if (m_Cloth != nullptr)
+    {
+        if (IPhysics* physics = GetIPhysics())
+            physics->OnClothRendererDestroyed(*m_Cloth);
+    }
     UnbindSkeleton();
     SyncGeometryJob();
     DeleteVertexBuffer();
@@ -445,7 +451,18 @@ void SkinnedMeshRenderer::DispatchSkinJob(SkinJob* job, bool lastDeviceJob, GfxD
     entry.vertexCount = job->vertexCount;
 }
 
-void SkinnedMeshRenderer::OnClothSkinned(const UInt8*, const UInt8*, UInt32, UInt32) {}
+void SkinnedMeshRenderer::OnClothSkinned(const UInt8* positions, const UInt8* normals, UInt32 stride,
+                                         UInt32 vertexCount)
+{
+    IPhysics* physics = GetIPhysics();
+    if (m_Cloth == nullptr || physics == nullptr || positions != m_CPUVertices.data() ||
+        size_t(stride) * vertexCount > m_CPUVertices.size())
+        return;
+    // The cloth writes back into the same bytes, so it is handed the renderer's own (writable) copy.
+    UInt8* vertices = m_CPUVertices.data();
+    UInt8* normalBytes = normals != nullptr ? vertices + (normals - positions) : nullptr;
+    physics->WriteClothToSkinnedBuffers(*m_Cloth, vertices, normalBytes, nullptr, stride, 0);
+}
 
 void UpdateSkinnedMeshes(bool clothPass, dynamic_array<SkinnedMeshRenderer*>* out)
 {

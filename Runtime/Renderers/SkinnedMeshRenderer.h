@@ -15,9 +15,11 @@
 
 #include "Runtime/Core/Kernel/Containers/List.h"
 #include "Runtime/Core/Kernel/Containers/dynamic_array.h"
+#include "Runtime/Core/Math/Geometry/AABB.h"
 #include "Runtime/Core/Modules/IAnimation.h"
 #include "Runtime/Renderers/Skinning.h"
 
+class ClothSimulation;
 class GfxDevice;
 class Mesh;
 struct GpuSkinPoseBuffer;
@@ -45,6 +47,7 @@ public:
     Mesh* GetMesh() const { return m_Mesh; }
     // The renderer's own transform, and the root bone (null: the renderer's transform).
     void SetTransform(Transform* transform) { m_Transform = transform; }
+    Transform* GetTransform() const { return m_Transform; }
     void SetRootBone(Transform* root) { m_RootBone = root; }
     Transform* GetRootBoneTransform() const { return m_RootBone != nullptr ? m_RootBone : m_Transform; }
     // Bone transforms in bind-pose order; null entries count as identity.
@@ -65,6 +68,18 @@ public:
     // The renderer's result feeds a cloth simulation (the cloth pass skins it).
     void SetHasCloth(bool cloth) { m_HasCloth = cloth; }
     bool HasCloth() const { return m_HasCloth; }
+    // The cloth this renderer feeds (the cloth links itself; null unlinks): the renderer then
+    // waits for the cloth pass, whose skinned vertices go to the cloth.
+    void SetCloth(ClothSimulation* cloth)
+    {
+        m_Cloth = cloth;
+        m_HasCloth = cloth != nullptr;
+    }
+    ClothSimulation* GetCloth() const { return m_Cloth; }
+    // The world box of the deformed vertices: a cloth-driven renderer takes its cloth's after each
+    // cloth step.
+    void SetWorldBounds(const AABB& bounds) { m_WorldBounds = bounds; }
+    const AABB& GetWorldBounds() const { return m_WorldBounds; }
 
     // Channels below the mesh's channel count grow the weight array on first write.
     void SetBlendShapeWeight(UInt32 channel, float weight);
@@ -86,7 +101,10 @@ public:
     UInt32 GetVertexBufferSize() const { return m_VertexBufferSize; }
     const dynamic_array<UInt8>& GetCPUVertices() const { return m_CPUVertices; }
 
-    // Receives the skinned positions (and normals, when present) of the cloth pass.
+    // Receives the skinned positions (and normals, when present) of the cloth pass, which lie in
+    // the renderer's CPU vertices: with a cloth and the physics module, they go to the cloth
+    // (IPhysics::WriteClothToSkinnedBuffers), which writes its simulated vertices there after its
+    // step; UploadClothVertices then puts them in the vertex buffer.
     virtual void OnClothSkinned(const UInt8* positions, const UInt8* normals, UInt32 stride, UInt32 vertexCount);
 
     ListNode<SkinnedMeshRenderer>& GetListNode() { return m_ListNode; }
@@ -108,6 +126,8 @@ private:
     dynamic_array<Transform*> m_Bones;
     int m_Quality = 0;
     bool m_HasCloth = false;
+    ClothSimulation* m_Cloth = nullptr;
+    AABB m_WorldBounds{Vector3f::zero, Vector3f::zero};
     dynamic_array<float> m_BlendShapeWeights;
 
     Orvex::Component* m_Animator = nullptr;

@@ -95,6 +95,9 @@ public:
                                             UInt32 stride, int readBack)
     {
     }
+    // A cloth-driven renderer goes: its cloth forgets it (without calling back) and releases its
+    // kit cloth.
+    virtual void OnClothRendererDestroyed(ClothSimulation& cloth) {}
     // Frees a block of the engine's global new; null does nothing.
     virtual void DeleteBlock(void* block) {}
 };
