@@ -170,7 +170,7 @@ protected:
         EXPECT_TRUE(results.isValid);
         camera.Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
         std::vector<UInt8> pixels(size_t(kSize) * kSize * 4);
-        EXPECT_TRUE(m_Device->CaptureScreenshot(0, 0, kSize, kSize, pixels.data()));
+        EXPECT_TRUE(Device().CaptureScreenshot(0, 0, kSize, kSize, pixels.data()));
         RenderTexture::BindTarget(nullptr);
         return pixels;
     }

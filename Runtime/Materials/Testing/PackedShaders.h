@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/ShaderAssets/Shader.h"
 #include "Tools/ShaderPacker/ShaderPacker.h"
