@@ -222,8 +222,11 @@ UInt32 CurrentValue(const Transform& transform, UInt32 attribute, float* out)
     }
 }
 
-// The kept count: every binding up to the last constant one that differs from the current pose.
-UInt32 TrimConstantTransforms(const AnimationSetBindings& set, const std::vector<CollectedTransform>& collected)
+// The kept count: every binding up to the last constant one whose value differs from the current
+// one. `currentOf(binding, out)` writes a binding's current value and answers false for a binding
+// without a target (which counts as equal).
+template<class CurrentOf>
+UInt32 TrimConstantTail(const AnimationSetBindings& set, CurrentOf currentOf)
 {
     UInt32 kept = set.constantTransformStart;
     UInt32 offset = 0;
@@ -231,11 +234,9 @@ UInt32 TrimConstantTransforms(const AnimationSetBindings& set, const std::vector
     {
         const TransformBinding& binding = set.transformBindings[i];
         const UInt32 floats = binding.attribute == kAttributeRotation ? 4 : 3;
-        const Transform* transform = FindByPath(collected, binding.path);
-        if (transform != nullptr && offset + floats <= set.constantValueCount)
+        float current[4];
+        if (offset + floats <= set.constantValueCount && currentOf(binding, current))
         {
-            float current[4];
-            CurrentValue(*transform, binding.attribute, current);
             for (UInt32 f = 0; f < floats; ++f)
                 if (std::fabs(current[f] - set.constantValues[offset + f]) > kConstantTolerance)
                     kept = i + 1;
@@ -243,6 +244,18 @@ UInt32 TrimConstantTransforms(const AnimationSetBindings& set, const std::vector
         offset += floats;
     }
     return kept;
+}
+
+// The kept count against the current pose of the collected transforms.
+UInt32 TrimConstantTransforms(const AnimationSetBindings& set, const std::vector<CollectedTransform>& collected)
+{
+    return TrimConstantTail(set, [&](const TransformBinding& binding, float* current) {
+        const Transform* transform = FindByPath(collected, binding.path);
+        if (transform == nullptr)
+            return false;
+        CurrentValue(*transform, binding.attribute, current);
+        return true;
+    });
 }
 
 struct RunningIndices
@@ -442,24 +455,13 @@ void PoseValue(const xform& x, UInt32 attribute, float* out)
 // skeleton pose of each binding's node (a binding without node counts as equal).
 UInt32 TrimConstantTransformsAgainstAvatar(const AnimationSetBindings& set, const AvatarConstant* avatar)
 {
-    UInt32 kept = set.constantTransformStart;
-    UInt32 offset = 0;
-    for (UInt32 i = set.constantTransformStart; i < set.transformBindingCount; ++i)
-    {
-        const TransformBinding& binding = set.transformBindings[i];
-        const UInt32 floats = binding.attribute == kAttributeRotation ? 4 : 3;
+    return TrimConstantTail(set, [&](const TransformBinding& binding, float* current) {
         const xform* pose = AvatarPoseAt(avatar, NodeOfPath(avatar, binding.path));
-        if (pose != nullptr && offset + floats <= set.constantValueCount)
-        {
-            float current[4];
-            PoseValue(*pose, binding.attribute, current);
-            for (UInt32 f = 0; f < floats; ++f)
-                if (std::fabs(current[f] - set.constantValues[offset + f]) > kConstantTolerance)
-                    kept = i + 1;
-        }
-        offset += floats;
-    }
-    return kept;
+        if (pose == nullptr)
+            return false;
+        PoseValue(*pose, binding.attribute, current);
+        return true;
+    });
 }
 
 // The target of a property curve in an optimised hierarchy: the root for the root's own path (0),

@@ -23,6 +23,25 @@ void LogCompileError(const MTLError& error, const char* source, size_t length)
     PrintLongText(text.c_str());
 }
 
+// The vertex ("vprog") and fragment ("fshader") functions of a built-in program's source; false
+// (the compiler's message and the source printed) when it does not compile.
+bool CompileBuiltinFunctions(MTLDevice& device, const char* source, std::shared_ptr<MTLFunction>& vertex,
+                             std::shared_ptr<MTLFunction>& fragment)
+{
+    MTLCompileOptions options;
+    options.vertexFunctionName = "vprog";
+    options.fragmentFunctionName = "fshader";
+    MTLError error;
+    std::shared_ptr<MTLLibrary> library = device.newLibraryWithSource(source, options, error);
+    if (!error.localizedDescription.empty())
+        LogCompileError(error, source, std::strlen(source));
+    if (library == nullptr)
+        return false;
+    vertex = library->newFunctionWithName("vprog");
+    fragment = library->newFunctionWithName("fshader");
+    return true;
+}
+
 // The built-in blit program: a quad whose vertices carry position (xy) and texture coordinate (zw).
 const char* kBlitSource = R"(#version 310 es
 #ifdef VERTEX
@@ -204,17 +223,8 @@ bool MetalBlitProgram::Prepare(MTLDevice& device, const std::shared_ptr<MTLTextu
     using namespace GpuProgramMetalDetail;
     if (m_Vertex == nullptr)
     {
-        MTLCompileOptions options;
-        options.vertexFunctionName = "vprog";
-        options.fragmentFunctionName = "fshader";
-        MTLError error;
-        std::shared_ptr<MTLLibrary> library = device.newLibraryWithSource(kBlitSource, options, error);
-        if (!error.localizedDescription.empty())
-            LogCompileError(error, kBlitSource, std::strlen(kBlitSource));
-        if (library == nullptr)
+        if (!CompileBuiltinFunctions(device, kBlitSource, m_Vertex, m_Fragment))
             return false;
-        m_Vertex = library->newFunctionWithName("vprog");
-        m_Fragment = library->newFunctionWithName("fshader");
         m_Vertices = device.newBufferWithBytes(kBlitQuad, sizeof(kBlitQuad));
         m_Indices = device.newBufferWithBytes(kBlitIndices, sizeof(kBlitIndices));
         m_VertexDescriptor = std::make_shared<MTLVertexDescriptor>();
@@ -271,17 +281,8 @@ bool MetalClearProgram::Clear(MTLDevice& device, MTLRenderCommandEncoder& encode
     using namespace GpuProgramMetalDetail;
     if (m_Vertex == nullptr)
     {
-        MTLCompileOptions options;
-        options.vertexFunctionName = "vprog";
-        options.fragmentFunctionName = "fshader";
-        MTLError error;
-        std::shared_ptr<MTLLibrary> library = device.newLibraryWithSource(kClearSource, options, error);
-        if (!error.localizedDescription.empty())
-            LogCompileError(error, kClearSource, std::strlen(kClearSource));
-        if (library == nullptr)
+        if (!CompileBuiltinFunctions(device, kClearSource, m_Vertex, m_Fragment))
             return false;
-        m_Vertex = library->newFunctionWithName("vprog");
-        m_Fragment = library->newFunctionWithName("fshader");
         m_Indices = device.newBufferWithBytes(kBlitIndices, sizeof(kBlitIndices));
         m_VertexDescriptor = std::make_shared<MTLVertexDescriptor>();
         m_VertexDescriptor->attributes[0] = {MTLVertexFormatFloat4, 0, 0};
