@@ -279,23 +279,33 @@ Transform* BoundTransformOf(const GenericBoundCurve& binding)
     return static_cast<Transform*>(binding.targetObject);
 }
 
-AvatarBindingConstant* CreateAvatarBindingConstant(Transform& root, const AvatarConstant* avatar,
-                                                   memory::Allocator& allocator)
+// A zeroed binding constant with room for one transform per skeleton node (none bound yet) and the
+// skeleton's pose; null when the allocator refuses it.
+AvatarBindingConstant* NewAvatarBindingConstant(const Skeleton* skeleton, memory::Allocator& allocator)
 {
-    std::vector<CollectedTransform> collected;
-    Collect(root, avatar, collected);
     auto* constant = static_cast<AvatarBindingConstant*>(
         allocator.Allocate(sizeof(AvatarBindingConstant), alignof(AvatarBindingConstant)));
     if (constant == nullptr)
         return nullptr;
     *constant = AvatarBindingConstant{};
-    const Skeleton* skeleton = AvatarSkeleton(avatar);
     const UInt32 nodes = skeleton != nullptr ? skeleton->m_NodeCount : 0;
     constant->skeletonTransformCount = nodes;
     constant->skeletonTransforms = AllocateArray<Transform*>(nodes, allocator);
-    constant->transformChangedMask = 0;
-    constant->rootInstanceID = root.GetGameObjectPtr() != nullptr ? root.GetGameObject().GetInstanceID() : 0;
     constant->skeletonPose = nodes != 0 ? CreateSkeletonPose(*skeleton, allocator) : nullptr;
+    return constant;
+}
+
+AvatarBindingConstant* CreateAvatarBindingConstant(Transform& root, const AvatarConstant* avatar,
+                                                   memory::Allocator& allocator)
+{
+    std::vector<CollectedTransform> collected;
+    Collect(root, avatar, collected);
+    const Skeleton* skeleton = AvatarSkeleton(avatar);
+    AvatarBindingConstant* constant = NewAvatarBindingConstant(skeleton, allocator);
+    if (constant == nullptr)
+        return nullptr;
+    const UInt32 nodes = constant->skeletonTransformCount;
+    constant->rootInstanceID = root.GetGameObjectPtr() != nullptr ? root.GetGameObject().GetInstanceID() : 0;
     if (nodes == 0 || constant->skeletonTransforms == nullptr)
         return constant;
 
@@ -342,16 +352,10 @@ AvatarBindingConstant* CreateOptimizedAvatarBindingConstant(Transform& root, con
 {
     std::vector<CollectedTransform> collected;
     Collect(root, avatar, collected, true);
-    auto* constant = static_cast<AvatarBindingConstant*>(
-        allocator.Allocate(sizeof(AvatarBindingConstant), alignof(AvatarBindingConstant)));
+    const Skeleton* skeleton = AvatarSkeleton(avatar);
+    AvatarBindingConstant* constant = NewAvatarBindingConstant(skeleton, allocator);
     if (constant == nullptr)
         return nullptr;
-    *constant = AvatarBindingConstant{};
-    const Skeleton* skeleton = AvatarSkeleton(avatar);
-    const UInt32 nodes = skeleton != nullptr ? skeleton->m_NodeCount : 0;
-    constant->skeletonTransformCount = nodes;
-    constant->skeletonTransforms = AllocateArray<Transform*>(nodes, allocator);
-    constant->skeletonPose = nodes != 0 ? CreateSkeletonPose(*skeleton, allocator) : nullptr;
 
     // The exposed transforms: the root's children that stand for a skeleton node, or whose skinned
     // mesh's root bone is one.

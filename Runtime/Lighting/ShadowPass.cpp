@@ -446,10 +446,7 @@ bool CollectDeferredScreenSpaceShadows(Camera& camera, ShadowMapCache& cache, co
     GfxDevice& device = *GetGfxDevice();
     RectInt viewport;
     device.GetViewport(viewport);
-    Matrix4x4f projection;
-    Matrix4x4f view;
-    std::memcpy(projection.GetPtr(), device.GetProjectionMatrix(), sizeof(float) * 16);
-    std::memcpy(view.GetPtr(), device.GetViewMatrix(), sizeof(float) * 16);
+    const SavedDeviceViewProjection matrices(device);
     RenderSurfaceHandle colors[kMaxSupportedRenderTargets];
     const int colorCount = device.GetActiveRenderTargetCount();
     for (int i = 0; i < colorCount && i < kMaxSupportedRenderTargets; ++i)
@@ -469,8 +466,6 @@ bool CollectDeferredScreenSpaceShadows(Camera& camera, ShadowMapCache& cache, co
         bound[i] = colors[i].object;
     RenderTexture::BindSurfaces(colorCount, bound, depth.object, nullptr, 0, -1, 0);
     device.SetViewport(viewport);
-    device.SetProjectionMatrix(projection.GetPtr());
-    device.SetViewMatrix(view.GetPtr());
     return entry->screenSpace;
 }
 
