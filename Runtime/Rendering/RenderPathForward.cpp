@@ -118,6 +118,9 @@ UInt8 ObjectLightFlags(const Fragmatic::SubShader& sub, bool lightmapped, bool v
     return flags | kForwardObjectNoAdditivePass;
 }
 
+static_assert(ForwardPassItem::kPassIndexMask + 1 == Fragmatic::SubShader::kMaxPassCount,
+              "every pass index of a sub-shader fits the forward loop's pass field");
+
 // The object's passes the path draws, in their order; an object with more than one marks them all.
 void AppendUsedPasses(const Fragmatic::SubShader& sub, int object, bool softVegetation, bool lightmapped,
                       bool vertexLit, bool hasPixelLights, dynamic_array<ForwardPassItem>& items)

@@ -216,6 +216,8 @@ void SubShader::ComputePassInfo()
 
 bool SubShader::IsSupported()
 {
+    if (GetPassCount() > kMaxPassCount)
+        return false;
     bool removedPaths[kRenderPathNone + 1] = {};
     bool removedAny = false;
     for (int i = 0; i < GetPassCount();)

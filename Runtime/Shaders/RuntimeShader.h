@@ -94,6 +94,10 @@ private:
 class SubShader
 {
 public:
+    // The most passes a sub-shader may have: the forward loop orders an object's passes by an
+    // 8-bit index, so a pass past this one would be drawn out of its order.
+    static constexpr int kMaxPassCount = 256;
+
     SubShader();
     ~SubShader();
     SubShader(const SubShader&) = delete;
@@ -127,7 +131,8 @@ public:
     int GetQueue() const { return m_Queue; }
 
     void ComputePassInfo();
-    // Removes the passes the device cannot run; false when the sub-shader is unusable.
+    // Removes the passes the device cannot run; false when the sub-shader is unusable (also when
+    // it has more than kMaxPassCount passes).
     bool IsSupported();
 
 private:

@@ -120,6 +120,24 @@ TEST(RuntimeShader, UnsupportedPassesTakeTheirRenderingPathWithThemOrTheWholeSub
     }
 }
 
+// The forward loop orders an object's passes by an 8-bit index: a sub-shader with more passes than
+// that (loaded data, or passes used from other shaders) can never be drawn in its order.
+TEST(RuntimeShader, ASubShaderOfMorePassesThanCanBeDrawnIsUnusable)
+{
+    using namespace RuntimeShaderTestsDetail;
+    ShaderProgramTestDevice device;
+    ScopedCurrentGfxDevice current(&device);
+    for (const int count : {Fragmatic::SubShader::kMaxPassCount, Fragmatic::SubShader::kMaxPassCount + 1})
+    {
+        Fragmatic::SubShader* subShader = ORVEX_NEW(Fragmatic::SubShader, kMemShader)();
+        for (int i = 0; i < count; ++i)
+            subShader->AddPass(MakeTestPass("ForwardBase"));
+        subShader->ComputePassInfo();
+        EXPECT_EQ(count <= Fragmatic::SubShader::kMaxPassCount, subShader->IsSupported()) << count << " passes";
+        ORVEX_DELETE(subShader, kMemShader);
+    }
+}
+
 TEST(RuntimeShader, UnusableSubShadersAreRemovedAndTheOthersKeepTheirOrder)
 {
     using namespace RuntimeShaderTestsDetail;

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
+#include "Runtime/Shaders/RuntimeShader.h"
 #include "Tools/DataBuilder/DataBuildCommand.h"
 #include "Tools/DataBuilder/DataDescription.h"
 #include "Tools/SerializedFileTool/Inspector/SerializedFileInspector.h"
@@ -401,6 +402,15 @@ TEST_F(PlayerDataBuilderTest, InconsistentTransformLinksAreWrittenAsDescribed)
     EXPECT_NE(std::string::npos, level.find("    m_Father (PPtr<Transform>) = {file 0, path 4}\n")) << level;
 }
 
+// A shader whose one sub-shader has one pass more than a sub-shader may have.
+static std::string TooManyPasses()
+{
+    std::string text = "Shader \"Map/Tile\" {\n  SubShader {\n";
+    for (int pass = 0; pass < Fragmatic::SubShader::kMaxPassCount + 1; ++pass)
+        text += "    Pass { Cull Off }\n";
+    return text + "  }\n}\n";
+}
+
 // Shader sources beside the descriptions are packed into their shaders; the script mapper lists
 // them by their declared names. A source with an error, one no shader names, or a shader naming no
 // readable source fails the build with the file and line, before anything is written.
@@ -478,6 +488,8 @@ TEST_F(PlayerDataBuilderTest, ShaderSourcesArePackedOrFailTheBuildWithFileAndLin
          description, source + ":0: Shader \"Map/Tile\" falls back to itself."},
         {"a pass that uses its own shader", "Shader \"Map/Tile\" {\n  SubShader { UsePass \"Map/Tile/FIRST\" }\n}\n",
          "", description, source + ":0: Shader \"Map/Tile\" uses a pass of its own (\"Map/Tile/FIRST\")."},
+        {"a sub-shader of more passes than can be drawn", TooManyPasses(), "", description,
+         source + ":0: Shader \"Map/Tile\" has a sub-shader of 257 passes; at most 256 can be drawn."},
         {"a source no shader names", good, good, description,
          project + "/Shaders/Extra.shader:0: no described Shader names this source in its m_PathName"},
         {"a shader naming no source", good, "",

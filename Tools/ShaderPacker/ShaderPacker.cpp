@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/FragmaticParser.h"
 #include "Runtime/Shaders/FragmaticPrograms.h"
+#include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderErrors.h"
 #include "Tools/ShaderPacker/GLSLCompileCheck.h"
 
@@ -88,6 +89,12 @@ bool CheckUsable(const Fragmatic::ParserShader& shader, std::string& message)
     }
     for (const auto& subShader : shader.subShaders)
     {
+        if (subShader->passes.size() > size_t(Fragmatic::SubShader::kMaxPassCount))
+        {
+            message = "Shader \"" + shader.name + "\" has a sub-shader of " + std::to_string(subShader->passes.size()) +
+                      " passes; at most " + std::to_string(Fragmatic::SubShader::kMaxPassCount) + " can be drawn.";
+            return false;
+        }
         for (const auto& pass : subShader->passes)
         {
             if (pass->GetKind() != Fragmatic::ParserBasePass::kUsePass)
