@@ -201,15 +201,23 @@ bool GfxDeviceMetal::ReadbackImage(RasterView& image, int left, int bottom, int 
 {
     if (image.IsEmpty() || destX < 0 || destY < 0 || destX >= image.GetWidth() || destY >= image.GetHeight())
         return false;
+    // The target is read the way the current projection draws into it: a render texture drawn with
+    // the projection inverted stores its bottom row first, anything else its top row first.
+    const RenderSurfaceBase* surface = m_Targets.color[0];
+    const int level = m_Targets.mipLevel;
+    const bool bottomFirst = surface != nullptr && surface->backBuffer == 0 && m_InvertProjectionMatrix;
+    const int levelHeight = surface != nullptr && level >= 0 && level < 32 ? std::max(surface->height >> level, 1) : 0;
+    const int readY = bottomFirst ? levelHeight - bottom - height : bottom;
     RasterImage read;
-    const bool done =
-        ReadbackSurface(m_Targets.color[0], left, bottom, width, height, read, m_Targets.mipLevel, m_Targets.cubemapFace);
+    const bool done = readY >= 0 && ReadbackSurface(m_Targets.color[0], left, readY, width, height, read, level,
+                                                    m_Targets.cubemapFace);
     m_PassState = kMetalPassPending;
     InvalidateState();
     if (!done)
         return false;
-    // Rows came from the top; the image's row 0 is its bottom row. The copy is clipped to the image.
-    RasterView::FlipVertically(read);
+    // The image's row 0 is its bottom row. The copy is clipped to the image.
+    if (!bottomFirst)
+        RasterView::FlipVertically(read);
     RasterView::BlitAt(image, destX, destY, read);
     return true;
 }
