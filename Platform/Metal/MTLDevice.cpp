@@ -565,7 +565,8 @@ void MTLTexture::replaceRegion(const MTLRegion& region, uint32_t level, uint32_t
 {
     const uint32_t pixel = MTLPixelFormatBytesPerPixel(pixelFormat());
     if (pixel == 0 || bytes == nullptr || region.size.width == 0 || region.size.height == 0 ||
-        level >= mipmapLevelCount() || bytesPerRow < size_t(region.size.width) * pixel || !RegionFits(region, level, slice))
+        level >= mipmapLevelCount() || bytesPerRow < size_t(region.size.width) * pixel ||
+        !RegionFits(region, level, slice))
         return;
     const size_t rows = size_t(region.size.height) * std::max<uint32_t>(region.size.depth, 1);
     std::shared_ptr<MTLBuffer> staging = m_Device->newBufferWithBytes(bytes, bytesPerRow * rows);
