@@ -549,12 +549,24 @@ VkImageView MTLTexture::GetAttachmentView(uint32_t level, uint32_t slice, VkImag
     return result;
 }
 
+bool MTLTexture::RegionFits(const MTLRegion& region, uint32_t level, uint32_t slice) const
+{
+    // A level's extent halves down to 1; a 3D texture's depth with it, other types have depth 1.
+    const auto extent = [level](uint32_t size) { return level >= 32 ? 1U : std::max(size >> level, 1U); };
+    const uint64_t depth = textureType() == MTLTextureType3D ? extent(this->depth()) : 1;
+    return level < mipmapLevelCount() && slice < m_Layers &&
+           uint64_t(region.origin.x) + region.size.width <= extent(width()) &&
+           uint64_t(region.origin.y) + region.size.height <= extent(height()) &&
+           uint64_t(region.origin.z) + std::max<uint32_t>(region.size.depth, 1) <= depth;
+}
+
 void MTLTexture::replaceRegion(const MTLRegion& region, uint32_t level, uint32_t slice, const void* bytes,
                                size_t bytesPerRow)
 {
     const uint32_t pixel = MTLPixelFormatBytesPerPixel(pixelFormat());
     if (pixel == 0 || bytes == nullptr || region.size.width == 0 || region.size.height == 0 ||
-        level >= mipmapLevelCount() || bytesPerRow < size_t(region.size.width) * pixel)
+        level >= mipmapLevelCount() || bytesPerRow < size_t(region.size.width) * pixel ||
+        !RegionFits(region, level, slice))
         return;
     const size_t rows = size_t(region.size.height) * std::max<uint32_t>(region.size.depth, 1);
     std::shared_ptr<MTLBuffer> staging = m_Device->newBufferWithBytes(bytes, bytesPerRow * rows);
@@ -580,7 +592,8 @@ void MTLTexture::getBytes(void* bytes, size_t bytesPerRow, const MTLRegion& regi
 {
     const uint32_t pixel = MTLPixelFormatBytesPerPixel(pixelFormat());
     if (pixel == 0 || bytes == nullptr || region.size.width == 0 || region.size.height == 0 ||
-        level >= mipmapLevelCount() || bytesPerRow < size_t(region.size.width) * pixel || sampleCount() != 1)
+        level >= mipmapLevelCount() || bytesPerRow < size_t(region.size.width) * pixel || sampleCount() != 1 ||
+        !RegionFits(region, level, slice))
         return;
     const size_t rows = size_t(region.size.height) * std::max<uint32_t>(region.size.depth, 1);
     std::shared_ptr<MTLBuffer> staging = m_Device->newBuffer(bytesPerRow * rows);

@@ -80,9 +80,10 @@ public:
     void setLabel(const std::string& label) { m_Label = label; }
 
     // Copies rows of pixels into a region of a mip level (and cube face or 3D slice): waits for the
-    // GPU, as the copy is made at once.
+    // GPU, as the copy is made at once. A region outside the level or face writes nothing.
     void replaceRegion(const MTLRegion& region, uint32_t level, uint32_t slice, const void* bytes, size_t bytesPerRow);
-    // Reads a region of a mip level into rows of bytesPerRow bytes (waits for the GPU).
+    // Reads a region of a mip level (and cube face) into rows of bytesPerRow bytes (waits for the
+    // GPU). A region outside the level or face reads nothing.
     void getBytes(void* bytes, size_t bytesPerRow, const MTLRegion& region, uint32_t level, uint32_t slice = 0);
 
     VkImage GetVkImage() const { return m_Image; }
@@ -96,6 +97,9 @@ public:
 private:
     friend class MTLDevice;
     MTLTexture(std::shared_ptr<MTLDevice> device) : m_Device(std::move(device)) {}
+
+    // The region lies inside the level of that slice (nothing outside an image is written or read).
+    bool RegionFits(const MTLRegion& region, uint32_t level, uint32_t slice) const;
 
     std::shared_ptr<MTLDevice> m_Device;
     MTLTextureDescriptor m_Descriptor;

@@ -167,6 +167,47 @@ TEST_F(MTLDeviceTest, ABlitEncoderCopiesATextureIntoABuffer)
         EXPECT_EQ(i == 2 * 4 + 1 ? red : 0U, words[i]) << i;
 }
 
+// Writes and reads stay inside the image: a region past a level's edge, a level or a face the
+// texture does not have is refused whole, and the texture keeps its contents.
+TEST_F(MTLDeviceTest, RegionsOutsideTheImageAreNeitherWrittenNorRead)
+{
+    MTLTextureDescriptor descriptor;
+    descriptor.textureType = MTLTextureTypeCube;
+    descriptor.width = descriptor.height = 4;
+    descriptor.mipmapLevelCount = 3;
+    std::shared_ptr<MTLTexture> cube = device->newTexture(descriptor);
+    ASSERT_NE(nullptr, cube);
+    std::vector<uint32_t> white(16, 0xFFFFFFFFU);
+    const struct
+    {
+        const char* what;
+        MTLRegion region;
+        uint32_t level, slice;
+        bool fits;
+    } cases[] = {
+        {"level 0 of the last face", {{0, 0, 0}, {4, 4, 1}}, 0, 5, true},
+        {"level 1 is 2x2", {{0, 0, 0}, {4, 4, 1}}, 1, 0, false},
+        {"one texel past the edge", {{1, 0, 0}, {2, 1, 1}}, 2, 0, false},
+        {"the last texel of level 2", {{0, 0, 0}, {1, 1, 1}}, 2, 3, true},
+        {"no seventh face", {{0, 0, 0}, {1, 1, 1}}, 0, 6, false},
+        {"no level 3", {{0, 0, 0}, {1, 1, 1}}, 3, 0, false},
+        {"a cube has one depth image", {{0, 0, 1}, {1, 1, 1}}, 0, 0, false},
+    };
+    for (const auto& c : cases)
+    {
+        cube->replaceRegion(c.region, c.level, c.slice, white.data(), 16);
+        std::vector<uint32_t> read(16, 0x12345678U);
+        cube->getBytes(read.data(), 16, c.region, c.level, c.slice);
+        const size_t texels = size_t(c.region.size.width) * c.region.size.height;
+        EXPECT_EQ(c.fits ? 0xFFFFFFFFU : 0x12345678U, read[0]) << c.what;
+        EXPECT_EQ(c.fits ? 0xFFFFFFFFU : 0x12345678U, read[texels - 1]) << c.what;
+    }
+    // Nothing reached the images the refused regions overlap.
+    std::vector<uint32_t> level1(4, 1);
+    cube->getBytes(level1.data(), 8, MTLRegion{{0, 0, 0}, {2, 2, 1}}, 1, 0);
+    EXPECT_EQ(std::vector<uint32_t>(4, 0), level1);
+}
+
 TEST_F(MTLDeviceTest, CompileErrorsNameTheStageAndLine)
 {
     MTLError error;

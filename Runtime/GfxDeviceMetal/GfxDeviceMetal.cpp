@@ -94,6 +94,8 @@ void FillGraphicsCapsMetal(GraphicsCaps& caps, const std::string& deviceName,
     caps.immediateUsesDynamicVBO = caps.alternateVertexInputNumbering = true;
     caps.hasTimerQuery = caps.isDesktopGLLevel = caps.hasTransformFeedback = caps.isES2 = false;
     caps.usesLoadStoreActions = true;
+    // Render textures may be cubes (six faces, each a pass of its own) and have mip levels.
+    caps.hasRenderToCubemap = caps.hasRenderTextureMips = true;
     caps.reserved0 = 1;
     caps.hasFlagTimer1 = true;
     caps.hasFlagA = true;

@@ -207,9 +207,10 @@ public:
     // The viewport and scissor as sent to the encoder (flipped on display surfaces).
     const RectInt& GetAppliedViewport() const { return m_AppliedViewport; }
     const RectInt& GetAppliedScissor() const { return m_AppliedScissor; }
-    bool ReadSurfaceForTests(RenderSurfaceBase* surface, int x, int y, int width, int height, std::vector<UInt8>& rgba)
+    bool ReadSurfaceForTests(RenderSurfaceBase* surface, int x, int y, int width, int height, std::vector<UInt8>& rgba,
+                             int level = 0, int face = -1)
     {
-        return ReadSurface(surface, x, y, width, height, rgba);
+        return ReadSurface(surface, x, y, width, height, rgba, level, face);
     }
     // The current Metal buffer of a buffer the device made (null for others).
     static const std::shared_ptr<MTLBuffer>* GetMetalBuffer(GfxBuffer* buffer);
@@ -284,12 +285,15 @@ private:
     RectInt FlipForTarget(const RectInt& rect) const;
     // Ends the pass, commits and waits for the frame's commands, then reads the region (bottom-left
     // origin) of the surface's single-sample image as RGBA8, rows from the top.
-    bool ReadSurface(RenderSurfaceBase* surface, int x, int y, int width, int height, std::vector<UInt8>& rgba);
+    bool ReadSurface(RenderSurfaceBase* surface, int x, int y, int width, int height, std::vector<UInt8>& rgba,
+                     int level = 0, int face = -1);
     // The readback step: the targets keep what was drawn (load actions Load), the frame's commands
     // are committed and waited for, and the region (bottom-left origin) of the surface's
     // single-sample texture is read in its own format (RGBA32, BGRA32, RGBAHalf or RGBAFloat), rows
-    // from the top. False for other pixel formats or a region outside the texture.
-    bool ReadbackSurface(RenderSurfaceBase* surface, int x, int y, int width, int height, RasterImage& image);
+    // from the top, from mip level `level` and, of a cube, face `face` (-1 reads the first). False
+    // for other pixel formats or a region outside that level.
+    bool ReadbackSurface(RenderSurfaceBase* surface, int x, int y, int width, int height, RasterImage& image,
+                         int level = 0, int face = -1);
     void KeepTargetContents();
     // Ends the open encoder, commits the command buffer, waits for it and starts a new one; the
     // pass is pending and the state invalid.

@@ -155,15 +155,22 @@ const std::shared_ptr<MTLTexture>& GfxDeviceMetal::SingleSampleTexture(RenderSur
 }
 
 bool GfxDeviceMetal::ReadbackSurface(RenderSurfaceBase* surface, int x, int y, int width, int height,
-                                     RasterImage& image)
+                                     RasterImage& image, int level, int face)
 {
-    if (surface == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0)
+    if (surface == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0 || level < 0 || level >= 32)
         return false;
     KeepTargetContents();
     FinishCommands();
     const std::shared_ptr<MTLTexture>& texture = SingleSampleTexture(surface);
-    if (texture == nullptr || SInt64(x) + width > SInt64(texture->width()) ||
-        SInt64(y) + height > SInt64(texture->height()))
+    if (texture == nullptr || uint32_t(level) >= texture->mipmapLevelCount())
+        return false;
+    // A cube's face is its slice (-1, no face, reads the first); the level's rows are counted in
+    // the level's own height.
+    const uint32_t slice = uint32_t(std::clamp(face, 0, 5));
+    const uint32_t levelWidth = std::max(texture->width() >> level, 1U);
+    const uint32_t levelHeight = std::max(texture->height() >> level, 1U);
+    if (slice >= texture->arrayLength() || SInt64(x) + width > SInt64(levelWidth) ||
+        SInt64(y) + height > SInt64(levelHeight))
         return false;
     const TextureFormat format = MetalReadbackFormat(texture->pixelFormat());
     if (format == kTexFormatNone)
@@ -174,16 +181,16 @@ bool GfxDeviceMetal::ReadbackSurface(RenderSurfaceBase* surface, int x, int y, i
     // The engine's origin is at the bottom left, Metal's at the top left.
     texture->getBytes(
         image.GetPixels(), size_t(image.GetRowBytes()),
-        MTLRegion{{uint32_t(x), texture->height() - uint32_t(y + height), 0}, {uint32_t(width), uint32_t(height), 1}},
-        0);
+        MTLRegion{{uint32_t(x), levelHeight - uint32_t(y + height), 0}, {uint32_t(width), uint32_t(height), 1}},
+        uint32_t(level), slice);
     return true;
 }
 
 bool GfxDeviceMetal::ReadSurface(RenderSurfaceBase* surface, int x, int y, int width, int height,
-                                 std::vector<UInt8>& rgba)
+                                 std::vector<UInt8>& rgba, int level, int face)
 {
     RasterImage image;
-    if (!ReadbackSurface(surface, x, y, width, height, image))
+    if (!ReadbackSurface(surface, x, y, width, height, image, level, face))
         return false;
     rgba.resize(size_t(width) * size_t(height) * 4);
     RasterView::Blit(RasterView(width, height, width * 4, kTexFormatRGBA32, rgba.data()), image, kBlitCopy);
@@ -194,14 +201,23 @@ bool GfxDeviceMetal::ReadbackImage(RasterView& image, int left, int bottom, int 
 {
     if (image.IsEmpty() || destX < 0 || destY < 0 || destX >= image.GetWidth() || destY >= image.GetHeight())
         return false;
+    // The target is read the way the current projection draws into it: a render texture drawn with
+    // the projection inverted stores its bottom row first, anything else its top row first.
+    const RenderSurfaceBase* surface = m_Targets.color[0];
+    const int level = m_Targets.mipLevel;
+    const bool bottomFirst = surface != nullptr && surface->backBuffer == 0 && m_InvertProjectionMatrix;
+    const int levelHeight = surface != nullptr && level >= 0 && level < 32 ? std::max(surface->height >> level, 1) : 0;
+    const int readY = bottomFirst ? levelHeight - bottom - height : bottom;
     RasterImage read;
-    const bool done = ReadbackSurface(m_Targets.color[0], left, bottom, width, height, read);
+    const bool done = readY >= 0 && ReadbackSurface(m_Targets.color[0], left, readY, width, height, read, level,
+                                                    m_Targets.cubemapFace);
     m_PassState = kMetalPassPending;
     InvalidateState();
     if (!done)
         return false;
-    // Rows came from the top; the image's row 0 is its bottom row. The copy is clipped to the image.
-    RasterView::FlipVertically(read);
+    // The image's row 0 is its bottom row. The copy is clipped to the image.
+    if (!bottomFirst)
+        RasterView::FlipVertically(read);
     RasterView::BlitAt(image, destX, destY, read);
     return true;
 }
@@ -270,9 +286,14 @@ bool GfxDeviceMetal::CaptureScreenshot(int x, int y, int width, int height, UInt
     // drawn with the projection inverted, so its stored rows already start at the bottom (and the
     // region's rows are counted from its first stored row).
     const bool fromTop = source->backBuffer != 0;
-    const int readY = fromTop ? y : source->height - y - height;
+    // A render texture's bound level and face are read (level 0 and the first face of any other).
+    const bool bound = source == m_Targets.color[0];
+    const int level = bound ? m_Targets.mipLevel : 0;
+    const int face = bound ? m_Targets.cubemapFace : -1;
+    const int levelHeight = level >= 0 && level < 32 ? std::max(source->height >> level, 1) : 0;
+    const int readY = fromTop ? y : levelHeight - y - height;
     std::vector<UInt8> rows;
-    if (readY < 0 || !ReadSurface(source, x, readY, width, height, rows))
+    if (readY < 0 || !ReadSurface(source, x, readY, width, height, rows, level, face))
         return false;
     const size_t rowBytes = size_t(width) * 4;
     for (int row = 0; row < height; ++row)

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <set>
 
@@ -91,6 +94,7 @@ TEST(GfxDeviceMetalCaps, TheSampleMaskFollowsTheDevicesProbe)
         EXPECT_EQ(134U, caps.substituteChannelMask);
         EXPECT_TRUE(caps.supportsRenderTextureFormat[0]);
         EXPECT_FALSE(caps.supportsTextureFormat[10]);
+        EXPECT_TRUE(caps.hasRenderToCubemap && caps.hasRenderTextureMips) << c.what;
     }
 }
 
@@ -585,6 +589,29 @@ TEST_F(GfxDeviceMetalTest, ReadbackImageCopiesTheRegionBottomRowFirstAtTheDestin
     EXPECT_FALSE(device->ReadbackImage(image, 4, 4, 8, 8, 0, 0));
 }
 
+// A render texture drawn with the projection inverted holds the engine's bottom row first, so it
+// is read without the flip a display surface needs.
+TEST_F(GfxDeviceMetalTest, ReadbackImageReadsARenderTextureTheWayTheProjectionDrawsIt)
+{
+    RenderSurfaceBase* target = Surface(true, 8, MTLPixelFormatRGBA8Unorm);
+    FillWithCoordinates(target);
+    device->SetRenderTargets(TargetOf(target));
+    for (bool inverted : {false, true})
+    {
+        device->SetInvertProjectionMatrix(inverted);
+        RasterImage image(3, 2, kTexFormatRGBA32);
+        ASSERT_TRUE(device->ReadbackImage(image, 1, 2, 3, 2, 0, 0));
+        for (int y = 0; y < 2; ++y)
+        {
+            // Image row y is engine row 2 + y: Metal row 2 + y when inverted, else 8 - 1 - (2 + y).
+            const int metalRow = inverted ? 2 + y : 8 - 1 - (2 + y);
+            EXPECT_EQ(1, image.GetRow(y)[0]) << "inverted " << inverted;
+            EXPECT_EQ(metalRow, image.GetRow(y)[1]) << "inverted " << inverted << " row " << y;
+        }
+    }
+    device->SetInvertProjectionMatrix(false);
+}
+
 TEST_F(GfxDeviceMetalTest, ReadbackImageConvertsIntoTheImagesFormat)
 {
     RenderSurfaceBase* target = Surface(true, 4, MTLPixelFormatBGRA8Unorm);
@@ -903,5 +930,165 @@ TEST_F(GfxDeviceMetalDrawTest, ATextureDrawnOneToOneReadsEachTexelWhole)
             EXPECT_NEAR(32 * (7 - row), pixels[size_t(row * 8 + x) * 4 + 1], 1) << x << "," << row;
         }
     device->DeleteTexture(id);
+}
+} // namespace
+
+namespace
+{
+// The cube's texel in the direction (xyz) at the mip level (w), read with point filtering.
+const char* kCubeProgram = R"(#version 300 es
+#ifdef VERTEX
+in highp vec3 in_POSITION0;
+void main() { gl_Position = vec4(in_POSITION0, 1.0); }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp vec4 _Direction;
+uniform lowp samplerCube _Cube;
+out lowp vec4 fragColor;
+void main() { fragColor = textureLod(_Cube, _Direction.xyz, _Direction.w); }
+#endif
+)";
+
+using RGBA8 = std::array<int, 4>;
+
+// Every face and level of the cubes below has a colour of its own.
+RGBA8 FaceColor(int face, int level)
+{
+    return {40 * face + 20, 60 * level + 30, 200, 255};
+}
+
+class GfxDeviceMetalCubeTest : public GfxDeviceMetalDrawTest
+{
+protected:
+    void TearDown() override
+    {
+        if (device != nullptr)
+            for (RenderSurfaceHandle& cube : cubes)
+                device->DestroyRenderSurface(cube);
+        GfxDeviceMetalDrawTest::TearDown();
+    }
+
+    // An 8x8 RGBA8 cube render surface (four levels with the mipmap flag).
+    RenderSurfaceBase* NewCube(UInt32 flags)
+    {
+        RenderSurfaceHandle cube =
+            device->CreateRenderColorSurface(device->CreateTextureID(), 8, 8, 1, 1, kTexDimCube, 7, flags);
+        EXPECT_TRUE(cube.IsValid());
+        cubes.push_back(cube);
+        return cube.object;
+    }
+
+    void BindFace(RenderSurfaceBase* cube, int level, int face)
+    {
+        RenderTargetSetup setup{};
+        setup.color[0] = cube;
+        setup.colorCount = 1;
+        setup.mipLevel = level;
+        setup.cubemapFace = face;
+        device->SetRenderTargets(setup);
+    }
+
+    void ClearFace(RenderSurfaceBase* cube, int level, int face, const RGBA8& c)
+    {
+        BindFace(cube, level, face);
+        device->Clear(kGfxClearColor, ColorRGBA(c[0] / 255.0F, c[1] / 255.0F, c[2] / 255.0F, c[3] / 255.0F), 1.0F, 0);
+    }
+
+    // Every pixel of the face's level within 1 of the colour.
+    ::testing::AssertionResult IsUniform(RenderSurfaceBase* cube, int level, int face, const RGBA8& c)
+    {
+        const int size = 8 >> level;
+        std::vector<UInt8> pixels;
+        if (!device->ReadSurfaceForTests(cube, 0, 0, size, size, pixels, level, face))
+            return ::testing::AssertionFailure() << "level " << level << " face " << face << " cannot be read";
+        for (size_t i = 0; i < pixels.size(); ++i)
+            if (std::abs(int(pixels[i]) - c[i % 4]) > 1)
+                return ::testing::AssertionFailure()
+                       << "level " << level << " face " << face << " pixel " << i / 4 << " channel " << i % 4 << " is "
+                       << int(pixels[i]) << ", expected " << c[i % 4];
+        return ::testing::AssertionSuccess();
+    }
+
+    std::vector<RenderSurfaceHandle> cubes;
+};
+
+// A pass onto one face and level clears or draws into that image alone, and readback and
+// screenshots read the image the targets name.
+TEST_F(GfxDeviceMetalCubeTest, EachFaceAndLevelIsATargetOfItsOwn)
+{
+    RenderSurfaceBase* cube = NewCube(kSurfaceCreateMipmap);
+    const MTLTexture& texture = *static_cast<RenderSurfaceMetal*>(cube)->texture;
+    EXPECT_EQ(MTLTextureTypeCube, texture.textureType());
+    EXPECT_EQ(6U, texture.arrayLength());
+    EXPECT_EQ(4U, texture.mipmapLevelCount());
+    for (int level = 0; level < 4; ++level)
+        for (int face = 0; face < 6; ++face)
+            ClearFace(cube, level, face, FaceColor(face, level));
+    // A draw into face 2, level 1 covers that 4x4 image (the viewport follows the level).
+    BindFace(cube, 1, 2);
+    SetPrograms(vertex.get());
+    Draw(kPrimitiveTriangles, 6);
+    for (int level = 0; level < 4; ++level)
+        for (int face = 0; face < 6; ++face)
+            EXPECT_TRUE(
+                IsUniform(cube, level, face, face == 2 && level == 1 ? RGBA8{255, 0, 0, 255} : FaceColor(face, level)));
+
+    BindFace(cube, 2, 4);
+    std::vector<UInt8> shot(2 * 2 * 4);
+    ASSERT_TRUE(device->CaptureScreenshot(0, 0, 2, 2, shot.data()));
+    for (size_t i = 0; i < shot.size(); ++i)
+        EXPECT_EQ(FaceColor(4, 2)[i % 4], int(shot[i])) << "screenshot byte " << i;
+    std::vector<UInt8> pixels;
+    EXPECT_FALSE(device->ReadSurfaceForTests(cube, 0, 0, 8, 8, pixels, 1, 0)) << "level 1 is 4x4";
+    EXPECT_FALSE(device->ReadSurfaceForTests(cube, 0, 0, 1, 1, pixels, 4, 0)) << "there is no level 4";
+}
+
+// After its faces were drawn the cube samples as a cube: each axis reads its own face, each level
+// its own image.
+TEST_F(GfxDeviceMetalCubeTest, TheDrawnCubeSamplesEachFaceAndLevel)
+{
+    RenderSurfaceBase* cube = NewCube(kSurfaceCreateMipmap);
+    for (int level = 0; level < 4; ++level)
+        for (int face = 0; face < 6; ++face)
+            ClearFace(cube, level, face, FaceColor(face, level));
+    const TextureID id = cube->textureID;
+    device->SetTextureParams(id, kTexDimCube, 0, 1, 0, 0.0F, true, 0, 0);
+
+    const std::string source = kCubeProgram;
+    GpuProgramMetal cubeVertex(kShaderGpuProgramMetalVS, device->GetMTLDevice().get(), source.data(), source.size());
+    GpuProgramMetal cubeFragment(kShaderGpuProgramMetalFS, device->GetMTLDevice().get(), source.data(), source.size());
+    device->SetRenderTargets(TargetOf(target));
+    ShaderPassPrograms programs;
+    programs.programs[kShaderVertex] = &cubeVertex;
+    programs.programs[kShaderFragment] = &cubeFragment;
+    const GpuProgramParameters* parameters[kShaderTypeCount] = {nullptr, &vertexParameters, &fragmentParameters};
+    // +X, -X, +Y, -Y, +Z, -Z: the faces in their order.
+    const float axes[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (int level : {0, 2, 3})
+        for (int face = 0; face < 6; ++face)
+        {
+            device->SetPrograms(programs, parameters);
+            const GfxTextureParam unit = {0, 0, id};
+            device->SetTextures(kShaderFragment, 1, &unit);
+            const float direction[4] = {axes[face][0], axes[face][1], axes[face][2], float(level)};
+            std::memcpy(device->GetConstantRing().GetStageRegion(kShaderFragment), direction, sizeof(direction));
+            Draw(kPrimitiveTriangles, 6);
+            std::vector<UInt8> pixels;
+            ASSERT_TRUE(device->ReadSurfaceForTests(target, 4, 4, 1, 1, pixels));
+            for (size_t k = 0; k < 4; ++k)
+                EXPECT_NEAR(FaceColor(face, level)[k], pixels[k], 1) << "face " << face << " level " << level;
+        }
+}
+
+// A surface that generates its mips after rendering fills every level of the face drawn.
+TEST_F(GfxDeviceMetalCubeTest, GeneratedMipsFollowTheDrawnFace)
+{
+    RenderSurfaceBase* cube = NewCube(kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips);
+    ClearFace(cube, 0, 3, FaceColor(3, 0));
+    device->SetRenderTargets(TargetOf(target)); // ends the pass: the mips are made
+    for (int level = 0; level < 4; ++level)
+        EXPECT_TRUE(IsUniform(cube, level, 3, FaceColor(3, 0)));
+    EXPECT_TRUE(IsUniform(cube, 1, 0, {0, 0, 0, 0})) << "faces not drawn stay clear";
 }
 } // namespace
