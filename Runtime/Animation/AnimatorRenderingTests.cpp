@@ -4,14 +4,19 @@
 // (`./dev golden` renews it). Skipped, saying why, where no EGL display can be opened.
 #include "Runtime/Animation/AnimationPlayables.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/DirectorManager.h"
 #include "Runtime/Animation/Testing/AnimatorTestClips.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Kinovar/BuiltinValues.h"
 #include "Runtime/Kinovar/KinovarAllocator.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/Managers/TimeManager.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Renderers/Testing/RendererTestSupport.h"
 #include "Runtime/Rendering/CameraRendering.h"
+#include "Runtime/Rendering/MeshDrawing.h"
+#include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Rendering/Testing/RenderingTestSupport.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -22,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -97,12 +103,7 @@ protected:
 
     void TearDown() override
     {
-        StopAnimator();
-        if (m_Node != nullptr)
-        {
-            ReleaseResourcesRecursive(m_Node);
-            m_Node->DestroyTree(m_Heap);
-        }
+        ReleaseNode();
         if (m_Time != nullptr)
         {
             SetManagerInTable(TimeManager::kManagerTableSlot, nullptr);
@@ -114,6 +115,20 @@ protected:
         MaterialDeviceTest::TearDown();
     }
 
+public:
+    // The animator lets its graph go, then the played node goes.
+    void ReleaseNode()
+    {
+        StopAnimator();
+        if (m_Node != nullptr)
+        {
+            ReleaseResourcesRecursive(m_Node);
+            m_Node->DestroyTree(m_Heap);
+            m_Node = nullptr;
+        }
+    }
+
+protected:
     // The animator lets its graph go (before its game object goes).
     void StopAnimator()
     {
@@ -162,29 +177,42 @@ protected:
         GetDirectorManager()->RunStage(4);
     }
 
-    std::vector<UInt8> Render(Camera& camera)
+    std::vector<UInt8> Render(Camera& camera, int size = kSize)
     {
         Renderer::ProcessPendingSceneUpdates(false);
         CullResults results;
         camera.Cull(results);
         EXPECT_TRUE(results.isValid);
         camera.Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
-        std::vector<UInt8> pixels(size_t(kSize) * kSize * 4);
-        EXPECT_TRUE(Device().CaptureScreenshot(0, 0, kSize, kSize, pixels.data()));
+        std::vector<UInt8> pixels(size_t(size) * size * 4);
+        EXPECT_TRUE(Device().CaptureScreenshot(0, 0, size, size, pixels.data()));
         RenderTexture::BindTarget(nullptr);
         return pixels;
     }
 
-    static const UInt8* Pixel(const std::vector<UInt8>& pixels, float x, float y)
+    static const UInt8* Pixel(const std::vector<UInt8>& pixels, float x, float y, int size = kSize)
     {
-        return &pixels[(size_t(y * kSize) * kSize + size_t(x * kSize)) * 4];
+        return &pixels[(size_t(y * size) * size + size_t(x * size)) * 4];
+    }
+
+    // The picture as a PNG in a temporary folder, compared with the golden picture of that name.
+    static ::testing::AssertionResult MatchesGolden(std::vector<UInt8>& pixels, int size, const char* name)
+    {
+        dynamic_array<UInt8> png(kMemTempAlloc);
+        EXPECT_TRUE(EncodeImageToPNG(RasterView(size, size, size * 4, kTexFormatRGBA32, pixels.data()), png));
+        TestTemporaryFolder folder;
+        const std::string picture = folder.Path() + "/" + name;
+        std::ofstream(picture, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        return MatchesGoldenImage(picture, std::string(ORVEX_SOURCE_DIR "/Runtime/Animation/Golden/") + name,
+                                  {2, 0.0, GetGraphicsCaps().rendererString});
     }
 
     kinovar::memory::KinovarAllocator m_Heap{kMemAnimation};
     TimeManager* m_Time = nullptr;
     Animator* m_Animator = nullptr;
     SInt32 m_AnimatorID = 0;
-    AnimationClipPlayable* m_Node = nullptr;
+    AnimationPlayable* m_Node = nullptr;
 };
 } // namespace AnimatorRenderingTests
 using AnimatorRenderingTests::AnimatorRendering;
@@ -222,13 +250,374 @@ TEST_F(AnimatorRendering, AClipPlayedByTheAnimatorMovesTheMeshAndFrameSixtyMatch
     pixels = Render(camera);
     EXPECT_EQ(255, Pixel(pixels, 0.5F, 0.5F)[0]) << "the square is drawn where the clip took it";
     EXPECT_EQ(51, Pixel(pixels, 0.2F, 0.2F)[0]) << "and no longer where it started";
-    dynamic_array<UInt8> png(kMemTempAlloc);
-    ASSERT_TRUE(EncodeImageToPNG(RasterView(kSize, kSize, kSize * 4, kTexFormatRGBA32, pixels.data()), png));
-    TestTemporaryFolder folder;
-    const std::string picture = folder.Path() + "/animated-square.png";
-    std::ofstream(picture, std::ios::binary)
-        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-    EXPECT_TRUE(MatchesGoldenImage(picture, ORVEX_SOURCE_DIR "/Runtime/Animation/Golden/animated-square.png",
-                                   {2, 0.0, GetGraphicsCaps().rendererString}));
+    EXPECT_TRUE(MatchesGolden(pixels, kSize, "animated-square.png"));
     StopAnimator();
+}
+
+namespace AnimatorRenderingTests
+{
+using namespace kinovar;
+
+const int kBones = 60;
+const int kRibbonSize = 64;
+const float kRibbonHalfWidth = 0.03F;
+const float kTransitionSeconds = 0.25F;
+
+UInt32 Hash(const char* text)
+{
+    return UInt32(kinovar::StringToHash(text));
+}
+
+// Where bone i stands along the chain, and its height in the two poses: a straight line low in
+// the picture for idle, a wave high in it for walk (the walk clip moves the wave by a quarter turn
+// over its second).
+float BoneX(int bone)
+{
+    return 0.1F + 0.8F * float(bone) / float(kBones - 1);
+}
+float WalkY(int bone, float phase)
+{
+    return 0.65F + 0.15F * std::sin(6.2831853F * 1.5F * float(bone) / float(kBones - 1) + phase);
+}
+const float kIdleY = 0.3F;
+
+std::string BoneName(int bone)
+{
+    return "Bone" + std::to_string(bone);
+}
+
+// A controller of one layer whose machine has two states, "Idle" (the default) and "Walk", each
+// playing its clip through a blend tree of one leaf, and one float parameter "Speed": above 0.5 it
+// takes Idle to Walk over a fixed quarter of a second.
+class TwoStateController : public IAnimatorControllerSource
+{
+public:
+    TwoStateController(AnimationClip* idle, AnimationClip* walk)
+    {
+        m_Clips[0] = idle;
+        m_Clips[1] = walk;
+        m_Table = CreateValueArrayConstant(kLastType, 1, m_Heap);
+        m_Table->m_ValueArray[0] = ValueConstant{Hash("Speed"), 0, kFloatType, 0};
+        m_Defaults = CreateValueArray(m_Table, m_Heap);
+
+        const char* names[2] = {"Idle", "Walk"};
+        for (int s = 0; s < 2; ++s)
+        {
+            AnimationClip* clip = m_Clips[s];
+            m_Sources[s].clip = clip;
+            m_Sources[s].key = clip;
+            m_Sources[s].muscleClip = clip->GetRuntimeAsset();
+            m_Sources[s].instanceID = clip->GetInstanceID();
+            m_Sources[s].eventCount = UInt32(clip->GetEvents().size());
+
+            m_Leaves[s] = BlendTreeNodeConstant{};
+            m_Leaves[s].m_LeafClipIndex = UInt32(s);
+            m_Leaves[s].m_LeafDurationScale = 1.0F;
+            m_LeafPointers[s] = &m_Leaves[s];
+            m_Trees[s] = BlendTreeConstant{};
+            m_Trees[s].m_NodeCount = 1;
+            m_Trees[s].m_NodeArray = &m_LeafPointers[s];
+            m_TreePointers[s] = &m_Trees[s];
+            m_TreeIndices[s] = 0;
+
+            m_States[s] = StateConstant{};
+            m_States[s].m_StateIDs[0] = Hash(names[s]);
+            m_States[s].m_StateIDs[1] = Hash(names[s]);
+            m_States[s].m_StateIDs[2] = Hash((std::string("Base Layer.") + names[s]).c_str());
+            m_States[s].m_InfoID = Hash(names[s]);
+            m_States[s].m_StateSpeed = 1.0F;
+            m_States[s].m_BlendTreeIndexCount = 1;
+            m_States[s].m_BlendTreeIndexArray = &m_TreeIndices[s];
+            m_States[s].m_BlendTreeCount = 1;
+            m_States[s].m_BlendTreeArray = &m_TreePointers[s];
+            m_StatePointers[s] = &m_States[s];
+        }
+
+        m_Condition = ConditionConstant{kCondGreater, Hash("Speed"), 0.5F};
+        m_ToWalk = TransitionConstant{};
+        m_ToWalk.m_ConditionCount = 1;
+        m_ToWalk.m_ConditionArray = &m_Condition;
+        m_ToWalk.m_Destination = 1;
+        m_ToWalk.m_ID = Hash("Idle -> Walk");
+        m_ToWalk.m_BlendDuration = kTransitionSeconds;
+        m_ToWalk.m_FixedDuration = true;
+        m_ToWalk.m_InterruptSource = kInterruptByNone;
+        m_ToWalkPointer = &m_ToWalk;
+        m_States[0].m_TransitionCount = 1;
+        m_States[0].m_TransitionArray = &m_ToWalkPointer;
+
+        m_Machine = StateMachineConstant{};
+        m_Machine.m_StateCount = 2;
+        m_Machine.m_StateArray = m_StatePointers;
+        m_Machine.m_DefaultState = 0;
+        m_Machine.m_MotionSetCount = 1;
+        m_MachinePointer = &m_Machine;
+        m_Layer = LayerConstant{};
+        m_Layer.m_DefaultWeight = 1.0F;
+        m_LayerPointer = &m_Layer;
+        m_Constant.m_LayerCount = 1;
+        m_Constant.m_LayerArray = &m_LayerPointer;
+        m_Constant.m_StateMachineCount = 1;
+        m_Constant.m_StateMachineArray = &m_MachinePointer;
+        m_Constant.m_Values = m_Table;
+        m_Constant.m_DefaultValues = m_Defaults;
+    }
+    ~TwoStateController() override
+    {
+        DestroyValueArray(m_Defaults, m_Heap);
+        DestroyValueArrayConstant(m_Table, m_Heap);
+    }
+
+    const ControllerConstant* GetControllerConstant() const override { return &m_Constant; }
+    const SInt32* GetParameterCurveMapping(UInt32& count) const override
+    {
+        count = 1;
+        return &m_Mapping;
+    }
+    StateClipTable GetClipTable() const override
+    {
+        StateClipTable table;
+        table.count = 2;
+        table.clips = m_Sources;
+        return table;
+    }
+    void GetAnimationClips(dynamic_array<AnimationClip*>& clips) const override
+    {
+        clips.push_back(m_Clips[0]);
+        clips.push_back(m_Clips[1]);
+    }
+    const dynamic_array<SInt32>& GetBehaviourReferences() const override { return m_Behaviours; }
+    const dynamic_array<StateMachineBehaviourRange>& GetBehaviourRanges() const override { return m_Ranges; }
+    SInt32 GetInstanceID() const override { return 0; }
+
+    const StateConstant* GetState(int index) const { return &m_States[index]; }
+
+private:
+    memory::KinovarAllocator m_Heap{kMemAnimation};
+    AnimationClip* m_Clips[2] = {};
+    AnimationClipPlayableSource m_Sources[2];
+    ValueArrayConstant* m_Table = nullptr;
+    ValueArray* m_Defaults = nullptr;
+    BlendTreeNodeConstant m_Leaves[2];
+    OffsetPtr<BlendTreeNodeConstant> m_LeafPointers[2];
+    BlendTreeConstant m_Trees[2];
+    OffsetPtr<BlendTreeConstant> m_TreePointers[2];
+    SInt32 m_TreeIndices[2] = {};
+    StateConstant m_States[2];
+    OffsetPtr<StateConstant> m_StatePointers[2];
+    ConditionConstant m_Condition{};
+    TransitionConstant m_ToWalk{};
+    OffsetPtr<TransitionConstant> m_ToWalkPointer;
+    StateMachineConstant m_Machine{};
+    OffsetPtr<StateMachineConstant> m_MachinePointer;
+    LayerConstant m_Layer{};
+    OffsetPtr<LayerConstant> m_LayerPointer;
+    ControllerConstant m_Constant{};
+    SInt32 m_Mapping = -1;
+    dynamic_array<SInt32> m_Behaviours{kMemDynamicArray};
+    dynamic_array<StateMachineBehaviourRange> m_Ranges{kMemDynamicArray};
+};
+
+// A ribbon along the chain in its bind pose (the chain straight on y = 0): two vertices per bone,
+// each pair weighted half to its own bone and the rest to its neighbours, so that the skin bends
+// smoothly between bones; one quad between neighbouring pairs. Bind pose i is the inverse of bone
+// i's place in that pose.
+void SetSkinnedRibbon(Mesh& mesh)
+{
+    std::vector<Vector3f> positions;
+    std::vector<BoneWeights4> weights;
+    std::vector<UInt32> indices;
+    std::vector<Matrix4x4f> bindPoses(kBones);
+    for (int b = 0; b < kBones; ++b)
+    {
+        BoneWeights4 weight = {{0.5F, 0.25F, 0.25F, 0.0F}, {b, b - 1, b + 1, 0}};
+        if (b == 0)
+            weight = {{0.75F, 0.25F, 0.0F, 0.0F}, {b, b + 1, 0, 0}};
+        else if (b == kBones - 1)
+            weight = {{0.75F, 0.25F, 0.0F, 0.0F}, {b, b - 1, 0, 0}};
+        for (float side : {-kRibbonHalfWidth, kRibbonHalfWidth})
+        {
+            positions.push_back(Vector3f(BoneX(b), side, 0.0F));
+            weights.push_back(weight);
+        }
+        bindPoses[size_t(b)].SetTranslate(Vector3f(-BoneX(b), 0.0F, 0.0F));
+        if (b + 1 < kBones)
+        {
+            const UInt32 v = UInt32(b) * 2;
+            indices.insert(indices.end(), {v, v + 1, v + 3, v, v + 3, v + 2});
+        }
+    }
+    mesh.SetVertices(positions.data(), UInt32(positions.size()));
+    mesh.SetTriangles(indices.data(), UInt32(indices.size()), 0);
+    mesh.SetBindPoses(bindPoses.data(), UInt32(bindPoses.size()));
+    mesh.SetBoneWeights(weights.data(), UInt32(weights.size()));
+}
+
+// What the camera draws of a skinned renderer: the mesh with the skinned renderer's vertex buffer
+// as its first vertex stream, at the root bone's place (the skinned vertices are in its space);
+// the scene culls it by the box it is given.
+class SkinnedRibbonDraw : public BaseRenderer
+{
+public:
+    SkinnedRibbonDraw(SkinnedMeshRenderer& skin, Mesh& mesh, Orvex::Material* material, const AABB& bounds)
+        : BaseRenderer(RendererType(2)), m_Skin(skin), m_Mesh(mesh), m_Material(material), m_Bounds(bounds)
+    {
+        m_Handle = GetRendererScene().AddRenderer(*this);
+    }
+    ~SkinnedRibbonDraw() override
+    {
+        if (m_Handle >= 0)
+            GetRendererScene().RemoveRenderer(m_Handle);
+    }
+
+    // The mesh's buffers for the pass's channels, with the skinned vertices for its first stream.
+    void RenderSubset(int subsetIndex, const VertexInputBindings* channels) override
+    {
+        MeshBuffers buffers;
+        const UInt32 wanted = channels != nullptr ? channels->channelMask : m_Mesh.GetChannelMask();
+        if (m_Skin.GetVertexBuffer() == nullptr || !m_Mesh.GetMeshBuffers(buffers, wanted) || buffers.streamCount == 0)
+            return;
+        buffers.streams[0].buffer = m_Skin.GetVertexBuffer();
+        DrawMeshBuffers(buffers, m_Mesh, channels, subsetIndex);
+    }
+    int GetLayer() const override { return 0; }
+    int GetMaterialCount() const override { return 1; }
+    PPtr<Orvex::Material> GetMaterial(int) const override { return m_Material; }
+    void SetSceneHandle(int handle) override { m_Handle = handle; }
+    void UpdateTransformInfo() override
+    {
+        m_TransformInfo.worldMatrix = Matrix4x4f::identity;
+        if (Transform* root = m_Skin.GetRootBoneTransform())
+            root->GetLocalToWorldMatrixNoScale(m_TransformInfo.worldMatrix);
+        m_TransformInfo.localAABB = m_Bounds;
+        m_TransformInfo.worldAABB = m_Bounds;
+        m_TransformInfo.transformType = 0;
+    }
+private:
+    SkinnedMeshRenderer& m_Skin;
+    Mesh& m_Mesh;
+    PPtr<Orvex::Material> m_Material;
+    AABB m_Bounds;
+    int m_Handle = -1;
+};
+} // namespace AnimatorRenderingTests
+
+// A character of 60 bones whose controller goes from Idle to Walk when its float parameter rises:
+// the transition runs for its fixed quarter second and ends in Walk; every frame the animator
+// writes the bones and the frame's skinning job deforms the 60-bone ribbon into the skinned
+// renderer's vertex buffer, which the camera draws; frame 60 matches its golden picture.
+TEST_F(AnimatorRendering, TwoStatesBlendedByAFloatParameterPoseASixtyBoneSkinAndFrameSixtyMatchesItsGoldenPicture)
+{
+    using namespace AnimatorRenderingTests;
+    ForwardCameraRenderSteps steps;
+    TestMeshRenderers scene;
+    Orvex::GameObject& character = scene.AddEmpty("Character");
+    std::vector<Transform*> bones;
+    std::vector<std::string> paths;
+    std::vector<Vector3f> idle, walkFrom, walkTo;
+    for (int b = 0; b < kBones; ++b)
+    {
+        // The bones go with the character's hierarchy.
+        Orvex::GameObject& bone = *NewTestGameObject(BoneName(b).c_str());
+        bone.QueryTransform()->SetParent(character.QueryTransform(), Transform::kWorldValuesStay);
+        bone.QueryTransform()->SetPosition(Vector3f(BoneX(b), kIdleY, 0.0F));
+        bones.push_back(bone.QueryTransform());
+        paths.push_back(BoneName(b));
+        idle.push_back(Vector3f(BoneX(b), kIdleY, 0.0F));
+        walkFrom.push_back(Vector3f(BoneX(b), WalkY(b, 0.0F), 0.0F));
+        walkTo.push_back(Vector3f(BoneX(b), WalkY(b, 1.5707963F), 0.0F));
+    }
+    AnimationClip* idleClip = Track(AnimatorTestClips::NewMovingClip(paths, idle, idle, {}));
+    AnimationClip* walkClip = Track(AnimatorTestClips::NewMovingClip(paths, walkFrom, walkTo, {}));
+    TwoStateController controller(idleClip, walkClip);
+    // The controller playable goes before the controller it reads.
+    struct NodeRelease
+    {
+        AnimatorRendering& test;
+        ~NodeRelease() { test.ReleaseNode(); }
+    } release{*this};
+
+    Mesh* ribbon = scene.NewMesh("Ribbon");
+    SetSkinnedRibbon(*ribbon);
+    SkinnedMeshRenderer skin;
+    skin.SetMesh(ribbon);
+    skin.SetTransform(character.QueryTransform());
+    skin.SetBones(bones.data(), int(bones.size()));
+    skin.SetQuality(4);
+    SkinnedRibbonDraw draw(skin, *ribbon, NewUnlit(ColorRGBA(0.2F, 1, 0.4F, 1)),
+                           AABB(Vector3f(0.5F, 0.5F, 0.0F), Vector3f(0.5F, 0.5F, 0.5F)));
+
+    AddAnimator(character);
+    AnimatorControllerPlayable* node = CreateAnimationPlayable<AnimatorControllerPlayable>(m_Heap);
+    m_Node = node;
+    node->SetController(&controller);
+    node->SetPlayState(Playable::kPlaying);
+    m_Animator->Play(node, nullptr);
+    TestCameras cameras;
+    Camera& camera = AddUnitSquareCamera(cameras, Track(NewTestRenderTarget(kRibbonSize, kRibbonSize)),
+                                         ColorRGBA(0.2F, 0.2F, 0.2F, 1));
+
+    const double delta = 1.0 / 60.0;
+    // One player frame: the animator's passes, then the frame's skinning jobs.
+    auto playerFrame = [&] {
+        Frame(delta);
+        UpdateSkinnedMeshes(false, nullptr);
+    };
+    auto currentState = [&] { return node->GetLayerStateConstant(0, AnimatorLayerState::kCurrent); };
+
+    int frame = 0;
+    for (; frame < 10; ++frame)
+        playerFrame();
+    ASSERT_TRUE(m_Animator->IsInitializedAndBound());
+    EXPECT_EQ(controller.GetState(0), currentState()) << "the machine starts in Idle";
+    EXPECT_FALSE(node->IsLayerInTransition(0));
+    EXPECT_NEAR(kIdleY, bones[17]->GetPosition().y, 1e-5F);
+
+    ASSERT_EQ(kAnimatorParameterDone, node->SetFloat(Hash("Speed"), 1.0F));
+    playerFrame();
+    ++frame;
+    ASSERT_TRUE(node->IsLayerInTransition(0)) << "the raised parameter starts the transition";
+    EXPECT_EQ(controller.GetState(1), node->GetLayerStateConstant(0, AnimatorLayerState::kNext));
+    AnimatorStateRecord next{};
+    ASSERT_TRUE(node->GetLayerStateInfo(0, AnimatorLayerState::kNext, next));
+    EXPECT_EQ(SInt32(Hash("Base Layer.Walk")), next.fullPathHash);
+
+    // The transition blends the two poses over its duration and is over once it has run.
+    const int transitionFrames = int(std::ceil(kTransitionSeconds / delta));
+    int framesInTransition = 1;
+    bool sawBlend = false;
+    while (node->IsLayerInTransition(0) && framesInTransition <= transitionFrames + 1)
+    {
+        const float y = bones[0]->GetPosition().y;
+        sawBlend = sawBlend || (y > kIdleY + 0.01F && y < WalkY(0, 0.0F) - 0.01F);
+        playerFrame();
+        ++frame;
+        ++framesInTransition;
+    }
+    EXPECT_TRUE(sawBlend) << "between the two poses during the transition";
+    EXPECT_FALSE(node->IsLayerInTransition(0));
+    EXPECT_LE(framesInTransition, transitionFrames + 1) << "the transition ends within its duration";
+    EXPECT_GE(framesInTransition, transitionFrames - 1) << "and does not end early";
+    EXPECT_EQ(controller.GetState(1), currentState()) << "the machine is in Walk";
+    AnimatorStateRecord current{};
+    ASSERT_TRUE(node->GetLayerStateInfo(0, AnimatorLayerState::kCurrent, current));
+    EXPECT_EQ(SInt32(Hash("Walk")), current.nameHash);
+
+    for (; frame < 60; ++frame)
+        playerFrame();
+    skin.SyncGeometryJob();
+    // Frame 60 is 50 frames into Walk: the walk clip's time is what the state machine ran since the
+    // transition began.
+    ASSERT_NE(nullptr, skin.GetVertexBuffer());
+    const float walkTime = float(50 * delta);
+    for (int b : {0, 29, 59})
+        EXPECT_NEAR(WalkY(b, 0.0F) + (WalkY(b, 1.5707963F) - WalkY(b, 0.0F)) * walkTime, bones[size_t(b)]->GetPosition().y,
+                    0.02F)
+            << b;
+
+    std::vector<UInt8> pixels = Render(camera, kRibbonSize);
+    EXPECT_LT(200, Pixel(pixels, BoneX(29), bones[29]->GetPosition().y, kRibbonSize)[1])
+        << "the skin is drawn where the bones took it";
+    EXPECT_EQ(51, Pixel(pixels, BoneX(29), kIdleY, kRibbonSize)[1]) << "and no longer in the idle pose";
+    EXPECT_TRUE(MatchesGolden(pixels, kRibbonSize, "skinned-two-state-ribbon.png"));
 }
