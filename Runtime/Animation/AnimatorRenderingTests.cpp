@@ -7,6 +7,7 @@
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/DirectorManager.h"
 #include "Runtime/Animation/Testing/AnimatorTestClips.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Kinovar/BuiltinValues.h"
 #include "Runtime/Kinovar/KinovarAllocator.h"
@@ -281,6 +282,17 @@ float WalkY(int bone, float phase)
 }
 const float kIdleY = 0.3F;
 
+// The engine's workers for the scope: the animator's evaluation and write-back and the skinning
+// jobs run on them as in the player.
+class WorkerScope
+{
+public:
+    WorkerScope() { CreateJobSystem(); }
+    ~WorkerScope() { DestroyJobSystem(); }
+    WorkerScope(const WorkerScope&) = delete;
+    WorkerScope& operator=(const WorkerScope&) = delete;
+};
+
 std::string BoneName(int bone)
 {
     return "Bone" + std::to_string(bone);
@@ -448,6 +460,10 @@ void SetSkinnedRibbon(Mesh& mesh)
         }
     }
     mesh.SetVertices(positions.data(), UInt32(positions.size()));
+    const std::vector<Vector3f> normals(positions.size(), Vector3f(0.0F, 0.0F, -1.0F));
+    mesh.SetNormals(normals.data(), int(normals.size()));
+    const std::vector<Vector4f> tangents(positions.size(), Vector4f(1.0F, 0.0F, 0.0F, 1.0F));
+    mesh.SetTangents(tangents.data(), int(tangents.size()));
     mesh.SetTriangles(indices.data(), UInt32(indices.size()), 0);
     mesh.SetBindPoses(bindPoses.data(), UInt32(bindPoses.size()));
     mesh.SetBoneWeights(weights.data(), UInt32(weights.size()));
@@ -509,6 +525,7 @@ private:
 TEST_F(AnimatorRendering, TwoStatesBlendedByAFloatParameterPoseASixtyBoneSkinAndFrameSixtyMatchesItsGoldenPicture)
 {
     using namespace AnimatorRenderingTests;
+    WorkerScope workers;
     ForwardCameraRenderSteps steps;
     TestMeshRenderers scene;
     Orvex::GameObject& character = scene.AddEmpty("Character");
