@@ -12,6 +12,7 @@
 #include "Runtime/Kinovar/BuiltinValues.h"
 #include "Runtime/Kinovar/KinovarAllocator.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
+#include "Runtime/Objects/Managers/PlayerSettings.h"
 #include "Runtime/Objects/Managers/TimeManager.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Renderers/Testing/RendererTestSupport.h"
@@ -282,6 +283,37 @@ float WalkY(int bone, float phase)
 }
 const float kIdleY = 0.3F;
 
+// Device-side skinning switched on in the player settings for the scope (made when there are
+// none); available where the device can skin.
+class ScopedDeviceSkinning
+{
+public:
+    ScopedDeviceSkinning()
+    {
+        if (GetPlayerSettingsIfExists() == nullptr)
+        {
+            m_Created = Object::Produce(ClassID(PlayerSettings), 0, kMemBaseObject, kCreateObjectDefault);
+            SetManagerInTable(PlayerSettings::kManagerTableSlot, m_Created);
+        }
+        GetPlayerSettings().SetGpuSkinning(true);
+    }
+    ~ScopedDeviceSkinning()
+    {
+        GetPlayerSettings().SetGpuSkinning(false);
+        if (m_Created == nullptr)
+            return;
+        SetManagerInTable(PlayerSettings::kManagerTableSlot, nullptr);
+        DestroySingleObject(m_Created);
+    }
+    ScopedDeviceSkinning(const ScopedDeviceSkinning&) = delete;
+    ScopedDeviceSkinning& operator=(const ScopedDeviceSkinning&) = delete;
+
+    bool IsAvailable() const { return GetGraphicsCaps().hasTransformFeedback; }
+
+private:
+    Object* m_Created = nullptr;
+};
+
 // The engine's workers for the scope: the animator's evaluation and write-back and the skinning
 // jobs run on them as in the player.
 class WorkerScope
@@ -518,123 +550,146 @@ private:
 };
 } // namespace AnimatorRenderingTests
 
+namespace AnimatorRenderingTests
+{
 // A character of 60 bones whose controller goes from Idle to Walk when its float parameter rises:
 // the transition runs for its fixed quarter second and ends in Walk; every frame the animator
-// writes the bones and the frame's skinning job deforms the 60-bone ribbon into the skinned
-// renderer's vertex buffer, which the camera draws; frame 60 matches its golden picture.
-TEST_F(AnimatorRendering, TwoStatesBlendedByAFloatParameterPoseASixtyBoneSkinAndFrameSixtyMatchesItsGoldenPicture)
+// writes the bones and the frame's skinning step deforms the 60-bone ribbon into the skinned
+// renderer's vertex buffer (on the workers, or on the device when it skins), which the camera
+// draws; frame 60 matches the golden picture.
+class AnimatorSkinnedRendering : public AnimatorRendering
 {
-    using namespace AnimatorRenderingTests;
-    WorkerScope workers;
-    ForwardCameraRenderSteps steps;
-    TestMeshRenderers scene;
-    Orvex::GameObject& character = scene.AddEmpty("Character");
-    std::vector<Transform*> bones;
-    std::vector<std::string> paths;
-    std::vector<Vector3f> idle, walkFrom, walkTo;
-    for (int b = 0; b < kBones; ++b)
+protected:
+    void PlayTwoStateRibbon(bool onDevice)
     {
-        // The bones go with the character's hierarchy.
-        Orvex::GameObject& bone = *NewTestGameObject(BoneName(b).c_str());
-        bone.QueryTransform()->SetParent(character.QueryTransform(), Transform::kWorldValuesStay);
-        bone.QueryTransform()->SetPosition(Vector3f(BoneX(b), kIdleY, 0.0F));
-        bones.push_back(bone.QueryTransform());
-        paths.push_back(BoneName(b));
-        idle.push_back(Vector3f(BoneX(b), kIdleY, 0.0F));
-        walkFrom.push_back(Vector3f(BoneX(b), WalkY(b, 0.0F), 0.0F));
-        walkTo.push_back(Vector3f(BoneX(b), WalkY(b, 1.5707963F), 0.0F));
-    }
-    AnimationClip* idleClip = Track(AnimatorTestClips::NewMovingClip(paths, idle, idle, {}));
-    AnimationClip* walkClip = Track(AnimatorTestClips::NewMovingClip(paths, walkFrom, walkTo, {}));
-    TwoStateController controller(idleClip, walkClip);
-    // The controller playable goes before the controller it reads.
-    struct NodeRelease
-    {
-        AnimatorRendering& test;
-        ~NodeRelease() { test.ReleaseNode(); }
-    } release{*this};
+        WorkerScope workers;
+        ForwardCameraRenderSteps steps;
+        TestMeshRenderers scene;
+        Orvex::GameObject& character = scene.AddEmpty("Character");
+        std::vector<Transform*> bones;
+        std::vector<std::string> paths;
+        std::vector<Vector3f> idle, walkFrom, walkTo;
+        for (int b = 0; b < kBones; ++b)
+        {
+            // The bones go with the character's hierarchy.
+            Orvex::GameObject& bone = *NewTestGameObject(BoneName(b).c_str());
+            bone.QueryTransform()->SetParent(character.QueryTransform(), Transform::kWorldValuesStay);
+            bone.QueryTransform()->SetPosition(Vector3f(BoneX(b), kIdleY, 0.0F));
+            bones.push_back(bone.QueryTransform());
+            paths.push_back(BoneName(b));
+            idle.push_back(Vector3f(BoneX(b), kIdleY, 0.0F));
+            walkFrom.push_back(Vector3f(BoneX(b), WalkY(b, 0.0F), 0.0F));
+            walkTo.push_back(Vector3f(BoneX(b), WalkY(b, 1.5707963F), 0.0F));
+        }
+        AnimationClip* idleClip = Track(AnimatorTestClips::NewMovingClip(paths, idle, idle, {}));
+        AnimationClip* walkClip = Track(AnimatorTestClips::NewMovingClip(paths, walkFrom, walkTo, {}));
+        TwoStateController controller(idleClip, walkClip);
+        // The controller playable goes before the controller it reads.
+        struct NodeRelease
+        {
+            AnimatorRendering& test;
+            ~NodeRelease() { test.ReleaseNode(); }
+        } release{*this};
 
-    Mesh* ribbon = scene.NewMesh("Ribbon");
-    SetSkinnedRibbon(*ribbon);
-    SkinnedMeshRenderer skin;
-    skin.SetMesh(ribbon);
-    skin.SetTransform(character.QueryTransform());
-    skin.SetBones(bones.data(), int(bones.size()));
-    skin.SetQuality(4);
-    SkinnedRibbonDraw draw(skin, *ribbon, NewUnlit(ColorRGBA(0.2F, 1, 0.4F, 1)),
-                           AABB(Vector3f(0.5F, 0.5F, 0.0F), Vector3f(0.5F, 0.5F, 0.5F)));
+        Mesh* ribbon = scene.NewMesh("Ribbon");
+        SetSkinnedRibbon(*ribbon);
+        SkinnedMeshRenderer skin;
+        skin.SetMesh(ribbon);
+        skin.SetTransform(character.QueryTransform());
+        skin.SetBones(bones.data(), int(bones.size()));
+        skin.SetQuality(4);
+        SkinnedRibbonDraw draw(skin, *ribbon, NewUnlit(ColorRGBA(0.2F, 1, 0.4F, 1)),
+                               AABB(Vector3f(0.5F, 0.5F, 0.0F), Vector3f(0.5F, 0.5F, 0.5F)));
 
-    AddAnimator(character);
-    AnimatorControllerPlayable* node = CreateAnimationPlayable<AnimatorControllerPlayable>(m_Heap);
-    m_Node = node;
-    node->SetController(&controller);
-    node->SetPlayState(Playable::kPlaying);
-    m_Animator->Play(node, nullptr);
-    TestCameras cameras;
-    Camera& camera = AddUnitSquareCamera(cameras, Track(NewTestRenderTarget(kRibbonSize, kRibbonSize)),
-                                         ColorRGBA(0.2F, 0.2F, 0.2F, 1));
+        AddAnimator(character);
+        AnimatorControllerPlayable* node = CreateAnimationPlayable<AnimatorControllerPlayable>(m_Heap);
+        m_Node = node;
+        node->SetController(&controller);
+        node->SetPlayState(Playable::kPlaying);
+        m_Animator->Play(node, nullptr);
+        TestCameras cameras;
+        Camera& camera = AddUnitSquareCamera(cameras, Track(NewTestRenderTarget(kRibbonSize, kRibbonSize)),
+                                             ColorRGBA(0.2F, 0.2F, 0.2F, 1));
 
-    const double delta = 1.0 / 60.0;
-    // One player frame: the animator's passes, then the frame's skinning jobs.
-    auto playerFrame = [&] {
-        Frame(delta);
-        UpdateSkinnedMeshes(false, nullptr);
-    };
-    auto currentState = [&] { return node->GetLayerStateConstant(0, AnimatorLayerState::kCurrent); };
+        const double delta = 1.0 / 60.0;
+        // One player frame: the animator's passes, then the frame's skinning jobs.
+        auto playerFrame = [&] {
+            Frame(delta);
+            UpdateSkinnedMeshes(false, nullptr);
+        };
+        auto currentState = [&] { return node->GetLayerStateConstant(0, AnimatorLayerState::kCurrent); };
 
-    int frame = 0;
-    for (; frame < 10; ++frame)
-        playerFrame();
-    ASSERT_TRUE(m_Animator->IsInitializedAndBound());
-    EXPECT_EQ(controller.GetState(0), currentState()) << "the machine starts in Idle";
-    EXPECT_FALSE(node->IsLayerInTransition(0));
-    EXPECT_NEAR(kIdleY, bones[17]->GetPosition().y, 1e-5F);
+        int frame = 0;
+        for (; frame < 10; ++frame)
+            playerFrame();
+        ASSERT_TRUE(m_Animator->IsInitializedAndBound());
+        EXPECT_EQ(controller.GetState(0), currentState()) << "the machine starts in Idle";
+        EXPECT_FALSE(node->IsLayerInTransition(0));
+        EXPECT_NEAR(kIdleY, bones[17]->GetPosition().y, 1e-5F);
 
-    ASSERT_EQ(kAnimatorParameterDone, node->SetFloat(Hash("Speed"), 1.0F));
-    playerFrame();
-    ++frame;
-    ASSERT_TRUE(node->IsLayerInTransition(0)) << "the raised parameter starts the transition";
-    EXPECT_EQ(controller.GetState(1), node->GetLayerStateConstant(0, AnimatorLayerState::kNext));
-    AnimatorStateRecord next{};
-    ASSERT_TRUE(node->GetLayerStateInfo(0, AnimatorLayerState::kNext, next));
-    EXPECT_EQ(SInt32(Hash("Base Layer.Walk")), next.fullPathHash);
-
-    // The transition blends the two poses over its duration and is over once it has run.
-    const int transitionFrames = int(std::ceil(kTransitionSeconds / delta));
-    int framesInTransition = 1;
-    bool sawBlend = false;
-    while (node->IsLayerInTransition(0) && framesInTransition <= transitionFrames + 1)
-    {
-        const float y = bones[0]->GetPosition().y;
-        sawBlend = sawBlend || (y > kIdleY + 0.01F && y < WalkY(0, 0.0F) - 0.01F);
+        ASSERT_EQ(kAnimatorParameterDone, node->SetFloat(Hash("Speed"), 1.0F));
         playerFrame();
         ++frame;
-        ++framesInTransition;
+        ASSERT_TRUE(node->IsLayerInTransition(0)) << "the raised parameter starts the transition";
+        EXPECT_EQ(controller.GetState(1), node->GetLayerStateConstant(0, AnimatorLayerState::kNext));
+        AnimatorStateRecord next{};
+        ASSERT_TRUE(node->GetLayerStateInfo(0, AnimatorLayerState::kNext, next));
+        EXPECT_EQ(SInt32(Hash("Base Layer.Walk")), next.fullPathHash);
+
+        // The transition blends the two poses over its duration and is over once it has run.
+        const int transitionFrames = int(std::ceil(kTransitionSeconds / delta));
+        int framesInTransition = 1;
+        bool sawBlend = false;
+        while (node->IsLayerInTransition(0) && framesInTransition <= transitionFrames + 1)
+        {
+            const float y = bones[0]->GetPosition().y;
+            sawBlend = sawBlend || (y > kIdleY + 0.01F && y < WalkY(0, 0.0F) - 0.01F);
+            playerFrame();
+            ++frame;
+            ++framesInTransition;
+        }
+        EXPECT_TRUE(sawBlend) << "between the two poses during the transition";
+        EXPECT_FALSE(node->IsLayerInTransition(0));
+        EXPECT_LE(framesInTransition, transitionFrames + 1) << "the transition ends within its duration";
+        EXPECT_GE(framesInTransition, transitionFrames - 1) << "and does not end early";
+        EXPECT_EQ(controller.GetState(1), currentState()) << "the machine is in Walk";
+        AnimatorStateRecord current{};
+        ASSERT_TRUE(node->GetLayerStateInfo(0, AnimatorLayerState::kCurrent, current));
+        EXPECT_EQ(SInt32(Hash("Walk")), current.nameHash);
+
+        for (; frame < 60; ++frame)
+            playerFrame();
+        skin.SyncGeometryJob();
+        // Frame 60 is 50 frames into Walk: the walk clip's time is what the state machine ran since the
+        // transition began.
+        ASSERT_NE(nullptr, skin.GetVertexBuffer());
+        EXPECT_EQ(onDevice, skin.GetPoseBuffer() != nullptr) << "skinned on the device";
+        const float walkTime = float(50 * delta);
+        for (int b : {0, 29, 59})
+            EXPECT_NEAR(WalkY(b, 0.0F) + (WalkY(b, 1.5707963F) - WalkY(b, 0.0F)) * walkTime, bones[size_t(b)]->GetPosition().y,
+                        0.02F)
+                << b;
+
+        std::vector<UInt8> pixels = Render(camera, kRibbonSize);
+        EXPECT_LT(200, Pixel(pixels, BoneX(29), bones[29]->GetPosition().y, kRibbonSize)[1])
+            << "the skin is drawn where the bones took it";
+        EXPECT_EQ(51, Pixel(pixels, BoneX(29), kIdleY, kRibbonSize)[1]) << "and no longer in the idle pose";
+        EXPECT_TRUE(MatchesGolden(pixels, kRibbonSize, "skinned-two-state-ribbon.png"));
     }
-    EXPECT_TRUE(sawBlend) << "between the two poses during the transition";
-    EXPECT_FALSE(node->IsLayerInTransition(0));
-    EXPECT_LE(framesInTransition, transitionFrames + 1) << "the transition ends within its duration";
-    EXPECT_GE(framesInTransition, transitionFrames - 1) << "and does not end early";
-    EXPECT_EQ(controller.GetState(1), currentState()) << "the machine is in Walk";
-    AnimatorStateRecord current{};
-    ASSERT_TRUE(node->GetLayerStateInfo(0, AnimatorLayerState::kCurrent, current));
-    EXPECT_EQ(SInt32(Hash("Walk")), current.nameHash);
+};
+} // namespace AnimatorRenderingTests
+using AnimatorRenderingTests::AnimatorSkinnedRendering;
 
-    for (; frame < 60; ++frame)
-        playerFrame();
-    skin.SyncGeometryJob();
-    // Frame 60 is 50 frames into Walk: the walk clip's time is what the state machine ran since the
-    // transition began.
-    ASSERT_NE(nullptr, skin.GetVertexBuffer());
-    const float walkTime = float(50 * delta);
-    for (int b : {0, 29, 59})
-        EXPECT_NEAR(WalkY(b, 0.0F) + (WalkY(b, 1.5707963F) - WalkY(b, 0.0F)) * walkTime, bones[size_t(b)]->GetPosition().y,
-                    0.02F)
-            << b;
+TEST_F(AnimatorSkinnedRendering, TwoStatesBlendedByAFloatParameterPoseASixtyBoneSkinAndFrameSixtyMatchesItsGoldenPicture)
+{
+    PlayTwoStateRibbon(false);
+}
 
-    std::vector<UInt8> pixels = Render(camera, kRibbonSize);
-    EXPECT_LT(200, Pixel(pixels, BoneX(29), bones[29]->GetPosition().y, kRibbonSize)[1])
-        << "the skin is drawn where the bones took it";
-    EXPECT_EQ(51, Pixel(pixels, BoneX(29), kIdleY, kRibbonSize)[1]) << "and no longer in the idle pose";
-    EXPECT_TRUE(MatchesGolden(pixels, kRibbonSize, "skinned-two-state-ribbon.png"));
+// The same frames with the skin deformed by the device: the same picture.
+TEST_F(AnimatorSkinnedRendering, SkinnedOnTheDeviceFrameSixtyMatchesTheSameGoldenPicture)
+{
+    AnimatorRenderingTests::ScopedDeviceSkinning deviceSkinning;
+    if (!deviceSkinning.IsAvailable())
+        GTEST_SKIP() << "the device does not skin";
+    PlayTwoStateRibbon(true);
 }
