@@ -541,6 +541,7 @@ public:
         m_TransformInfo.worldAABB = m_Bounds;
         m_TransformInfo.transformType = 0;
     }
+
 private:
     SkinnedMeshRenderer& m_Skin;
     Mesh& m_Mesh;
@@ -548,10 +549,7 @@ private:
     AABB m_Bounds;
     int m_Handle = -1;
 };
-} // namespace AnimatorRenderingTests
 
-namespace AnimatorRenderingTests
-{
 // A character of 60 bones whose controller goes from Idle to Walk when its float parameter rises:
 // the transition runs for its fixed quarter second and ends in Walk; every frame the animator
 // writes the bones and the frame's skinning step deforms the 60-bone ribbon into the skinned
@@ -660,14 +658,13 @@ protected:
         for (; frame < 60; ++frame)
             playerFrame();
         skin.SyncGeometryJob();
-        // Frame 60 is 50 frames into Walk: the walk clip's time is what the state machine ran since the
-        // transition began.
+        // Frame 60 is 50 frames into Walk, whose clip started with the transition.
         ASSERT_NE(nullptr, skin.GetVertexBuffer());
         EXPECT_EQ(onDevice, skin.GetPoseBuffer() != nullptr) << "skinned on the device";
         const float walkTime = float(50 * delta);
         for (int b : {0, 29, 59})
-            EXPECT_NEAR(WalkY(b, 0.0F) + (WalkY(b, 1.5707963F) - WalkY(b, 0.0F)) * walkTime, bones[size_t(b)]->GetPosition().y,
-                        0.02F)
+            EXPECT_NEAR(WalkY(b, 0.0F) + (WalkY(b, 1.5707963F) - WalkY(b, 0.0F)) * walkTime,
+                        bones[size_t(b)]->GetPosition().y, 0.02F)
                 << b;
 
         std::vector<UInt8> pixels = Render(camera, kRibbonSize);
@@ -680,7 +677,8 @@ protected:
 } // namespace AnimatorRenderingTests
 using AnimatorRenderingTests::AnimatorSkinnedRendering;
 
-TEST_F(AnimatorSkinnedRendering, TwoStatesBlendedByAFloatParameterPoseASixtyBoneSkinAndFrameSixtyMatchesItsGoldenPicture)
+TEST_F(AnimatorSkinnedRendering,
+       TwoStatesBlendedByAFloatParameterPoseASixtyBoneSkinAndFrameSixtyMatchesItsGoldenPicture)
 {
     PlayTwoStateRibbon(false);
 }
