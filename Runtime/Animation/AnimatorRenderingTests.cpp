@@ -633,6 +633,7 @@ protected:
         AnimatorStateRecord next{};
         ASSERT_TRUE(node->GetLayerStateInfo(0, AnimatorLayerState::kNext, next));
         EXPECT_EQ(SInt32(Hash("Base Layer.Walk")), next.fullPathHash);
+        EXPECT_NEAR(delta, next.normalizedTime, 1e-4F) << "Walk starts with the transition";
 
         // The transition blends the two poses over its duration and is over once it has run.
         const int transitionFrames = int(std::ceil(kTransitionSeconds / delta));
@@ -667,6 +668,9 @@ protected:
                         bones[size_t(b)]->GetPosition().y, 0.02F)
                 << b;
 
+        ASSERT_TRUE(node->GetLayerStateInfo(0, AnimatorLayerState::kCurrent, current));
+        EXPECT_FLOAT_EQ(1.0F, current.length) << "Walk lasts its clip's second";
+        EXPECT_NEAR(walkTime, current.normalizedTime, 1e-4F);
         std::vector<UInt8> pixels = Render(camera, kRibbonSize);
         EXPECT_LT(200, Pixel(pixels, BoneX(29), bones[29]->GetPosition().y, kRibbonSize)[1])
             << "the skin is drawn where the bones took it";
