@@ -282,6 +282,11 @@ float WalkY(int bone, float phase)
     return 0.65F + 0.15F * std::sin(6.2831853F * 1.5F * float(bone) / float(kBones - 1) + phase);
 }
 const float kIdleY = 0.3F;
+// The walk clip's height of bone i at a time of it (its curves run straight over the second).
+float WalkAt(int bone, float time)
+{
+    return WalkY(bone, 0.0F) + (WalkY(bone, 1.5707963F) - WalkY(bone, 0.0F)) * time;
+}
 
 // Device-side skinning switched on in the player settings for the scope (made when there are
 // none); available where the device can skin.
@@ -330,9 +335,10 @@ std::string BoneName(int bone)
     return "Bone" + std::to_string(bone);
 }
 
-// A controller of one layer whose machine has two states, "Idle" (the default) and "Walk", each
-// playing its clip through a blend tree of one leaf, and one float parameter "Speed": above 0.5 it
-// takes Idle to Walk over a fixed quarter of a second.
+// A controller of one layer whose machine has two states, "Idle" (the default) playing its clip
+// through a blend tree of one leaf, and "Walk" whose tree blends the idle clip and the walk clip in
+// one dimension by the float parameter "Blend" (thresholds 0 and 1, 1 by default); the float
+// parameter "Speed" above 0.5 takes Idle to Walk over a fixed quarter of a second.
 class TwoStateController : public IAnimatorControllerSource
 {
 public:
@@ -340,30 +346,48 @@ public:
     {
         m_Clips[0] = idle;
         m_Clips[1] = walk;
-        m_Table = CreateValueArrayConstant(kLastType, 1, m_Heap);
+        m_Table = CreateValueArrayConstant(kLastType, 2, m_Heap);
         m_Table->m_ValueArray[0] = ValueConstant{Hash("Speed"), 0, kFloatType, 0};
+        m_Table->m_ValueArray[1] = ValueConstant{Hash("Blend"), 0, kFloatType, 1};
         m_Defaults = CreateValueArray(m_Table, m_Heap);
+        m_Defaults->m_FloatValues[1] = 1.0F;
+
+        for (int c = 0; c < 2; ++c)
+        {
+            AnimationClip* clip = m_Clips[c];
+            m_Sources[c].clip = clip;
+            m_Sources[c].key = clip;
+            m_Sources[c].muscleClip = clip->GetRuntimeAsset();
+            m_Sources[c].instanceID = clip->GetInstanceID();
+            m_Sources[c].eventCount = UInt32(clip->GetEvents().size());
+        }
+        // Idle's tree: node 0, a leaf of clip 0. Walk's: node 1 blends nodes 2 (clip 0) and 3 (clip 1).
+        for (int n = 0; n < 4; ++n)
+        {
+            m_Nodes[n] = BlendTreeNodeConstant{};
+            m_Nodes[n].m_LeafDurationScale = 1.0F;
+            m_NodePointers[n] = &m_Nodes[n];
+        }
+        m_Nodes[0].m_LeafClipIndex = 0;
+        m_Nodes[1].m_NodeType = kBlendNode1D;
+        m_Nodes[1].m_ParameterXID = Hash("Blend");
+        m_Nodes[1].m_LeafClipIndex = kNoBlendLeaf;
+        m_Nodes[1].m_ChildCount = 2;
+        m_Nodes[1].m_ChildIndices = m_WalkChildren;
+        m_Blend1D.m_ThresholdCount = 2;
+        m_Blend1D.m_Thresholds = m_Thresholds;
+        m_Nodes[1].m_Data1D = &m_Blend1D;
+        m_Nodes[2].m_LeafClipIndex = 0;
+        m_Nodes[3].m_LeafClipIndex = 1;
+        m_Trees[0].m_NodeCount = 1;
+        m_Trees[0].m_NodeArray = &m_NodePointers[0];
+        m_Trees[1].m_NodeCount = 3;
+        m_Trees[1].m_NodeArray = &m_NodePointers[1];
 
         const char* names[2] = {"Idle", "Walk"};
         for (int s = 0; s < 2; ++s)
         {
-            AnimationClip* clip = m_Clips[s];
-            m_Sources[s].clip = clip;
-            m_Sources[s].key = clip;
-            m_Sources[s].muscleClip = clip->GetRuntimeAsset();
-            m_Sources[s].instanceID = clip->GetInstanceID();
-            m_Sources[s].eventCount = UInt32(clip->GetEvents().size());
-
-            m_Leaves[s] = BlendTreeNodeConstant{};
-            m_Leaves[s].m_LeafClipIndex = UInt32(s);
-            m_Leaves[s].m_LeafDurationScale = 1.0F;
-            m_LeafPointers[s] = &m_Leaves[s];
-            m_Trees[s] = BlendTreeConstant{};
-            m_Trees[s].m_NodeCount = 1;
-            m_Trees[s].m_NodeArray = &m_LeafPointers[s];
             m_TreePointers[s] = &m_Trees[s];
-            m_TreeIndices[s] = 0;
-
             m_States[s] = StateConstant{};
             m_States[s].m_StateIDs[0] = Hash(names[s]);
             m_States[s].m_StateIDs[1] = Hash(names[s]);
@@ -415,8 +439,8 @@ public:
     const ControllerConstant* GetControllerConstant() const override { return &m_Constant; }
     const SInt32* GetParameterCurveMapping(UInt32& count) const override
     {
-        count = 1;
-        return &m_Mapping;
+        count = 2;
+        return m_Mapping;
     }
     StateClipTable GetClipTable() const override
     {
@@ -442,9 +466,12 @@ private:
     AnimationClipPlayableSource m_Sources[2];
     ValueArrayConstant* m_Table = nullptr;
     ValueArray* m_Defaults = nullptr;
-    BlendTreeNodeConstant m_Leaves[2];
-    OffsetPtr<BlendTreeNodeConstant> m_LeafPointers[2];
-    BlendTreeConstant m_Trees[2];
+    BlendTreeNodeConstant m_Nodes[4];
+    OffsetPtr<BlendTreeNodeConstant> m_NodePointers[4];
+    UInt32 m_WalkChildren[2] = {1, 2}; // within Walk's tree, which starts at node 1
+    float m_Thresholds[2] = {0.0F, 1.0F};
+    BlendData1D m_Blend1D{};
+    BlendTreeConstant m_Trees[2] = {};
     OffsetPtr<BlendTreeConstant> m_TreePointers[2];
     SInt32 m_TreeIndices[2] = {};
     StateConstant m_States[2];
@@ -457,7 +484,7 @@ private:
     LayerConstant m_Layer{};
     OffsetPtr<LayerConstant> m_LayerPointer;
     ControllerConstant m_Constant{};
-    SInt32 m_Mapping = -1;
+    SInt32 m_Mapping[2] = {-1, -1};
     dynamic_array<SInt32> m_Behaviours{kMemDynamicArray};
     dynamic_array<StateMachineBehaviourRange> m_Ranges{kMemDynamicArray};
 };
@@ -554,7 +581,7 @@ private:
 // the transition runs for its fixed quarter second and ends in Walk; every frame the animator
 // writes the bones and the frame's skinning step deforms the 60-bone ribbon into the skinned
 // renderer's vertex buffer (on the workers, or on the device when it skins), which the camera
-// draws; frame 60 matches the golden picture.
+// draws; frame 60 matches the golden picture. Walk's blend parameter then mixes its two clips.
 class AnimatorSkinnedRendering : public AnimatorRendering
 {
 protected:
@@ -664,9 +691,7 @@ protected:
         EXPECT_EQ(onDevice, skin.GetPoseBuffer() != nullptr) << "skinned on the device";
         const float walkTime = float(50 * delta);
         for (int b : {0, 29, 59})
-            EXPECT_NEAR(WalkY(b, 0.0F) + (WalkY(b, 1.5707963F) - WalkY(b, 0.0F)) * walkTime,
-                        bones[size_t(b)]->GetPosition().y, 0.02F)
-                << b;
+            EXPECT_NEAR(WalkAt(b, walkTime), bones[size_t(b)]->GetPosition().y, 0.02F) << b;
 
         ASSERT_TRUE(node->GetLayerStateInfo(0, AnimatorLayerState::kCurrent, current));
         EXPECT_FLOAT_EQ(1.0F, current.length) << "Walk lasts its clip's second";
@@ -676,6 +701,17 @@ protected:
             << "the skin is drawn where the bones took it";
         EXPECT_EQ(51, Pixel(pixels, BoneX(29), kIdleY, kRibbonSize)[1]) << "and no longer in the idle pose";
         EXPECT_TRUE(MatchesGolden(pixels, kRibbonSize, "skinned-two-state-ribbon.png"));
+
+        // Walk's own parameter blends its two clips: halfway, the bones and the skin stand halfway
+        // between the poses.
+        ASSERT_EQ(kAnimatorParameterDone, node->SetFloat(Hash("Blend"), 0.5F));
+        playerFrame();
+        skin.SyncGeometryJob();
+        const float laterWalkTime = float(51 * delta);
+        for (int b : {0, 29, 59})
+            EXPECT_NEAR(0.5F * (kIdleY + WalkAt(b, laterWalkTime)), bones[size_t(b)]->GetPosition().y, 0.02F) << b;
+        pixels = Render(camera, kRibbonSize);
+        EXPECT_LT(200, Pixel(pixels, BoneX(29), bones[29]->GetPosition().y, kRibbonSize)[1]);
     }
 };
 } // namespace AnimatorRenderingTests
