@@ -594,17 +594,26 @@ protected:
         std::vector<Transform*> bones;
         std::vector<std::string> paths;
         std::vector<Vector3f> idle, walkFrom, walkTo;
+        // A chain: each bone hangs below the one before it, and the clips move the bones' local
+        // positions (the step from the bone before), so that every pose of the chain in the world is
+        // the straight mix of the clips' world poses.
+        auto step = [](int b, float y, float yBefore) {
+            return b == 0 ? Vector3f(BoneX(0), y, 0.0F) : Vector3f(BoneX(b) - BoneX(b - 1), y - yBefore, 0.0F);
+        };
+        std::string path;
         for (int b = 0; b < kBones; ++b)
         {
             // The bones go with the character's hierarchy.
             Orvex::GameObject& bone = *NewTestGameObject(BoneName(b).c_str());
-            bone.QueryTransform()->SetParent(character.QueryTransform(), Transform::kWorldValuesStay);
+            Transform* parent = b == 0 ? character.QueryTransform() : bones.back();
+            bone.QueryTransform()->SetParent(parent, Transform::kWorldValuesStay);
             bone.QueryTransform()->SetPosition(Vector3f(BoneX(b), kIdleY, 0.0F));
             bones.push_back(bone.QueryTransform());
-            paths.push_back(BoneName(b));
-            idle.push_back(Vector3f(BoneX(b), kIdleY, 0.0F));
-            walkFrom.push_back(Vector3f(BoneX(b), WalkY(b, 0.0F), 0.0F));
-            walkTo.push_back(Vector3f(BoneX(b), WalkY(b, 1.5707963F), 0.0F));
+            path += (b == 0 ? "" : "/") + BoneName(b);
+            paths.push_back(path);
+            idle.push_back(step(b, kIdleY, kIdleY));
+            walkFrom.push_back(step(b, WalkY(b, 0.0F), b == 0 ? 0.0F : WalkY(b - 1, 0.0F)));
+            walkTo.push_back(step(b, WalkY(b, 1.5707963F), b == 0 ? 0.0F : WalkY(b - 1, 1.5707963F)));
         }
         AnimationClip* idleClip = Track(AnimatorTestClips::NewMovingClip(paths, idle, idle, {}));
         AnimationClip* walkClip = Track(AnimatorTestClips::NewMovingClip(paths, walkFrom, walkTo, {}));
