@@ -8,6 +8,7 @@
 #include "Runtime/Animation/DirectorManager.h"
 #include "Runtime/Animation/Testing/AnimatorTestClips.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Math/Geometry/AABBUtility.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Kinovar/BuiltinValues.h"
 #include "Runtime/Kinovar/KinovarAllocator.h"
@@ -565,7 +566,7 @@ public:
         if (Transform* root = m_Skin.GetRootBoneTransform())
             root->GetLocalToWorldMatrixNoScale(m_TransformInfo.worldMatrix);
         m_TransformInfo.localAABB = m_Bounds;
-        m_TransformInfo.worldAABB = m_Bounds;
+        TransformAABB(m_Bounds, m_TransformInfo.worldMatrix, m_TransformInfo.worldAABB);
         m_TransformInfo.transformType = 0;
     }
 
@@ -590,7 +591,11 @@ protected:
         WorkerScope workers;
         ForwardCameraRenderSteps steps;
         TestMeshRenderers scene;
+        // The character stands away from the origin, and the camera with it: the skin is deformed in
+        // the character's space and drawn at its place.
+        const Vector3f place(2.0F, 1.0F, 0.0F);
         Orvex::GameObject& character = scene.AddEmpty("Character");
+        character.QueryTransform()->SetPosition(place);
         std::vector<Transform*> bones;
         std::vector<std::string> paths;
         std::vector<Vector3f> idle, walkFrom, walkTo;
@@ -607,7 +612,7 @@ protected:
             Orvex::GameObject& bone = *NewTestGameObject(BoneName(b).c_str());
             Transform* parent = b == 0 ? character.QueryTransform() : bones.back();
             bone.QueryTransform()->SetParent(parent, Transform::kWorldValuesStay);
-            bone.QueryTransform()->SetPosition(Vector3f(BoneX(b), kIdleY, 0.0F));
+            bone.QueryTransform()->SetLocalPosition(step(b, kIdleY, kIdleY));
             bones.push_back(bone.QueryTransform());
             path += (b == 0 ? "" : "/") + BoneName(b);
             paths.push_back(path);
@@ -644,6 +649,7 @@ protected:
         TestCameras cameras;
         Camera& camera = AddUnitSquareCamera(cameras, Track(NewTestRenderTarget(kRibbonSize, kRibbonSize)),
                                              ColorRGBA(0.2F, 0.2F, 0.2F, 1));
+        camera.GetGameObject().QueryTransform()->SetPosition(place + Vector3f(0.5F, 0.5F, -5.0F));
 
         const double delta = 1.0 / 60.0;
         // One player frame: the animator's passes, then the frame's skinning jobs.
@@ -651,6 +657,8 @@ protected:
             Frame(delta);
             UpdateSkinnedMeshes(false, nullptr);
         };
+        // A bone's height in the character's space.
+        auto height = [&](int b) { return bones[size_t(b)]->GetPosition().y - place.y; };
         auto currentState = [&] { return node->GetLayerStateConstant(0, AnimatorLayerState::kCurrent); };
 
         int frame = 0;
@@ -659,7 +667,7 @@ protected:
         ASSERT_TRUE(m_Animator->IsInitializedAndBound());
         EXPECT_EQ(controller.GetState(0), currentState()) << "the machine starts in Idle";
         EXPECT_FALSE(node->IsLayerInTransition(0));
-        EXPECT_NEAR(kIdleY, bones[17]->GetPosition().y, 1e-5F);
+        EXPECT_NEAR(kIdleY, height(17), 1e-5F);
 
         ASSERT_EQ(kAnimatorParameterDone, node->SetFloat(Hash("Speed"), 1.0F));
         playerFrame();
@@ -677,7 +685,7 @@ protected:
         bool sawBlend = false;
         while (node->IsLayerInTransition(0) && framesInTransition <= transitionFrames + 1)
         {
-            const float y = bones[0]->GetPosition().y;
+            const float y = height(0);
             sawBlend = sawBlend || (y > kIdleY + 0.01F && y < WalkY(0, 0.0F) - 0.01F);
             playerFrame();
             ++frame;
@@ -700,13 +708,13 @@ protected:
         EXPECT_EQ(onDevice, skin.GetPoseBuffer() != nullptr) << "skinned on the device";
         const float walkTime = float(50 * delta);
         for (int b : {0, 29, 59})
-            EXPECT_NEAR(WalkAt(b, walkTime), bones[size_t(b)]->GetPosition().y, 0.02F) << b;
+            EXPECT_NEAR(WalkAt(b, walkTime), height(b), 0.02F) << b;
 
         ASSERT_TRUE(node->GetLayerStateInfo(0, AnimatorLayerState::kCurrent, current));
         EXPECT_FLOAT_EQ(1.0F, current.length) << "Walk lasts its clip's second";
         EXPECT_NEAR(walkTime, current.normalizedTime, 1e-4F);
         std::vector<UInt8> pixels = Render(camera, kRibbonSize);
-        EXPECT_LT(200, Pixel(pixels, BoneX(29), bones[29]->GetPosition().y, kRibbonSize)[1])
+        EXPECT_LT(200, Pixel(pixels, BoneX(29), height(29), kRibbonSize)[1])
             << "the skin is drawn where the bones took it";
         EXPECT_EQ(51, Pixel(pixels, BoneX(29), kIdleY, kRibbonSize)[1]) << "and no longer in the idle pose";
         EXPECT_TRUE(MatchesGolden(pixels, kRibbonSize, "skinned-two-state-ribbon.png"));
@@ -718,9 +726,9 @@ protected:
         skin.SyncGeometryJob();
         const float laterWalkTime = float(51 * delta);
         for (int b : {0, 29, 59})
-            EXPECT_NEAR(0.5F * (kIdleY + WalkAt(b, laterWalkTime)), bones[size_t(b)]->GetPosition().y, 0.02F) << b;
+            EXPECT_NEAR(0.5F * (kIdleY + WalkAt(b, laterWalkTime)), height(b), 0.02F) << b;
         pixels = Render(camera, kRibbonSize);
-        EXPECT_LT(200, Pixel(pixels, BoneX(29), bones[29]->GetPosition().y, kRibbonSize)[1]);
+        EXPECT_LT(200, Pixel(pixels, BoneX(29), height(29), kRibbonSize)[1]);
     }
 };
 } // namespace AnimatorRenderingTests
