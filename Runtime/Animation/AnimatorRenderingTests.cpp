@@ -265,6 +265,8 @@ const int kBones = 60;
 const int kRibbonSize = 64;
 const float kRibbonHalfWidth = 0.03F;
 const float kTransitionSeconds = 0.25F;
+// The character's scale.
+const float kScale = 0.5F;
 
 UInt32 Hash(const char* text)
 {
@@ -596,6 +598,7 @@ protected:
         const Vector3f place(2.0F, 1.0F, 0.0F);
         Orvex::GameObject& character = scene.AddEmpty("Character");
         character.QueryTransform()->SetPosition(place);
+        character.QueryTransform()->SetLocalScale(Vector3f(kScale, kScale, kScale));
         std::vector<Transform*> bones;
         std::vector<std::string> paths;
         std::vector<Vector3f> idle, walkFrom, walkTo;
@@ -611,7 +614,7 @@ protected:
             // The bones go with the character's hierarchy.
             Orvex::GameObject& bone = *NewTestGameObject(BoneName(b).c_str());
             Transform* parent = b == 0 ? character.QueryTransform() : bones.back();
-            bone.QueryTransform()->SetParent(parent, Transform::kWorldValuesStay);
+            bone.QueryTransform()->SetParent(parent, Transform::kLocalValuesStay);
             bone.QueryTransform()->SetLocalPosition(step(b, kIdleY, kIdleY));
             bones.push_back(bone.QueryTransform());
             path += (b == 0 ? "" : "/") + BoneName(b);
@@ -649,7 +652,8 @@ protected:
         TestCameras cameras;
         Camera& camera = AddUnitSquareCamera(cameras, Track(NewTestRenderTarget(kRibbonSize, kRibbonSize)),
                                              ColorRGBA(0.2F, 0.2F, 0.2F, 1));
-        camera.GetGameObject().QueryTransform()->SetPosition(place + Vector3f(0.5F, 0.5F, -5.0F));
+        camera.GetGameObject().QueryTransform()->SetPosition(place + Vector3f(0.5F, 0.5F, -10.0F) * kScale);
+        camera.SetOrthographicSize(0.5F * kScale);
 
         const double delta = 1.0 / 60.0;
         // One player frame: the animator's passes, then the frame's skinning jobs.
@@ -658,7 +662,7 @@ protected:
             UpdateSkinnedMeshes(false, nullptr);
         };
         // A bone's height in the character's space.
-        auto height = [&](int b) { return bones[size_t(b)]->GetPosition().y - place.y; };
+        auto height = [&](int b) { return (bones[size_t(b)]->GetPosition().y - place.y) / kScale; };
         auto currentState = [&] { return node->GetLayerStateConstant(0, AnimatorLayerState::kCurrent); };
 
         int frame = 0;
