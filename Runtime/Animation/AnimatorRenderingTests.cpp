@@ -593,12 +593,15 @@ protected:
         WorkerScope workers;
         ForwardCameraRenderSteps steps;
         TestMeshRenderers scene;
-        // The character stands away from the origin, and the camera with it: the skin is deformed in
-        // the character's space and drawn at its place.
+        // The character stands away from the origin, turned and at half scale, and the camera's view
+        // follows it: the skin is deformed in the character's space without its scale and drawn at
+        // its place, so the picture is the one of a character at the origin.
         const Vector3f place(2.0F, 1.0F, 0.0F);
         Orvex::GameObject& character = scene.AddEmpty("Character");
         character.QueryTransform()->SetPosition(place);
         character.QueryTransform()->SetLocalScale(Vector3f(kScale, kScale, kScale));
+        const Quaternionf turn = AxisAngleToQuaternion(Vector3f(0.0F, 0.0F, 1.0F), 0.5F);
+        character.QueryTransform()->SetRotation(turn);
         std::vector<Transform*> bones;
         std::vector<std::string> paths;
         std::vector<Vector3f> idle, walkFrom, walkTo;
@@ -652,7 +655,10 @@ protected:
         TestCameras cameras;
         Camera& camera = AddUnitSquareCamera(cameras, Track(NewTestRenderTarget(kRibbonSize, kRibbonSize)),
                                              ColorRGBA(0.2F, 0.2F, 0.2F, 1));
-        camera.GetGameObject().QueryTransform()->SetPosition(place + Vector3f(0.5F, 0.5F, -10.0F) * kScale);
+        Transform& view = *camera.GetGameObject().QueryTransform();
+        view.SetPosition(place + RotateVectorByQuat(turn, Vector3f(0.5F, 0.5F, 0.0F) * kScale) +
+                         Vector3f(0.0F, 0.0F, -5.0F));
+        view.SetRotation(turn);
         camera.SetOrthographicSize(0.5F * kScale);
 
         const double delta = 1.0 / 60.0;
@@ -662,7 +668,9 @@ protected:
             UpdateSkinnedMeshes(false, nullptr);
         };
         // A bone's height in the character's space.
-        auto height = [&](int b) { return (bones[size_t(b)]->GetPosition().y - place.y) / kScale; };
+        auto height = [&](int b) {
+            return character.QueryTransform()->InverseTransformPoint(bones[size_t(b)]->GetPosition()).y;
+        };
         auto currentState = [&] { return node->GetLayerStateConstant(0, AnimatorLayerState::kCurrent); };
 
         int frame = 0;
