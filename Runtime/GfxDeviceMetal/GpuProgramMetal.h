@@ -42,7 +42,13 @@ public:
     ShaderType GetStage() const { return m_Stage; }
     const std::shared_ptr<MTLFunction>& GetFunction() const { return m_Function; }
     const std::string& GetName() const { return m_Name; }
-    void SetName(const char* name) { m_Name = name != nullptr ? name : ""; }
+    // Names the fragment stage it carries too (the pipeline label is the fragment stage's name).
+    void SetName(const char* name)
+    {
+        m_Name = name != nullptr ? name : "";
+        if (m_FragmentStage != nullptr)
+            m_FragmentStage->SetName(name);
+    }
     // What a stage compiled from GLSL reads (null for SPIR-V from the data builder, which comes
     // with its parameters).
     const SpirvReflection* GetReflection() const { return m_Reflection.get(); }
