@@ -1090,3 +1090,54 @@ TEST_F(GfxDeviceMetalDrawTest, AProgramSetWithoutParametersDrawsNothingAndSaysSo
     EXPECT_EQ(0U, device->GetFrameStats().counters.drawCalls);
 }
 } // namespace
+
+namespace
+{
+TEST_F(GfxDeviceMetalTest, ReflectedArraysAreListedByElementAndIntegersAndBooleansAsWords)
+{
+    const std::string source = R"(#version 300 es
+precision highp float;
+uniform highp vec4 _Colors[3];
+uniform highp mat4 _Frames[2];
+uniform int _Count;
+uniform bool _Enabled;
+uniform highp ivec2 _Cell;
+uniform highp mat3 _Unlisted;
+out highp vec4 fragColor;
+void main()
+{
+    vec4 c = _Colors[0] + _Colors[1] + _Colors[2] + _Frames[1] * _Frames[0] * vec4(_Unlisted[0], 1.0);
+    fragColor = _Enabled ? c * float(_Count + _Cell.x + _Cell.y) : vec4(0.0);
+}
+)";
+    GpuProgramOutput output;
+    std::unique_ptr<GpuProgram> program(
+        CreateGpuProgramMetal(kShaderGpuProgramMetalFS, source.data(), source.size(), output));
+    ASSERT_TRUE(program != nullptr && program->IsSupported());
+    ASSERT_TRUE(output.HasParameters());
+    const GpuProgramParameters& parameters = *output.m_Parameters;
+    const ValueParameter* colors[3] = {FindValue(parameters, "_Colors0"), FindValue(parameters, "_Colors1"),
+                                       FindValue(parameters, "_Colors2")};
+    ASSERT_TRUE(colors[0] != nullptr && colors[1] != nullptr && colors[2] != nullptr);
+    EXPECT_EQ(colors[0]->index + 16, colors[1]->index);
+    EXPECT_EQ(colors[0]->index + 32, colors[2]->index);
+    const ValueParameter* frames[2] = {FindValue(parameters, "_Frames0"), FindValue(parameters, "_Frames1")};
+    ASSERT_TRUE(frames[0] != nullptr && frames[1] != nullptr);
+    EXPECT_EQ(frames[0]->index + 64, frames[1]->index);
+    EXPECT_NE(0, frames[0]->isMatrix);
+    const struct
+    {
+        const char* name;
+        int columns;
+    } words[] = {{"_Count", 1}, {"_Enabled", 1}, {"_Cell", 2}};
+    for (const auto& word : words)
+    {
+        const ValueParameter* value = FindValue(parameters, word.name);
+        ASSERT_NE(nullptr, value) << word.name;
+        EXPECT_EQ(1, value->dataType) << word.name << ": 32-bit integers in the block";
+        EXPECT_EQ(word.columns, value->columns) << word.name;
+    }
+    EXPECT_EQ(nullptr, FindValue(parameters, "_Unlisted")) << "a 3x3 matrix has no value layout here";
+    EXPECT_EQ(nullptr, FindValue(parameters, "_Colors"));
+}
+} // namespace
