@@ -1099,6 +1099,7 @@ TEST_F(GfxDeviceMetalTest, ReflectedArraysAreListedByElementAndIntegersAndBoolea
 precision highp float;
 uniform highp vec4 _Colors[3];
 uniform highp mat4 _Frames[2];
+uniform highp vec4 _Single[1];
 uniform int _Count;
 uniform bool _Enabled;
 uniform highp ivec2 _Cell;
@@ -1106,7 +1107,7 @@ uniform highp mat3 _Unlisted;
 out highp vec4 fragColor;
 void main()
 {
-    vec4 c = _Colors[0] + _Colors[1] + _Colors[2] + _Frames[1] * _Frames[0] * vec4(_Unlisted[0], 1.0);
+    vec4 c = _Colors[0] + _Colors[1] + _Colors[2] + _Single[0] + _Frames[1] * _Frames[0] * vec4(_Unlisted[0], 1.0);
     fragColor = _Enabled ? c * float(_Count + _Cell.x + _Cell.y) : vec4(0.0);
 }
 )";
@@ -1139,5 +1140,7 @@ void main()
     }
     EXPECT_EQ(nullptr, FindValue(parameters, "_Unlisted")) << "a 3x3 matrix has no value layout here";
     EXPECT_EQ(nullptr, FindValue(parameters, "_Colors"));
+    // The compiler reports a one-element array as one value of its name.
+    EXPECT_NE(nullptr, FindValue(parameters, "_Single"));
 }
 } // namespace

@@ -181,6 +181,7 @@ GpuProgramMetal::GpuProgramMetal(int programType, MTLDevice* device, const char*
         std::vector<std::shared_ptr<MTLFunction>> functions;
         if (CompileGlslStages(*device, std::string(source, sourceLength), options, stages, functions, error))
         {
+            functions.erase(std::remove(functions.begin(), functions.end(), nullptr), functions.end());
             library = std::make_shared<MTLLibrary>(functions);
             if (!stages.empty())
                 m_Reflection = std::make_unique<SpirvReflection>(stages.front().reflection);
@@ -357,16 +358,16 @@ void FillMetalProgramParameters(const SpirvReflection* const* stages, int stageC
         {
             std::string name = uniform.name;
             const size_t bracket = name.find('[');
+            const bool isArray = bracket != std::string::npos || uniform.arraySize > 1;
             if (bracket != std::string::npos)
                 name.resize(bracket);
             if (!names.insert(name).second)
                 continue;
             const int type = uniform.glType;
             const int count = std::max(uniform.arraySize, 1);
-            // An array's elements are named by their index, 16 bytes apart (64 for matrices).
-            auto elementName = [&](int element) {
-                return count > 1 ? name + std::to_string(element) : name;
-            };
+            // An array's elements are named by their index, 16 bytes apart (64 for matrices), as
+            // OpenGL ES lists them (the compiler reports a one-element array as a single value).
+            auto elementName = [&](int element) { return isArray ? name + std::to_string(element) : name; };
             if (type == 0x8B5C) // a 4x4 float matrix
             {
                 for (int e = 0; e < count; ++e)
