@@ -389,7 +389,7 @@ add_dependencies(orvex_tests_fuzz orvex_fuzzers)
 # orvex_add_test_program(<target> DIRS <dir>... LIBS <engine lib>... [EXTRA_LIBS <lib>...]
 #                        [SOURCES <file>...] [EXCLUDE_REGEX <re>]
 #                        [LABELS <label>...] [NO_ASAN "<why not>"] [GC_STRESS_EVERY <n>] [GFX_THREADED]
-#                        [NO_METAL "<why not>"] [METAL_SKIP <gtest pattern>...])
+#                        [GFX_METAL] [NO_METAL "<why not>"] [METAL_SKIP <gtest pattern>...])
 # One GoogleTest program of every *Tests.cpp under the folders, registered with CTest under its own
 # name. It carries the label asan unless NO_ASAN gives the reason it cannot run sanitized (the
 # configure step prints it and build/<preset>/orvex_tests.txt keeps it). GC_STRESS_EVERY adds the
@@ -398,13 +398,14 @@ add_dependencies(orvex_tests_fuzz orvex_fuzzers)
 # orvex_gles_test_support also gets the entry <target>_threaded: the program again with the threaded
 # device client in front of OpenGL ES; one labelled golden also gets <target>_metal: the program
 # again with the Metal device (over Vulkan) in place of OpenGL ES, against the same golden pictures,
-# unless NO_METAL gives the reason it cannot; METAL_SKIP names tests (GoogleTest patterns) that the
+# and so does one marked GFX_METAL (its pictures, compared with what the tests expect, are drawn and
+# read through the fixture's device), unless NO_METAL gives the reason it cannot; METAL_SKIP names tests (GoogleTest patterns) that the
 # Metal run leaves out because the Metal device cannot draw them yet (the configure step prints both).
 function(orvex_add_test_program target)
   if(NOT ORVEX_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "GFX_THREADED" "EXCLUDE_REGEX;NO_ASAN;GC_STRESS_EVERY;NO_METAL"
+  cmake_parse_arguments(ARG "GFX_THREADED;GFX_METAL" "EXCLUDE_REGEX;NO_ASAN;GC_STRESS_EVERY;NO_METAL"
                         "DIRS;LIBS;EXTRA_LIBS;SOURCES;LABELS;METAL_SKIP"
                         ${ARGN})
   if(ARG_UNPARSED_ARGUMENTS)
@@ -483,7 +484,8 @@ function(orvex_add_test_program target)
       message(FATAL_ERROR "orvex_add_test_program(${target}): NO_METAL needs the reason")
     endif()
     message(STATUS "Not on the Metal device: ${target}: ${ARG_NO_METAL}")
-  elseif("golden" IN_LIST ARG_LABELS AND "orvex_gles_test_support" IN_LIST ARG_LIBS AND NOT ORVEX_SANITIZE)
+  elseif(("golden" IN_LIST ARG_LABELS OR ARG_GFX_METAL) AND "orvex_gles_test_support" IN_LIST ARG_LIBS
+         AND NOT ORVEX_SANITIZE)
     set(metal_arguments --gtest_brief=1)
     if(ARG_METAL_SKIP)
       list(JOIN ARG_METAL_SKIP ":" metal_skipped)

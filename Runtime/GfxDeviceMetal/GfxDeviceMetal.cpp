@@ -405,11 +405,30 @@ bool GfxDeviceMetal::IsShaderActive(ShaderType stage)
     return stage >= 0 && stage < kShaderTypeCount && m_Programs[stage] != nullptr;
 }
 
+GpuProgram* GfxDeviceMetal::CreateGpuProgram(int programType, const char* source, size_t sourceLength,
+                                              GpuProgramOutput& output)
+{
+    switch (programType)
+    {
+        case kShaderGpuProgramGLES31AEP:
+        case kShaderGpuProgramGLES31:
+        case kShaderGpuProgramGLES3:
+            return CreateGlslGpuProgramMetal(m_Device.get(), source, sourceLength, output);
+        default: return GfxThreadableDevice::CreateGpuProgram(programType, source, sourceLength, output);
+    }
+}
+
 void GfxDeviceMetal::DestroyGpuProgram(GpuProgram* program)
 {
+    const GpuProgramMetal* metal = program != nullptr && program->GetImplementation() == kGpuProgramImplementationMetal
+                                       ? static_cast<const GpuProgramMetal*>(program)
+                                       : nullptr;
+    const GpuProgramMetal* fragmentStage = metal != nullptr ? metal->GetFragmentStage() : nullptr;
+    if (m_ReportedWithoutParameters == program || m_ReportedWithoutParameters == fragmentStage)
+        m_ReportedWithoutParameters = nullptr;
     for (int stage = 0; stage < kShaderTypeCount; ++stage)
     {
-        if (m_Programs[stage] == program)
+        if (m_Programs[stage] == program || (fragmentStage != nullptr && m_Programs[stage] == fragmentStage))
         {
             m_Programs[stage] = nullptr;
             m_Parameters[stage] = nullptr;
@@ -451,8 +470,26 @@ void GfxDeviceMetal::SetShaderPropertiesCopied(const ShaderPropertySheet& proper
     }
 }
 
-void GfxDeviceMetal::SetPrograms(const ShaderPassPrograms& programs, const GpuProgramParameters* const* parameters)
+void GfxDeviceMetal::SetPrograms(const ShaderPassPrograms& given, const GpuProgramParameters* const* givenParameters)
 {
+    // A program of both stages given alone brings its fragment stage, with the same parameters and
+    // values.
+    ShaderPassPrograms programs = given;
+    const GpuProgramParameters* parameters[kShaderTypeCount] = {};
+    if (givenParameters != nullptr)
+        std::copy(givenParameters, givenParameters + kShaderTypeCount, parameters);
+    GpuProgram* vertexProgram = programs.programs[kShaderVertex];
+    if (vertexProgram != nullptr && programs.programs[kShaderFragment] == nullptr &&
+        vertexProgram->GetImplementation() == kGpuProgramImplementationMetal)
+    {
+        if (GpuProgramMetal* fragmentStage = static_cast<GpuProgramMetal*>(vertexProgram)->GetFragmentStage())
+        {
+            programs.programs[kShaderFragment] = fragmentStage;
+            programs.values[kShaderFragment] = programs.values[kShaderVertex];
+            programs.valueSizes[kShaderFragment] = programs.valueSizes[kShaderVertex];
+            parameters[kShaderFragment] = parameters[kShaderVertex];
+        }
+    }
     EnsureRenderPass();
     m_Ring.BeginBlock();
     for (int stage = kShaderVertex; stage < kShaderTypeCount; ++stage)
@@ -461,7 +498,7 @@ void GfxDeviceMetal::SetPrograms(const ShaderPassPrograms& programs, const GpuPr
         m_Programs[stage] = program != nullptr && program->GetImplementation() == kGpuProgramImplementationMetal
                                 ? static_cast<GpuProgramMetal*>(program)
                                 : nullptr;
-        m_Parameters[stage] = parameters != nullptr ? parameters[stage] : nullptr;
+        m_Parameters[stage] = parameters[stage];
         if (m_Programs[stage] == nullptr || m_Parameters[stage] == nullptr)
             continue;
         // The stage's uniform block: the largest of its constant buffers (a program's stored

@@ -86,6 +86,10 @@ public:
 
     bool IsScissorEnabled() override;
     bool IsShaderActive(ShaderType stage) override;
+    // The Metal program types as the base makes them; GLSL given at run time in an OpenGL ES
+    // program type is compiled to SPIR-V, both stages in one program (CreateGlslGpuProgramMetal).
+    GpuProgram* CreateGpuProgram(int programType, const char* source, size_t sourceLength,
+                                 GpuProgramOutput& output) override;
     void DestroyGpuProgram(GpuProgram* program) override;
     void SetShadersThreadable(const ShaderPassPrograms& programs, const GpuProgramParameters* const* parameters,
                               const ShaderPropertySheet& properties) override;
@@ -143,7 +147,9 @@ public:
     void SetRenderTargets(const RenderTargetSetup& setup) override;
     // What SetShadersThreadable does with the programs and their parameters (the property sheet is
     // not read on Metal): the stages' programs, a new constant block laid out for them and each
-    // stage's values written into it.
+    // stage's values written into it. A vertex program made from GLSL of both stages, given without
+    // a fragment program, draws with its own fragment stage, which takes the vertex stage's
+    // parameters and values.
     void SetPrograms(const ShaderPassPrograms& programs, const GpuProgramParameters* const* parameters);
     RenderSurfaceHandle GetActiveRenderColorSurface(int index) override;
     RenderSurfaceHandle GetActiveRenderDepthSurface() override;
@@ -277,6 +283,8 @@ private:
     MetalTextureTable m_Textures;
     // Value records the device prepares itself, per stage, for programs that come without one.
     dynamic_array<UInt8> m_ScratchValues[kShaderTypeCount];
+    // The last program reported for drawing without parameters (reported once, not per draw).
+    const GpuProgram* m_ReportedWithoutParameters = nullptr;
     RectInt m_Viewport{};
     RectInt m_Scissor{};
     RectInt m_AppliedViewport{};

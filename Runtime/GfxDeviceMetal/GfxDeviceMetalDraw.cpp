@@ -33,6 +33,21 @@ void GfxDeviceMetal::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSourc
     const VertexDeclarationMetal* metalDeclaration = dynamic_cast<const VertexDeclarationMetal*>(declaration);
     if (metalDeclaration == nullptr || ranges == nullptr || rangeCount <= 0)
         return;
+    // A program set without parameters has no constants laid out for it (nor textures, nor
+    // inputs): what it would draw is undefined, so the draw is left out, with a message.
+    for (int stage : {kShaderVertex, kShaderFragment})
+    {
+        if (m_Programs[stage] == nullptr || m_Parameters[stage] != nullptr)
+            continue;
+        if (m_ReportedWithoutParameters != m_Programs[stage])
+        {
+            const std::string& name = m_Programs[stage]->GetName();
+            PrintConsole("Metal: The %s program '%s' was set without parameters; its draws are skipped\n",
+                         stage == kShaderVertex ? "vertex" : "fragment", name.empty() ? "<unnamed>" : name.c_str());
+            m_ReportedWithoutParameters = m_Programs[stage];
+        }
+        return;
+    }
     VertexInputBindings noInputs;
     noInputs.Reset();
     const VertexInputBindings& inputs = bindings != nullptr ? *bindings : noInputs;

@@ -2,6 +2,9 @@
 #include "Runtime/GfxDeviceMetal/GfxDeviceMetal.h"
 #include "Runtime/GfxDeviceMetal/GpuProgramMetal.h"
 #include "Runtime/GfxDeviceMetal/Testing/MetalTestShell.h"
+#include "Runtime/GfxDevice/VertexInputBindings.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -1090,5 +1093,239 @@ TEST_F(GfxDeviceMetalCubeTest, GeneratedMipsFollowTheDrawnFace)
     for (int level = 0; level < 4; ++level)
         EXPECT_TRUE(IsUniform(cube, level, 3, FaceColor(3, 0)));
     EXPECT_TRUE(IsUniform(cube, 1, 0, {0, 0, 0, 0})) << "faces not drawn stay clear";
+}
+
+namespace
+{
+// Both stages read loose uniforms (the vertex stage hands its own on as a varying), the fragment
+// stage a texture; the position comes through the built-in matrix.
+const char* kRuntimeGlslProgram = R"(#version 300 es
+#ifdef VERTEX
+in highp vec3 in_POSITION0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp vec4 _Tint;
+out highp vec4 tint;
+void main() { gl_Position = glstate_matrix_mvp * vec4(in_POSITION0, 1.0); tint = _Tint; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp vec4 _Color;
+uniform highp float _Scale;
+uniform sampler2D _MainTex;
+in highp vec4 tint;
+out highp vec4 fragColor;
+void main() { fragColor = texture(_MainTex, vec2(0.5)) * tint * _Color * _Scale; }
+#endif
+)";
+
+int NameID(const char* name)
+{
+    return FastPropertyName(name).GetID();
+}
+
+const ValueParameter* FindValue(const GpuProgramParameters& parameters, const char* name)
+{
+    for (const ConstantBufferParameters& buffer : parameters.GetConstantBuffers())
+    {
+        for (const ValueParameter& value : buffer.values)
+        {
+            if (value.nameID == NameID(name))
+                return &value;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(GfxDeviceMetalDrawTest, AnOpenGLESProgramGivenAtRunTimeListsWhatBothStagesReadAndDrawsWithThem)
+{
+    GpuProgramOutput output;
+    const std::string source = kRuntimeGlslProgram;
+    GpuProgram* program = device->CreateGpuProgram(kShaderGpuProgramGLES3, source.data(), source.size(), output);
+    ASSERT_NE(nullptr, program);
+    ASSERT_TRUE(program->IsSupported());
+    GpuProgramMetal* metal = static_cast<GpuProgramMetal*>(program);
+    ASSERT_NE(nullptr, metal->GetFragmentStage());
+    EXPECT_EQ(kShaderVertex, metal->GetStage());
+    EXPECT_EQ(kShaderFragment, metal->GetFragmentStage()->GetStage());
+
+    // One block for both stages, each name at its own offset; the built-in matrix is bound apart.
+    ASSERT_TRUE(output.HasParameters());
+    const GpuProgramParameters& parameters = *output.m_Parameters;
+    ASSERT_EQ(1U, parameters.GetConstantBuffers().size());
+    const ValueParameter* tint = FindValue(parameters, "_Tint");
+    const ValueParameter* color = FindValue(parameters, "_Color");
+    const ValueParameter* scale = FindValue(parameters, "_Scale");
+    ASSERT_TRUE(tint != nullptr && color != nullptr && scale != nullptr);
+    EXPECT_EQ(4, tint->columns);
+    EXPECT_EQ(1, scale->columns);
+    const std::set<int> offsets = {tint->index, color->index, scale->index,
+                                   parameters.GetBuiltinMatrixBindings()[kShaderMatMVP].location};
+    EXPECT_EQ(4U, offsets.size()) << "every uniform has its own place in the block";
+    EXPECT_LE(*offsets.rbegin() + 4, parameters.GetConstantBuffers()[0].size);
+    ASSERT_EQ(1U, parameters.GetTextureParams().size());
+    EXPECT_EQ(NameID("_MainTex"), parameters.GetTextureParams()[0].nameID);
+    EXPECT_EQ(2, parameters.GetTextureParams()[0].dimension);
+    // The position input, bound from input 12 by its location.
+    ASSERT_NE(nullptr, output.m_ChannelBindings);
+    EXPECT_EQ(1U << 12, output.m_ChannelBindings->inputMask);
+    EXPECT_EQ(kShaderChannelVertex, output.m_ChannelBindings->inputChannel[12]);
+
+    // A white texel, tinted by the vertex stage's value and the fragment stage's two.
+    const TextureID texture = device->CreateTextureID();
+    const UInt8 white[4] = {255, 255, 255, 255};
+    ASSERT_TRUE(device->UploadTexture2D(texture, 2, white, sizeof(white), 1, 1, kTexFormatRGBA32, 1, 0, 0, 0));
+    ShaderPropertySheet properties(kMemTempAlloc);
+    properties.SetVector(NameID("_Tint"), Vector4f(1.0F, 1.0F, 0.5F, 1.0F));
+    properties.SetVector(NameID("_Color"), Vector4f(1.0F, 0.5F, 1.0F, 1.0F));
+    properties.SetFloat(NameID("_Scale"), 0.5F);
+    properties.SetTextureID(NameID("_MainTex"), texture, 2);
+    ShaderPassPrograms programs;
+    programs.programs[kShaderVertex] = program;
+    const GpuProgramParameters* stageParameters[kShaderTypeCount] = {nullptr, output.m_Parameters};
+    device->SetShadersThreadable(programs, stageParameters, properties);
+    EXPECT_EQ(metal->GetFragmentStage(), device->GetActiveProgram(kShaderFragment));
+    const VertexStreamSource stream = {vertices, 12};
+    const DrawBuffersRange range = {kPrimitiveTriangles, 0, 6, 0, 0, 4, 1};
+    device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, declaration, output.m_ChannelBindings);
+    EXPECT_EQ(1U, device->GetFrameStats().counters.drawCalls);
+    std::vector<UInt8> pixels;
+    ASSERT_TRUE(device->ReadSurfaceForTests(target, 0, 0, 8, 8, pixels));
+    for (size_t i = 0; i < pixels.size(); i += 4)
+    {
+        ASSERT_NEAR(128, pixels[i], 1) << i;
+        ASSERT_NEAR(64, pixels[i + 1], 1) << i;
+        ASSERT_NEAR(64, pixels[i + 2], 1) << i;
+        ASSERT_NEAR(128, pixels[i + 3], 1) << i;
+    }
+
+    // Destroying the program takes both of its stages off the device.
+    device->DestroyGpuProgram(program);
+    EXPECT_EQ(nullptr, device->GetActiveProgram(kShaderVertex));
+    EXPECT_EQ(nullptr, device->GetActiveProgram(kShaderFragment));
+    device->DeleteTexture(texture);
+}
+
+TEST_F(GfxDeviceMetalDrawTest, AnOpenGLESProgramThatDoesNotCompileIsUnsupportedAndSaysWhy)
+{
+    const struct
+    {
+        const char* what;
+        const char* source;
+        const char* message;
+    } cases[] = {
+        {"a syntax error", "#version 300 es\n#ifdef VERTEX\nvoid main() { gl_Position = ; }\n#endif\n"
+                           "#ifdef FRAGMENT\nout lowp vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n",
+         "Compilation failed\n"},
+        {"no fragment stage", "#version 300 es\n#ifdef VERTEX\nvoid main() { gl_Position = vec4(0.0); }\n#endif\n",
+         "Metal: A GLSL program needs a vertex and a fragment stage with the entry point 'xlatMtlMain'\n"},
+    };
+    for (const auto& c : cases)
+    {
+        LogCapture log;
+        GpuProgramOutput output;
+        GpuProgram* program = device->CreateGpuProgram(kShaderGpuProgramGLES3, c.source, std::strlen(c.source), output);
+        ASSERT_NE(nullptr, program) << c.what;
+        EXPECT_FALSE(program->IsSupported()) << c.what;
+        EXPECT_NE(std::string::npos, log.ConsoleText().find(c.message)) << c.what << ": " << log.ConsoleText();
+        device->DestroyGpuProgram(program);
+    }
+}
+
+TEST_F(GfxDeviceMetalDrawTest, AStageGivenAsGLSLListsWhatItReadsUnlessItCameWithParameters)
+{
+    const std::string source = kRuntimeGlslProgram;
+    {
+        GpuProgramOutput output;
+        std::unique_ptr<GpuProgram> fragmentStage(
+            CreateGpuProgramMetal(kShaderGpuProgramMetalFS, source.data(), source.size(), output));
+        ASSERT_TRUE(fragmentStage != nullptr && fragmentStage->IsSupported());
+        ASSERT_TRUE(output.HasParameters());
+        EXPECT_NE(nullptr, FindValue(*output.m_Parameters, "_Color"));
+        EXPECT_EQ(nullptr, FindValue(*output.m_Parameters, "_Tint")) << "the vertex stage's own";
+        EXPECT_EQ(1U, output.m_Parameters->GetTextureParams().size());
+    }
+    {
+        GpuProgramOutput output;
+        GpuProgramParameters* given = &output.GetParameters();
+        std::unique_ptr<GpuProgram> vertexStage(
+            CreateGpuProgramMetal(kShaderGpuProgramMetalVS, source.data(), source.size(), output));
+        ASSERT_TRUE(vertexStage != nullptr && vertexStage->IsSupported());
+        EXPECT_EQ(given, output.m_Parameters);
+        EXPECT_TRUE(output.m_Parameters->GetConstantBuffers().empty()) << "the given parameters are kept";
+    }
+}
+
+TEST_F(GfxDeviceMetalDrawTest, AProgramSetWithoutParametersDrawsNothingAndSaysSoOnce)
+{
+    vertex->SetName("Hidden/Unlaid");
+    ShaderPassPrograms programs;
+    programs.programs[kShaderVertex] = vertex.get();
+    programs.programs[kShaderFragment] = fragment.get();
+    const GpuProgramParameters* parameters[kShaderTypeCount] = {nullptr, nullptr, &fragmentParameters};
+    device->SetPrograms(programs, parameters);
+    {
+        LogCapture log;
+        Draw(kPrimitiveTriangles, 6);
+        EXPECT_EQ("Metal: The vertex program 'Hidden/Unlaid' was set without parameters; its draws are skipped\n",
+                  log.ConsoleText());
+    }
+    LogCapture log;
+    Draw(kPrimitiveTriangles, 6);
+    EXPECT_EQ("", log.ConsoleText()) << "reported once for the program";
+    EXPECT_EQ(0U, device->GetFrameStats().counters.drawCalls);
+}
+} // namespace
+
+namespace
+{
+TEST_F(GfxDeviceMetalTest, ReflectedArraysAreListedByElementAndIntegersAndBooleansAsWords)
+{
+    const std::string source = R"(#version 300 es
+precision highp float;
+uniform highp vec4 _Colors[3];
+uniform highp mat4 _Frames[2];
+uniform highp vec4 _Single[1];
+uniform int _Count;
+uniform bool _Enabled;
+uniform highp ivec2 _Cell;
+uniform highp mat3 _Unlisted;
+out highp vec4 fragColor;
+void main()
+{
+    vec4 c = _Colors[0] + _Colors[1] + _Colors[2] + _Single[0] + _Frames[1] * _Frames[0] * vec4(_Unlisted[0], 1.0);
+    fragColor = _Enabled ? c * float(_Count + _Cell.x + _Cell.y) : vec4(0.0);
+}
+)";
+    GpuProgramOutput output;
+    std::unique_ptr<GpuProgram> program(
+        CreateGpuProgramMetal(kShaderGpuProgramMetalFS, source.data(), source.size(), output));
+    ASSERT_TRUE(program != nullptr && program->IsSupported());
+    ASSERT_TRUE(output.HasParameters());
+    const GpuProgramParameters& parameters = *output.m_Parameters;
+    const ValueParameter* colors[3] = {FindValue(parameters, "_Colors0"), FindValue(parameters, "_Colors1"),
+                                       FindValue(parameters, "_Colors2")};
+    ASSERT_TRUE(colors[0] != nullptr && colors[1] != nullptr && colors[2] != nullptr);
+    EXPECT_EQ(colors[0]->index + 16, colors[1]->index);
+    EXPECT_EQ(colors[0]->index + 32, colors[2]->index);
+    const ValueParameter* frames[2] = {FindValue(parameters, "_Frames0"), FindValue(parameters, "_Frames1")};
+    ASSERT_TRUE(frames[0] != nullptr && frames[1] != nullptr);
+    EXPECT_EQ(frames[0]->index + 64, frames[1]->index);
+    EXPECT_NE(0, frames[0]->isMatrix);
+    const struct
+    {
+        const char* name;
+        int columns;
+    } words[] = {{"_Count", 1}, {"_Enabled", 1}, {"_Cell", 2}};
+    for (const auto& word : words)
+    {
+        const ValueParameter* value = FindValue(parameters, word.name);
+        ASSERT_NE(nullptr, value) << word.name;
+        EXPECT_EQ(1, value->dataType) << word.name << ": 32-bit integers in the block";
+        EXPECT_EQ(word.columns, value->columns) << word.name;
+    }
+    EXPECT_EQ(nullptr, FindValue(parameters, "_Unlisted")) << "a 3x3 matrix has no value layout here";
+    EXPECT_EQ(nullptr, FindValue(parameters, "_Colors"));
+    // The compiler reports a one-element array as one value of its name.
+    EXPECT_NE(nullptr, FindValue(parameters, "_Single"));
 }
 } // namespace

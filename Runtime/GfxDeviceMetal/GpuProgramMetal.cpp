@@ -5,10 +5,12 @@
 #include "Runtime/Core/Math/HalfFloat.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/VertexInputBindings.h"
 #include "Runtime/GfxDeviceMetal/MetalContext.h"
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 namespace GpuProgramMetalDetail
 {
@@ -91,9 +93,68 @@ void main()
 }
 #endif
 )";
+// The stages of a GLSL text compiled to SPIR-V and their functions (one per stage, in the same
+// order; null where a module has no function of the stage's name); false with the compiler's
+// message in the error. Warnings come back in the error beside the functions.
+bool CompileGlslStages(MTLDevice& device, const std::string& text, const MTLCompileOptions& options,
+                       std::vector<CompiledStage>& stages, std::vector<std::shared_ptr<MTLFunction>>& functions,
+                       MTLError& error)
+{
+    std::string warnings;
+    error = MTLError();
+    functions.clear();
+    if (!CompileGLSLToSpirv(text, options, stages, error.localizedFailureReason, warnings))
+    {
+        error.localizedDescription = "Compilation failed";
+        return false;
+    }
+    if (!warnings.empty())
+        error = MTLError{"Compilation succeeded with warnings", warnings};
+    for (const CompiledStage& stage : stages)
+    {
+        MTLError moduleError;
+        std::shared_ptr<MTLLibrary> module =
+            device.newLibraryWithData(stage.spirv.data(), stage.spirv.size() * sizeof(uint32_t), moduleError);
+        if (module == nullptr)
+        {
+            error = moduleError;
+            return false;
+        }
+        functions.push_back(module->newFunctionWithName(stage.name));
+    }
+    return true;
+}
+
+// The vertex channel an input's name stands for ("in_POSITION0", "in_TEXCOORD1", ...), or -1.
+int ChannelOfInput(const std::string& name)
+{
+    static const struct
+    {
+        const char* name;
+        int channel;
+    } kInputs[] = {{"in_POSITION0", kShaderChannelVertex},    {"in_NORMAL0", kShaderChannelNormal},
+                   {"in_COLOR0", kShaderChannelColor},        {"in_TEXCOORD0", kShaderChannelTexCoord0},
+                   {"in_TEXCOORD1", kShaderChannelTexCoord1}, {"in_TEXCOORD2", kShaderChannelTexCoord2},
+                   {"in_TEXCOORD3", kShaderChannelTexCoord3}, {"in_TANGENT0", kShaderChannelTangent}};
+    for (const auto& input : kInputs)
+    {
+        if (name == input.name)
+            return input.channel;
+    }
+    return -1;
+}
+
+const int kFirstAttributeInput = 12;
+
 const float kBlitQuad[] = {-1, 1, 0, 0, -1, -1, 0, 1, 1, -1, 1, 1, 1, 1, 1, 0};
 const UInt16 kBlitIndices[] = {0, 1, 2, 2, 3, 0};
 } // namespace GpuProgramMetalDetail
+
+GpuProgramMetal::GpuProgramMetal(ShaderType stage) : m_Stage(stage)
+{
+    m_Implementation = kGpuProgramImplementationMetal;
+    m_NotSupported = true;
+}
 
 GpuProgramMetal::GpuProgramMetal(int programType, MTLDevice* device, const char* source, size_t sourceLength)
     : m_Stage(programType == kShaderGpuProgramMetalVS ? kShaderVertex : kShaderFragment)
@@ -108,13 +169,23 @@ GpuProgramMetal::GpuProgramMetal(int programType, MTLDevice* device, const char*
     UInt32 magic = 0;
     if (sourceLength >= 4)
         std::memcpy(&magic, source, 4);
+    const MTLFunctionType wanted = m_Stage == kShaderVertex ? MTLFunctionTypeVertex : MTLFunctionTypeFragment;
     if (magic == kSpirvMagic)
         library = device->newLibraryWithData(source, sourceLength, error);
     else
     {
+        // GLSL: compiled here, so that what the stage reads is known to its parameters.
         MTLCompileOptions options;
-        options.onlyStage = m_Stage == kShaderVertex ? MTLFunctionTypeVertex : MTLFunctionTypeFragment;
-        library = device->newLibraryWithSource(std::string(source, sourceLength), options, error);
+        options.onlyStage = wanted;
+        std::vector<CompiledStage> stages;
+        std::vector<std::shared_ptr<MTLFunction>> functions;
+        if (CompileGlslStages(*device, std::string(source, sourceLength), options, stages, functions, error))
+        {
+            functions.erase(std::remove(functions.begin(), functions.end(), nullptr), functions.end());
+            library = std::make_shared<MTLLibrary>(functions);
+            if (!stages.empty())
+                m_Reflection = std::make_unique<SpirvReflection>(stages.front().reflection);
+        }
     }
     // A library may come with warnings; it is used all the same.
     if (!error.localizedDescription.empty() || !error.localizedFailureReason.empty())
@@ -122,7 +193,6 @@ GpuProgramMetal::GpuProgramMetal(int programType, MTLDevice* device, const char*
     if (library == nullptr)
         return;
     m_Function = library->newFunctionWithName(kEntryPoint);
-    const MTLFunctionType wanted = m_Stage == kShaderVertex ? MTLFunctionTypeVertex : MTLFunctionTypeFragment;
     if (m_Function != nullptr && m_Function->functionType() != wanted)
         m_Function.reset();
     if (m_Function == nullptr)
@@ -209,11 +279,143 @@ const UInt8* GpuProgramMetal::ApplyValues(const GpuProgramParameters& parameters
 
 GpuProgram* CreateGpuProgramMetal(int programType, const char* source, size_t sourceLength, GpuProgramOutput& output)
 {
-    (void)output;
     MTLDevice* device = MetalContext::Get().GetDevice().get();
     if (device == nullptr)
         return nullptr;
-    return new GpuProgramMetal(programType, device, source, sourceLength);
+    GpuProgramMetal* program = new GpuProgramMetal(programType, device, source, sourceLength);
+    if (!output.HasParameters() && program->GetReflection() != nullptr)
+    {
+        const SpirvReflection* stages[] = {program->GetReflection()};
+        FillMetalProgramParameters(stages, 1, output.GetParameters(), output.GetChannelBindings());
+    }
+    return program;
+}
+
+GpuProgram* CreateGlslGpuProgramMetal(MTLDevice* device, const char* source, size_t sourceLength,
+                                      GpuProgramOutput& output)
+{
+    using namespace GpuProgramMetalDetail;
+    if (device == nullptr)
+        return nullptr;
+    GpuProgramMetal* program = new GpuProgramMetal(kShaderVertex);
+    program->m_FragmentStage.reset(new GpuProgramMetal(kShaderFragment));
+    if (source == nullptr)
+        return program;
+    std::vector<CompiledStage> stages;
+    std::vector<std::shared_ptr<MTLFunction>> functions;
+    MTLError error;
+    const bool compiled =
+        CompileGlslStages(*device, std::string(source, sourceLength), MTLCompileOptions(), stages, functions, error);
+    if (!error.localizedDescription.empty() || !error.localizedFailureReason.empty())
+        LogCompileError(error, source, sourceLength);
+    if (!compiled)
+        return program;
+    const CompiledStage* vertex = nullptr;
+    const CompiledStage* fragment = nullptr;
+    std::shared_ptr<MTLFunction> vertexFunction;
+    std::shared_ptr<MTLFunction> fragmentFunction;
+    for (size_t i = 0; i < stages.size(); ++i)
+    {
+        if (stages[i].stage == MTLFunctionTypeVertex)
+            vertex = &stages[i], vertexFunction = functions[i];
+        else
+            fragment = &stages[i], fragmentFunction = functions[i];
+    }
+    if (vertex == nullptr || fragment == nullptr || vertexFunction == nullptr || fragmentFunction == nullptr)
+    {
+        PrintConsole("Metal: A GLSL program needs a vertex and a fragment stage with the entry point '%s'\n",
+                     kEntryPoint);
+        return program;
+    }
+    program->m_Function = vertexFunction;
+    program->m_Reflection = std::make_unique<SpirvReflection>(vertex->reflection);
+    program->m_NotSupported = false;
+    GpuProgramMetal& fragmentStage = *program->m_FragmentStage;
+    fragmentStage.m_Function = fragmentFunction;
+    fragmentStage.m_Reflection = std::make_unique<SpirvReflection>(fragment->reflection);
+    fragmentStage.m_NotSupported = false;
+    if (!output.HasParameters())
+    {
+        const SpirvReflection* reflected[] = {program->GetReflection(), fragmentStage.GetReflection()};
+        FillMetalProgramParameters(reflected, 2, output.GetParameters(), output.GetChannelBindings());
+    }
+    return program;
+}
+
+void FillMetalProgramParameters(const SpirvReflection* const* stages, int stageCount, GpuProgramParameters& parameters,
+                                VertexInputBindings& bindings)
+{
+    using namespace GpuProgramMetalDetail;
+    // Both stages of a program compiled together share one block: its largest size, each name once.
+    UInt32 blockSize = 0;
+    for (int i = 0; i < stageCount; ++i)
+        blockSize = std::max(blockSize, stages[i]->blockSize);
+    const int buffer = blockSize > 0 ? parameters.AddConstantBuffer("orvex_Globals", int((blockSize + 15) & ~15U)) : -1;
+    std::set<std::string> names;
+    for (int i = 0; i < stageCount && buffer >= 0; ++i)
+    {
+        for (const SpirvReflection::Uniform& uniform : stages[i]->uniforms)
+        {
+            std::string name = uniform.name;
+            const size_t bracket = name.find('[');
+            const bool isArray = bracket != std::string::npos || uniform.arraySize > 1;
+            if (bracket != std::string::npos)
+                name.resize(bracket);
+            if (!names.insert(name).second)
+                continue;
+            const int type = uniform.glType;
+            const int count = std::max(uniform.arraySize, 1);
+            // An array's elements are named by their index, 16 bytes apart (64 for matrices), as
+            // OpenGL ES lists them (the compiler reports a one-element array as a single value).
+            auto elementName = [&](int element) { return isArray ? name + std::to_string(element) : name; };
+            if (type == 0x8B5C) // a 4x4 float matrix
+            {
+                for (int e = 0; e < count; ++e)
+                    parameters.AddMatrixParam(elementName(e).c_str(), int(uniform.offset) + 64 * e, 0, 4, 4, buffer,
+                                              nullptr);
+                continue;
+            }
+            int dataType = -1;
+            int columns = 0;
+            if (type == 0x1406 || (type >= 0x8B50 && type <= 0x8B52)) // float and vectors
+                dataType = 0, columns = type == 0x1406 ? 1 : type - 0x8B50 + 2;
+            else if (type == 0x1404 || (type >= 0x8B53 && type <= 0x8B55)) // int and vectors
+                dataType = 1, columns = type == 0x1404 ? 1 : type - 0x8B53 + 2;
+            else if (type == 0x1405 || (type >= 0x8DC6 && type <= 0x8DC8)) // unsigned int and vectors
+                dataType = 1, columns = type == 0x1405 ? 1 : type - 0x8DC6 + 2;
+            else if (type >= 0x8B56 && type <= 0x8B59) // booleans are 32-bit words in a block
+                dataType = 1, columns = type - 0x8B56 + 1;
+            if (dataType < 0)
+                continue;
+            for (int e = 0; e < count; ++e)
+                parameters.AddValueParam(elementName(e).c_str(), int(uniform.offset) + 16 * e, dataType, columns,
+                                         buffer, nullptr);
+        }
+    }
+    parameters.MakeReady();
+    std::set<int> units;
+    for (int i = 0; i < stageCount; ++i)
+    {
+        for (const SpirvReflection::Uniform& sampler : stages[i]->samplers)
+        {
+            const int unit = sampler.binding - int(kMTLTextureBindingBase);
+            if (unit < 0 || !units.insert(unit).second)
+                continue;
+            const int dimension = sampler.glType == 0x8B60 ? 4 : sampler.glType == 0x8B5F ? 3 : 2;
+            parameters.AddTextureParam(sampler.name.c_str(), unit, unit, dimension, nullptr);
+        }
+    }
+    bindings.Reset();
+    for (int i = 0; i < stageCount; ++i)
+    {
+        for (const SpirvReflection::Input& input : stages[i]->inputs)
+        {
+            const int channel = ChannelOfInput(input.name);
+            const int target = kFirstAttributeInput + int(input.location);
+            if (channel >= 0 && target < kMaxVertexInputs)
+                bindings.Bind(channel, target);
+        }
+    }
 }
 
 // --- The blit program --------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 //   if (program->IsSupported()) ... program->GetFunction() goes into pipeline states ...
 
 #include "Platform/Metal/MTLDevice.h"
+#include "Platform/Metal/MTLSpirv.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 
 #include <map>
@@ -20,6 +21,7 @@ class MTLRenderCommandEncoder;
 
 class GfxDevice;
 class GpuProgramParameters;
+struct VertexInputBindings;
 struct RenderSurfaceBase;
 
 class GpuProgramMetal : public GpuProgram
@@ -40,17 +42,51 @@ public:
     ShaderType GetStage() const { return m_Stage; }
     const std::shared_ptr<MTLFunction>& GetFunction() const { return m_Function; }
     const std::string& GetName() const { return m_Name; }
-    void SetName(const char* name) { m_Name = name != nullptr ? name : ""; }
+    // Names the fragment stage it carries too (the pipeline label is the fragment stage's name).
+    void SetName(const char* name)
+    {
+        m_Name = name != nullptr ? name : "";
+        if (m_FragmentStage != nullptr)
+            m_FragmentStage->SetName(name);
+    }
+    // What a stage compiled from GLSL reads (null for SPIR-V from the data builder, which comes
+    // with its parameters).
+    const SpirvReflection* GetReflection() const { return m_Reflection.get(); }
+    // The fragment stage of a program made from a GLSL text of both stages (an OpenGL ES program
+    // type given at run time): it draws with this vertex program, from the same parameters and
+    // values. Null for the one-stage programs of the Metal program types.
+    GpuProgramMetal* GetFragmentStage() const { return m_FragmentStage.get(); }
 
 private:
+    friend GpuProgram* CreateGlslGpuProgramMetal(MTLDevice* device, const char* source, size_t sourceLength,
+                                                 GpuProgramOutput& output);
+    explicit GpuProgramMetal(ShaderType stage);
+
     ShaderType m_Stage;
     std::string m_Name;
     std::shared_ptr<MTLFunction> m_Function;
+    std::unique_ptr<SpirvReflection> m_Reflection;
+    std::unique_ptr<GpuProgramMetal> m_FragmentStage;
 };
 
 // Program creation of the Metal program types (23 vertex, any other a fragment program); null
-// without a Metal device.
+// without a Metal device. A stage given as GLSL lists what it reads in the output's parameters and
+// channel bindings when the output comes without parameters.
 GpuProgram* CreateGpuProgramMetal(int programType, const char* source, size_t sourceLength, GpuProgramOutput& output);
+
+// A GLSL text of both stages given at run time (the OpenGL ES program types): both compiled to
+// SPIR-V together, so that their varyings and their one uniform block meet. The vertex program
+// returned carries the fragment stage (GetFragmentStage); what the stages read goes into the
+// output's parameters (their uniforms in one constant buffer at their block offsets, their samplers
+// at their texture indices) and channel bindings (the inputs by name, from input 12 by location),
+// when the output comes without parameters. A text that does not compile gives an unsupported
+// program (the compiler's message and the text printed); null without a Metal device.
+GpuProgram* CreateGlslGpuProgramMetal(MTLDevice* device, const char* source, size_t sourceLength,
+                                      GpuProgramOutput& output);
+
+// The parameters and channel bindings of a stage (or both) from what the compiler reflected.
+void FillMetalProgramParameters(const SpirvReflection* const* stages, int stageCount, GpuProgramParameters& parameters,
+                                VertexInputBindings& bindings);
 
 // Packs one value (4 floats of a vector, 16 of a matrix) as the shader declared it: type 0 float,
 // 2 bool (a byte, 1 where not 0), 3 half, 4 16-bit integer (a matrix's negative values give 0),

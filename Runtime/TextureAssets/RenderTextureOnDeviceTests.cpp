@@ -25,13 +25,17 @@ protected:
         GfxDeviceGLESTest::TearDown();
     }
 
-    // The device with its headless default framebuffer known as the back buffer.
-    GfxDeviceGLES& StartDevice()
+    // The published device; OpenGL ES with its headless default framebuffer known as the back
+    // buffer (the Metal run's fixture gives the Metal device its own back buffer).
+    GfxThreadableDevice& StartDevice()
     {
-        GfxDeviceGLES& device = MakeGLESDevice();
-        FramebufferCacheGLES& cache = device.GetFramebufferCache();
-        device.SetBackBufferColorDepthSurface(&cache.DefaultColor(), &cache.DefaultDepth());
-        return device;
+        GfxDeviceGLES& gles = MakeGLESDevice();
+        if (&Device() == &gles)
+        {
+            FramebufferCacheGLES& cache = gles.GetFramebufferCache();
+            gles.SetBackBufferColorDepthSurface(&cache.DefaultColor(), &cache.DefaultDepth());
+        }
+        return Device();
     }
 
     RenderTexture& NewRenderTexture(int width, int height)
@@ -58,7 +62,7 @@ protected:
     std::vector<UInt8> ReadCurrent(int width, int height)
     {
         std::vector<UInt8> pixels(size_t(width) * size_t(height) * 4);
-        EXPECT_TRUE(m_Device->CaptureScreenshot(0, 0, width, height, pixels.data()));
+        EXPECT_TRUE(Device().CaptureScreenshot(0, 0, width, height, pixels.data()));
         return pixels;
     }
 
@@ -69,7 +73,7 @@ using RenderTextureOnDeviceTestsDetail::RenderTextureOnDriver;
 
 TEST_F(RenderTextureOnDriver, TargetsKeepWhatWasClearedIntoThemAndGrabsCopyIt)
 {
-    GfxDeviceGLES& device = StartDevice();
+    GfxThreadableDevice& device = StartDevice();
     ASSERT_TRUE(GetGraphicsCaps().hasRenderToTexture);
     RenderTexture& red = NewRenderTexture(32, 32);
     RenderTexture& green = NewRenderTexture(24, 12); // not a power of two
@@ -89,9 +93,14 @@ TEST_F(RenderTextureOnDriver, TargetsKeepWhatWasClearedIntoThemAndGrabsCopyIt)
     EXPECT_EQ(&red, RenderTexture::GetCurrentTarget());
     EXPECT_TRUE(ImagesMatch(ReadCurrent(32, 32), Filled(32, 32, 255, 0, 0), 32, 32, ImageTolerance{0, 0.0},
                             "render-texture-red"));
-    // A grab copies the current target's region into another render texture.
+    // A grab copies the current target's region into another render texture, from inside a pass
+    // on the target (the Metal device grabs only then): a clear of nothing begins one there.
+    device.Clear(0, ColorRGBA(0.0F, 0.0F, 0.0F, 0.0F), 1.0F, 0);
     copy.GrabScreenRegion(0, 0, 32, 32);
-    EXPECT_EQ(1U, device.GetGrabCount());
+    if (GfxDeviceGLES* gles = dynamic_cast<GfxDeviceGLES*>(&device))
+    {
+        EXPECT_EQ(1U, gles->GetGrabCount());
+    }
     ASSERT_TRUE(RenderTexture::BindTarget(&green));
     EXPECT_TRUE(ImagesMatch(ReadCurrent(24, 12), Filled(24, 12, 0, 255, 0), 24, 12, ImageTolerance{0, 0.0},
                             "render-texture-green"));

@@ -92,7 +92,8 @@ using TextureOnDeviceTestsDetail::TextureOnDriver;
 TEST_F(TextureOnDriver, TilesLoadedUploadedAndDrawnReadBackWithTheirPixels)
 {
     constexpr int kSize = 256;
-    GfxDeviceGLES& device = MakeGLESDevice();
+    MakeGLESDevice();
+    GfxThreadableDevice& device = Device();
     const std::vector<UInt8> tile = TextureOnDeviceTestsDetail::TilePixels(kSize);
     const RasterView tileView(kSize, kSize, kSize * 4, kTexFormatRGBA32, const_cast<UInt8*>(tile.data()));
     dynamic_array<UInt8> png(kMemTempAlloc), jpeg(kMemTempAlloc);

@@ -322,6 +322,7 @@ ColoredQuadsScene::~ColoredQuadsScene()
         RenderSurfaceBase* color = m_Device.GetBackBufferColorSurface().object;
         SetRenderTargetsFromSurfaces(m_Device, 1, &color, m_Device.GetBackBufferDepthSurface().object, 0, -1, 0);
     }
+    m_Device.SetInvertProjectionMatrix(false);
     m_Device.DeleteBuffer(vertices);
     m_Device.DeleteBuffer(indices);
     m_Device.DestroyGpuProgram(program);
@@ -340,6 +341,9 @@ void ColoredQuadsScene::Bind()
     GfxThreadableDevice& device = m_Device;
     RenderSurfaceBase* color = target.object;
     SetRenderTargetsFromSurfaces(device, 1, &color, nullptr, 0, -1, 0);
+    // As the engine draws into a render texture: upside down where texture rows start at the top
+    // (Metal), so that the target's rows start at the bottom as they do on OpenGL ES.
+    device.SetInvertProjectionMatrix(!GetGraphicsCaps().usesOpenGLTextureCoords);
     device.SetViewport(RectInt{0, 0, m_Size, m_Size});
     const float toFloat = 1.0F / 255.0F;
     device.Clear(kGfxClearColor,

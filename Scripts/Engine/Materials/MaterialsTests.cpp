@@ -169,13 +169,13 @@ TEST_F(ScriptMaterials, BlitsCopyTheSourceThroughTheMaterialAndRefuseAMissingMat
     const auto read = [&] {
         EXPECT_TRUE(RenderTexture::BindTarget(target));
         std::vector<UInt8> pixels(size_t(kSize) * kSize * 4);
-        EXPECT_TRUE(m_Device->CaptureScreenshot(0, 0, kSize, kSize, pixels.data()));
+        EXPECT_TRUE(Device().CaptureScreenshot(0, 0, kSize, kSize, pixels.data()));
         RenderTexture::BindTarget(nullptr);
         return pixels;
     };
     const auto clear = [&] {
         ASSERT_TRUE(RenderTexture::BindTarget(target));
-        m_Device->Clear(kGfxClearAll, ColorRGBA(0, 0, 0, 1), 1.0F, 0);
+        Device().Clear(kGfxClearAll, ColorRGBA(0, 0, 0, 1), 1.0F, 0);
         RenderTexture::BindTarget(nullptr);
     };
 

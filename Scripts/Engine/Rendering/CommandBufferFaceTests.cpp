@@ -123,7 +123,7 @@ protected:
         camera.Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
         RenderTexture::BindTarget(camera.GetTargetTexture());
         std::vector<UInt8> pixels(size_t(kSize) * kSize * 4);
-        EXPECT_TRUE(m_Device->CaptureScreenshot(0, 0, kSize, kSize, pixels.data()));
+        EXPECT_TRUE(Device().CaptureScreenshot(0, 0, kSize, kSize, pixels.data()));
         RenderTexture::BindTarget(nullptr);
         return pixels;
     }
