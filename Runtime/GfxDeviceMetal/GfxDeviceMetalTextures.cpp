@@ -302,7 +302,11 @@ bool GfxDeviceMetal::BindMetalTexture(ShaderType stage, int textureIndex, int sa
     MTLRenderCommandEncoder* encoder = MetalContext::Get().GetEncoder().get();
     if (encoder == nullptr || (stage != kShaderVertex && stage != kShaderFragment))
         return true;
-    std::shared_ptr<MTLSamplerState> sampler = m_Caches.GetSamplerState(*m_Device, record->sampler);
+    // Only depth is compared: a colour texture asked to compare reads its values as they are.
+    MetalSamplerKey key = record->sampler;
+    if (!MTLPixelFormatIsDepthOrStencil(record->texture->pixelFormat()))
+        key.flags &= UInt8(~kMetalSamplerCompareDepth);
+    std::shared_ptr<MTLSamplerState> sampler = m_Caches.GetSamplerState(*m_Device, key);
     if (stage == kShaderFragment)
     {
         encoder->setFragmentTexture(record->texture, uint32_t(textureIndex));
