@@ -17,6 +17,7 @@ in highp vec3 in_NORMAL0;
 uniform highp mat4 glstate_matrix_mvp;
 uniform highp mat4 _Object2World;
 uniform highp mat4 _World2Shadow;
+uniform highp vec4 _ProjectionParams;
 out highp vec3 worldNormal;
 out highp vec4 shadowCoord;
 out highp vec4 screenPosition;
@@ -26,7 +27,8 @@ void main()
     gl_Position = glstate_matrix_mvp * in_POSITION0;
     worldNormal = mat3(_Object2World) * in_NORMAL0;
     shadowCoord = _World2Shadow * world;
-    screenPosition = gl_Position;
+    // Screen positions count from the bottom also where the projection is flipped.
+    screenPosition = vec4(gl_Position.x, gl_Position.y * _ProjectionParams.x, gl_Position.zw);
 }
 #endif
 #ifdef FRAGMENT
@@ -75,6 +77,7 @@ in highp vec3 in_NORMAL0;
 uniform highp mat4 glstate_matrix_mvp;
 uniform highp mat4 _Object2World;
 uniform highp mat4 _World2Shadow;
+uniform highp vec4 _ProjectionParams;
 out highp vec3 worldNormal;
 out highp vec4 shadowCoord;
 out highp vec4 screenPosition;
@@ -84,7 +87,8 @@ void main()
     gl_Position = glstate_matrix_mvp * in_POSITION0;
     worldNormal = mat3(_Object2World) * in_NORMAL0;
     shadowCoord = _World2Shadow * world;
-    screenPosition = gl_Position;
+    // Screen positions count from the bottom also where the projection is flipped.
+    screenPosition = vec4(gl_Position.x, gl_Position.y * _ProjectionParams.x, gl_Position.zw);
 }
 #endif
 #ifdef FRAGMENT
@@ -134,6 +138,7 @@ in highp vec3 in_NORMAL0;
 uniform highp mat4 glstate_matrix_mvp;
 uniform highp mat4 _Object2World;
 uniform highp mat4 _World2Shadow;
+uniform highp vec4 _ProjectionParams;
 out highp vec3 worldNormal;
 out highp vec4 shadowCoord;
 out highp vec4 screenPosition;
@@ -143,7 +148,8 @@ void main()
     gl_Position = glstate_matrix_mvp * in_POSITION0;
     worldNormal = mat3(_Object2World) * in_NORMAL0;
     shadowCoord = _World2Shadow * world;
-    screenPosition = gl_Position;
+    // Screen positions count from the bottom also where the projection is flipped.
+    screenPosition = vec4(gl_Position.x, gl_Position.y * _ProjectionParams.x, gl_Position.zw);
 }
 #endif
 #ifdef FRAGMENT
@@ -192,6 +198,7 @@ in highp vec3 in_NORMAL0;
 uniform highp mat4 glstate_matrix_mvp;
 uniform highp mat4 _Object2World;
 uniform highp mat4 _World2Shadow;
+uniform highp vec4 _ProjectionParams;
 out highp vec3 worldNormal;
 out highp vec4 shadowCoord;
 out highp vec4 screenPosition;
@@ -201,7 +208,8 @@ void main()
     gl_Position = glstate_matrix_mvp * in_POSITION0;
     worldNormal = mat3(_Object2World) * in_NORMAL0;
     shadowCoord = _World2Shadow * world;
-    screenPosition = gl_Position;
+    // Screen positions count from the bottom also where the projection is flipped.
+    screenPosition = vec4(gl_Position.x, gl_Position.y * _ProjectionParams.x, gl_Position.zw);
 }
 #endif
 #ifdef FRAGMENT
@@ -251,6 +259,7 @@ in highp vec3 in_NORMAL0;
 uniform highp mat4 glstate_matrix_mvp;
 uniform highp mat4 _Object2World;
 uniform highp mat4 _World2Shadow;
+uniform highp vec4 _ProjectionParams;
 out highp vec3 worldNormal;
 out highp vec4 shadowCoord;
 out highp vec4 screenPosition;
@@ -260,7 +269,8 @@ void main()
     gl_Position = glstate_matrix_mvp * in_POSITION0;
     worldNormal = mat3(_Object2World) * in_NORMAL0;
     shadowCoord = _World2Shadow * world;
-    screenPosition = gl_Position;
+    // Screen positions count from the bottom also where the projection is flipped.
+    screenPosition = vec4(gl_Position.x, gl_Position.y * _ProjectionParams.x, gl_Position.zw);
 }
 #endif
 #ifdef FRAGMENT
@@ -309,6 +319,7 @@ in highp vec3 in_NORMAL0;
 uniform highp mat4 glstate_matrix_mvp;
 uniform highp mat4 _Object2World;
 uniform highp mat4 _World2Shadow;
+uniform highp vec4 _ProjectionParams;
 out highp vec3 worldNormal;
 out highp vec4 shadowCoord;
 out highp vec4 screenPosition;
@@ -318,7 +329,8 @@ void main()
     gl_Position = glstate_matrix_mvp * in_POSITION0;
     worldNormal = mat3(_Object2World) * in_NORMAL0;
     shadowCoord = _World2Shadow * world;
-    screenPosition = gl_Position;
+    // Screen positions count from the bottom also where the projection is flipped.
+    screenPosition = vec4(gl_Position.x, gl_Position.y * _ProjectionParams.x, gl_Position.zw);
 }
 #endif
 #ifdef FRAGMENT
@@ -368,6 +380,7 @@ in highp vec3 in_NORMAL0;
 uniform highp mat4 glstate_matrix_mvp;
 uniform highp mat4 _Object2World;
 uniform highp mat4 _World2Shadow;
+uniform highp vec4 _ProjectionParams;
 out highp vec3 worldNormal;
 out highp vec4 shadowCoord;
 out highp vec4 screenPosition;
@@ -377,7 +390,8 @@ void main()
     gl_Position = glstate_matrix_mvp * in_POSITION0;
     worldNormal = mat3(_Object2World) * in_NORMAL0;
     shadowCoord = _World2Shadow * world;
-    screenPosition = gl_Position;
+    // Screen positions count from the bottom also where the projection is flipped.
+    screenPosition = vec4(gl_Position.x, gl_Position.y * _ProjectionParams.x, gl_Position.zw);
 }
 #endif
 #ifdef FRAGMENT
@@ -426,6 +440,7 @@ in highp vec3 in_NORMAL0;
 uniform highp mat4 glstate_matrix_mvp;
 uniform highp mat4 _Object2World;
 uniform highp mat4 _World2Shadow;
+uniform highp vec4 _ProjectionParams;
 out highp vec3 worldNormal;
 out highp vec4 shadowCoord;
 out highp vec4 screenPosition;
@@ -435,7 +450,8 @@ void main()
     gl_Position = glstate_matrix_mvp * in_POSITION0;
     worldNormal = mat3(_Object2World) * in_NORMAL0;
     shadowCoord = _World2Shadow * world;
-    screenPosition = gl_Position;
+    // Screen positions count from the bottom also where the projection is flipped.
+    screenPosition = vec4(gl_Position.x, gl_Position.y * _ProjectionParams.x, gl_Position.zw);
 }
 #endif
 #ifdef FRAGMENT

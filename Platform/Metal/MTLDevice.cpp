@@ -637,6 +637,12 @@ std::shared_ptr<MTLSamplerState> MTLDevice::newSamplerState(const MTLSamplerDesc
     info.minLod = 0.0F;
     // Without mip filtering only the first level is read.
     info.maxLod = descriptor.mipFilter == MTLSamplerMipFilterNotMipmapped ? 0.25F : VK_LOD_CLAMP_NONE;
+    if (descriptor.compareFunction != MTLCompareFunctionNever)
+    {
+        // The layer's compare functions are in the order of the Vulkan ones.
+        info.compareEnable = VK_TRUE;
+        info.compareOp = VkCompareOp(descriptor.compareFunction);
+    }
     vkCreateSampler(m_Device, &info, nullptr, &sampler->m_Sampler);
     return sampler;
 }

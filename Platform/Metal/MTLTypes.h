@@ -224,6 +224,10 @@ struct MTLSamplerDescriptor
     MTLSamplerAddressMode sAddressMode = MTLSamplerAddressModeClampToEdge;
     MTLSamplerAddressMode tAddressMode = MTLSamplerAddressModeClampToEdge;
     MTLSamplerAddressMode rAddressMode = MTLSamplerAddressModeClampToEdge;
+    // The comparison a depth texture's shadow sampling makes of the reference with the stored
+    // depth (1 where it holds, 0 elsewhere, filtered after the test). Never, the default, leaves
+    // the sampler without comparison: depth textures read as plain values through it.
+    MTLCompareFunction compareFunction = MTLCompareFunctionNever;
     std::string label;
 };
 

@@ -103,6 +103,14 @@ void FillGraphicsCapsMetal(GraphicsCaps& caps, const std::string& deviceName,
     caps.hasFlagC = true;
     caps.hasFlagD = true;
     caps.shadowFlags[0] = caps.shadowFlags[1] = caps.shadowFlags[3] = true;
+    // The deferred paths draw into four colour targets sharing one depth-stencil surface and
+    // read depth back through a depth texture, all of which the device does.
+    caps.hasDeferredShading = caps.maxRenderTargets >= 4 && caps.hasStencil && caps.hasDepthTextures;
+    caps.hasDeferredLighting = caps.hasStencil && caps.hasDepthTextures;
+    // Depth surfaces are sampled, and the loops copy their depth into a texture of their own as
+    // on OpenGL ES 3 (ResolveDepthIntoTexture).
+    caps.canSampleDepthBuffers = true;
+    caps.isES3OrLater = true;
     // A quarter of the physical memory, rounded up to a power of two.
     UInt32 memory = UInt32(std::max(GetPhysicalMemoryMB(), 0));
     UInt32 rounded = 1;

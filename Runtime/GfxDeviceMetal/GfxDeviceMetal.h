@@ -112,6 +112,8 @@ public:
     bool ReadbackImage(RasterView& image, int left, int bottom, int width, int height, int destX, int destY) override;
     void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
                                int height) override;
+    // The current target's depth is copied into the depth surface given (of the same format).
+    void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
 
     void SetViewport(const RectInt& rect) override;
     void GetViewport(RectInt& outRect) override;

@@ -135,12 +135,48 @@ TextureFormat MetalReadbackFormat(MTLPixelFormat format)
 void GfxDeviceMetal::KeepTargetContents()
 {
     // What the frame drew so far is kept for the passes that follow.
-    if (m_Targets.color[0] != nullptr)
-        m_Targets.color[0]->loadAction = 0;
+    const int count = std::clamp(m_Targets.colorCount, 1, int(kMaxSupportedRenderTargets));
+    for (int i = 0; i < count; ++i)
+    {
+        if (m_Targets.color[i] != nullptr)
+            m_Targets.color[i]->loadAction = 0;
+        m_Targets.colorLoadAction[i] = 0;
+    }
     if (m_Targets.depth != nullptr)
         m_Targets.depth->loadAction = 0;
-    m_Targets.colorLoadAction[0] = 0;
     m_Targets.depthLoadAction = 0;
+}
+
+void GfxDeviceMetal::ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth)
+{
+    (void)color;
+    const RenderSurfaceMetal* source = static_cast<const RenderSurfaceMetal*>(m_Targets.depth);
+    const RenderSurfaceMetal* destination = static_cast<const RenderSurfaceMetal*>(depth.object);
+    if (source == nullptr || destination == nullptr || source == destination || source->texture == nullptr ||
+        destination->texture == nullptr || source->texture->pixelFormat() != destination->texture->pixelFormat() ||
+        source->texture->sampleCount() != destination->texture->sampleCount())
+        return;
+    const uint32_t w = std::min(source->texture->width(), destination->texture->width());
+    const uint32_t h = std::min(source->texture->height(), destination->texture->height());
+    // The pass ends (what it drew is kept for the next one on these targets) and a blit copies
+    // the depth; both textures hold their rows in the same order.
+    KeepTargetContents();
+    MetalContext& context = MetalContext::Get();
+    if (context.GetEncoder() != nullptr)
+        context.GetEncoder()->endEncoding();
+    context.SetEncoder(nullptr);
+    if (MTLCommandBuffer* commands = context.EnsureCommandBuffer())
+    {
+        if (std::shared_ptr<MTLBlitCommandEncoder> blit = commands->blitCommandEncoder())
+        {
+            blit->copyFromTextureToTexture(source->texture, 0, 0, MTLOrigin{0, 0, 0}, MTLSize{w, h, 1},
+                                           destination->texture, 0, 0, MTLOrigin{0, 0, 0});
+            blit->endEncoding();
+        }
+    }
+    if (m_PassState == kMetalPassOpen)
+        m_PassState = kMetalPassPending;
+    InvalidateState();
 }
 
 void GfxDeviceMetal::FinishCommands()

@@ -934,6 +934,176 @@ TEST_F(GfxDeviceMetalDrawTest, ATextureDrawnOneToOneReadsEachTexelWhole)
         }
     device->DeleteTexture(id);
 }
+const char* kShadowProgram = R"(#version 300 es
+#ifdef VERTEX
+in highp vec3 in_POSITION0;
+out highp vec2 uv;
+void main() { gl_Position = vec4(in_POSITION0, 1.0); uv = in_POSITION0.xy * 0.5 + 0.5; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2DShadow _ShadowMapTexture;
+in highp vec2 uv;
+out lowp vec4 fragColor;
+void main() { fragColor = vec4(texture(_ShadowMapTexture, vec3(uv, uv.x < 0.5 ? 0.25 : 0.75)), 0.0, 0.0, 1.0); }
+#endif
+)";
+
+// A shadow map's depth is read by comparison: a reference at or before the stored depth gives 1,
+// one beyond it 0. The shadow-map create flag turns comparison on, and so does comparison mode 0
+// of the texture parameters; mode 2 leaves it as the surface made it.
+TEST_F(GfxDeviceMetalDrawTest, AShadowMapIsSampledByDepthComparison)
+{
+    const struct
+    {
+        UInt32 surfaceFlags;
+        int comparisonMode; // -1: no parameters set
+    } cases[] = {{8, -1}, {8, 2}, {0, 0}};
+    const std::string source = kShadowProgram;
+    GpuProgramMetal shadowVertex(kShaderGpuProgramMetalVS, device->GetMTLDevice().get(), source.data(), source.size());
+    GpuProgramMetal shadowFragment(kShaderGpuProgramMetalFS, device->GetMTLDevice().get(), source.data(),
+                                   source.size());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "flags " << c.surfaceFlags << ", mode " << c.comparisonMode);
+        const TextureID id = device->CreateTextureID();
+        RenderSurfaceHandle map = device->CreateRenderDepthSurface(id, 8, 8, 1, kTexDim2D, 1, c.surfaceFlags);
+        ASSERT_TRUE(map.IsValid());
+        if (c.comparisonMode >= 0)
+            device->SetTextureParams(id, kTexDim2D, 0, 1, 0, 0.0F, false, 0, c.comparisonMode);
+        // The map's depth is cleared to one half by the load action of its own pass.
+        RenderTargetSetup depthOnly{};
+        depthOnly.depth = map.object;
+        depthOnly.cubemapFace = -1;
+        device->SetRenderTargets(depthOnly);
+        device->Clear(kGfxClearDepth, ColorRGBA(0, 0, 0, 0), 0.5F, 0);
+        RenderTargetSetup colorOnly{};
+        colorOnly.color[0] = target;
+        colorOnly.colorCount = 1;
+        colorOnly.cubemapFace = -1;
+        device->SetRenderTargets(colorOnly);
+        device->Clear(kGfxClearColor, ColorRGBA(0, 0, 1, 1), 1.0F, 0);
+
+        ShaderPassPrograms programs;
+        programs.programs[kShaderVertex] = &shadowVertex;
+        programs.programs[kShaderFragment] = &shadowFragment;
+        const GpuProgramParameters* parameters[kShaderTypeCount] = {nullptr, &vertexParameters, &fragmentParameters};
+        device->SetPrograms(programs, parameters);
+        const GfxTextureParam unit = {0, 0, id};
+        device->SetTextures(kShaderFragment, 1, &unit);
+        Draw(kPrimitiveTriangles, 6);
+        std::vector<UInt8> pixels;
+        ASSERT_TRUE(device->ReadSurfaceForTests(target, 0, 0, 8, 8, pixels));
+        for (int row = 0; row < 8; ++row)
+            for (int x = 0; x < 8; ++x)
+                EXPECT_EQ(x < 4 ? 255 : 0, pixels[size_t(row * 8 + x) * 4]) << x << "," << row;
+        device->DestroyRenderSurface(map);
+        device->DeleteTexture(id);
+    }
+}
+// The target's depth is copied into the loop's own depth texture: the copy holds the depth the
+// target was cleared to, read by comparison; a destination of another format is left alone.
+TEST_F(GfxDeviceMetalDrawTest, ResolvingDepthCopiesTheTargetsDepthIntoTheTexture)
+{
+    const std::string source = kShadowProgram;
+    GpuProgramMetal shadowVertex(kShaderGpuProgramMetalVS, device->GetMTLDevice().get(), source.data(), source.size());
+    GpuProgramMetal shadowFragment(kShaderGpuProgramMetalFS, device->GetMTLDevice().get(), source.data(),
+                                   source.size());
+    RenderSurfaceHandle drawn = device->CreateRenderDepthSurface(0, 8, 8, 1, kTexDim2D, 2, 0);
+    const TextureID id = device->CreateTextureID();
+    RenderSurfaceHandle copy = device->CreateRenderDepthSurface(id, 8, 8, 1, kTexDim2D, 2, 8);
+    RenderSurfaceHandle otherFormat = device->CreateRenderColorSurface(0, 8, 8, 1, 1, kTexDim2D, 0, 0);
+    ASSERT_TRUE(drawn.IsValid() && copy.IsValid() && otherFormat.IsValid());
+
+    RenderTargetSetup setup{};
+    setup.color[0] = target;
+    setup.colorCount = 1;
+    setup.depth = drawn.object;
+    setup.cubemapFace = -1;
+    device->SetRenderTargets(setup);
+    device->Clear(kGfxClearColor | kGfxClearDepth, ColorRGBA(0, 0, 1, 1), 0.5F, 0);
+    device->ResolveDepthIntoTexture(RenderSurfaceHandle(), copy);
+    device->ResolveDepthIntoTexture(RenderSurfaceHandle(), otherFormat);
+    device->ResolveDepthIntoTexture(RenderSurfaceHandle(), RenderSurfaceHandle());
+
+    // The same targets draw on, reading the copy.
+    ShaderPassPrograms programs;
+    programs.programs[kShaderVertex] = &shadowVertex;
+    programs.programs[kShaderFragment] = &shadowFragment;
+    const GpuProgramParameters* parameters[kShaderTypeCount] = {nullptr, &vertexParameters, &fragmentParameters};
+    device->SetPrograms(programs, parameters);
+    const GfxTextureParam unit = {0, 0, id};
+    device->SetTextures(kShaderFragment, 1, &unit);
+    Draw(kPrimitiveTriangles, 6);
+    std::vector<UInt8> pixels;
+    ASSERT_TRUE(device->ReadSurfaceForTests(target, 0, 0, 8, 8, pixels));
+    for (int row = 0; row < 8; ++row)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(x < 4 ? 255 : 0, pixels[size_t(row * 8 + x) * 4]) << x << "," << row;
+    setup.depth = nullptr;
+    device->SetRenderTargets(setup);
+    device->DestroyRenderSurface(otherFormat);
+    device->DestroyRenderSurface(copy);
+    device->DestroyRenderSurface(drawn);
+    device->DeleteTexture(id);
+}
+
+const char* kFourTargetsProgram = R"(#version 300 es
+#ifdef VERTEX
+in highp vec3 in_POSITION0;
+void main() { gl_Position = vec4(in_POSITION0, 1.0); }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+layout(location = 0) out lowp vec4 first;
+layout(location = 1) out lowp vec4 second;
+layout(location = 2) out lowp vec4 third;
+layout(location = 3) out lowp vec4 fourth;
+void main()
+{
+    first = vec4(1.0, 0.0, 0.0, 1.0);
+    second = vec4(0.0, 1.0, 0.0, 1.0);
+    third = vec4(0.0, 0.0, 1.0, 1.0);
+    fourth = vec4(1.0, 1.0, 0.0, 1.0);
+}
+#endif
+)";
+
+// One draw writes each of four colour targets its own output; a clear of the fresh pass clears
+// them all.
+TEST_F(GfxDeviceMetalDrawTest, ADrawWritesEveryColourTargetItsOwnOutput)
+{
+    const std::string source = kFourTargetsProgram;
+    GpuProgramMetal fourVertex(kShaderGpuProgramMetalVS, device->GetMTLDevice().get(), source.data(), source.size());
+    GpuProgramMetal fourFragment(kShaderGpuProgramMetalFS, device->GetMTLDevice().get(), source.data(),
+                                 source.size());
+    RenderTargetSetup setup{};
+    for (int i = 0; i < 4; ++i)
+        setup.color[i] = Surface(true, 8, MTLPixelFormatRGBA8Unorm);
+    setup.colorCount = 4;
+    setup.cubemapFace = -1;
+    device->SetRenderTargets(setup);
+    device->Clear(kGfxClearColor, ColorRGBA(0.5F, 0.5F, 0.5F, 0.5F), 1.0F, 0);
+    std::vector<UInt8> pixels;
+    ASSERT_TRUE(device->ReadSurfaceForTests(setup.color[3], 0, 0, 8, 8, pixels));
+    EXPECT_NEAR(128, pixels[0], 1);
+
+    device->SetRenderTargets(setup);
+    ShaderPassPrograms programs;
+    programs.programs[kShaderVertex] = &fourVertex;
+    programs.programs[kShaderFragment] = &fourFragment;
+    const GpuProgramParameters* parameters[kShaderTypeCount] = {nullptr, &vertexParameters, &fragmentParameters};
+    device->SetPrograms(programs, parameters);
+    Draw(kPrimitiveTriangles, 6);
+    const UInt8 expected[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
+    for (int i = 0; i < 4; ++i)
+    {
+        ASSERT_TRUE(device->ReadSurfaceForTests(setup.color[i], 0, 0, 8, 8, pixels));
+        for (size_t p = 0; p < pixels.size(); p += 4)
+            for (int c = 0; c < 4; ++c)
+                ASSERT_EQ(expected[i][c], pixels[p + size_t(c)]) << "target " << i << ", byte " << p + size_t(c);
+    }
+}
 } // namespace
 
 namespace

@@ -11,6 +11,9 @@
 
 namespace GfxDeviceMetalTexturesDetail
 {
+// The render texture's create flag of a depth surface that is a shadow map.
+const UInt32 kSurfaceCreateShadowMap = 1 << 3;
+
 // The engine's texture formats the device takes as they are or converted: the pixel format
 // (linear, sRGB) and the format the data is uploaded in.
 struct UploadFormat
@@ -150,7 +153,13 @@ void GfxDeviceMetal::SetTextureParams(TextureID texture, int dimension, int filt
     key.filterMode = UInt8(filter);
     key.wrapMode = UInt8(wrap);
     key.anisoLevel = UInt8(std::clamp(anisoLevel, 0, 255));
-    key.flags = hasMipMaps ? 1 : 0;
+    // Comparison mode 0 turns depth comparison on, 1 off, and any other leaves it as it is.
+    UInt8 compare = key.flags & kMetalSamplerCompareDepth;
+    if (comparisonMode == 0)
+        compare = kMetalSamplerCompareDepth;
+    else if (comparisonMode == 1)
+        compare = 0;
+    key.flags = UInt8((hasMipMaps ? kMetalSamplerHasMips : 0) | compare);
 }
 
 bool GfxDeviceMetal::UploadTexture2D(TextureID texture, int dimension, const UInt8* data, size_t dataSize, int width,
@@ -293,7 +302,11 @@ bool GfxDeviceMetal::BindMetalTexture(ShaderType stage, int textureIndex, int sa
     MTLRenderCommandEncoder* encoder = MetalContext::Get().GetEncoder().get();
     if (encoder == nullptr || (stage != kShaderVertex && stage != kShaderFragment))
         return true;
-    std::shared_ptr<MTLSamplerState> sampler = m_Caches.GetSamplerState(*m_Device, record->sampler);
+    // Only depth is compared: a colour texture asked to compare reads its values as they are.
+    MetalSamplerKey key = record->sampler;
+    if (!MTLPixelFormatIsDepthOrStencil(record->texture->pixelFormat()))
+        key.flags &= UInt8(~kMetalSamplerCompareDepth);
+    std::shared_ptr<MTLSamplerState> sampler = m_Caches.GetSamplerState(*m_Device, key);
     if (stage == kShaderFragment)
     {
         encoder->setFragmentTexture(record->texture, uint32_t(textureIndex));
@@ -387,6 +400,9 @@ bool GfxDeviceMetal::CreateDepthSurfacePlatform(RenderSurfaceBase* surface, int 
     }
     metal->texture = m_Device->newTexture(descriptor);
     SetMetalTextureRecord(metal->textureID, metal->texture);
+    // A shadow map's depth is sampled by comparison with the receiver's depth.
+    if ((metal->flags & GfxDeviceMetalTexturesDetail::kSurfaceCreateShadowMap) != 0 && metal->textureID != 0)
+        m_Textures.Get(metal->textureID).sampler.flags |= kMetalSamplerCompareDepth;
     if (depthFormat == 2)
     {
         MTLTextureDescriptor stencil = descriptor;

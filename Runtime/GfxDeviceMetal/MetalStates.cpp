@@ -281,6 +281,8 @@ std::shared_ptr<MTLSamplerState> MetalStateCaches::GetSamplerState(MTLDevice& de
     const MTLSamplerAddressMode address =
         key.wrapMode == 0 ? MTLSamplerAddressModeRepeat : MTLSamplerAddressModeClampToEdge;
     descriptor.sAddressMode = descriptor.tAddressMode = descriptor.rAddressMode = address;
+    if ((key.flags & kMetalSamplerCompareDepth) != 0)
+        descriptor.compareFunction = MTLCompareFunctionLessEqual;
     char label[48];
     std::snprintf(label, sizeof(label), "Sampler_flt%i_wrap%i", int(key.filterMode), int(key.wrapMode));
     descriptor.label = label;

@@ -71,7 +71,13 @@ struct MetalSamplerKey
     UInt8 filterMode;
     UInt8 wrapMode;
     UInt8 anisoLevel;
-    UInt8 flags; // bit 0: the texture has mip maps
+    UInt8 flags; // bit 0: the texture has mip maps; bit 1: shadow sampling compares less-or-equal
+};
+
+enum
+{
+    kMetalSamplerHasMips = 1 << 0,
+    kMetalSamplerCompareDepth = 1 << 1,
 };
 
 template<typename Key>

@@ -179,10 +179,11 @@ void ClearMap(GfxDevice& device)
     device.Clear(kGfxClearAll, ColorRGBA(1.0F, 1.0F, 1.0F, 1.0F), 1.0F, 0);
 }
 
-// The device's depth runs from -1 to 1 on the OpenGL ES back end: the bias doubles there.
+// The device's depth runs from -1 to 1 on the OpenGL ES back end (its texture coordinates start
+// at the bottom) and from 0 to 1 elsewhere: the bias doubles where the range is twice as deep.
 float DepthRangeFactor()
 {
-    return 2.0F;
+    return GetGraphicsCaps().usesOpenGLTextureCoords ? 2.0F : 1.0F;
 }
 
 void RunLightEvent(const ShadowMapJobHeader& header, int event)

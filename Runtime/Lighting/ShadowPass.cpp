@@ -343,9 +343,11 @@ RenderTexture* CollectScreenSpaceShadows(Camera& camera, const LightRecord& ligh
     Matrix4x4f viewToWorld;
     MultiplyMatrices4x4(camera.GetCameraToWorldMatrix(), flip, viewToWorld);
     SetBuiltinMatrix(device.GetBuiltinParamValues(), "_CameraToWorld", viewToWorld);
+    // The first component keeps telling receivers whether the projection is flipped.
+    const float flipped = device.GetInvertProjectionMatrix() ? -1.0F : 1.0F;
     SetBuiltinVector(
         device.GetBuiltinParamValues(), "_ProjectionParams",
-        Vector4f(1.0F, camera.GetProjectionNear(), camera.GetProjectionFar(), 1.0F / camera.GetProjectionFar()));
+        Vector4f(flipped, camera.GetProjectionNear(), camera.GetProjectionFar(), 1.0F / camera.GetProjectionFar()));
     const RectInt pixels = camera.GetScreenViewportRectInt();
     RenderTexture* screen =
         pool->GetTempBuffer(pixels.width, pixels.height, 0, kRTFormatARGB32, 0, kTempBufferSRGBNever, 1);
