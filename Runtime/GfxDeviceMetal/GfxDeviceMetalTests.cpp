@@ -1264,6 +1264,7 @@ TEST_F(GfxDeviceMetalCubeTest, GeneratedMipsFollowTheDrawnFace)
         EXPECT_TRUE(IsUniform(cube, level, 3, FaceColor(3, 0)));
     EXPECT_TRUE(IsUniform(cube, 1, 0, {0, 0, 0, 0})) << "faces not drawn stay clear";
 }
+} // namespace
 
 namespace
 {
