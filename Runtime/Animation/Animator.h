@@ -349,6 +349,8 @@ private:
     kinovar::AvatarWorkspace* m_AvatarWorkspace = nullptr;
     AvatarBindingConstant* m_AvatarBinding = nullptr;
     bool m_AvatarInitialized = false;
+    // Set by the write-back job when it announced the hierarchy's changes itself.
+    bool m_HierarchyAnnounced = false;
     JobFence m_JobFence;
 
     struct AnimatorEventEntry
