@@ -154,6 +154,19 @@ class Transform : public Orvex::Component
     // than its walk holds, it changes nothing and returns false, and FlushPendingChanges must run
     // on the main thread.
     bool FlushPendingChangesQuietly(bool (*mayEnter)(const Transform&) = nullptr);
+    // Hints for a walk of many transforms' links, which would wait on each load in turn: the first
+    // starts loading the children list's record, the second (once that is in) the list's entries.
+    // They change nothing.
+    void PrefetchChildLinks() const
+    {
+        __builtin_prefetch(&m_Children);
+        __builtin_prefetch(reinterpret_cast<const char*>(&m_Children + 1) - 1);
+    }
+    void PrefetchChildEntries() const
+    {
+        if (!m_Children.empty())
+            __builtin_prefetch(&*m_Children.begin());
+    }
 
     // World values and conversions.
     Vector3f GetPosition() const;
