@@ -777,7 +777,8 @@ void Animator::UpdateBatch(dynamic_array<DirectorBinding>& bindings, bool prepar
         for (const DirectorBinding& binding : bindings)
         {
             Animator* animator = static_cast<Animator*>(binding.player);
-            if (binding.root != nullptr)
+            // (The root that is the current controller playable already needs no cast.)
+            if (binding.root != nullptr && binding.root != static_cast<Playable*>(animator->m_ControllerPlayable))
                 animator->SetControllerPlayable(dynamic_cast<AnimationPlayable*>(binding.root));
             if ((animator->GetEnabled() || force) && animator->EnsureInitialized() && animator->TakesPreparePass())
                 animators.push_back(animator);

@@ -142,8 +142,10 @@ struct Scene
 
     void Frame()
     {
+        // The director's frame clock: the time scale read once for every graph.
+        const float timeScale = GetTimeManager().GetTimeScale();
         for (Character& character : characters)
-            character.animator->GetGraph()->AdvanceTime(kFrameTime);
+            character.animator->GetGraph()->AdvanceTime(kFrameTime, timeScale);
         GetDirectorManager()->RunStage(3);
         GetDirectorManager()->RunStage(4);
     }
