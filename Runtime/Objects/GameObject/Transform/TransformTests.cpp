@@ -334,7 +334,8 @@ TEST(TransformNotification, QuietFlushClearsTheAnnouncedSubtreeOnlyWhenNoListene
     all[0]->StoreLocalPositionPending(Vector3f(0, 4, 0));
     ASSERT_FALSE(all[0]->FlushPendingChangesQuietly(&AlwaysEnter));
     all[0]->FlushPendingChanges();
-    EXPECT_EQ((std::vector<std::string>{"root OnTransformChanged 0x1", "c OnTransformChanged 0x101"}), messages.Heard());
+    EXPECT_EQ((std::vector<std::string>{"root OnTransformChanged 0x1", "c OnTransformChanged 0x101"}),
+              messages.Heard());
     DestroyTestHierarchy(root);
 }
 
