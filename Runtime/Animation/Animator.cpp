@@ -904,7 +904,7 @@ void Animator::UpdateBatch(dynamic_array<DirectorBinding>& bindings, bool prepar
 
 void Animator::RunJobs(dynamic_array<Animator*>& animators, JobFunc* job)
 {
-    // One job per animator that has what it evaluates, all in one group.
+    // The animators that have what they evaluate, all in one job group.
     dynamic_array<Animator*> bound(kMemTempAlloc);
     for (Animator* animator : animators)
     {
