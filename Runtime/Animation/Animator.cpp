@@ -56,7 +56,7 @@ struct DisallowImmediateDestruction
 };
 
 // One job of a pass runs the pass's job function over one run of consecutive animators.
-const UInt32 kRunsPerThread = 4;
+const UInt32 kRunsPerThread = 8;
 struct JobRuns
 {
     dynamic_array<Animator*>* animators;

@@ -42,7 +42,7 @@ void RunOfLoop(void* userData, UInt32 index)
 // Schedules the runs; they read runs until the fence is synced.
 void ScheduleLoopRuns(JobFence& fence, LoopRuns& runs, JobFunc* body, void* userData, UInt32 count)
 {
-    const UInt32 kRunsPerThread = 4;
+    const UInt32 kRunsPerThread = 8;
     const UInt32 threads = UInt32(std::max(1, GetJobQueueThreadCount() + 1));
     const UInt32 runCount = std::max<UInt32>(1, std::min(count, threads * kRunsPerThread));
     runs = LoopRuns{body, userData, count, (count + runCount - 1) / runCount};
