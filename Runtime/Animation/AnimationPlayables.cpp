@@ -273,6 +273,16 @@ void AnimationClipPlayable::FreeClipMemory()
     if (m_ClipMemory != nullptr)
         DestroyClipMemory(m_ClipMemory, m_Allocator);
     m_ClipMemory = nullptr;
+    if (m_ClipOutput != nullptr)
+        DestroyClipOutput(m_ClipOutput, m_Allocator);
+    m_ClipOutput = nullptr;
+    for (ValueArray*& array : m_DeltaArrays)
+    {
+        if (array != nullptr)
+            DestroyValueArray(array, m_Allocator);
+        array = nullptr;
+    }
+    m_DeltaValues = nullptr;
 }
 
 float AnimationClipPlayable::ClipLength() const
@@ -334,6 +344,7 @@ void AnimationClipPlayable::SetEvaluationContext(const AnimatorEvaluationContext
             m_ClipConstant = m_Source.muscleClip;
             FreeClipMemory();
             m_ClipMemory = CreateClipMemory(clip, m_CurveCount, m_Allocator);
+            m_ClipOutput = CreateClipOutput(clip, m_Allocator);
             break;
         }
     }
@@ -379,7 +390,7 @@ void AnimationClipPlayable::Evaluate(const AnimatorEvaluationContext& context, c
         EvaluateGenericMotion(constant, evalInput, *output.m_Motion, *m_ClipMemory);
 
     // The curves at the clip time into the values.
-    ClipOutput* samples = CreateClipOutput(clip, m_Allocator);
+    ClipOutput* samples = m_ClipOutput;
     const ClipCurveIndexTable table = IndexTableOf(*m_ClipBinding);
     if (samples != nullptr && output.m_Values != nullptr && output.m_ValueMask != nullptr)
     {
@@ -402,9 +413,19 @@ void AnimationClipPlayable::Evaluate(const AnimatorEvaluationContext& context, c
     ValueArray *start = nullptr, *stop = nullptr, *reference = nullptr;
     if ((input.additive || loopBlend) && output.m_ValueMask != nullptr)
     {
-        start = CreateValueArray(context.values, m_Allocator);
-        stop = CreateValueArray(context.values, m_Allocator);
-        reference = CreateValueArray(context.values, m_Allocator);
+        if (m_DeltaValues != context.values)
+        {
+            for (ValueArray*& array : m_DeltaArrays)
+            {
+                if (array != nullptr)
+                    DestroyValueArray(array, m_Allocator);
+                array = CreateValueArray(context.values, m_Allocator);
+            }
+            m_DeltaValues = context.values;
+        }
+        start = m_DeltaArrays[0];
+        stop = m_DeltaArrays[1];
+        reference = m_DeltaArrays[2];
         if (start != nullptr && stop != nullptr && reference != nullptr)
             ValueArrayFromClipDeltas(constant, table, *output.m_ValueMask, *start, *stop, *reference);
     }
@@ -437,14 +458,6 @@ void AnimationClipPlayable::Evaluate(const AnimatorEvaluationContext& context, c
             ValueArrayAddDelta(*start, *stop, *output.m_Values, w, *output.m_ValueMask);
         }
     }
-    if (start != nullptr)
-        DestroyValueArray(start, m_Allocator);
-    if (stop != nullptr)
-        DestroyValueArray(stop, m_Allocator);
-    if (reference != nullptr)
-        DestroyValueArray(reference, m_Allocator);
-    if (samples != nullptr)
-        DestroyClipOutput(samples, m_Allocator);
     (void)cycles;
 }
 
@@ -518,6 +531,61 @@ Object* AnimationClipPlayable::GetAsset() const
 // ---------------------------------------------------------------------------------------------
 // Mixer
 
+AnimationMixerPlayable::~AnimationMixerPlayable()
+{
+    FreeScratch();
+}
+
+void AnimationMixerPlayable::FreeScratch()
+{
+    if (m_Scratch.output != nullptr)
+        DestroyAnimationNodeOutput(m_Scratch.output, m_Allocator);
+    if (m_Scratch.weights != nullptr)
+        DestroyValueArrayWeight(m_Scratch.weights, m_Allocator);
+    m_Scratch = Scratch();
+}
+
+bool AnimationMixerPlayable::PrepareScratch(const AnimatorEvaluationContext& context)
+{
+    const UInt32 valueCount = context.values != nullptr ? context.values->m_ValueArraySize : 0;
+    const bool fits = m_Scratch.output != nullptr && m_Scratch.weights != nullptr &&
+                      m_Scratch.values == context.values && m_Scratch.valueCount == valueCount &&
+                      m_Scratch.motion == context.motion && m_Scratch.humanoid == context.humanoid &&
+                      m_Scratch.skipSecondPose == context.skipSecondPose;
+    if (fits)
+        return true;
+    FreeScratch();
+    m_Scratch.values = context.values;
+    m_Scratch.valueCount = valueCount;
+    m_Scratch.motion = context.motion;
+    m_Scratch.humanoid = context.humanoid;
+    m_Scratch.skipSecondPose = context.skipSecondPose;
+    m_Scratch.weights = CreateValueArrayWeight(context.values, m_Allocator);
+    m_Scratch.output = CreateAnimationNodeOutput(context.values, context.motion, context.humanoid,
+                                                 context.skipSecondPose, m_Allocator);
+    return m_Scratch.output != nullptr && m_Scratch.weights != nullptr;
+}
+
+void AnimationMixerPlayable::SetEvaluationContext(const AnimatorEvaluationContext& context)
+{
+    // A new value layout: the working output is made anew at the next evaluation.
+    if (m_Scratch.values != context.values)
+        FreeScratch();
+    m_ContextSet = true;
+}
+
+void AnimationMixerPlayable::ReleaseResources()
+{
+    FreeScratch();
+    AnimationPlayable::ReleaseResources();
+}
+
+void AnimationMixerPlayable::ReleaseMemory()
+{
+    FreeScratch();
+    AnimationPlayable::ReleaseMemory();
+}
+
 void AnimationMixerPlayable::Evaluate(const AnimatorEvaluationContext& context, const AnimationNodeInput& input,
                                       AnimationNodeOutput& output)
 {
@@ -558,9 +626,19 @@ void AnimationMixerPlayable::Evaluate(const AnimatorEvaluationContext& context, 
         if (output.m_SecondHumanPose != nullptr)
             ClearHumanPoseForBlend(output.m_SecondHumanPose);
     }
-    ValueArrayWeight* valueWeights = CreateValueArrayWeight(context.values, m_Allocator);
-    AnimationNodeOutput* temporary = CreateAnimationNodeOutput(context.values, context.motion, context.humanoid,
-                                                               context.skipSecondPose, m_Allocator);
+    const bool scratch = PrepareScratch(context);
+    ValueArrayWeight* valueWeights = scratch ? m_Scratch.weights : nullptr;
+    AnimationNodeOutput* temporary = scratch ? m_Scratch.output : nullptr;
+    // The kept output starts every evaluation as a new one would.
+    if (temporary != nullptr)
+    {
+        if (temporary->m_Motion != nullptr)
+            MotionSampleReset(*temporary->m_Motion);
+        if (temporary->m_HumanPose != nullptr)
+            InitHumanPose(*temporary->m_HumanPose);
+        if (temporary->m_SecondHumanPose != nullptr)
+            InitHumanPose(*temporary->m_SecondHumanPose);
+    }
     float weightSum = 0.0F;
     for (int i = firstActive; i < GetInputCount() && temporary != nullptr && valueWeights != nullptr; ++i)
     {
@@ -598,10 +676,6 @@ void AnimationMixerPlayable::Evaluate(const AnimatorEvaluationContext& context, 
         if (output.m_SecondHumanPose != nullptr)
             FinishHumanPoseBlend(output.m_SecondHumanPose, &weightSum);
     }
-    if (temporary != nullptr)
-        DestroyAnimationNodeOutput(temporary, m_Allocator);
-    if (valueWeights != nullptr)
-        DestroyValueArrayWeight(valueWeights, m_Allocator);
 }
 
 // ---------------------------------------------------------------------------------------------

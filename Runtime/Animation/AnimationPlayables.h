@@ -219,6 +219,11 @@ private:
     const kinovar::ClipMuscleConstant* m_ClipConstant = nullptr;
     const AnimationSetClip* m_ClipBinding = nullptr;
     kinovar::ClipMemory* m_ClipMemory = nullptr;
+    // The curves' samples, made with the clip memory.
+    kinovar::ClipOutput* m_ClipOutput = nullptr;
+    // The loop-blend and additive deltas' working arrays, for the value layout of m_DeltaValues.
+    const kinovar::ValueArrayConstant* m_DeltaValues = nullptr;
+    kinovar::ValueArray* m_DeltaArrays[3] = {};
     UInt32 m_CurveCount = 0;
     float m_Time = 0.0F;
     float m_PreviousTime = 0.0F;
@@ -237,10 +242,32 @@ private:
 class AnimationMixerPlayable : public AnimationPlayable
 {
 public:
+    ~AnimationMixerPlayable() override;
+
     double GetTime() const override { return 0.0; }
-    void SetEvaluationContext(const AnimatorEvaluationContext& context) override { m_ContextSet = true; }
+    void SetEvaluationContext(const AnimatorEvaluationContext& context) override;
     void Evaluate(const AnimatorEvaluationContext& context, const AnimationNodeInput& input,
                   kinovar::AnimationNodeOutput& output) override;
+    void ReleaseResources() override;
+    void ReleaseMemory() override;
+
+private:
+    // The blend's working output and weights, kept from one evaluation to the next for the value
+    // layout and output kind they were made for.
+    struct Scratch
+    {
+        const kinovar::ValueArrayConstant* values = nullptr;
+        UInt32 valueCount = 0;
+        bool motion = false;
+        bool humanoid = false;
+        bool skipSecondPose = false;
+        kinovar::AnimationNodeOutput* output = nullptr;
+        kinovar::ValueArrayWeight* weights = nullptr;
+    };
+    bool PrepareScratch(const AnimatorEvaluationContext& context);
+    void FreeScratch();
+
+    Scratch m_Scratch;
 };
 
 struct AnimationLayerInfo

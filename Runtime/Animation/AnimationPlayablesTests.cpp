@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 namespace AnimationPlayablesTests
@@ -93,6 +94,68 @@ TEST_F(AnimationNodes, TheMixerTakesItsFastPathOnlyForOneInputAtExactlyOne)
         EXPECT_NEAR(c.expected, values[0], 1e-6F) << c.first << " " << c.second;
         EXPECT_EQ(10.0F, values[1]) << "a value no input writes takes its default";
     }
+}
+
+TEST_F(AnimationNodes, TheMixerKeepsItsBlendOutputFromFrameToFrameAndRemakesItForANewLayout)
+{
+    AnimationMixerPlayable* mixer = Root<AnimationMixerPlayable>();
+    AnimationPlayable::ConnectQuiet(Pose(4.0F), mixer, -1, -1);
+    AnimationPlayable::ConnectQuiet(Pose(2.0F), mixer, -1, -1);
+    const float weights[][2] = {{0.5F, 0.5F}, {0.5F, 0.5F}, {0.25F, 0.25F}, {0.0F, 1.0F}, {0.5F, 0.5F}};
+    const float expected[] = {3.0F, 3.0F, 1.5F, 2.0F, 3.0F};
+    for (size_t frame = 0; frame < std::size(expected); ++frame)
+    {
+        Playable::SetInputWeight(mixer, 0, weights[frame][0]);
+        Playable::SetInputWeight(mixer, 1, weights[frame][1]);
+        EXPECT_NEAR(expected[frame], Run(*mixer)[0], 1e-6F) << frame;
+    }
+
+    // Three floats with defaults (0, 10, 20), and poses that hold the third one.
+    ValueArrayConstant* table = CreateValueArrayConstant(kFloatType, 3, m_Heap);
+    ValueArray* defaults = CreateValueArray(table, m_Heap);
+    defaults->m_FloatValues.Get()[1] = 10.0F;
+    defaults->m_FloatValues.Get()[2] = 20.0F;
+    AnimationNodeOutput* output = CreateAnimationNodeOutput(table, false, false, true, m_Heap);
+    AnimatorEvaluationContext context = m_Context;
+    context.values = table;
+    context.defaultValues = defaults;
+    for (int port = 1; port >= 0; --port)
+    {
+        AnimationPlayable* old = mixer->GetAnimationInput(port);
+        AnimationPlayable::DisconnectQuiet(mixer, port);
+        ReleaseResourcesRecursive(old);
+        old->DestroyTree(m_Heap);
+    }
+    for (float value : {6.0F, 8.0F})
+    {
+        AnimationPosePlayable* pose = CreateAnimationPlayable<AnimationPosePlayable>(m_Heap);
+        pose->SetEvaluationContext(context);
+        AnimationNodeOutput& held = *pose->GetHeldOutput();
+        held.m_Values->m_FloatValues.Get()[2] = value;
+        ClearValueMask(*held.m_ValueMask);
+        held.m_ValueMask->m_FloatValues.Get()[2] = 1;
+        AnimationPlayable::ConnectQuiet(pose, mixer, -1, -1);
+    }
+    // (The new poses take new ports, which start at weight 1.)
+    Playable::SetInputWeight(mixer, mixer->GetInputCount() - 2, 0.5F);
+    Playable::SetInputWeight(mixer, mixer->GetInputCount() - 1, 0.5F);
+    SetEvaluationContextRecursive(mixer, context);
+    AvatarInput input{};
+    AnimationPlayable::RunFrame(*mixer, context, input, *output);
+    EXPECT_EQ(0.0F, output->m_Values->m_FloatValues.Get()[0]);
+    EXPECT_EQ(10.0F, output->m_Values->m_FloatValues.Get()[1]);
+    EXPECT_NEAR(7.0F, output->m_Values->m_FloatValues.Get()[2], 1e-6F) << "the blend covers the new layout";
+    // The tree's memory let go (as when the animator's binding goes), the next frame blends anew
+    // what is left: the poses let their held values go too, so the default.
+    mixer->ReleaseMemory();
+    SetEvaluationContextRecursive(mixer, context);
+    AnimationPlayable::RunFrame(*mixer, context, input, *output);
+    EXPECT_EQ(20.0F, output->m_Values->m_FloatValues.Get()[2]);
+
+    ReleaseResourcesRecursive(mixer);
+    DestroyAnimationNodeOutput(output, m_Heap);
+    DestroyValueArray(defaults, m_Heap);
+    DestroyValueArrayConstant(table, m_Heap);
 }
 
 TEST_F(AnimationNodes, ALayerMixerWithOnePortEvaluatesItWhateverItsWeight)

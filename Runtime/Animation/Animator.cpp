@@ -55,6 +55,31 @@ struct DisallowImmediateDestruction
     bool previous;
 };
 
+// One job of a pass runs the pass's job function over one run of consecutive animators.
+const UInt32 kRunsPerThread = 8;
+struct JobRuns
+{
+    dynamic_array<Animator*>* animators;
+    JobFunc* job;
+    UInt32 perRun;
+};
+
+void RunOfJobs(void* userData, UInt32 index)
+{
+    const JobRuns& runs = *static_cast<const JobRuns*>(userData);
+    const UInt32 end = std::min(UInt32(runs.animators->size()), (index + 1) * runs.perRun);
+    for (UInt32 i = index * runs.perRun; i < end; ++i)
+        runs.job(runs.animators, i);
+}
+
+// Whether the change announcement of an animator's hierarchy may walk below a transform that
+// has receivers: not below another animator, whose job writes that part of the hierarchy.
+bool HoldsNoAnimator(const Transform& transform)
+{
+    const Orvex::GameObject* gameObject = transform.GetGameObjectPtr();
+    return gameObject == nullptr || gameObject->QueryComponentDerived(ClassID(Animator)) == nullptr;
+}
+
 // The game object's scripts handle "OnAnimatorMove", "OnAnimatorIK".
 const UInt32 kAnimatorMoveReceiverMask = 0x40;
 const UInt32 kAnimatorIKReceiverMask = 0x80;
@@ -752,7 +777,8 @@ void Animator::UpdateBatch(dynamic_array<DirectorBinding>& bindings, bool prepar
         for (const DirectorBinding& binding : bindings)
         {
             Animator* animator = static_cast<Animator*>(binding.player);
-            if (binding.root != nullptr)
+            // (The root that is the current controller playable already needs no cast.)
+            if (binding.root != nullptr && binding.root != static_cast<Playable*>(animator->m_ControllerPlayable))
                 animator->SetControllerPlayable(dynamic_cast<AnimationPlayable*>(binding.root));
             if ((animator->GetEnabled() || force) && animator->EnsureInitialized() && animator->TakesPreparePass())
                 animators.push_back(animator);
@@ -817,6 +843,7 @@ void Animator::UpdateBatch(dynamic_array<DirectorBinding>& bindings, bool prepar
                 workspace.m_SkeletonOutputEnabled = true;
             }
             workspace.m_WriteOutput = true;
+            animator->m_HierarchyAnnounced = false;
         }
         if (!humanoids.empty())
         {
@@ -857,8 +884,14 @@ void Animator::UpdateBatch(dynamic_array<DirectorBinding>& bindings, bool prepar
                 if (animator->IsInitializedAndBound())
                     WritePPtrValues(*animator->m_GenericBinding, *values);
             }
-            if (Transform* root = gameObject->QueryTransform())
-                NotifyTransformHierarchy(*root);
+            // Values written here may move transforms of the hierarchy again.
+            const bool wroteProperties =
+                animator->m_GenericBinding != nullptr && animator->m_GenericBinding->floatBindingCount != 0;
+            if (!animator->m_HierarchyAnnounced || wroteProperties)
+            {
+                if (Transform* root = gameObject->QueryTransform())
+                    NotifyTransformHierarchy(*root);
+            }
         }
         for (Animator* animator : animators)
         {
@@ -871,7 +904,7 @@ void Animator::UpdateBatch(dynamic_array<DirectorBinding>& bindings, bool prepar
 
 void Animator::RunJobs(dynamic_array<Animator*>& animators, JobFunc* job)
 {
-    // One job per animator that has what it evaluates, all in one group.
+    // The animators that have what they evaluate, all in one job group.
     dynamic_array<Animator*> bound(kMemTempAlloc);
     for (Animator* animator : animators)
     {
@@ -886,8 +919,17 @@ void Animator::RunJobs(dynamic_array<Animator*>& animators, JobFunc* job)
             job(&bound, i);
         return;
     }
+    // A few runs of animators per thread (the waiting one helps), so that every worker gets a fair
+    // share without a job entry for each animator.
+    AnimatorDetail::JobRuns runs;
+    runs.animators = &bound;
+    runs.job = job;
+    const UInt32 threads = UInt32(std::max(1, GetJobQueueThreadCount() + 1));
+    const UInt32 runCount = std::min(UInt32(bound.size()), threads * AnimatorDetail::kRunsPerThread);
+    runs.perRun = (UInt32(bound.size()) + runCount - 1) / runCount;
     JobFence fence;
-    ScheduleJobForEach(fence, job, &bound, int(bound.size()), nullptr);
+    ScheduleJobForEach(fence, &AnimatorDetail::RunOfJobs, &runs,
+                       int((UInt32(bound.size()) + runs.perRun - 1) / runs.perRun), nullptr);
     SyncFence(fence);
 }
 
@@ -1039,6 +1081,10 @@ void Animator::WriteBack()
     if (IsHuman() && m_AvatarBinding != nullptr && m_AvatarOutput->m_XformPose != nullptr)
         WriteSkeletonPose(*m_AvatarBinding, *m_AvatarOutput->m_XformPose, 1);
     WriteTransformValues(*m_GenericBinding, *m_AvatarOutput->m_Values, *root);
+    // The hierarchy's change announcement goes with the write when it runs no code (and stops at
+    // nested animators, whose transforms their own jobs write); otherwise the main thread makes it.
+    m_HierarchyAnnounced =
+        gameObject->IsActiveInHierarchy() && root->FlushPendingChangesQuietly(&AnimatorDetail::HoldsNoAnimator);
 }
 
 void Animator::DispatchClipEvents()

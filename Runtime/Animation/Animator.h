@@ -310,7 +310,8 @@ private:
     static void IKSolveJob(void* userData, UInt32 index);
     // Whether a layer of the animator's controllers asks for an IK pass.
     bool LayerRunsIKPass(int layer) const;
-    // Runs the job over the initialised and bound animators of the list, in one job group.
+    // Runs the job over the initialised and bound animators of the list, in one job group of a few
+    // runs of animators per thread.
     static void RunJobs(dynamic_array<Animator*>& animators, JobFunc* job);
     void Evaluate();
     void WriteBack();
@@ -349,6 +350,8 @@ private:
     kinovar::AvatarWorkspace* m_AvatarWorkspace = nullptr;
     AvatarBindingConstant* m_AvatarBinding = nullptr;
     bool m_AvatarInitialized = false;
+    // Set by the write-back job when it announced the hierarchy's changes itself.
+    bool m_HierarchyAnnounced = false;
     JobFence m_JobFence;
 
     struct AnimatorEventEntry

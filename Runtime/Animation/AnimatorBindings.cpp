@@ -771,6 +771,12 @@ void WriteOne(Transform& transform, UInt32 attribute, SInt32 index, const ValueA
 
 void WriteTransformValues(const AnimatorGenericBindingConstant& constant, const ValueArray& values, Transform& root)
 {
+    // The announcement that follows walks the hierarchy's links one load after another: their loads
+    // start here, all at once, the children lists' records before the writes and their entries
+    // after them.
+    for (UInt32 i = 0; i < constant.transformBindingCount; ++i)
+        if (const Transform* transform = BoundTransformOf(constant.transformBindings[i]))
+            transform->PrefetchChildLinks();
     RunningIndices running;
     for (UInt32 i = 0; i < constant.transformBindingCount; ++i)
     {
@@ -782,6 +788,9 @@ void WriteTransformValues(const AnimatorGenericBindingConstant& constant, const 
             continue;
         WriteOne(*transform, attribute, index, values, constant.hasRectTransform);
     }
+    for (UInt32 i = 0; i < constant.transformBindingCount; ++i)
+        if (const Transform* transform = BoundTransformOf(constant.transformBindings[i]))
+            transform->PrefetchChildEntries();
 }
 
 void WriteRootTransformValues(const AnimatorGenericBindingConstant& constant, const ValueArray& values, Transform& root,

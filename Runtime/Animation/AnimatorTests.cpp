@@ -19,6 +19,7 @@
 #include "Runtime/Objects/Testing/ObjectSerializeTestSupport.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Objects/Testing/SerializeTestSupport.h"
+#include "Runtime/Objects/Testing/TransformTestSupport.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Tools/TestSupport/LogCapture.h"
 
@@ -951,6 +952,49 @@ TEST_F(AnimatorEvaluation, ABatchOfAnimatorsIsEvaluatedAndWrittenInJobsOnTheWork
         ReleaseResourcesRecursive(character.node);
         character.node->DestroyTree(m_Heap);
     }
+    DestroyJobSystem();
+}
+
+TEST_F(AnimatorEvaluation, TheWrittenHierarchyIsAnnouncedOnceInTheJobOrByTheMainThreadForListeners)
+{
+    CreateJobSystem();
+    TransformMessageRecorder messages;
+    // Runner > Bone > Tip: the clip moves the bone, the tip follows it unbound.
+    Orvex::GameObject* tip = Make("Tip", m_Bone);
+    tip->QueryTransform()->SetLocalPosition(Vector3f(0, 1, 0));
+    PlayClip(NewMovingClip("Bone", Vector3f(0, 0, 0), Vector3f(2, 0, 0), {}));
+    auto tipWorld = [&] {
+        Matrix4x4f matrix;
+        tip->QueryTransform()->GetLocalToWorldMatrix(matrix);
+        return matrix.GetPosition();
+    };
+    auto settled = [&] {
+        return m_Bone->QueryTransform()->GetPendingChanges() == 0 && tip->QueryTransform()->GetPendingChanges() == 0;
+    };
+
+    // Nobody listens: the job announces, and the tip's cached world matrix follows the bone.
+    EXPECT_EQ(Vector3f(0, 1, 0), tipWorld());
+    Frame(0.25);
+    EXPECT_TRUE(settled());
+    EXPECT_TRUE(CompareApproximately(Vector3f(0.5F, 1, 0), tipWorld(), 1e-5F));
+
+    // A listener below the bone hears the change once, from the main thread.
+    Orvex::GameObject* ear = NewListeningGameObject("Ear", m_Bone);
+    messages.Clear();
+    Frame(0.25);
+    EXPECT_EQ(std::vector<std::string>{"Ear OnTransformChanged 0x101"}, messages.Heard());
+    EXPECT_TRUE(settled());
+    EXPECT_TRUE(CompareApproximately(Vector3f(1, 1, 0), tipWorld(), 1e-5F));
+    Destroy(*ear, ear->GetComponentPtrAtIndex(1));
+
+    // An animator nested in the hierarchy (whose own job would write below it) is not walked
+    // into: the main thread announces.
+    Orvex::GameObject* rider = Make("Rider", m_Runner);
+    Animator* nested = AddAnimator(*rider);
+    Frame(0.25);
+    EXPECT_TRUE(settled());
+    EXPECT_TRUE(CompareApproximately(Vector3f(1.5F, 1, 0), tipWorld(), 1e-5F));
+    Destroy(*rider, nested);
     DestroyJobSystem();
 }
 

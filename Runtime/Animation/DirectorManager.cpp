@@ -21,6 +21,34 @@ DirectorManager* s_Manager = nullptr;
 // The table of the player loop holds the seven stages in the order 2, 5, 0, 3, 4, 1, 6.
 constexpr int kEntryOfStage[DirectorManager::kStageCount] = {2, 5, 0, 3, 4, 1, 6};
 
+// A parallel loop over a list in a few runs of consecutive entries per thread (the waiting one
+// helps), so that every worker gets a fair share without a job entry for each.
+struct LoopRuns
+{
+    JobFunc* body;
+    void* userData;
+    UInt32 count;
+    UInt32 perRun;
+};
+
+void RunOfLoop(void* userData, UInt32 index)
+{
+    const LoopRuns& runs = *static_cast<const LoopRuns*>(userData);
+    const UInt32 end = std::min(runs.count, (index + 1) * runs.perRun);
+    for (UInt32 i = index * runs.perRun; i < end; ++i)
+        runs.body(runs.userData, i);
+}
+
+// Schedules the runs; they read runs until the fence is synced.
+void ScheduleLoopRuns(JobFence& fence, LoopRuns& runs, JobFunc* body, void* userData, UInt32 count)
+{
+    const UInt32 kRunsPerThread = 8;
+    const UInt32 threads = UInt32(std::max(1, GetJobQueueThreadCount() + 1));
+    const UInt32 runCount = std::max<UInt32>(1, std::min(count, threads * kRunsPerThread));
+    runs = LoopRuns{body, userData, count, (count + runCount - 1) / runCount};
+    ScheduleJobForEach(fence, &RunOfLoop, &runs, int((count + runs.perRun - 1) / runs.perRun), nullptr);
+}
+
 template<int Stage>
 void RunStageEntry()
 {
@@ -271,9 +299,14 @@ void DirectorGraph::Release()
 
 void DirectorGraph::AdvanceTime(double delta)
 {
+    const TimeManager* time = GetTimeManagerIfExists();
+    AdvanceTime(delta, time != nullptr ? time->GetTimeScale() : m_Frame.timeScale);
+}
+
+void DirectorGraph::AdvanceTime(double delta, float timeScale)
+{
     m_ChangedFlags = 0;
-    if (TimeManager* time = GetTimeManagerIfExists())
-        m_Frame.timeScale = time->GetTimeScale();
+    m_Frame.timeScale = timeScale;
     ++m_Frame.updateId;
     m_Frame.lastTime = m_Frame.time;
     m_Frame.time += delta;
@@ -505,10 +538,11 @@ void DirectorManager::RunStage(int stage)
     ProcessScriptNodeQueues();
     m_InStage = true;
     JobFence fence;
+    DirectorManagerDetail::LoopRuns runs;
     dynamic_array<DirectorBinding>& jobs = m_JobLists[stage];
     const bool scheduled = !jobs.empty() && GetJobQueue() != nullptr;
     if (scheduled)
-        ScheduleJobForEach(fence, &CheckBindingJob, &jobs, int(jobs.size()), nullptr);
+        DirectorManagerDetail::ScheduleLoopRuns(fence, runs, &CheckBindingJob, &jobs, UInt32(jobs.size()));
     else
     {
         for (DirectorBinding& binding : jobs)
@@ -527,7 +561,7 @@ void DirectorManager::RunStage(int stage)
 void DirectorManager::AdvanceGraphJob(void* userData, UInt32 index)
 {
     DirectorManager& manager = *static_cast<DirectorManager*>(userData);
-    (*manager.m_AdvancingGraphs)[index]->AdvanceTime(manager.m_AdvanceDeltas[index]);
+    (*manager.m_AdvancingGraphs)[index]->AdvanceTime(manager.m_AdvanceDeltas[index], manager.m_AdvanceTimeScale);
 }
 
 void DirectorManager::AdvanceFrameGraphs()
@@ -547,10 +581,13 @@ void DirectorManager::AdvanceFrameGraphs()
                                                                                         : 0.0;
     }
     m_AdvancingGraphs = &m_FrameGraphs;
+    // One read of the clock's scale for every graph.
+    m_AdvanceTimeScale = time->GetTimeScale();
     JobFence fence;
     if (GetJobQueue() != nullptr)
     {
-        ScheduleJobForEach(fence, &AdvanceGraphJob, this, int(m_FrameGraphs.size()), nullptr);
+        DirectorManagerDetail::LoopRuns runs;
+        DirectorManagerDetail::ScheduleLoopRuns(fence, runs, &AdvanceGraphJob, this, UInt32(m_FrameGraphs.size()));
         SyncFence(fence);
     }
     else
@@ -570,10 +607,12 @@ void DirectorManager::AdvanceFixedGraphs()
     for (size_t i = 0; i < m_FixedGraphs.size(); ++i)
         m_AdvanceDeltas[i] = time->GetFixedTimestep();
     m_AdvancingGraphs = &m_FixedGraphs;
+    m_AdvanceTimeScale = time->GetTimeScale();
     JobFence fence;
     if (GetJobQueue() != nullptr)
     {
-        ScheduleJobForEach(fence, &AdvanceGraphJob, this, int(m_FixedGraphs.size()), nullptr);
+        DirectorManagerDetail::LoopRuns runs;
+        DirectorManagerDetail::ScheduleLoopRuns(fence, runs, &AdvanceGraphJob, this, UInt32(m_FixedGraphs.size()));
         SyncFence(fence);
     }
     else

@@ -73,6 +73,8 @@ public:
     // Unregisters the graph; the manager frees it at its next stage.
     void Release();
     void AdvanceTime(double delta);
+    // The same with the time manager's time scale read by the caller, once for all its graphs.
+    void AdvanceTime(double delta, float timeScale);
     // The time changes; the last time and the update id stay.
     void SetTime(double time) { m_Frame.time = time; }
     double GetTime() const { return m_Frame.time; }
@@ -191,6 +193,7 @@ private:
     // The advance delta of each frame graph during AdvanceFrameGraphs.
     dynamic_array<double> m_AdvanceDeltas{kMemDirector};
     const dynamic_array<DirectorGraph*>* m_AdvancingGraphs = nullptr;
+    float m_AdvanceTimeScale = 1.0F;
 };
 
 // Null outside the engine's life (created at runtime start-up, order 0).

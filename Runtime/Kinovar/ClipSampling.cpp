@@ -80,7 +80,15 @@ float EvaluateSegment(const SegmentCache& segment, float x)
     return ((c[0] * t + c[1]) * t + c[2]) * t + c[3];
 }
 
-float SampleDense(const DenseClip& dense, SInt32 frames, UInt32 curve, float x)
+// The two dense frames around a time and the fraction between them.
+struct DenseSpan
+{
+    const float* from;
+    const float* to;
+    float fraction;
+};
+
+DenseSpan DenseSpanAt(const DenseClip& dense, SInt32 frames, float x)
 {
     float u = (x - dense.m_BeginTime) * dense.m_SampleRate;
     // Far-off and undefined times hold the nearest end.
@@ -88,15 +96,21 @@ float SampleDense(const DenseClip& dense, SInt32 frames, UInt32 curve, float x)
         u = 0.0F;
     u = std::clamp(u, -1e9F, 1e9F);
     const float whole = std::trunc(u);
-    const float f = u - whole;
     const SInt64 i = SInt64(whole);
     const SInt64 last = frames - 1;
     const SInt64 frame0 = std::clamp<SInt64>(i, 0, last);
     const SInt64 frame1 = std::min<SInt64>(std::max<SInt64>(i + 1, 0), last);
     const float* samples = dense.m_SampleArray.Get();
-    const float p = samples[size_t(frame0) * dense.m_CurveCount + curve];
-    const float q = samples[size_t(frame1) * dense.m_CurveCount + curve];
-    return p + f * (q - p);
+    return DenseSpan{samples + size_t(frame0) * dense.m_CurveCount, samples + size_t(frame1) * dense.m_CurveCount,
+                     u - whole};
+}
+
+float SampleDense(const DenseClip& dense, SInt32 frames, UInt32 curve, float x)
+{
+    const DenseSpan span = DenseSpanAt(dense, frames, x);
+    const float p = span.from[curve];
+    const float q = span.to[curve];
+    return p + span.fraction * (q - p);
 }
 } // namespace
 
@@ -202,8 +216,12 @@ void SampleClip(const Clip& clip, ClipMemory& memory, float time, ClipOutput& ou
     const SInt32 frames = DenseFrames(dense);
     if (frames > 0)
     {
-        for (UInt32 i = 0; i < dense.m_CurveCount && at + i < output.m_Count; ++i)
-            output.m_Values[at + i] = SampleDense(dense, frames, i, time);
+        // One span for every curve: the frames' rows are read side by side.
+        const DenseSpan span = DenseSpanAt(dense, frames, time);
+        const UInt32 count = at < output.m_Count ? std::min(dense.m_CurveCount, output.m_Count - at) : 0;
+        float* out = output.m_Values + at;
+        for (UInt32 i = 0; i < count; ++i)
+            out[i] = span.from[i] + span.fraction * (span.to[i] - span.from[i]);
     }
     at = std::min(at + dense.m_CurveCount, output.m_Count);
     const float* constants = clip.m_ConstantClip.data.Get();

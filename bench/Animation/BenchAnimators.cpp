@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -77,6 +78,7 @@ struct Character
     Orvex::GameObject* root;
     Animator* animator;
     AnimationMixerPlayable* mixer;
+    std::vector<Transform*> bones;
 };
 
 struct Scene
@@ -118,7 +120,7 @@ struct Scene
             Playable::SetInputWeight(mixer, 1, 0.5F);
             mixer->SetPlayState(Playable::kPlaying);
             animator->Play(mixer, nullptr);
-            characters.push_back(Character{root, animator, mixer});
+            characters.push_back(Character{root, animator, mixer, bones});
         }
     }
 
@@ -140,12 +142,36 @@ struct Scene
 
     void Frame()
     {
+        // The director's frame clock: the time scale read once for every graph.
+        const float timeScale = GetTimeManager().GetTimeScale();
         for (Character& character : characters)
-            character.animator->GetGraph()->AdvanceTime(kFrameTime);
+            character.animator->GetGraph()->AdvanceTime(kFrameTime, timeScale);
         GetDirectorManager()->RunStage(3);
         GetDirectorManager()->RunStage(4);
     }
 };
+
+// Whether every bone of every skeleton stands where the plain loop's sampling and blend put it at
+// the animators' clock: both sides do the same work.
+bool PosesMatchThePlainLoop(const Scene& scene)
+{
+    const std::vector<Vector3f> keys[2][2] = {{Keys(0, false), Keys(0, true)}, {Keys(1, false), Keys(1, true)}};
+    for (const Character& character : scene.characters)
+    {
+        const float t = std::min(float(character.animator->GetGraph()->GetFrameData().time), 1.0F);
+        for (int bone = 0; bone < kBoneCount; ++bone)
+        {
+            const Vector3f a = keys[0][0][size_t(bone)] + (keys[0][1][size_t(bone)] - keys[0][0][size_t(bone)]) * t;
+            const Vector3f b = keys[1][0][size_t(bone)] + (keys[1][1][size_t(bone)] - keys[1][0][size_t(bone)]) * t;
+            const Vector3f expected = a * 0.5F + b * 0.5F;
+            const Vector3f actual = character.bones[size_t(bone)]->GetLocalPosition();
+            if (std::fabs(expected.x - actual.x) > 1e-4F || std::fabs(expected.y - actual.y) > 1e-4F ||
+                std::fabs(expected.z - actual.z) > 1e-4F)
+                return false;
+        }
+    }
+    return true;
+}
 
 void BM_AnimatorsThroughJobs(benchmark::State& state)
 {
@@ -156,8 +182,15 @@ void BM_AnimatorsThroughJobs(benchmark::State& state)
         state.SkipWithError("the animators did not bind their clips");
         return;
     }
+    if (!PosesMatchThePlainLoop(scene))
+    {
+        state.SkipWithError("the animators' poses differ from the plain loop's");
+        return;
+    }
     for (auto _ : state)
         scene.Frame();
+    if (!PosesMatchThePlainLoop(scene))
+        state.SkipWithError("the animators' poses differ from the plain loop's");
     benchmark::DoNotOptimize(scene.characters.back().root->QueryTransform()->GetLocalPosition());
     state.SetItemsProcessed(SInt64(state.iterations()) * kSkeletonCount);
 }

@@ -335,6 +335,71 @@ void Transform::FlushPendingChanges()
     }
 }
 
+namespace
+{
+// A fixed-depth walk of a subtree in any order, each transform with whether an ancestor (or it)
+// has pending changes, as FlushPendingChanges would announce them. False when the subtree is
+// deeper than the walk holds or visit says stop.
+template<typename Visit>
+bool WalkAnnouncedSubtree(Transform& root, Visit visit)
+{
+    struct Level
+    {
+        Transform* transform;
+        size_t next;
+        bool announced;
+    };
+    const int kMaxDepth = 128;
+    Level levels[kMaxDepth];
+    int depth = 0;
+    TransformWalkBound bound;
+    const bool rootAnnounced = root.GetPendingChanges() != 0;
+    if (!visit(root, rootAnnounced))
+        return false;
+    levels[depth++] = Level{&root, 0, rootAnnounced};
+    while (depth > 0)
+    {
+        Level& level = levels[depth - 1];
+        if (level.next == size_t(level.transform->GetChildCount()))
+        {
+            --depth;
+            continue;
+        }
+        Transform& child = level.transform->GetChild(int(level.next++));
+        if (!bound.Step() || depth == kMaxDepth)
+            return false;
+        const bool announced = level.announced || child.GetPendingChanges() != 0;
+        if (!visit(child, announced))
+            return false;
+        levels[depth++] = Level{&child, 0, announced};
+    }
+    return true;
+}
+} // namespace
+
+bool Transform::FlushPendingChangesQuietly(bool (*mayEnter)(const Transform&))
+{
+    // First the whole walk without a change, so that a refusal leaves every bit for the main
+    // thread's announcement.
+    const bool quiet = WalkAnnouncedSubtree(*this, [this, mayEnter](Transform& transform, bool announced) {
+        if (announced)
+            return !transform.m_HasChangeReceivers &&
+                   (transform.m_PendingChanges & ~UInt32(kTransformValuesChanged)) == 0;
+        return !transform.m_HasChangeReceivers || &transform == this || (mayEnter != nullptr && mayEnter(transform));
+    });
+    if (!quiet)
+        return false;
+    WalkAnnouncedSubtree(*this, [](Transform& transform, bool announced) {
+        if (announced)
+        {
+            transform.m_PendingChanges = 0;
+            transform.m_CacheValid = false;
+        }
+        return true;
+    });
+    return true;
+}
+
 // World values.
 
 Vector3f Transform::GetPosition() const

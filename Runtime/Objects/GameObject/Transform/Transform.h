@@ -145,6 +145,28 @@ class Transform : public Orvex::Component
         UpdateScaleClass();
     }
     void FlushPendingChanges();
+    // FlushPendingChanges for a subtree where the announcement runs no code: when no transform it
+    // would announce to has receivers of "OnTransformChanged" and only value changes are pending,
+    // it clears their pending bits and matrix caches and returns true. It allocates nothing and
+    // reads and writes only the subtree, so the job that wrote the subtree may run it; a transform
+    // below this one that has receivers but is not announced is walked into only when mayEnter
+    // (given) says so (another job may own what lies below it). Otherwise, or for a subtree deeper
+    // than its walk holds, it changes nothing and returns false, and FlushPendingChanges must run
+    // on the main thread.
+    bool FlushPendingChangesQuietly(bool (*mayEnter)(const Transform&) = nullptr);
+    // Hints for a walk of many transforms' links, which would wait on each load in turn: the first
+    // starts loading the children list's record, the second (once that is in) the list's entries.
+    // They change nothing.
+    void PrefetchChildLinks() const
+    {
+        __builtin_prefetch(&m_Children);
+        __builtin_prefetch(reinterpret_cast<const char*>(&m_Children + 1) - 1);
+    }
+    void PrefetchChildEntries() const
+    {
+        if (!m_Children.empty())
+            __builtin_prefetch(&*m_Children.begin());
+    }
 
     // World values and conversions.
     Vector3f GetPosition() const;

@@ -245,6 +245,100 @@ TEST(TransformNotification, ChangesReachTheSubtreeWithTheInheritedBitAndEqualVal
     DestroyTestHierarchy(root);
 }
 
+namespace
+{
+// A game object with a transform below the father and no listener.
+Orvex::GameObject* NewQuietGameObject(const char* name, Orvex::GameObject* father)
+{
+    Orvex::GameObject* gameObject = NewTestGameObject(name);
+    gameObject->QueryTransform()->SetParent(father->QueryTransform(), Transform::kLinksOnly);
+    return gameObject;
+}
+
+bool AlwaysEnter(const Transform&)
+{
+    return true;
+}
+} // namespace
+
+TEST(TransformNotification, QuietFlushClearsTheAnnouncedSubtreeOnlyWhenNoListenerWouldHearIt)
+{
+    TransformMessageRecorder messages;
+    // root (listening) > a > b, and root > c (listening) > d.
+    Orvex::GameObject* root = NewListeningGameObject("root", nullptr);
+    Orvex::GameObject* a = NewQuietGameObject("a", root);
+    Orvex::GameObject* b = NewQuietGameObject("b", a);
+    Orvex::GameObject* c = NewListeningGameObject("c", root);
+    Orvex::GameObject* d = NewQuietGameObject("d", c);
+    Transform* all[] = {root->QueryTransform(), a->QueryTransform(), b->QueryTransform(), c->QueryTransform(),
+                        d->QueryTransform()};
+    auto settle = [&] {
+        root->QueryTransform()->FlushPendingChanges();
+        Matrix4x4f matrix;
+        for (Transform* transform : all)
+            transform->GetLocalToWorldMatrix(matrix);
+        messages.Clear();
+    };
+    auto pendingOf = [&] {
+        std::vector<int> pending;
+        for (Transform* transform : all)
+            pending.push_back(transform->GetPendingChanges() != 0 ? 1 : 0);
+        return pending;
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        bool (*mayEnter)(const Transform&);
+        bool quiet;
+    };
+    const std::vector<Case> cases = {
+        {"a moved, c entered", [&] { all[1]->StoreLocalPositionPending(Vector3f(1, 0, 0)); }, &AlwaysEnter, true},
+        {"a moved, c not entered", [&] { all[1]->StoreLocalPositionPending(Vector3f(2, 0, 0)); }, nullptr, false},
+        {"d moved below listening c", [&] { all[4]->StoreLocalRotationPending(Quaternionf(0, 1, 0, 0)); }, &AlwaysEnter,
+         true},
+        {"c moved: c hears it", [&] { all[3]->StoreLocalScalePending(Vector3f(2, 2, 2)); }, &AlwaysEnter, false},
+        {"the root moved: the root hears it", [&] { all[0]->StoreLocalPositionPending(Vector3f(0, 3, 0)); },
+         &AlwaysEnter, false},
+        {"nothing pending", [] {}, nullptr, false},
+    };
+    for (const Case& test : cases)
+    {
+        settle();
+        test.change();
+        const std::vector<int> before = pendingOf();
+        // Unannounced listeners are only walked into when the caller allows it; with nothing
+        // pending and no listener entered the walk stops at the first one.
+        EXPECT_EQ(test.quiet, all[0]->FlushPendingChangesQuietly(test.mayEnter)) << test.what;
+        EXPECT_TRUE(messages.Heard().empty()) << test.what;
+        if (test.quiet)
+        {
+            EXPECT_EQ(std::vector<int>(5, 0), pendingOf()) << test.what;
+            // The moved transform and its subtree lose their matrices; the rest keep theirs.
+            const bool aMoved = before[1] != 0;
+            EXPECT_TRUE(all[0]->IsMatrixCacheValid()) << test.what;
+            EXPECT_EQ(!aMoved, all[1]->IsMatrixCacheValid()) << test.what;
+            EXPECT_EQ(!aMoved, all[2]->IsMatrixCacheValid()) << test.what;
+            EXPECT_TRUE(all[3]->IsMatrixCacheValid()) << test.what;
+            EXPECT_EQ(aMoved, all[4]->IsMatrixCacheValid()) << test.what;
+        }
+        else
+        {
+            // A refusal changes nothing: the main thread's announcement still reaches everyone.
+            EXPECT_EQ(before, pendingOf()) << test.what;
+        }
+    }
+    // The refused root move is announced in full afterwards.
+    settle();
+    all[0]->StoreLocalPositionPending(Vector3f(0, 4, 0));
+    ASSERT_FALSE(all[0]->FlushPendingChangesQuietly(&AlwaysEnter));
+    all[0]->FlushPendingChanges();
+    EXPECT_EQ((std::vector<std::string>{"root OnTransformChanged 0x1", "c OnTransformChanged 0x101"}),
+              messages.Heard());
+    DestroyTestHierarchy(root);
+}
+
 TEST(Transform, ParentingKeepsFatherAndChildrenInStepAndRefusesCycles)
 {
     Transform* root = NewTransform();
