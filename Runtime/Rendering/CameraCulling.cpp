@@ -873,22 +873,34 @@ void CullScene(Camera& camera, CullResults& results)
         for (int r = 0; r < rangeCount; ++r)
             jobs->cullRanges[jobs->cullRangeCount++] = {list, ranges[r].startIndex, ranges[r].rangeSize, 0};
     }
-    if (jobs->cullRangeCount > 0)
+    // A culling of one range (a scene of a few hundred renderers) runs here, and its records too
+    // when they are one batch: a worker would first have to wake and start, and the calling thread
+    // would only wait for it.
+    const bool cullHere = jobs->cullRangeCount <= 1 && !results.usesOcclusion;
+    if (cullHere)
+        RunCullingJobsHere(&CullRangesJob, jobs, jobs->cullRangeCount, &CombineCullRanges);
+    else
         ScheduleCullingJobs(results.sceneCullingFence, &CullRangesJob, jobs,
                             CalculateCullingJobCount(jobs->cullRangeCount), &CombineCullRanges,
                             &results.occlusionFence);
-    else
-        CombineCullRanges(jobs);
 
     // 2. The visible records, after the renderer jobs. Marks made from here on are scripts (and
     // became-visible handlers) moving what they draw.
     const UInt32 dirtyMarks = BaseRenderer::GetDirtyMarkCount();
-    // The record jobs are scheduled now, one for every thread that runs jobs, so that they start
-    // as soon as the renderer jobs' combine step has laid out their batches; there is no job in
-    // between that would first have to start and hand the batches on.
-    ScheduleCullingJobs(results.prepareFence, &PrepareBatchesJob, jobs,
-                        CalculateCullingJobCount(SceneCullJobs::kMaxRanges), &GatherRememberedRenderers,
-                        &results.sceneCullingFence);
+    if (cullHere && jobs->batchCount <= 1)
+        RunCullingJobsHere(&PrepareBatchesJob, jobs, jobs->batchCount, &GatherRememberedRenderers);
+    else if (cullHere)
+        ScheduleCullingJobs(results.prepareFence, &PrepareBatchesJob, jobs, CalculateCullingJobCount(jobs->batchCount),
+                            &GatherRememberedRenderers);
+    else
+    {
+        // The record jobs are scheduled now, one for every thread that runs jobs, so that they
+        // start as soon as the renderer jobs' combine step has laid out their batches; there is no
+        // job in between that would first have to start and hand the batches on.
+        ScheduleCullingJobs(results.prepareFence, &PrepareBatchesJob, jobs,
+                            CalculateCullingJobCount(SceneCullJobs::kMaxRanges), &GatherRememberedRenderers,
+                            &results.sceneCullingFence);
+    }
 
     // 3. Lights.
     if (parameters.cullLightsAndShadows && s_LightCulling != nullptr)
