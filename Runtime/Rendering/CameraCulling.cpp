@@ -849,9 +849,10 @@ void CullScene(Camera& camera, CullResults& results)
     if (parameters.renderers[kDynamicRenderers].nodes == scene.GetDynamicNodes())
         jobs->transformCopies[kDynamicRenderers] = scene.GetDynamicTransformInfos();
 
-    // Room for a record of every node the lists hold is taken here, so that the preparation job
-    // only sets the size: this thread's heap hands the same memory out culling after culling, warm
-    // in the caches, where a worker's heap would give each culling memory last touched long ago.
+    // Room for a record of every node the lists hold is taken here, so that the renderer jobs'
+    // combine step only sets the size: this thread's heap hands the same memory out culling after
+    // culling, warm in the caches, where a worker's heap would give each culling memory last
+    // touched long ago.
     int nodeCount = 0;
     for (const RendererCullData& list : parameters.renderers)
         nodeCount += list.count;
