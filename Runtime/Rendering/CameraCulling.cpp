@@ -134,6 +134,106 @@ private:
     int m_BlockCount;
 };
 
+// Four boxes at a time against every plane: the boxes' centres and extents are transposed into the
+// lanes, and each plane's terms are added in IntersectAABBBlockPlanes' order, so every lane's sum
+// is the one that test makes for its box. Planes that only repeat the last one (the padding of the
+// prepared blocks) are not tested again.
+class PlaneBoxTest4
+{
+public:
+    explicit PlaneBoxTest4(const CullingParameters& parameters)
+    {
+        const int lanes = std::min(parameters.preparedPlaneCount, kMaxPlanes);
+        const float* blocks = parameters.preparedPlanes;
+        auto lane = [&](int plane, int component) { return blocks[(plane / 4) * 16 + component * 4 + plane % 4]; };
+        m_PlaneCount = lanes;
+        while (m_PlaneCount > 1)
+        {
+            bool repeats = true;
+            for (int component = 0; component < 4; ++component)
+            {
+                const float a = lane(m_PlaneCount - 1, component);
+                const float b = lane(m_PlaneCount - 2, component);
+                repeats = repeats && std::memcmp(&a, &b, sizeof(float)) == 0;
+            }
+            if (!repeats)
+                break;
+            --m_PlaneCount;
+        }
+        for (int plane = 0; plane < m_PlaneCount; ++plane)
+        {
+            Terms& terms = m_Planes[plane];
+            terms.x = simd::Splat(lane(plane, 0));
+            terms.y = simd::Splat(lane(plane, 1));
+            terms.z = simd::Splat(lane(plane, 2));
+            terms.d = simd::Splat(lane(plane, 3));
+            terms.absX = simd::Abs(terms.x);
+            terms.absY = simd::Abs(terms.y);
+            terms.absZ = simd::Abs(terms.z);
+        }
+    }
+
+    // Bit i set: boxes[i] meets every plane (four boxes, read as 24 consecutive floats).
+    int InsideMask(const AABB* boxes) const
+    {
+        static_assert(sizeof(AABB) == 6 * sizeof(float), "boxes are read as packed floats");
+        const float* f = reinterpret_cast<const float*>(boxes);
+        simd::float4 cx, cy, cz, ex, ey, ez;
+#if defined(__SSE__)
+        // Per pair of boxes three vectors: [c0 c0 c0 e0] [e0 e0 c1 c1] [c1 e1 e1 e1].
+        const __m128 a = _mm_loadu_ps(f), b = _mm_loadu_ps(f + 4), c = _mm_loadu_ps(f + 8);
+        const __m128 d = _mm_loadu_ps(f + 12), e = _mm_loadu_ps(f + 16), g = _mm_loadu_ps(f + 20);
+        const __m128 xy0 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 2, 1, 0)); // c0x c0y c1x c1y
+        const __m128 xy1 = _mm_shuffle_ps(d, e, _MM_SHUFFLE(3, 2, 1, 0));
+        const __m128 ze0 = _mm_shuffle_ps(a, c, _MM_SHUFFLE(1, 0, 3, 2)); // c0z e0x c1z e1x
+        const __m128 ze1 = _mm_shuffle_ps(d, g, _MM_SHUFFLE(1, 0, 3, 2));
+        const __m128 ee0 = _mm_shuffle_ps(b, c, _MM_SHUFFLE(3, 2, 1, 0)); // e0y e0z e1y e1z
+        const __m128 ee1 = _mm_shuffle_ps(e, g, _MM_SHUFFLE(3, 2, 1, 0));
+        cx = _mm_shuffle_ps(xy0, xy1, _MM_SHUFFLE(2, 0, 2, 0));
+        cy = _mm_shuffle_ps(xy0, xy1, _MM_SHUFFLE(3, 1, 3, 1));
+        cz = _mm_shuffle_ps(ze0, ze1, _MM_SHUFFLE(2, 0, 2, 0));
+        ex = _mm_shuffle_ps(ze0, ze1, _MM_SHUFFLE(3, 1, 3, 1));
+        ey = _mm_shuffle_ps(ee0, ee1, _MM_SHUFFLE(2, 0, 2, 0));
+        ez = _mm_shuffle_ps(ee0, ee1, _MM_SHUFFLE(3, 1, 3, 1));
+#else
+        cx = simd::float4{f[0], f[6], f[12], f[18]};
+        cy = simd::float4{f[1], f[7], f[13], f[19]};
+        cz = simd::float4{f[2], f[8], f[14], f[20]};
+        ex = simd::float4{f[3], f[9], f[15], f[21]};
+        ey = simd::float4{f[4], f[10], f[16], f[22]};
+        ez = simd::float4{f[5], f[11], f[17], f[23]};
+#endif
+        const simd::float4 zero = simd::Splat(0.0F);
+        int outside = 0;
+        for (int plane = 0; plane < m_PlaneCount; ++plane)
+        {
+            const Terms& t = m_Planes[plane];
+            const simd::float4 reach = t.x * cx + t.y * cy + t.z * cz + t.d + t.absX * ex + t.absY * ey + t.absZ * ez;
+            outside |= LessMask(reach, zero);
+        }
+        return ~outside & 0xF;
+    }
+
+private:
+    static int LessMask(simd::float4 a, simd::float4 b)
+    {
+#if defined(__SSE__)
+        return _mm_movemask_ps(_mm_cmplt_ps(a, b));
+#else
+        const simd::int4 less = a < b;
+        return (less[0] & 1) | (less[1] & 2) | (less[2] & 4) | (less[3] & 8);
+#endif
+    }
+
+    struct Terms
+    {
+        simd::float4 x, y, z, d, absX, absY, absZ;
+    };
+    static constexpr int kMaxPlanes = 4 * ((kMaxCullingPlanes + 3) / 4);
+    Terms m_Planes[kMaxPlanes];
+    int m_PlaneCount;
+};
+
 bool IsNodeVisibleWithinPlanes(const SceneCullingParameters& parameters, const SceneNode& node, const AABB& bounds);
 
 void CullOneRange(SceneCullJobs& jobs, int index)
@@ -156,10 +256,22 @@ void CullOneRange(SceneCullJobs& jobs, int index)
         range.visibleCount = visible;
         return;
     }
-    // The planes first: most nodes fail them, and then their node records need not be read.
-    const PlaneBlockTest planes(parameters);
+    // The planes first, four boxes at a time: most nodes fail them, and then their node records
+    // need not be read.
+    const PlaneBoxTest4 planes4(parameters);
     const int end = range.start + range.size;
-    for (int i = range.start; i < end; ++i)
+    int i = range.start;
+    for (; i + 4 <= end; i += 4)
+    {
+        for (int inside = planes4.InsideMask(list.bounds + i); inside != 0; inside &= inside - 1)
+        {
+            const int node = i + __builtin_ctz(unsigned(inside));
+            if (IsNodeVisibleWithinPlanes(parameters, list.nodes[node], list.bounds[node]))
+                out[visible++] = node;
+        }
+    }
+    const PlaneBlockTest planes(parameters);
+    for (; i < end; ++i)
     {
         if (planes.Intersects(list.bounds[i]) && IsNodeVisibleWithinPlanes(parameters, list.nodes[i], list.bounds[i]))
             out[visible++] = i;
@@ -210,13 +322,17 @@ void CullRangesJob(void* userData, UInt32)
     }
 }
 
-// After the last range: every range is in place; the lists take their sizes.
+void LayOutPrepareBatches(SceneCullJobs& jobs);
+
+// After the last range: every range is in place; the lists take their sizes, and the record
+// batches that the preparation jobs (already waiting for this) take are laid out.
 void CombineCullRanges(void* userData)
 {
     SceneCullJobs& jobs = *static_cast<SceneCullJobs*>(userData);
     MoveCulledRanges(jobs);
     for (int list = 0; list < kRendererListCount; ++list)
         jobs.results->visibleLists[list].size = jobs.written[list];
+    LayOutPrepareBatches(jobs);
 }
 
 void PrepareOneBatch(SceneCullJobs& jobs, int index)
@@ -295,11 +411,10 @@ void PrepareBatchesJob(void* userData, UInt32)
         PrepareOneBatch(jobs, index);
 }
 
-// One job after the renderer jobs: sizes the records, fills them in parallel batches and gathers
-// the renderers that scripts or per-type callbacks want, in list order.
-void PrepareVisibleNodesJob(void* userData, UInt32)
+// Sizes the records (within the room taken before culling: nothing is allocated) and cuts every
+// list's visible indices into batches.
+void LayOutPrepareBatches(SceneCullJobs& jobs)
 {
-    SceneCullJobs& jobs = *static_cast<SceneCullJobs*>(userData);
     CullResults& results = *jobs.results;
     int total = 0;
     for (int list = 0; list < kRendererListCount; ++list)
@@ -330,13 +445,13 @@ void PrepareVisibleNodesJob(void* userData, UInt32)
             batch.remembered.clear();
         }
     }
-    if (jobs.batchCount > 0)
-    {
-        JobFence batches;
-        ScheduleCullingJobs(batches, &PrepareBatchesJob, &jobs, CalculateCullingJobCount(jobs.batchCount), nullptr);
-        SyncCullingJobs(batches);
-    }
+}
 
+// After the batches: the renderers that scripts or per-type callbacks want, in list order.
+void GatherRememberedRenderers(void* userData)
+{
+    SceneCullJobs& jobs = *static_cast<SceneCullJobs*>(userData);
+    CullResults& results = *jobs.results;
     for (int b = 0; b < jobs.batchCount; ++b)
     {
         jobs.sawDirty = jobs.sawDirty || jobs.batches[b].sawDirty;
@@ -734,9 +849,10 @@ void CullScene(Camera& camera, CullResults& results)
     if (parameters.renderers[kDynamicRenderers].nodes == scene.GetDynamicNodes())
         jobs->transformCopies[kDynamicRenderers] = scene.GetDynamicTransformInfos();
 
-    // Room for a record of every node the lists hold is taken here, so that the preparation job
-    // only sets the size: this thread's heap hands the same memory out culling after culling, warm
-    // in the caches, where a worker's heap would give each culling memory last touched long ago.
+    // Room for a record of every node the lists hold is taken here, so that the renderer jobs'
+    // combine step only sets the size: this thread's heap hands the same memory out culling after
+    // culling, warm in the caches, where a worker's heap would give each culling memory last
+    // touched long ago.
     int nodeCount = 0;
     for (const RendererCullData& list : parameters.renderers)
         nodeCount += list.count;
@@ -758,17 +874,34 @@ void CullScene(Camera& camera, CullResults& results)
         for (int r = 0; r < rangeCount; ++r)
             jobs->cullRanges[jobs->cullRangeCount++] = {list, ranges[r].startIndex, ranges[r].rangeSize, 0};
     }
-    if (jobs->cullRangeCount > 0)
+    // A culling of one range (a scene of a few hundred renderers) runs here, and its records too
+    // when they are one batch: a worker would first have to wake and start, and the calling thread
+    // would only wait for it.
+    const bool cullHere = jobs->cullRangeCount <= 1 && !results.usesOcclusion;
+    if (cullHere)
+        RunCullingJobsHere(&CullRangesJob, jobs, jobs->cullRangeCount, &CombineCullRanges);
+    else
         ScheduleCullingJobs(results.sceneCullingFence, &CullRangesJob, jobs,
                             CalculateCullingJobCount(jobs->cullRangeCount), &CombineCullRanges,
                             &results.occlusionFence);
-    else
-        CombineCullRanges(jobs);
 
     // 2. The visible records, after the renderer jobs. Marks made from here on are scripts (and
     // became-visible handlers) moving what they draw.
     const UInt32 dirtyMarks = BaseRenderer::GetDirtyMarkCount();
-    ScheduleCullingJobs(results.prepareFence, &PrepareVisibleNodesJob, jobs, 1, nullptr, &results.sceneCullingFence);
+    if (cullHere && jobs->batchCount <= 1)
+        RunCullingJobsHere(&PrepareBatchesJob, jobs, jobs->batchCount, &GatherRememberedRenderers);
+    else if (cullHere)
+        ScheduleCullingJobs(results.prepareFence, &PrepareBatchesJob, jobs, CalculateCullingJobCount(jobs->batchCount),
+                            &GatherRememberedRenderers);
+    else
+    {
+        // The record jobs are scheduled now, one for every thread that runs jobs, so that they
+        // start as soon as the renderer jobs' combine step has laid out their batches; there is no
+        // job in between that would first have to start and hand the batches on.
+        ScheduleCullingJobs(results.prepareFence, &PrepareBatchesJob, jobs,
+                            CalculateCullingJobCount(SceneCullJobs::kMaxRanges), &GatherRememberedRenderers,
+                            &results.sceneCullingFence);
+    }
 
     // 3. Lights.
     if (parameters.cullLightsAndShadows && s_LightCulling != nullptr)

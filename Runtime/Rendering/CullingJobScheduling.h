@@ -44,15 +44,22 @@ inline int ConfigureCullingRanges(BlockRange* ranges, int count, int minPerRange
     return ConfigureBlockRanges(ranges, count, CalculateCullingRangeCount(count, minPerRange));
 }
 
+// The jobs of a loop run at once on the calling thread, in order, and the combine function after
+// them (also for no jobs).
+inline void RunCullingJobsHere(JobFunc* job, void* userData, int count, JobCombineFunc* combine)
+{
+    for (int i = 0; i < count; ++i)
+        job(userData, UInt32(i));
+    if (combine != nullptr)
+        combine(userData);
+}
+
 inline void ScheduleCullingJobs(JobFence& fence, JobFunc* job, void* userData, int count, JobCombineFunc* combine,
                                 const JobFence* dependency = nullptr)
 {
     if (GetJobQueue() == nullptr)
     {
-        for (int i = 0; i < count; ++i)
-            job(userData, UInt32(i));
-        if (combine != nullptr)
-            combine(userData);
+        RunCullingJobsHere(job, userData, count, combine);
         return;
     }
     if (dependency != nullptr)

@@ -214,4 +214,46 @@ TEST_P(RendererListCombining, ManyRangesAndRecordBatchesKeepTheSceneOrderAndEach
     EXPECT_EQ(0, toldHidden);
 }
 
+TEST_P(RendererListCombining, TheJobsKeepExactlyTheBoxesTheNodeTestKeepsAcrossEveryPlane)
+{
+    // Boxes scattered in and around the frustum so that many straddle or just touch a side, the
+    // near or the far plane, on several layers; a count that is no multiple of four, so that the
+    // boxes tested four at a time end in a remainder tested one at a time.
+    camera->SetFar(60.0F);
+    camera->SetCullingMask(~(1U << 3));
+    const int count = 3003;
+    UInt32 seed = 12345;
+    auto next = [&seed](float range) {
+        seed = seed * 1664525U + 1013904223U;
+        return (float(seed >> 8) / float(1U << 24) * 2.0F - 1.0F) * range;
+    };
+    for (int i = 0; i < count; ++i)
+    {
+        const float z = 30.0F + next(32.0F);
+        const Vector3f at(next(z * 0.75F), next(z * 0.6F), z);
+        boxes.push_back(std::make_unique<TestBoxRenderer>(at, i % 5));
+        boxes.back()->handle = GetRendererScene().AddRenderer(*boxes.back());
+    }
+    CullResults results;
+    camera->Cull(results);
+    ASSERT_TRUE(results.isValid);
+    const RendererScene& scene = GetRendererScene();
+    std::vector<int> expected;
+    for (int i = 0; i < scene.GetDynamicNodeCount(); ++i)
+    {
+        const int handle = scene.GetStaticNodeCount() + i;
+        if (IsNodeVisible(results.sceneCullParameters, scene.GetNode(handle), scene.GetBounds(handle)))
+            expected.push_back(i);
+    }
+    const IndexList& list = results.visibleLists[kDynamicRenderers];
+    const std::vector<int> culled(list.indices, list.indices + list.size);
+    EXPECT_EQ(expected, culled);
+    // Neither everything nor nothing: the boxes do meet the planes.
+    EXPECT_GT(expected.size(), size_t(count / 10));
+    EXPECT_LT(expected.size(), size_t(count * 9 / 10));
+    ASSERT_EQ(expected.size(), results.visibleNodes.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(scene.GetNode(scene.GetStaticNodeCount() + expected[i]).renderer, results.visibleNodes[i].renderer);
+}
+
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutJobs, RendererListCombining, ::testing::Bool());

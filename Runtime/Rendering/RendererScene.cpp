@@ -5,6 +5,7 @@
 #include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/CullingJobScheduling.h"
 
 #include <algorithm>
 
@@ -26,6 +27,11 @@ void DestroyRendererScene(void*)
 RuntimeInitializeAndCleanup s_RendererSceneRegistration(&CreateRendererScene, &DestroyRendererScene);
 
 RendererScene::PendingUpdatesHook s_PendingUpdatesHook = nullptr;
+
+// From this many visible nodes of one culling on, their marks are made on job workers, in ranges of
+// at least kMinMarksPerJob.
+const int kMinMarksOnJobs = 8192;
+const int kMinMarksPerJob = 2048;
 } // namespace RendererSceneDetail
 
 IntermediateNodeList::IntermediateNodeList() : nodes(kMemRenderer), bounds(kMemRenderer) {}
@@ -224,8 +230,13 @@ void RendererScene::OnVisibleNodes(const int* staticVisible, int staticCount, co
     // their order (ascending handles from culling). Usually none is: a renderer is told once when
     // it comes into view, and the pass then only marks.
     dynamic_array<int> newlyVisible(kMemTempAlloc);
-    MarkVisible(staticVisible, staticCount, 0, newlyVisible);
-    MarkVisible(dynamicVisible, dynamicCount, m_StaticNodeCount, newlyVisible);
+    if (GetJobQueue() != nullptr && staticCount + dynamicCount >= RendererSceneDetail::kMinMarksOnJobs)
+        MarkVisibleOnJobs(staticVisible, staticCount, dynamicVisible, dynamicCount, newlyVisible);
+    else
+    {
+        MarkVisible(staticVisible, staticCount, 0, newlyVisible);
+        MarkVisible(dynamicVisible, dynamicCount, m_StaticNodeCount, newlyVisible);
+    }
     SetLocked(true);
     for (int handle : newlyVisible)
         NotifyBecameVisible(handle);
@@ -245,6 +256,59 @@ void RendererScene::MarkVisible(const int* visible, int count, int firstHandle, 
         const UInt8 marked = flags[handle] | kVisibleThisFrame;
         flags[handle] = marked;
         if (marked == kVisibleThisFrame && nodes[handle].renderer != nullptr)
+            newlyVisible.push_back(handle);
+    }
+}
+
+// The marks of many visible nodes, in ranges on job workers (each range writes the flags of its own
+// nodes, every node in one list once); the ranges' nodes to be told are joined in list order.
+struct RendererScene::MarkRanges
+{
+    struct Range
+    {
+        const int* visible = nullptr;
+        int count = 0;
+        int firstHandle = 0;
+        dynamic_array<int> newlyVisible{kMemTempJobAlloc};
+    };
+    RendererScene* scene = nullptr;
+    Range ranges[2 * kMaxCullingRangesPerList];
+    int rangeCount = 0;
+};
+
+void RendererScene::MarkRangeJob(void* userData, UInt32 index)
+{
+    MarkRanges& marks = *static_cast<MarkRanges*>(userData);
+    MarkRanges::Range& range = marks.ranges[index];
+    marks.scene->MarkVisible(range.visible, range.count, range.firstHandle, range.newlyVisible);
+}
+
+void RendererScene::MarkVisibleOnJobs(const int* staticVisible, int staticCount, const int* dynamicVisible,
+                                      int dynamicCount, dynamic_array<int>& newlyVisible)
+{
+    MarkRanges marks;
+    marks.scene = this;
+    const int* lists[2] = {staticVisible, dynamicVisible};
+    const int counts[2] = {staticCount, dynamicCount};
+    const int firstHandles[2] = {0, m_StaticNodeCount};
+    for (int list = 0; list < 2; ++list)
+    {
+        BlockRange blocks[kMaxCullingRangesPerList];
+        const int blockCount = ConfigureCullingRanges(blocks, counts[list], RendererSceneDetail::kMinMarksPerJob);
+        for (int b = 0; b < blockCount; ++b)
+        {
+            MarkRanges::Range& range = marks.ranges[marks.rangeCount++];
+            range.visible = lists[list] + blocks[b].startIndex;
+            range.count = blocks[b].rangeSize;
+            range.firstHandle = firstHandles[list];
+        }
+    }
+    JobFence fence;
+    ScheduleCullingJobs(fence, &MarkRangeJob, &marks, marks.rangeCount, nullptr);
+    SyncCullingJobs(fence);
+    for (int r = 0; r < marks.rangeCount; ++r)
+    {
+        for (int handle : marks.ranges[r].newlyVisible)
             newlyVisible.push_back(handle);
     }
 }

@@ -164,6 +164,11 @@ private:
     void RemoveNow(int handle);
     // Marks the nodes firstHandle + visible[i] visible this frame and appends those to be told.
     void MarkVisible(const int* visible, int count, int firstHandle, dynamic_array<int>& newlyVisible);
+    // The same for both lists of a culling in ranges on job workers; the nodes to be told in order.
+    void MarkVisibleOnJobs(const int* staticVisible, int staticCount, const int* dynamicVisible, int dynamicCount,
+                           dynamic_array<int>& newlyVisible);
+    struct MarkRanges;
+    static void MarkRangeJob(void* userData, UInt32 index);
     // Tells the node's renderer it became visible when it is marked visible and not yet told.
     void NotifyBecameVisible(int handle);
     // The node at the handle keeps its renderer's transform information (or gives up when the
