@@ -400,7 +400,8 @@ add_dependencies(orvex_tests_fuzz orvex_fuzzers)
 # again with the Metal device (over Vulkan) in place of OpenGL ES, against the same golden pictures,
 # and so does one marked GFX_METAL (its pictures, compared with what the tests expect, are drawn and
 # read through the fixture's device), unless NO_METAL gives the reason it cannot; METAL_SKIP names tests (GoogleTest patterns) that the
-# Metal run leaves out because the Metal device cannot draw them yet (the configure step prints both).
+# Metal run leaves out because the Metal device cannot draw them yet or because they examine OpenGL ES
+# itself (the configure step prints both).
 function(orvex_add_test_program target)
   if(NOT ORVEX_BUILD_TESTS)
     return()

@@ -128,6 +128,7 @@ TEST_F(GfxDeviceGLESCompute, AUniformTakesTheExpectedElementsOfLongerDataAndRefu
     GfxDeviceGLES& device = MakeComputeDevice();
     ComputeProgramHandle program = Program(device, kFillBufferProgram);
     const ComputeProgramGLES* reflected = static_cast<const ComputeProgramGLES*>(program.object);
+    ASSERT_NE(nullptr, reflected);
     const ValueParameter* u = nullptr;
     for (const ValueParameter& value : reflected->parameters.GetValueParams())
         u = value.rows == 1 && value.columns == 4 ? &value : u;

@@ -82,7 +82,8 @@ TEST_F(GfxDeviceGLESCopies, CopiesByChannelsNeedAtLeastTheDestinationsColourAndA
 
 TEST_F(GfxDeviceGLESCopies, AReadbackAtDestinationXTenWritesFromByteFortyOfTheRow)
 {
-    GfxDeviceGLES& device = MakeGLESDevice();
+    MakeGLESDevice();
+    GfxThreadableDevice& device = Device();
     ColoredQuadsScene scene(device);
     scene.Draw();
     const int width = 32;
@@ -98,15 +99,20 @@ TEST_F(GfxDeviceGLESCopies, AReadbackAtDestinationXTenWritesFromByteFortyOfTheRo
         EXPECT_EQ(0, std::memcmp(row + 40, &expected[size_t(y) * 16 * 4], 16 * 4)) << "row " << y;
         EXPECT_EQ(7, row[40 + 16 * 4]) << "row " << y;
     }
-    // A format outside the readback table writes nothing.
-    RasterImage compressed(16, 16, kTexFormatAlpha8);
-    RasterView wrong(16, 16, 16, TextureFormat(kTexFormatRGBA4444), compressed.GetPixels());
-    EXPECT_FALSE(device.ReadbackImage(wrong, 0, 0, 16, 16, 0, 0));
+    // A format outside OpenGL ES's readback table writes nothing (the Metal device converts into
+    // any format it can blit).
+    if (m_Metal == nullptr)
+    {
+        RasterImage compressed(16, 16, kTexFormatAlpha8);
+        RasterView wrong(16, 16, 16, TextureFormat(kTexFormatRGBA4444), compressed.GetPixels());
+        EXPECT_FALSE(device.ReadbackImage(wrong, 0, 0, 16, 16, 0, 0));
+    }
 }
 
 TEST_F(GfxDeviceGLESCopies, AHalfFloatTargetReadsStraightIntoAFloatImage)
 {
-    GfxDeviceGLES& device = MakeGLESDevice();
+    GfxDeviceGLES& gles = MakeGLESDevice();
+    GfxThreadableDevice& device = Device();
     const int kARGBHalf = 2;
     const TextureID texture = device.CreateTextureID();
     RenderSurfaceHandle half = device.CreateRenderColorSurface(texture, 8, 8, 1, 1, 2, kARGBHalf, 0);
@@ -115,13 +121,17 @@ TEST_F(GfxDeviceGLESCopies, AHalfFloatTargetReadsStraightIntoAFloatImage)
     device.Clear(kGfxClearColor, ColorRGBA(0.25F, 2.5F, -1.0F, 1.0F), 1.0F, 0);
 
     RasterImage image(8, 8, kTexFormatRGBAFloat);
-    ScopedGLEntryPoint<PFNGLREADPIXELSPROC> record(device.GetGL().gl.glReadPixels, &RecordReadPixels);
+    ScopedGLEntryPoint<PFNGLREADPIXELSPROC> record(gles.GetGL().gl.glReadPixels, &RecordReadPixels);
     s_RealReadPixels = record.Saved();
     s_Reads.clear();
     ASSERT_TRUE(device.ReadbackImage(image, 0, 0, 8, 8, 0, 0));
-    ASSERT_EQ(1U, s_Reads.size());
-    EXPECT_EQ(static_cast<void*>(image.GetPixels()), s_Reads[0].pixels);
-    EXPECT_EQ(GLenum(GL_FLOAT), s_Reads[0].type);
+    if (m_Metal == nullptr)
+    {
+        // OpenGL ES reads the floats straight into the image.
+        ASSERT_EQ(1U, s_Reads.size());
+        EXPECT_EQ(static_cast<void*>(image.GetPixels()), s_Reads[0].pixels);
+        EXPECT_EQ(GLenum(GL_FLOAT), s_Reads[0].type);
+    }
     const float* values = reinterpret_cast<const float*>(image.GetRow(5)) + 4 * 3;
     EXPECT_FLOAT_EQ(0.25F, values[0]);
     EXPECT_FLOAT_EQ(2.5F, values[1]);
@@ -134,7 +144,8 @@ TEST_F(GfxDeviceGLESCopies, AHalfFloatTargetReadsStraightIntoAFloatImage)
 
 TEST_F(GfxDeviceGLESCopies, GrabsCopyTheRectangleOfTheCurrentTargetIntoTheTexture)
 {
-    GfxDeviceGLES& device = MakeGLESDevice();
+    GfxDeviceGLES& gles = MakeGLESDevice();
+    GfxThreadableDevice& device = Device();
     ColoredQuadsScene scene(device);
     scene.Draw();
     const std::vector<UInt8> expected = scene.ExpectedPixels();
@@ -151,7 +162,7 @@ TEST_F(GfxDeviceGLESCopies, GrabsCopyTheRectangleOfTheCurrentTargetIntoTheTextur
         scene.Bind();
         scene.SetMatrices();
         scene.DrawMesh();
-        GLCallCounter calls(device.GetGL().gl);
+        GLCallCounter calls(gles.GetGL().gl);
         device.GrabIntoRenderTexture(grab, RenderSurfaceHandle(), c.x, c.y, c.size, c.size);
         // No temporary surface for a one-sample source.
         EXPECT_EQ(0, calls.Created(GLCallCounter::kRenderbuffer)) << c.x;
@@ -172,7 +183,8 @@ TEST_F(GfxDeviceGLESCopies, GrabsCopyTheRectangleOfTheCurrentTargetIntoTheTextur
 
 TEST_F(GfxDeviceGLESCopies, AMultisampledTargetIsResolvedStraightWhenWholeAndThroughOneTemporarySurfaceWhenNot)
 {
-    GfxDeviceGLES& device = MakeGLESDevice();
+    GfxDeviceGLES& gles = MakeGLESDevice();
+    GfxThreadableDevice& device = Device();
     if (!GetGraphicsCaps().hasMSAARenderBuffers || GetGraphicsCaps().hasMultisampledRenderToTexture)
         GTEST_SKIP() << "the driver resolves multisampled targets itself";
     const int kSize = 16;
@@ -194,10 +206,13 @@ TEST_F(GfxDeviceGLESCopies, AMultisampledTargetIsResolvedStraightWhenWholeAndThr
             device.CreateRenderColorSurface(texture, c.size, c.size, 1, 1, 2, device.GetDefaultRTFormat(), 0);
         SetRenderTargetsFromSurfaces(device, 1, &color, nullptr, 0, -1, 0);
         device.Clear(kGfxClearColor, ColorRGBA(0.0F, 1.0F, 0.0F, 1.0F), 1.0F, 0);
-        GLCallCounter calls(device.GetGL().gl);
+        GLCallCounter calls(gles.GetGL().gl);
         device.GrabIntoRenderTexture(grab, RenderSurfaceHandle(), 0, 0, c.size, c.size);
-        EXPECT_EQ(c.temporaryTextures, calls.Created(GLCallCounter::kTexture)) << c.size;
-        EXPECT_EQ(0, calls.LiveObjects(GLCallCounter::kTexture)) << c.size; // the temporary one is gone again
+        if (m_Metal == nullptr)
+        {
+            EXPECT_EQ(c.temporaryTextures, calls.Created(GLCallCounter::kTexture)) << c.size;
+            EXPECT_EQ(0, calls.LiveObjects(GLCallCounter::kTexture)) << c.size; // the temporary one is gone again
+        }
 
         RenderSurfaceBase* grabbed = grab.object;
         SetRenderTargetsFromSurfaces(device, 1, &grabbed, nullptr, 0, -1, 0);

@@ -386,9 +386,10 @@ TEST_F(GfxDeviceGLESOnDriver, StateDescriptionsOutsideTheTablesGetDefaultsInstea
 
 TEST_F(GfxDeviceGLESOnDriver, AWorldViewQueryBetweenAChangeAndADrawLeavesTheUploadToTheDraw)
 {
-    GfxDeviceGLES& device = MakeGLESDevice();
+    GfxDeviceGLES& gles = MakeGLESDevice();
+    GfxThreadableDevice& device = Device();
     ColoredQuadsScene scene(device, 16, GfxDeviceGLESTestsDetail::kModelViewProgram);
-    ASSERT_TRUE(scene.program->IsSupported());
+    ASSERT_TRUE(scene.program != nullptr && scene.program->IsSupported());
     // Unit square to clip space: left half of the target, then the right half.
     const float left[16] = {1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, -1, -1, 0, 1};
     const float right[16] = {1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, -1, 0, 1};
@@ -400,10 +401,16 @@ TEST_F(GfxDeviceGLESOnDriver, AWorldViewQueryBetweenAChangeAndADrawLeavesTheUplo
     device.SetWorldMatrix(right);
     const float* worldView = device.GetWorldViewMatrix();
     EXPECT_EQ(0.0F, worldView[12]);
-    EXPECT_NE(0U, device.GetMatrixChangeBits() & 1U);
-    GLCallCounter calls(device.GetGL().gl);
+    GLCallCounter calls(gles.GetGL().gl);
+    if (m_Metal == nullptr)
+    {
+        EXPECT_NE(0U, gles.GetMatrixChangeBits() & 1U);
+    }
     scene.DrawMesh();
-    EXPECT_EQ(1, calls.Count(kGLSlot_glUniformMatrix4fv));
+    if (m_Metal == nullptr)
+    {
+        EXPECT_EQ(1, calls.Count(kGLSlot_glUniformMatrix4fv));
+    }
 
     // The mesh covers x from 0.5 to 1 of the unit square in both halves' colours: the right half
     // of the target shows the left quad's red from 8 to 11 and blue from 12 on.
@@ -599,7 +606,7 @@ TEST_F(GfxDeviceGLESOnDriver, AMeshWithPositionColourAndTwoUVsEnablesTheirLocati
     GpuProgramOutput output;
     const char* source = GfxDeviceGLESTestsDetail::kFourChannelProgram;
     GpuProgram* program = device.CreateGpuProgram(kShaderGpuProgramGLES3, source, std::strlen(source), output);
-    ASSERT_TRUE(program->IsSupported());
+    ASSERT_TRUE(program != nullptr && program->IsSupported());
     GfxBuffer* vertices = device.CreateVertexBuffer();
     std::vector<UInt8> bytes(4 * 32, 0);
     device.UpdateBuffer(vertices, kGfxBufferUsageStatic, 0, bytes.size(), bytes.data(), 0);
@@ -643,7 +650,7 @@ TEST_F(GfxDeviceGLESOnDriver, AChannelTheMeshLacksReadsTheDefaultStreamOnlyWhenA
                          "#ifdef FRAGMENT\nprecision mediump float;\nin vec3 n;\nout vec4 o;\n"
                          "void main() { o = vec4(n, 1.0); }\n#endif\n";
     GpuProgram* program = device.CreateGpuProgram(kShaderGpuProgramGLES3, source, std::strlen(source), output);
-    ASSERT_TRUE(program->IsSupported());
+    ASSERT_TRUE(program != nullptr && program->IsSupported());
     GfxBuffer* vertices = device.CreateVertexBuffer();
     std::vector<UInt8> bytes(4 * 12, 0);
     device.UpdateBuffer(vertices, kGfxBufferUsageStatic, 0, bytes.size(), bytes.data(), 0);
@@ -855,7 +862,8 @@ TEST_F(GfxDeviceGLESOnDriver, AnAutoMipRenderTextureGetsItsMipsOnceWhenRendering
 
 TEST_F(GfxDeviceGLESOnDriver, AScreenshotReadsTheCurrentTargetAsRGBABottomRowFirst)
 {
-    GfxDeviceGLES& device = MakeGLESDevice();
+    MakeGLESDevice();
+    GfxThreadableDevice& device = Device();
     ColoredQuadsScene scene(device);
     scene.Draw();
     std::vector<UInt8> pixels(4 * 4 * 4);
@@ -918,7 +926,7 @@ TEST_F(GfxDeviceGLESOnDriver, PerDrawMatricesInAUniformBlockReachTheDrawThroughT
     GfxDeviceGLES& device = MakeGLESDevice();
     ASSERT_TRUE(GetGraphicsCaps().gles.hasUniformBuffers);
     ColoredQuadsScene scene(device, 16, GfxDeviceGLESTestsDetail::kUniformBlockProgram);
-    ASSERT_TRUE(scene.program->IsSupported());
+    ASSERT_TRUE(scene.program != nullptr && scene.program->IsSupported());
     const BuiltinMatrixParamBinding& mvp = scene.output.GetParameters().GetBuiltinMatrixBindings()[kShaderMatMVP];
     EXPECT_EQ(0, mvp.location);
     EXPECT_NE(0, mvp.constantBuffer);
@@ -931,8 +939,10 @@ TEST_F(GfxDeviceGLESOnDriver, PerDrawMatricesInAUniformBlockReachTheDrawThroughT
 
 TEST_F(GfxDeviceGLESOnDriver, TheDynamicVertexBufferDrawsChunksOfTrianglesAndOfQuads)
 {
-    GfxDeviceGLES& device = MakeGLESDevice();
+    MakeGLESDevice();
+    GfxThreadableDevice& device = Device();
     ColoredQuadsScene scene(device);
+    ASSERT_TRUE(scene.program != nullptr);
     DynamicVBO& vbo = device.GetDynamicVBO();
     const VertexInputBindings& bindings = *scene.output.m_ChannelBindings;
     struct Case
@@ -959,11 +969,13 @@ TEST_F(GfxDeviceGLESOnDriver, TheDynamicVertexBufferDrawsChunksOfTrianglesAndOfQ
 
 TEST_F(GfxDeviceGLESOnDriver, ManyFramesOfDynamicGeometryReuseTheirGLBuffers)
 {
-    GfxDeviceGLES& device = MakeGLESDevice();
+    GfxDeviceGLES& gles = MakeGLESDevice();
+    GfxThreadableDevice& device = Device();
     ColoredQuadsScene scene(device);
+    ASSERT_TRUE(scene.program != nullptr);
     DynamicVBO& vbo = device.GetDynamicVBO();
     const VertexInputBindings& bindings = *scene.output.m_ChannelBindings;
-    GLCallCounter calls(device.GetGL().gl);
+    GLCallCounter calls(gles.GetGL().gl);
     int liveAfterFirstFrames = 0;
     for (int frame = 0; frame < 300; ++frame)
     {
@@ -986,8 +998,12 @@ TEST_F(GfxDeviceGLESOnDriver, ManyFramesOfDynamicGeometryReuseTheirGLBuffers)
         if (frame == 20)
             liveAfterFirstFrames = calls.LiveObjects(GLCallCounter::kBuffer);
     }
-    EXPECT_LE(calls.LiveObjects(GLCallCounter::kBuffer), liveAfterFirstFrames);
-    EXPECT_EQ(0U, DataBufferPoolGLES::Get().GetWaitingCount());
+    // The OpenGL ES device's buffers (another device draws from its own).
+    if (m_Metal == nullptr)
+    {
+        EXPECT_LE(calls.LiveObjects(GLCallCounter::kBuffer), liveAfterFirstFrames);
+        EXPECT_EQ(0U, DataBufferPoolGLES::Get().GetWaitingCount());
+    }
     EXPECT_TRUE(
         ImagesMatch(scene.ReadTarget(), scene.ExpectedPixels(), 16, 16, ImageTolerance{2, 0.0}, "gles-many-frames"));
 }

@@ -133,6 +133,7 @@ TEST_F(GlslProgramOnDriver, ProgramsWithMoreSamplersThanTextureUnitsAreLinkedBut
                   "out vec4 fragColor;\n"
                   "void main() { fragColor = texture(_First, vec2(0.5)) + texture(_Second, vec2(0.5)); }\n#endif\n",
               "Test/TwoSamplers");
+    ASSERT_NE(nullptr, program);
     EXPECT_NE(0U, Glsl(program).GetGLProgram());
     EXPECT_FALSE(program->IsSupported());
     EXPECT_EQ("Warning: Shader 'Test/TwoSamplers' exceeds the number of texture image units, marking as unsupported.\n",
@@ -150,6 +151,7 @@ TEST_F(GlslProgramOnDriver, ReflectionRegistersArraysByElementRenamedUniformsAnd
               "out vec4 fragColor;\n"
               "void main() { fragColor = B[0] + B[1] + B[2] + C[0] + hlslcc_zcmpShadowCoord + "
               "texture(_MainTex, vec2(0.5)) + texture(_Detail, vec2(0.5)); }\n#endif\n");
+    ASSERT_NE(nullptr, program);
     ASSERT_TRUE(program->IsSupported());
     const GLuint glProgram = Glsl(program).GetGLProgram();
     GLEntryPointsGLES& api = m_Device->GetGL().gl;
@@ -202,6 +204,7 @@ TEST_F(GlslProgramOnDriver, AttributeNamesBindTheirFixedLocationsAndChannels)
                                       "v = in_COLOR0 + in_TEXCOORD1 + in_TANGENT0; }\n#endif\n"
                                       "#ifdef FRAGMENT\nprecision mediump float;\nin vec4 v;\nout vec4 o;\n"
                                       "void main() { o = v; }\n#endif\n");
+    ASSERT_NE(nullptr, program);
     ASSERT_TRUE(program->IsSupported());
     const std::vector<std::pair<std::string, GLuint>> expected = {
         {"_glesVertex", 0}, {"in_POSITION0", 0}, {"in_COLOR0", 1}, {"in_TEXCOORD1", 4}, {"in_TANGENT0", 5}};
@@ -228,6 +231,7 @@ TEST_F(GlslProgramOnDriver, AVectorValueIsSentOnceUntilItChangesAndTheFirstValue
     GpuProgram* program = Build(GlslTestVersionLine() + PositionOnlyVertex() +
                                 "#ifdef FRAGMENT\nprecision mediump float;\nuniform vec4 _Tint;\nout vec4 o;\n"
                                 "void main() { o = _Tint; }\n#endif\n");
+    ASSERT_NE(nullptr, program);
     ASSERT_TRUE(program->IsSupported());
     GpuProgramParameters& parameters = m_Output->GetParameters();
     ShaderPropertySheet sheet(kMemTempAlloc);
@@ -268,6 +272,7 @@ TEST_F(GlslProgramOnDriver, VertexTexturesWithoutSupportLeaveTheVertexStageOutAn
                                     "void main() { gl_Position = in_POSITION0; }\n#endif\n" +
                                     kFragmentOnlyColour,
                                 "Test/VertexTextures");
+    ASSERT_NE(nullptr, program);
     EXPECT_FALSE(program->IsSupported());
     for (const LogCapture::Entry& entry : log.Entries())
     {

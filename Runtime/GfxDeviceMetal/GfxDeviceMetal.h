@@ -310,6 +310,13 @@ private:
     void FinishCommands();
     // The resolve texture of a multisampled colour surface, else the main texture.
     static const std::shared_ptr<MTLTexture>& SingleSampleTexture(RenderSurfaceBase* surface);
+    // The one rule of every read and grab: a surface holds the rows the current projection draws
+    // into it, which for a bound render texture drawn with the projection inverted is the engine's
+    // bottom row first; a display surface, and anything else, holds its top row first.
+    bool StoresBottomRowFirst(const RenderSurfaceBase* surface) const;
+    // The first stored row of the region (bottom-left origin, `height` rows) of a surface of
+    // `surfaceHeight` rows, counted as ReadbackSurface counts it (from the bottom, top row first).
+    int StoredRegionY(const RenderSurfaceBase* surface, int surfaceHeight, int y, int height) const;
     void ApplyViewportAndScissor();
 };
 

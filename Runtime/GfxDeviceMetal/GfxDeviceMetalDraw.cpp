@@ -248,20 +248,30 @@ bool GfxDeviceMetal::ReadSurface(RenderSurfaceBase* surface, int x, int y, int w
     return true;
 }
 
+bool GfxDeviceMetal::StoresBottomRowFirst(const RenderSurfaceBase* surface) const
+{
+    return surface != nullptr && surface->backBuffer == 0 && surface == m_Targets.color[0] && m_InvertProjectionMatrix;
+}
+
+int GfxDeviceMetal::StoredRegionY(const RenderSurfaceBase* surface, int surfaceHeight, int y, int height) const
+{
+    // ReadbackSurface turns the bottom-left origin into Metal's top-left one, which is right for
+    // rows stored top first; rows stored bottom first are at the region's own rows.
+    return StoresBottomRowFirst(surface) ? surfaceHeight - y - height : y;
+}
+
 bool GfxDeviceMetal::ReadbackImage(RasterView& image, int left, int bottom, int width, int height, int destX, int destY)
 {
     if (image.IsEmpty() || destX < 0 || destY < 0 || destX >= image.GetWidth() || destY >= image.GetHeight())
         return false;
-    // The target is read the way the current projection draws into it: a render texture drawn with
-    // the projection inverted stores its bottom row first, anything else its top row first.
-    const RenderSurfaceBase* surface = m_Targets.color[0];
+    RenderSurfaceBase* surface = m_Targets.color[0];
     const int level = m_Targets.mipLevel;
-    const bool bottomFirst = surface != nullptr && surface->backBuffer == 0 && m_InvertProjectionMatrix;
+    const bool bottomFirst = StoresBottomRowFirst(surface);
     const int levelHeight = surface != nullptr && level >= 0 && level < 32 ? std::max(surface->height >> level, 1) : 0;
-    const int readY = bottomFirst ? levelHeight - bottom - height : bottom;
+    const int readY = StoredRegionY(surface, levelHeight, bottom, height);
     RasterImage read;
-    const bool done = readY >= 0 && ReadbackSurface(m_Targets.color[0], left, readY, width, height, read, level,
-                                                    m_Targets.cubemapFace);
+    const bool done =
+        readY >= 0 && ReadbackSurface(surface, left, readY, width, height, read, level, m_Targets.cubemapFace);
     m_PassState = kMetalPassPending;
     InvalidateState();
     if (!done)
@@ -290,8 +300,13 @@ void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurf
     if (SInt64(x) + w > SInt64(source->width()) || SInt64(y) + h > SInt64(source->height()))
         return;
     KeepTargetContents();
-    // The region is given with the origin at the bottom left, as every read of the device.
-    const uint32_t top = source->height() - uint32_t(y) - h;
+    // The region is given with the origin at the bottom left, as every read of the device; its
+    // rows are taken in the order the source stores them, so the destination holds them the same
+    // way (a grab from a render texture drawn inverted is one drawn inverted too).
+    const int readY = StoredRegionY(m_Targets.color[0], int(source->height()), y, int(h));
+    if (readY < 0)
+        return;
+    const uint32_t top = source->height() - uint32_t(readY) - h;
     if (source->pixelFormat() == destination->pixelFormat())
     {
         MetalContext& context = MetalContext::Get();
@@ -315,7 +330,7 @@ void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurf
     // device cannot read back into is not written).
     RasterImage read;
     const TextureFormat destinationFormat = MetalReadbackFormat(destination->pixelFormat());
-    if (destinationFormat != kTexFormatNone && ReadbackSurface(m_Targets.color[0], x, y, int(w), int(h), read))
+    if (destinationFormat != kTexFormatNone && ReadbackSurface(m_Targets.color[0], x, readY, int(w), int(h), read))
     {
         RasterImage converted(int(w), int(h), destinationFormat);
         RasterView::Blit(converted, read, kBlitCopy);
@@ -333,16 +348,14 @@ bool GfxDeviceMetal::CaptureScreenshot(int x, int y, int width, int height, UInt
     RenderSurfaceBase* source = m_Targets.color[0] != nullptr ? m_Targets.color[0] : m_BackBufferColorSurface;
     if (rgba32 == nullptr || source == nullptr)
         return false;
-    // Delivered bottom row first. The back buffer's rows come from the top; a render texture is
-    // drawn with the projection inverted, so its stored rows already start at the bottom (and the
-    // region's rows are counted from its first stored row).
-    const bool fromTop = source->backBuffer != 0;
     // A render texture's bound level and face are read (level 0 and the first face of any other).
     const bool bound = source == m_Targets.color[0];
     const int level = bound ? m_Targets.mipLevel : 0;
     const int face = bound ? m_Targets.cubemapFace : -1;
     const int levelHeight = level >= 0 && level < 32 ? std::max(source->height >> level, 1) : 0;
-    const int readY = fromTop ? y : levelHeight - y - height;
+    // Delivered bottom row first: rows stored top first are turned over.
+    const bool fromTop = !StoresBottomRowFirst(source);
+    const int readY = StoredRegionY(source, levelHeight, y, height);
     std::vector<UInt8> rows;
     if (readY < 0 || !ReadSurface(source, x, readY, width, height, rows, level, face))
         return false;

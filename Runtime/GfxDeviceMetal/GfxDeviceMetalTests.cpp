@@ -659,6 +659,47 @@ TEST_P(GfxDeviceMetalGrabTest, GrabCopiesTheRegionIntoTheDestinationsOwnFormat)
         }
 }
 
+// A render texture drawn with the projection inverted holds its bottom row first: the grab takes
+// the region's rows from there, and the destination, read the same way, shows what a screenshot
+// of the source's region shows.
+TEST_P(GfxDeviceMetalGrabTest, AGrabFromAnInvertedRenderTextureKeepsItsRowsAsScreenshotsAndReadbackSeeThem)
+{
+    RenderSurfaceBase* source = Surface(true, 8, MTLPixelFormatRGBA8Unorm);
+    RenderSurfaceBase* destination = Surface(true, 4, GetParam().destination);
+    FillWithCoordinates(source);
+    device->SetInvertProjectionMatrix(true);
+    device->SetRenderTargets(TargetOf(source));
+    std::vector<UInt8> shot(4 * 4 * 4);
+    ASSERT_TRUE(device->CaptureScreenshot(2, 1, 4, 4, shot.data()));
+    RasterImage read(4, 4, kTexFormatRGBA32);
+    ASSERT_TRUE(device->ReadbackImage(read, 2, 1, 4, 4, 0, 0));
+    device->EnsureRenderPass();
+    RenderSurfaceHandle color;
+    color.object = destination;
+    device->GrabIntoRenderTexture(color, RenderSurfaceHandle(), 2, 1, 4, 4);
+    std::vector<UInt8> pixels;
+    ASSERT_TRUE(device->ReadSurfaceForTests(destination, 0, 0, 4, 4, pixels));
+    // Engine rows 1..4 of the source are its Metal rows 1..4, bottom first.
+    for (int row = 0; row < 4; ++row)
+        for (int x = 0; x < 4; ++x)
+        {
+            const UInt8* p = &pixels[size_t(row * 4 + x) * 4];
+            EXPECT_EQ(2 + x, p[0]) << GetParam().path << " " << x << "," << row;
+            EXPECT_EQ(1 + row, p[1]) << GetParam().path << " stored row " << row;
+        }
+    device->SetRenderTargets(TargetOf(destination));
+    std::vector<UInt8> grabbed(4 * 4 * 4);
+    ASSERT_TRUE(device->CaptureScreenshot(0, 0, 4, 4, grabbed.data()));
+    for (int row = 0; row < 4; ++row)
+    {
+        EXPECT_EQ(1 + row, shot[size_t(row) * 16 + 1]) << "the screenshot's row " << row << " is engine row 1 + row";
+        EXPECT_EQ(0, std::memcmp(&shot[size_t(row) * 16], read.GetRow(row), 16)) << "readback row " << row;
+        EXPECT_EQ(0, std::memcmp(&shot[size_t(row) * 16], &grabbed[size_t(row) * 16], 16))
+            << GetParam().path << " row " << row;
+    }
+    device->SetInvertProjectionMatrix(false);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, GfxDeviceMetalGrabTest,
                          testing::Values(GrabCase{MTLPixelFormatRGBA8Unorm, "blit copy"},
                                          GrabCase{MTLPixelFormatBGRA8Unorm, "through memory"}));

@@ -187,7 +187,7 @@ TEST(DeferredLightPassRules, LightKindsStencilReferencesAndVolumeMeshes)
 TEST(DeferredReflectionRules, ProbesDrawByImportanceThenSizeAndByWhereTheyLie)
 {
     DeferredReflectionProbe small;
-    small.boxSize = Vector3f(1, 1, 1);
+    small.boxSize = Vector3f(1.02F, 1.02F, 1.02F);
     DeferredReflectionProbe large;
     large.boxSize = Vector3f(4, 4, 4);
     DeferredReflectionProbe important;
@@ -736,10 +736,13 @@ TEST_F(DeferredScene, ReflectionsDrawIntoTheirOwnTextureBeforeTheLights)
     BuildScene();
     Camera& camera = NewCamera(kCameraRenderPathDeferredShading);
     // A baked probe without a texture whose box holds the whole view, and a small one inside it.
+    // The small box reaches a little past the scene box's faces: on the faces themselves, whether
+    // a pixel's position rebuilt from depth lies inside would be left to float rounding, which
+    // devices round differently.
     ReflectionProbeData whole;
     whole.boxSize = Vector3f(200, 200, 200);
     ReflectionProbeData small;
-    small.boxSize = Vector3f(1, 1, 1);
+    small.boxSize = Vector3f(1.02F, 1.02F, 1.02F);
     small.localToWorld.SetTranslate(Vector3f(1.0F, 0.5F, 0.0F));
     GetReflectionProbes().AddProbe(whole);
     GetReflectionProbes().AddProbe(small);
