@@ -142,6 +142,17 @@ void GfxCommandWriter::WriteStagedBufferWrite(GfxBuffer* buffer, UInt32 offset, 
     RecordWritten();
 }
 
+void GfxCommandWriter::WriteClientSurfaceCreation(GfxCommand command, RenderSurfaceBase* surface, int format)
+{
+    using namespace GfxCommandCodec;
+    m_Stream->WriteValueType<UInt32>(command, 4);
+    if (m_Observer != nullptr)
+        m_Observer(m_ObserverData, command);
+    ClientSurfaceCreationRecord record{surface, SInt32(format), 0, *surface};
+    m_Stream->WriteValueType(record, 8);
+    RecordWritten();
+}
+
 void GfxCommandWriter::WriteDynamicVBOReleaseChunk(UInt32 stride, UInt32 vertexCount, UInt32 indexCount,
                                                    GfxPrimitiveType topology, const DynamicVBOChunkHandle& chunk,
                                                    const void* vertices, const UInt16* indices)

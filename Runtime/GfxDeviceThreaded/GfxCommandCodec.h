@@ -157,6 +157,17 @@ struct StagedBufferWriteRecord
     UInt64 bufferSize;
 };
 
+// kGfxCmd_CreateColorSurfacePlatform and kGfxCmd_CreateDepthSurfacePlatform as the client writes
+// them: its surface record, the format and the description the surface is created with, carried
+// in the record so that the worker never reads the client's record while the client changes it.
+struct ClientSurfaceCreationRecord
+{
+    RenderSurfaceBase* surface;
+    SInt32 format;
+    SInt32 reserved;
+    RenderSurfaceBase description;
+};
+
 // The fixed part of the dynamic vertex buffer's two records.
 struct DynamicVBOReleaseRecord
 {

@@ -80,6 +80,9 @@ public:
     // kGfxCmd_EndBufferWrite as the client writes it: the staged bytes of a write into its buffer,
     // always copied into the stream.
     void WriteStagedBufferWrite(GfxBuffer* buffer, UInt32 offset, UInt32 count, UInt64 bufferSize, const void* bytes);
+    // kGfxCmd_CreateColorSurfacePlatform or kGfxCmd_CreateDepthSurfacePlatform as the client
+    // writes them: the client's surface, the format and a copy of the surface's description.
+    void WriteClientSurfaceCreation(GfxCommand command, RenderSurfaceBase* surface, int format);
     // kGfxCmd_DynamicVBOReleaseChunk: the chunk's counts and handle, then its vertex bytes and
     // (with indices) its 16-bit indices, always streamed.
     void WriteDynamicVBOReleaseChunk(UInt32 stride, UInt32 vertexCount, UInt32 indexCount, GfxPrimitiveType topology,

@@ -121,7 +121,9 @@ GfxDeviceClient::~GfxDeviceClient()
         ORVEX_DELETE(entry.second, kMemGfxDevice);
     for (auto& entry : m_RasterStates)
         ORVEX_DELETE(entry.second, kMemGfxDevice);
-    // The back-buffer records are the real device's and went with it.
+    // The back-buffer records are the client's own; their real records went with the real device.
+    ORVEX_DELETE(AsClientSurface(m_BackBufferColorSurface), kMemGfxDevice);
+    ORVEX_DELETE(AsClientSurface(m_BackBufferDepthSurface), kMemGfxDevice);
     m_BackBufferColorSurface = nullptr;
     m_BackBufferDepthSurface = nullptr;
 }
@@ -153,8 +155,8 @@ void GfxDeviceClient::SetRealDevice(GfxDevice* device)
     m_Renderer = device->GetRenderer();
     AcquireThreadOwnership();
     m_DeviceKey = device->GetDeviceKey191();
-    m_BackBufferColorSurface = device->GetBackBufferColorSurface().object;
-    m_BackBufferDepthSurface = device->GetBackBufferDepthSurface().object;
+    SetBackBufferRecords(device->GetBackBufferColorSurface().object, device->GetBackBufferDepthSurface().object,
+                         device->GetBackBufferColorSurface().object, device->GetBackBufferDepthSurface().object);
     CreatePresets();
     ReleaseThreadOwnership();
 }
@@ -267,6 +269,13 @@ void GfxDeviceClient::SubmitAndWait()
 #define GFX_CLIENT_OWN_GetBackBufferDepthSurface ~, 1
 #define GFX_CLIENT_OWN_SetBackBufferColorDepthSurface ~, 1
 #define GFX_CLIENT_OWN_RenderSurfaceStructSize ~, 1
+#define GFX_CLIENT_OWN_AllocRenderSurface ~, 1
+#define GFX_CLIENT_OWN_DeallocRenderSurface ~, 1
+#define GFX_CLIENT_OWN_CreateColorSurfacePlatform ~, 1
+#define GFX_CLIENT_OWN_CreateDepthSurfacePlatform ~, 1
+#define GFX_CLIENT_OWN_CopyRenderSurfaceDesc ~, 1
+#define GFX_CLIENT_OWN_DiscardContents ~, 1
+#define GFX_CLIENT_OWN_ResetSurfaceContentFlag ~, 1
 #define GFX_CLIENT_OWN_IsRenderTextureSizeSupported ~, 1
 #define GFX_CLIENT_OWN_CreateTextureID ~, 1
 #define GFX_CLIENT_OWN_FreeTextureID ~, 1
@@ -921,9 +930,13 @@ void GfxDeviceClient::SetRenderTargets(const RenderTargetSetup& setup)
     if (color != nullptr && color->backBuffer == 0 && setup.depth != nullptr &&
         (setup.depth->width != color->width || setup.depth->height != color->height))
         ErrorString("Dimensions of color surface does not match dimensions of depth surface");
-    GFX_CLIENT_PASS(SetRenderTargets, ASYNC)(setup);
     if (m_Serialize)
+    {
+        m_Writer.SetRenderTargets(setup);
         m_Writer.Submit();
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->SetRenderTargets(ResolveClientSetup(setup));
 }
 
 RenderSurfaceHandle GfxDeviceClient::CreateRenderColorSurface(TextureID texture, int width, int height, int samples,
@@ -966,13 +979,23 @@ int GfxDeviceClient::GetActiveRenderTargetCount()
 int GfxDeviceClient::GetCurrentTargetWidth()
 {
     RenderSurfaceBase* color = m_ActiveColor[0] != nullptr ? m_ActiveColor[0] : m_BackBufferColorSurface;
-    return color != nullptr ? color->width : 0;
+    if (color == nullptr)
+        return 0;
+    // A description without a size (a back buffer the shell never described): the real record's,
+    // read only while the worker does not own it.
+    if (color->width == 0 && !m_Serialize && RealSurfaceOf(color) != nullptr)
+        return RealSurfaceOf(color)->width;
+    return color->width;
 }
 
 int GfxDeviceClient::GetCurrentTargetHeight()
 {
     RenderSurfaceBase* color = m_ActiveColor[0] != nullptr ? m_ActiveColor[0] : m_BackBufferColorSurface;
-    return color != nullptr ? color->height : 0;
+    if (color == nullptr)
+        return 0;
+    if (color->height == 0 && !m_Serialize && RealSurfaceOf(color) != nullptr)
+        return RealSurfaceOf(color)->height;
+    return color->height;
 }
 
 RenderSurfaceHandle GfxDeviceClient::GetBackBufferColorSurface()
@@ -987,30 +1010,201 @@ RenderSurfaceHandle GfxDeviceClient::GetBackBufferDepthSurface()
 
 void GfxDeviceClient::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
-    GFX_CLIENT_PASS(SetBackBufferColorDepthSurface, ASYNC)(color, depth);
-    // The back-buffer records are the real device's: the client names them as it does.
-    RenderSurfaceHandle handle;
+    // The shell hands over the real device's records: they are passed on as they are.
     if (m_Serialize)
     {
-        m_Writer.ExpectReply(&handle, true);
+        m_Writer.SetBackBufferColorDepthSurface(color, depth);
+        // The worker stores the real device's back-buffer records in the client's; nothing waits.
+        EnsureBackBufferRecords();
+        m_Writer.ExpectReply(&AsClientSurface(m_BackBufferColorSurface)->real, false);
         m_Writer.GetBackBufferColorSurface();
-        SubmitAndWait();
-        m_BackBufferColorSurface = handle.object;
-        m_Writer.ExpectReply(&handle, true);
+        m_Writer.ExpectReply(&AsClientSurface(m_BackBufferDepthSurface)->real, false);
         m_Writer.GetBackBufferDepthSurface();
-        SubmitAndWait();
-        m_BackBufferDepthSurface = handle.object;
+        m_Writer.Submit();
+        SetBackBufferRecords(color, depth, nullptr, nullptr);
     }
     else if (m_RealDevice != nullptr)
     {
-        m_BackBufferColorSurface = m_RealDevice->GetBackBufferColorSurface().object;
-        m_BackBufferDepthSurface = m_RealDevice->GetBackBufferDepthSurface().object;
+        m_RealDevice->SetBackBufferColorDepthSurface(color, depth);
+        SetBackBufferRecords(color, depth, m_RealDevice->GetBackBufferColorSurface().object,
+                             m_RealDevice->GetBackBufferDepthSurface().object);
     }
+}
+
+void GfxDeviceClient::EnsureBackBufferRecords()
+{
+    if (m_BackBufferColorSurface == nullptr)
+    {
+        ClientRenderSurface* record = NewClientSurface(true);
+        record->backBuffer = 1;
+        m_BackBufferColorSurface = record;
+    }
+    if (m_BackBufferDepthSurface == nullptr)
+    {
+        ClientRenderSurface* record = NewClientSurface(false);
+        record->backBuffer = 1;
+        m_BackBufferDepthSurface = record;
+    }
+}
+
+void GfxDeviceClient::SetBackBufferRecords(const RenderSurfaceBase* color, const RenderSurfaceBase* depth,
+                                           RenderSurfaceBase* realColor, RenderSurfaceBase* realDepth)
+{
+    EnsureBackBufferRecords();
+    ClientRenderSurface* colorRecord = AsClientSurface(m_BackBufferColorSurface);
+    ClientRenderSurface* depthRecord = AsClientSurface(m_BackBufferDepthSurface);
+    if (color != nullptr)
+        static_cast<RenderSurfaceBase&>(*colorRecord) = *color;
+    if (depth != nullptr)
+        static_cast<RenderSurfaceBase&>(*depthRecord) = *depth;
+    colorRecord->colorSurface = 1;
+    colorRecord->backBuffer = 1;
+    depthRecord->colorSurface = 0;
+    depthRecord->backBuffer = 1;
+    if (realColor != nullptr)
+        colorRecord->real = realColor;
+    if (realDepth != nullptr)
+        depthRecord->real = realDepth;
+}
+
+ClientRenderSurface* GfxDeviceClient::NewClientSurface(bool color)
+{
+    ClientRenderSurface* surface = ORVEX_NEW_ALIGNED(ClientRenderSurface, kMemGfxDevice, 16)();
+    surface->samples = 1;
+    surface->dim = kTexDim2D;
+    surface->colorSurface = color ? 1 : 0;
+    surface->self.object = surface;
+    return surface;
 }
 
 size_t GfxDeviceClient::RenderSurfaceStructSize(bool color)
 {
-    return m_RealDevice != nullptr ? m_RealDevice->RenderSurfaceStructSize(color) : sizeof(RenderSurfaceBase);
+    (void)color;
+    return sizeof(ClientRenderSurface);
+}
+
+template<typename Write>
+void GfxDeviceClient::WriteToMainStream(Write write)
+{
+    // Surfaces outlive a list being recorded: what makes and frees them goes to the main stream.
+    StreamRingBuffer* stream = m_Writer.GetStream();
+    const bool recording = m_Writer.IsRecording();
+    m_Writer.SetStream(&m_MainStream, false);
+    write();
+    m_Writer.Submit();
+    m_Writer.SetStream(stream, recording);
+}
+
+RenderSurfaceBase* GfxDeviceClient::AllocRenderSurface(bool color)
+{
+    ClientRenderSurface* surface = NewClientSurface(color);
+    if (m_Threaded && m_Serialize)
+    {
+        // The worker stores the real record in the client's; nothing waits for it.
+        WriteToMainStream([&] {
+            m_Writer.ExpectReply(&surface->real, false);
+            m_Writer.AllocRenderSurface(color);
+        });
+    }
+    else if (m_RealDevice != nullptr)
+        surface->real = m_RealDevice->AllocRenderSurface(color);
+    return surface;
+}
+
+void GfxDeviceClient::DeallocRenderSurface(RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return;
+    ClientRenderSurface* record = AsClientSurface(surface);
+    if (record == m_BackBufferColorSurface || record == m_BackBufferDepthSurface)
+        return;
+    for (RenderSurfaceBase*& active : m_ActiveColor)
+    {
+        if (active == surface)
+            active = nullptr;
+    }
+    if (m_ActiveDepth == surface)
+        m_ActiveDepth = nullptr;
+    if (m_Threaded && m_Serialize)
+    {
+        // The worker deallocates the real record and frees the client's after every record
+        // written before that names it.
+        WriteToMainStream([&] { m_Writer.DeallocRenderSurface(surface); });
+        return;
+    }
+    if (m_RealDevice != nullptr && record->real != nullptr)
+        m_RealDevice->DeallocRenderSurface(record->real);
+    ORVEX_DELETE(record, kMemGfxDevice);
+}
+
+bool GfxDeviceClient::CreateSurfacePlatform(RenderSurfaceBase* surface, int format, bool color)
+{
+    if (surface == nullptr)
+        return false;
+    ClientRenderSurface* record = AsClientSurface(surface);
+    record->format = format;
+    if (m_Threaded && m_Serialize)
+    {
+        // Answered at once: a failure shows later in the real description only.
+        WriteToMainStream([&] {
+            m_Writer.WriteClientSurfaceCreation(
+                color ? kGfxCmd_CreateColorSurfacePlatform : kGfxCmd_CreateDepthSurfacePlatform, surface, format);
+        });
+        return true;
+    }
+    if (m_RealDevice == nullptr || record->real == nullptr)
+        return false;
+    std::memcpy(static_cast<void*>(record->real), static_cast<const RenderSurfaceBase*>(record),
+                sizeof(RenderSurfaceBase));
+    return color ? m_RealDevice->CreateColorSurfacePlatform(record->real, format)
+                 : m_RealDevice->CreateDepthSurfacePlatform(record->real, format);
+}
+
+bool GfxDeviceClient::CreateColorSurfacePlatform(RenderSurfaceBase* surface, int format)
+{
+    return CreateSurfacePlatform(surface, format, true);
+}
+
+bool GfxDeviceClient::CreateDepthSurfacePlatform(RenderSurfaceBase* surface, int depthFormat)
+{
+    return CreateSurfacePlatform(surface, depthFormat, false);
+}
+
+void GfxDeviceClient::CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
+{
+    if (destination == nullptr || source == nullptr || destination == source)
+        return;
+    // Everything of the client's record but the real record and the handle naming it.
+    ClientRenderSurface* to = AsClientSurface(destination);
+    RenderSurfaceBase* real = to->real;
+    *to = *AsClientSurface(source);
+    to->real = real;
+    to->self.object = to;
+    if (m_Serialize)
+        m_Writer.CopyRenderSurfaceDesc(destination, source);
+    else if (m_RealDevice != nullptr && real != nullptr && RealSurfaceOf(source) != nullptr)
+        m_RealDevice->CopyRenderSurfaceDesc(real, RealSurfaceOf(source));
+}
+
+void GfxDeviceClient::DiscardContents(RenderSurfaceHandle& surface)
+{
+    if (!surface.IsValid())
+        return;
+    ClientRenderSurface* record = AsClientSurface(surface.object);
+    record->contentFlag = 0;
+    if (m_Serialize)
+        m_Writer.DiscardContents(record->self); // no answer: the record names the client's handle
+    else if (m_RealDevice != nullptr && record->real != nullptr)
+    {
+        RenderSurfaceHandle real{record->real};
+        m_RealDevice->DiscardContents(real);
+    }
+}
+
+void GfxDeviceClient::ResetSurfaceContentFlag(RenderSurfaceBase* surface)
+{
+    if (surface != nullptr)
+        AsClientSurface(surface)->contentFlag = 0;
 }
 
 bool GfxDeviceClient::IsRenderTextureSizeSupported(int width, int height)

@@ -178,6 +178,15 @@ private:
     void UpdateWorldView();
     // Frees the batch copies the worker is done with.
     void ReleasePassedBatchCopies();
+    // Render surfaces: the client's records, made at once.
+    ClientRenderSurface* NewClientSurface(bool color);
+    bool CreateSurfacePlatform(RenderSurfaceBase* surface, int format, bool color);
+    void EnsureBackBufferRecords();
+    // The back-buffer records take the descriptions given and, where given, their real records.
+    void SetBackBufferRecords(const RenderSurfaceBase* color, const RenderSurfaceBase* depth,
+                              RenderSurfaceBase* realColor, RenderSurfaceBase* realDepth);
+    template<typename Write>
+    void WriteToMainStream(Write write);
 
     // While a list is recorded, a call that waits for its answer goes to the main stream.
     template<typename Write>

@@ -165,34 +165,170 @@ TEST_F(GfxDeviceClientTest, WaitingOnAFenceReturnsWhenPassedAndANeverIssuedOneIs
 
 // A depth surface whose size differs from a render texture's colour surface is reported; with the
 // back buffer as colour it is not. The targets are set either way.
-TEST_F(GfxDeviceClientTest, ADepthSurfaceOfAnotherSizeThanARenderTextureIsReported)
+namespace GfxDeviceClientTests
 {
-    RenderSurfaceBase color{};
-    color.width = 8;
-    color.height = 8;
-    color.colorSurface = 1;
-    RenderSurfaceBase backBuffer = color;
-    backBuffer.backBuffer = 1;
-    RenderSurfaceBase depth{};
-    depth.width = 4;
-    depth.height = 4;
+// A null device that keeps what its render-surface operations were given.
+class SurfaceDevice : public GfxDeviceNull
+{
+public:
+    static const int kFailingFormat = 99;
 
+    RenderSurfaceBase* AllocRenderSurface(bool color) override
+    {
+        ++live;
+        return GfxDeviceNull::AllocRenderSurface(color);
+    }
+    void DeallocRenderSurface(RenderSurfaceBase* surface) override
+    {
+        --live;
+        GfxDeviceNull::DeallocRenderSurface(surface);
+    }
+    bool CreateColorSurfacePlatform(RenderSurfaceBase* surface, int format) override
+    {
+        created.push_back(Creation{surface, format, surface->width, surface->height});
+        return format != kFailingFormat;
+    }
+    bool CreateDepthSurfacePlatform(RenderSurfaceBase* surface, int depthFormat) override
+    {
+        created.push_back(Creation{surface, depthFormat, surface->width, surface->height});
+        return true;
+    }
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override { destroyed.push_back(surface); }
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override
+    {
+        resolved.push_back(source.object);
+        resolved.push_back(destination.object);
+    }
+    void DiscardContents(RenderSurfaceHandle& surface) override { discarded.push_back(surface.object); }
+
+    struct Creation
+    {
+        RenderSurfaceBase* surface;
+        int format, width, height;
+    };
+    int live = 0;
+    std::vector<Creation> created;
+    std::vector<RenderSurfaceBase*> destroyed, resolved, discarded;
+};
+
+class GfxDeviceClientSurfaces : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Client = ORVEX_NEW(GfxDeviceClient, kMemGfxDevice)(kGfxClientThreaded);
+        m_Device = ORVEX_NEW(SurfaceDevice, kMemGfxDevice)();
+        ASSERT_TRUE(m_Client->StartupWithDevice(m_Device));
+        m_Client->SetRecordObserver(&RecordCounts::Observe, &m_Records);
+    }
+    void TearDown() override { ORVEX_DELETE(m_Client, kMemGfxDevice); }
+
+    GfxDeviceClient* m_Client = nullptr;
+    SurfaceDevice* m_Device = nullptr; // the worker's
+    RecordCounts m_Records;
+};
+} // namespace GfxDeviceClientTests
+
+// A surface is the client's own record: its size, kind and format are answered at once, the worker
+// makes the real record with the description the client gave, resolves and discards reach the real
+// records, and destroying it frees both on the worker.
+TEST_F(GfxDeviceClientSurfaces, ASurfaceIsTheClientsRecordAndStandsForTheRealOneUntilDestroyed)
+{
+    EXPECT_EQ(sizeof(ClientRenderSurface), m_Client->RenderSurfaceStructSize(true));
+    const int liveBefore = m_Device->live;
+    RenderSurfaceHandle color = m_Client->CreateRenderColorSurface(5, 64, 32, 1, 1, kTexDim2D, 7, 0);
+    RenderSurfaceHandle resolveTarget = m_Client->CreateRenderColorSurface(6, 64, 32, 1, 1, kTexDim2D, 7, 0);
+    RenderSurfaceHandle depth = m_Client->CreateRenderDepthSurface(5, 64, 32, 1, kTexDim2D, 3, 0);
+    ASSERT_TRUE(color.IsValid() && resolveTarget.IsValid() && depth.IsValid());
+    // Known on the client, without waiting for the worker.
+    EXPECT_EQ(64, color.object->width);
+    EXPECT_EQ(32, color.object->height);
+    EXPECT_EQ(1, color.object->colorSurface);
+    EXPECT_EQ(0, depth.object->colorSurface);
+    EXPECT_EQ(7, AsClientSurface(color.object)->format);
+    EXPECT_EQ(3, AsClientSurface(depth.object)->format);
+    EXPECT_EQ(3, m_Records.Of(kGfxCmd_AllocRenderSurface));
+    EXPECT_EQ(2, m_Records.Of(kGfxCmd_CreateColorSurfacePlatform));
+    EXPECT_EQ(1, m_Records.Of(kGfxCmd_CreateDepthSurfacePlatform));
+
+    m_Client->ResolveColorSurface(color, resolveTarget);
+    AsClientSurface(depth.object)->contentFlag = 2;
+    m_Client->DiscardContents(depth);
+    EXPECT_EQ(0U, AsClientSurface(depth.object)->contentFlag);
+    m_Client->FinishRendering();
+
+    RenderSurfaceBase* realColor = RealSurfaceOf(color.object);
+    RenderSurfaceBase* realDepth = RealSurfaceOf(depth.object);
+    ASSERT_NE(nullptr, realColor);
+    ASSERT_NE(nullptr, realDepth);
+    EXPECT_NE(color.object, realColor);
+    EXPECT_EQ(liveBefore + 3, m_Device->live);
+    ASSERT_EQ(3U, m_Device->created.size());
+    EXPECT_EQ(realColor, m_Device->created[0].surface);
+    EXPECT_EQ(7, m_Device->created[0].format);
+    EXPECT_EQ(64, m_Device->created[0].width);
+    EXPECT_EQ(32, m_Device->created[0].height);
+    EXPECT_EQ(3, m_Device->created[2].format);
+    EXPECT_EQ((std::vector<RenderSurfaceBase*>{realColor, RealSurfaceOf(resolveTarget.object)}), m_Device->resolved);
+    EXPECT_EQ(std::vector<RenderSurfaceBase*>{realDepth}, m_Device->discarded);
+
+    m_Records.counts.clear();
+    m_Client->DestroyRenderSurface(color);
+    m_Client->DestroyRenderSurface(resolveTarget);
+    m_Client->DestroyRenderSurface(depth);
+    EXPECT_FALSE(color.IsValid());
+    EXPECT_EQ(3, m_Records.Of(kGfxCmd_DeallocRenderSurface));
+    m_Client->FinishRendering();
+    EXPECT_EQ(liveBefore, m_Device->live);
+    ASSERT_EQ(3U, m_Device->destroyed.size());
+    EXPECT_EQ(realColor, m_Device->destroyed[0]);
+}
+
+// The creation answers success at once; a failure on the worker shows in the real description.
+TEST_F(GfxDeviceClientSurfaces, ACreationThatFailsOnTheWorkerAnswersSuccessAndMarksTheRealRecord)
+{
+    RenderSurfaceHandle color =
+        m_Client->CreateRenderColorSurface(5, 16, 16, 1, 1, kTexDim2D, SurfaceDevice::kFailingFormat, 0);
+    ASSERT_TRUE(color.IsValid());
+    EXPECT_EQ(0U, color.object->flags & kSurfaceCreateNeverUsed);
+    m_Client->FinishRendering();
+    ASSERT_NE(nullptr, RealSurfaceOf(color.object));
+    EXPECT_NE(0U, RealSurfaceOf(color.object)->flags & kSurfaceCreateNeverUsed);
+    m_Client->DestroyRenderSurface(color);
+}
+
+// The sizes the dimension check compares are the client's; a back buffer as colour is not
+// checked. The worker binds the real records.
+TEST_F(GfxDeviceClientSurfaces, ADepthSurfaceOfAnotherSizeThanARenderTextureIsReported)
+{
+    RenderSurfaceHandle color = m_Client->CreateRenderColorSurface(5, 8, 8, 1, 1, kTexDim2D, 0, 0);
+    RenderSurfaceHandle depth = m_Client->CreateRenderDepthSurface(5, 4, 4, 1, kTexDim2D, 0, 0);
     RenderTargetSetup setup{};
     setup.colorCount = 1;
-    setup.depth = &depth;
+    setup.depth = depth.object;
     setup.cubemapFace = -1;
     {
         LogCapture log;
         log.ExpectError("Dimensions of color surface does not match dimensions of depth surface");
-        setup.color[0] = &color;
+        setup.color[0] = color.object;
         m_Client->SetRenderTargets(setup);
     }
-    EXPECT_EQ(&color, m_Client->GetActiveRenderColorSurface(0).object);
-    setup.color[0] = &backBuffer;
-    m_Client->SetRenderTargets(setup);
+    EXPECT_EQ(color.object, m_Client->GetActiveRenderColorSurface(0).object);
+    EXPECT_EQ(8, m_Client->GetCurrentTargetWidth());
+    m_Client->FinishRendering();
+    EXPECT_EQ(RealSurfaceOf(color.object), m_Device->GetActiveRenderColorSurface(0).object);
+    EXPECT_EQ(RealSurfaceOf(depth.object), m_Device->GetActiveRenderDepthSurface().object);
+
+    RenderSurfaceBase* backBuffer = m_Client->GetBackBufferColorSurface().object;
+    ASSERT_NE(nullptr, backBuffer);
+    EXPECT_EQ(1, backBuffer->backBuffer);
+    setup.color[0] = backBuffer;
+    m_Client->SetRenderTargets(setup); // no error
     EXPECT_EQ(2, m_Records.Of(kGfxCmd_SetRenderTargets));
     m_Client->SetRenderTargets(RenderTargetSetup{});
-    Sync();
+    m_Client->DestroyRenderSurface(color);
+    m_Client->DestroyRenderSurface(depth);
+    m_Client->FinishRendering();
 }
 
 // A client without a real device answers alone: nothing is recorded and no one waits.

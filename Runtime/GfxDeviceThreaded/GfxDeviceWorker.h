@@ -114,6 +114,7 @@ private:
     void PresentFrame(StreamRingBuffer& stream);
     void SetShadersThreadable(StreamRingBuffer& stream);
     void EndStagedBufferWrite(StreamRingBuffer& stream);
+    void CreateClientSurface(StreamRingBuffer& stream, bool color);
     void ReleaseDynamicVBOChunk(StreamRingBuffer& stream);
     void DrawDynamicVBOChunk(StreamRingBuffer& stream);
     void CallDisplayList(StreamRingBuffer& stream);
