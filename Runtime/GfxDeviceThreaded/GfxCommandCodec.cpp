@@ -95,7 +95,7 @@ void GfxCommandWriter::WritePresentFrame(UInt32 flags, UInt32 frameNumber, int a
 
 void GfxCommandWriter::WriteSetShadersThreadable(const ShaderPassPrograms& programs,
                                                  const GpuProgramParameters* const* parameters,
-                                                 const ShaderPropertySheet& properties)
+                                                 const ShaderPropertySheet& properties, UInt32* outValueOffsets)
 {
     using namespace GfxCommandCodec;
     m_Stream->WriteValueType<UInt32>(kGfxCmd_SetShadersThreadable, 4);
@@ -119,7 +119,12 @@ void GfxCommandWriter::WriteSetShadersThreadable(const ShaderPassPrograms& progr
         if (size != 0)
         {
             if (void* values = m_Stream->GetWriteDataPointer(AlignUp(size, 4), 4))
+            {
                 std::memcpy(values, programs.values[stage], size);
+                if (outValueOffsets != nullptr)
+                    outValueOffsets[stage] =
+                        UInt32(static_cast<const UInt8*>(values) - static_cast<const UInt8*>(m_Stream->GetBuffer()));
+            }
         }
     }
     // The device reads the sheet only for a stage without a value record.

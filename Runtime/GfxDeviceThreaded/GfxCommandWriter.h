@@ -73,9 +73,11 @@ public:
     // Any 32-bit word as a record id (a damaged stream, in tests).
     void WriteRawId(UInt32 id);
     // kGfxCmd_SetShadersThreadable: the programs and parameter objects of the six stages, each
-    // stage's value record copied, and the sheet when a stage with a program has no record.
+    // stage's value record copied, and the sheet when a stage with a program has no record. With
+    // outValueOffsets, each copied record's offset from the start of the stream's buffer (of use
+    // for a recording stream, whose bytes stay in one block).
     void WriteSetShadersThreadable(const ShaderPassPrograms& programs, const GpuProgramParameters* const* parameters,
-                                   const ShaderPropertySheet& properties);
+                                   const ShaderPropertySheet& properties, UInt32* outValueOffsets = nullptr);
 
     // kGfxCmd_EndBufferWrite as the client writes it: the staged bytes of a write into its buffer,
     // always copied into the stream.

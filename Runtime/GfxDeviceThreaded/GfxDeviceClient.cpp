@@ -5,6 +5,10 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDeviceThreaded/ThreadedDynamicVBO.h"
+#include "Runtime/Shaders/ShaderPropertyLookup.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+#include <algorithm>
 
 namespace GfxDeviceClientDetail
 {
@@ -638,7 +642,33 @@ void GfxDeviceClient::SetShadersThreadable(const ShaderPassPrograms& programs,
 {
     for (int stage = 0; stage < kShaderTypeCount; ++stage)
         m_ActiveStages[stage] = programs.programs[stage] != nullptr;
-    if (m_Serialize)
+    if (m_Serialize && m_RecordingDepth > 0)
+    {
+        // The values a list patches at every call: their places in the recorded bytes.
+        UInt32 offsets[kShaderTypeCount] = {};
+        m_Writer.WriteSetShadersThreadable(programs, parameters, properties, offsets);
+        if (programs.patches == nullptr)
+            return;
+        for (int stage = 0; stage < kShaderTypeCount; ++stage)
+        {
+            if (programs.programs[stage] == nullptr || programs.values[stage] == nullptr)
+                continue;
+            // A texture no sheet had would have to be found by name at every call.
+            if (programs.patches->usesDefaultTexture[stage])
+                m_NotReplayable = true;
+            for (int group = 0; group < ThreadedDisplayList::kPatchGroupCount; ++group)
+            {
+                for (ValuePatch patch : programs.patches->lists[stage][group])
+                {
+                    if (patch.offset + ThreadedDisplayList::GetPatchValueSize(group) > programs.valueSizes[stage])
+                        continue;
+                    patch.offset += offsets[stage];
+                    m_RecordedPatches[group].push_back(patch);
+                }
+            }
+        }
+    }
+    else if (m_Serialize)
         m_Writer.WriteSetShadersThreadable(programs, parameters, properties);
     else if (m_RealDevice != nullptr && m_RealDevice->IsThreadable())
         static_cast<GfxThreadableDevice*>(m_RealDevice)->SetShadersThreadable(programs, parameters, properties);
@@ -1570,7 +1600,10 @@ void GfxDeviceClient::ExecuteAsync(GfxAsyncCommandFunc* command, GfxDeviceAsyncC
 // --- Display lists ---------------------------------------------------------------------------------
 
 ThreadedDisplayList::ThreadedDisplayList(GfxDeviceClient& client, const void* bytes, size_t size)
-    : m_Client(client), m_Bytes(kMemGfxDevice), m_CalledLists(kMemGfxDevice)
+    : m_Client(client), m_Bytes(kMemGfxDevice), m_CalledLists(kMemGfxDevice),
+      m_Patches{dynamic_array<ValuePatch>(kMemDynamicArray), dynamic_array<ValuePatch>(kMemDynamicArray),
+                dynamic_array<ValuePatch>(kMemDynamicArray), dynamic_array<ValuePatch>(kMemDynamicArray),
+                dynamic_array<ValuePatch>(kMemDynamicArray)}
 {
     m_Bytes.resize_uninitialized(size);
     if (size != 0)
@@ -1589,9 +1622,111 @@ void ThreadedDisplayList::AdoptCalledLists(dynamic_array<ThreadedDisplayList*>& 
     lists.clear();
 }
 
+void ThreadedDisplayList::AdoptPatches(dynamic_array<ValuePatch> (&patches)[kPatchGroupCount])
+{
+    for (int group = 0; group < kPatchGroupCount; ++group)
+    {
+        m_Patches[group].swap(patches[group]);
+        patches[group].clear();
+    }
+}
+
+size_t ThreadedDisplayList::GetPatchValueSize(int group)
+{
+    static const size_t kSizes[kPatchGroupCount] = {sizeof(float), sizeof(Vector4f), 16 * sizeof(float),
+                                                    sizeof(GfxTextureParam), sizeof(ComputeBufferID)};
+    return group >= 0 && group < kPatchGroupCount ? kSizes[group] : 0;
+}
+
+namespace GfxDeviceClientDetail
+{
+// The value of a patch as the sheet and the built-in values give it now; a name neither has gets
+// the default (0, the zero vector, the identity, the default texture of any dimension, no buffer).
+void ResolvePatchValue(int group, const ValuePatch& patch, const ShaderPropertySheet& sheet,
+                       const BuiltinShaderParamValues& builtins, UInt8* out)
+{
+    PropertySource source = {-1, kPropertySourceNoName};
+    switch (group)
+    {
+        case kPropertyGroupFloat:
+            std::memcpy(out, GetShaderFloatProperty(patch.nameID, nullptr, &sheet, &builtins, source), sizeof(float));
+            break;
+        case kPropertyGroupVector:
+            std::memcpy(out, GetShaderVectorProperty(patch.nameID, nullptr, &sheet, &builtins, source),
+                        sizeof(Vector4f));
+            break;
+        case kPropertyGroupMatrix:
+            std::memcpy(out, GetShaderMatrixProperty(patch.nameID, nullptr, &sheet, &builtins, source),
+                        16 * sizeof(float));
+            break;
+        case kPropertyGroupTexture:
+        {
+            const PropertySheetTexture* texture =
+                GetShaderTextureProperty(patch.nameID, kTexDimAny, nullptr, &sheet, &builtins, source);
+            const GfxTextureParam binding{patch.value0, patch.value1, texture != nullptr ? texture->textureID : 0};
+            std::memcpy(out, &binding, sizeof(binding));
+            break;
+        }
+        default:
+        {
+            const ComputeBufferID* buffer = GetShaderBufferProperty(patch.nameID, nullptr, &sheet, source);
+            const ComputeBufferID value = buffer != nullptr ? *buffer : ComputeBufferID(0);
+            std::memcpy(out, &value, sizeof(value));
+            break;
+        }
+    }
+}
+} // namespace GfxDeviceClientDetail
+
+void ThreadedDisplayList::WritePatches(StreamRingBuffer& stream, const ShaderPropertySheet& properties) const
+{
+    const BuiltinShaderParamValues& builtins = m_Client.GetBuiltinParamValues();
+    for (int group = 0; group < kPatchGroupCount; ++group)
+    {
+        const dynamic_array<ValuePatch>& patches = m_Patches[group];
+        if (patches.empty())
+            continue;
+        const size_t size = GetPatchValueSize(group);
+        UInt8* block = static_cast<UInt8*>(stream.GetWriteDataPointer(size * patches.size(), 4));
+        if (block == nullptr)
+            continue;
+        for (size_t i = 0; i < patches.size(); ++i)
+            GfxDeviceClientDetail::ResolvePatchValue(group, patches[i], properties, builtins, block + i * size);
+    }
+}
+
+void ThreadedDisplayList::ReadPatches(StreamRingBuffer& stream)
+{
+    for (int group = 0; group < kPatchGroupCount; ++group)
+    {
+        const dynamic_array<ValuePatch>& patches = m_Patches[group];
+        if (patches.empty())
+            continue;
+        const size_t size = GetPatchValueSize(group);
+        const UInt8* block = static_cast<const UInt8*>(stream.GetReadDataPointer(size * patches.size(), 4));
+        if (block == nullptr)
+            continue;
+        for (size_t i = 0; i < patches.size(); ++i)
+        {
+            // Offsets were checked against the recorded bytes when the list was made.
+            std::memcpy(m_Bytes.data() + patches[i].offset, block + i * size, size);
+        }
+    }
+}
+
+void ThreadedDisplayList::ApplyPatches(const ShaderPropertySheet& properties)
+{
+    const BuiltinShaderParamValues& builtins = m_Client.GetBuiltinParamValues();
+    for (int group = 0; group < kPatchGroupCount; ++group)
+    {
+        for (const ValuePatch& patch : m_Patches[group])
+            GfxDeviceClientDetail::ResolvePatchValue(group, patch, properties, builtins,
+                                                     m_Bytes.data() + patch.offset);
+    }
+}
+
 void ThreadedDisplayList::Call(const ShaderPropertySheet& properties)
 {
-    (void)properties; // the recorded values play as they were recorded
     if (m_Client.IsSerializing())
     {
         // The worker drops this reference at the list's end. A call recorded into another list
@@ -1600,10 +1735,15 @@ void ThreadedDisplayList::Call(const ShaderPropertySheet& properties)
         Retain();
         if (m_Client.IsRecordingList())
             m_Client.NoteCalledWhileRecording(this);
+        // The worker stores the values that follow into the bytes before it plays them.
         m_Client.GetWriter().WriteCommand(kGfxCmd_CallDisplayList, this);
+        WritePatches(*m_Client.GetWriter().GetStream(), properties);
     }
     else if (m_Client.GetWorker() != nullptr)
+    {
+        ApplyPatches(properties);
         m_Client.GetWorker()->CallImmediate(this);
+    }
 }
 
 void GfxDeviceClient::BeginRecording()
@@ -1611,6 +1751,8 @@ void GfxDeviceClient::BeginRecording()
     ++m_RecordingDepth;
     m_IsRecording = true;
     m_NotReplayable = false;
+    for (dynamic_array<ValuePatch>& patches : m_RecordedPatches)
+        patches.clear();
     m_RecordingStream.ResetForRecording();
     m_Writer.SetStream(&m_RecordingStream, true);
     m_Serialize = true;
@@ -1623,6 +1765,18 @@ bool GfxDeviceClient::EndRecording(ThreadedDisplayList** outList, const ShaderPr
                                                                               m_RecordingStream.GetCurrentSize());
     const bool replayable = !m_NotReplayable;
     list->AdoptCalledLists(m_CalledLists);
+    // A patch outside the recorded bytes (none is made so) would write past them at a call.
+    for (dynamic_array<ValuePatch>& patches : m_RecordedPatches)
+    {
+        const size_t group = size_t(&patches - m_RecordedPatches);
+        const size_t size = ThreadedDisplayList::GetPatchValueSize(int(group));
+        patches.erase(std::remove_if(patches.begin(), patches.end(),
+                                     [&](const ValuePatch& patch) {
+                                         return size_t(patch.offset) + size > list->GetPlaybackSize();
+                                     }),
+                      patches.end());
+    }
+    list->AdoptPatches(m_RecordedPatches);
     m_RecordingStream.ResetForRecording();
     m_NotReplayable = false;
     m_RecordingDepth = std::max(0, m_RecordingDepth - 1);

@@ -43,6 +43,10 @@ class GfxDeviceClient;
 class ThreadedDisplayList : public GfxPlaybackList
 {
 public:
+    static const int kPatchGroupCount = 5;
+    // The bytes of one value of the group in a call record and in the list.
+    static size_t GetPatchValueSize(int group);
+
     ThreadedDisplayList(GfxDeviceClient& client, const void* bytes, size_t size);
 
     // Plays the list: a call record for the worker, or at once on this thread when the client
@@ -53,14 +57,28 @@ public:
     size_t GetPlaybackSize() const override { return m_Bytes.size(); }
     // The lists this one calls: it holds one reference on each while it exists.
     void AdoptCalledLists(dynamic_array<ThreadedDisplayList*>& lists);
+    // The values patched at every call: floats, vectors, matrices, textures, buffers (the offsets
+    // are the values' places in the list's bytes).
+    void AdoptPatches(dynamic_array<ValuePatch> (&patches)[kPatchGroupCount]);
+    size_t GetPatchCount(int group) const { return m_Patches[group].size(); }
+
+    // The worker's part of a call: the values that follow the call record go into the bytes.
+    void ReadPatches(StreamRingBuffer& stream) override;
 
 protected:
     ~ThreadedDisplayList() override;
 
 private:
+    // The values of every patch found against the sheet and the client's built-in values, after
+    // a call record.
+    void WritePatches(StreamRingBuffer& stream, const ShaderPropertySheet& properties) const;
+    // The same values stored straight into the bytes.
+    void ApplyPatches(const ShaderPropertySheet& properties);
+
     GfxDeviceClient& m_Client;
     dynamic_array<UInt8> m_Bytes;
     dynamic_array<ThreadedDisplayList*> m_CalledLists;
+    dynamic_array<ValuePatch> m_Patches[kPatchGroupCount];
 };
 
 class GfxDeviceClient : public GfxThreadableDevice
@@ -205,6 +223,8 @@ private:
     int m_RecordingDepth = 0;
     bool m_NotReplayable = false;
     dynamic_array<ThreadedDisplayList*> m_CalledLists{kMemGfxDevice};
+    // The values of the list being recorded that are patched at every call.
+    dynamic_array<ValuePatch> m_RecordedPatches[ThreadedDisplayList::kPatchGroupCount];
 
     ClientDeviceBlendState m_BlendPresets[16];
     ClientDeviceDepthState m_DepthPresets[18];

@@ -9,6 +9,9 @@
 #include "Runtime/GfxDeviceGLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDeviceGLES/TestSupport/GfxDeviceGLESTestSupport.h"
 #include "Runtime/GfxDeviceThreaded/GfxDeviceClient.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertyLookup.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -656,6 +659,167 @@ TEST_F(GfxDeviceClientTest, ADisplayListPlaysWhenRecordedAndAtEveryCall)
     ThreadSharedObject::Release(outer, kMemGfxDevice);
     EXPECT_EQ(1, inner->GetRefCount());
     ThreadSharedObject::Release(inner, kMemGfxDevice);
+}
+
+namespace GfxDeviceClientTests
+{
+// A null device that keeps the vertex stage's value record of every program binding.
+class ShaderValuesDevice : public GfxDeviceNull
+{
+public:
+    void SetShadersThreadable(const ShaderPassPrograms& programs, const GpuProgramParameters* const* parameters,
+                              const ShaderPropertySheet& properties) override
+    {
+        const UInt8* values = programs.values[kShaderVertex];
+        played.emplace_back(values, values + (values != nullptr ? programs.valueSizes[kShaderVertex] : 0));
+        GfxDeviceNull::SetShadersThreadable(programs, parameters, properties);
+    }
+    std::vector<std::vector<UInt8>> played;
+};
+
+struct RecordOnlyProgram : GpuProgram
+{
+    const UInt8* ApplyGpuProgram(const UInt8* valueRecord) override { return valueRecord; }
+};
+
+int PropertyID(const char* name)
+{
+    return FastPropertyName::AssignID(name);
+}
+
+// A pass as the shader layer binds it on a recording device: the vertex stage's value record
+// prepared from the material and global sheets, with the places of the values to patch.
+struct PreparedPass
+{
+    PreparedPass(GfxDevice& device, const ShaderPropertySheet& material, const ShaderPropertySheet& global)
+    {
+        Declare(parameters);
+        ValuePatchLists lists;
+        for (int group = 0; group < 5; ++group)
+            lists.lists[group] = &patches.lists[kShaderVertex][group];
+        const ShaderPropertySheetLookup lookup(&material, &global, &device.GetBuiltinParamValues());
+        parameters.PrepareValues(lookup, record, &lists, &patches.usesDefaultTexture[kShaderVertex]);
+        programs.programs[kShaderVertex] = &program;
+        programs.values[kShaderVertex] = record.data();
+        programs.valueSizes[kShaderVertex] = UInt32(record.size());
+        programs.patches = &patches;
+        stageParameters[kShaderVertex] = &parameters;
+    }
+
+    // The record the same pass would have with another global sheet.
+    std::vector<UInt8> RecordWith(GfxDevice& device, const ShaderPropertySheet& material,
+                                  const ShaderPropertySheet& global)
+    {
+        dynamic_array<UInt8> fresh(kMemTempAlloc);
+        const ShaderPropertySheetLookup lookup(&material, &global, &device.GetBuiltinParamValues());
+        parameters.PrepareValues(lookup, fresh, nullptr, nullptr);
+        return std::vector<UInt8>(fresh.begin(), fresh.end());
+    }
+
+    static void Declare(GpuProgramParameters& parameters)
+    {
+        parameters.AddValueParam("_PatchTint", 0, 0, 4, -1, nullptr);       // global sheet: patched
+        parameters.AddValueParam("_PatchFade", 1, 0, 1, -1, nullptr);       // global sheet: patched
+        parameters.AddMatrixParam("_PatchWarp", 2, 0, 4, 4, -1, nullptr);   // no sheet yet: patched
+        parameters.AddValueParam("_PatchMaterial", 3, 0, 4, -1, nullptr);   // the material's: kept
+    }
+
+    RecordOnlyProgram program;
+    GpuProgramParameters parameters;
+    dynamic_array<UInt8> record{kMemTempAlloc};
+    ShaderPassValuePatches patches;
+    ShaderPassPrograms programs;
+    const GpuProgramParameters* stageParameters[kShaderTypeCount] = {};
+};
+} // namespace GfxDeviceClientTests
+
+// A list that binds programs is recorded once; every call plays it with the values of the call's
+// sheet: the global values and the defaults are patched into the recorded bytes (on the worker,
+// or on the calling thread while it holds the device), the material's values stay as recorded.
+TEST(GfxDeviceClientPatches, EachCallOfAListPlaysTheValuesOfItsOwnSheet)
+{
+    GfxDeviceClient* client = ORVEX_NEW(GfxDeviceClient, kMemGfxDevice)(kGfxClientThreaded);
+    ShaderValuesDevice* device = ORVEX_NEW(ShaderValuesDevice, kMemGfxDevice)();
+    ASSERT_TRUE(client->StartupWithDevice(device));
+
+    ShaderPropertySheet material(kMemTempAlloc);
+    material.SetVector(PropertyID("_PatchMaterial"), Vector4f(9, 9, 9, 9));
+    ShaderPropertySheet recorded(kMemTempAlloc);
+    recorded.SetVector(PropertyID("_PatchTint"), Vector4f(1, 2, 3, 4));
+    recorded.SetFloat(PropertyID("_PatchFade"), 0.5F);
+    ShaderPropertySheet second(kMemTempAlloc);
+    second.SetFloat(PropertyID("_PatchFade"), 0.25F);
+    second.SetVector(PropertyID("_PatchTint"), Vector4f(5, 6, 7, 8));
+    float warp[16] = {};
+    for (int i = 0; i < 16; ++i)
+        warp[i] = float(i + 1);
+    second.SetMatrix(PropertyID("_PatchWarp"), warp);
+    ShaderPropertySheet third(kMemTempAlloc); // has none of them: zeros and the identity
+
+    PreparedPass pass(*client, material, recorded);
+
+    client->BeginRecording();
+    client->SetShadersThreadable(pass.programs, pass.stageParameters, recorded);
+    ThreadedDisplayList* list = nullptr;
+    ASSERT_TRUE(client->EndRecording(&list, recorded));
+    ASSERT_NE(nullptr, list);
+    EXPECT_EQ(1U, list->GetPatchCount(kPropertyGroupFloat));
+    EXPECT_EQ(1U, list->GetPatchCount(kPropertyGroupVector));
+    EXPECT_EQ(1U, list->GetPatchCount(kPropertyGroupMatrix));
+
+    list->Call(second);
+    list->Call(third); // twice in one frame, each with its own values
+    client->FinishRendering();
+    ASSERT_EQ(3U, device->played.size());
+    EXPECT_EQ(pass.RecordWith(*client, material, recorded), device->played[0]);
+    EXPECT_EQ(pass.RecordWith(*client, material, second), device->played[1]);
+    EXPECT_EQ(pass.RecordWith(*client, material, third), device->played[2]);
+    EXPECT_NE(device->played[1], device->played[2]);
+
+    // Played on this thread while it holds the device: the same values.
+    client->AcquireThreadOwnership();
+    list->Call(second);
+    client->ReleaseThreadOwnership();
+    ASSERT_EQ(4U, device->played.size());
+    EXPECT_EQ(device->played[1], device->played[3]);
+
+    ThreadSharedObject::Release(list, kMemGfxDevice);
+    ORVEX_DELETE(client, kMemGfxDevice);
+}
+
+// A texture no sheet has would have to be looked up by name at every call: no list.
+TEST(GfxDeviceClientPatches, AProgramBindingATextureNoSheetHasGivesNoList)
+{
+    GfxDeviceClient* client = ORVEX_NEW(GfxDeviceClient, kMemGfxDevice)(kGfxClientThreaded);
+    ShaderValuesDevice* device = ORVEX_NEW(ShaderValuesDevice, kMemGfxDevice)();
+    ASSERT_TRUE(client->StartupWithDevice(device));
+    ShaderPropertySheet sheet(kMemTempAlloc);
+    RecordOnlyProgram program;
+    GpuProgramParameters parameters;
+    parameters.AddTextureParam("_PatchAbsentTexture", 0, 0, kTexDim2D, nullptr);
+    ShaderPassValuePatches patches;
+    ValuePatchLists lists;
+    for (int group = 0; group < 5; ++group)
+        lists.lists[group] = &patches.lists[kShaderVertex][group];
+    dynamic_array<UInt8> record(kMemTempAlloc);
+    const ShaderPropertySheetLookup lookup(nullptr, &sheet, &client->GetBuiltinParamValues());
+    parameters.PrepareValues(lookup, record, &lists, &patches.usesDefaultTexture[kShaderVertex]);
+    ShaderPassPrograms programs;
+    programs.programs[kShaderVertex] = &program;
+    programs.values[kShaderVertex] = record.data();
+    programs.valueSizes[kShaderVertex] = UInt32(record.size());
+    programs.patches = &patches;
+    const GpuProgramParameters* stageParameters[kShaderTypeCount] = {};
+    stageParameters[kShaderVertex] = &parameters;
+
+    client->BeginRecording();
+    client->SetShadersThreadable(programs, stageParameters, sheet);
+    ThreadedDisplayList* list = nullptr;
+    EXPECT_FALSE(client->EndRecording(&list, sheet));
+    EXPECT_EQ(nullptr, list);
+    client->FinishRendering();
+    EXPECT_EQ(1U, device->played.size()); // it still took effect once
+    ORVEX_DELETE(client, kMemGfxDevice);
 }
 
 // A recording with a texture upload in it gives no list and answers false; the upload is done.
