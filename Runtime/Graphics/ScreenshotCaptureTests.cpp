@@ -121,8 +121,9 @@ using ScreenshotCaptureTestsDetail::ScreenshotOnDriver;
 
 TEST_F(ScreenshotOnDriver, AScreenshotOfADrawnFrameIsAPNGWithItsPixels)
 {
-    GfxDeviceGLES& device = MakeGLESDevice();
-    ColoredQuadsScene scene(device);
+    MakeGLESDevice();
+    // The published device: the capture below reads the frame through it.
+    ColoredQuadsScene scene(Device());
     scene.Draw();
     const std::vector<UInt8> expected = scene.ExpectedPixels();
     ASSERT_TRUE(ImagesMatch(scene.ReadTarget(), expected, 16, 16, ImageTolerance{2, 0.0}, "screenshot-frame"));

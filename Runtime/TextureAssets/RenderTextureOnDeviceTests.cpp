@@ -25,13 +25,12 @@ protected:
         GfxDeviceGLESTest::TearDown();
     }
 
-    // The device with its headless default framebuffer known as the back buffer.
-    GfxDeviceGLES& StartDevice()
+    // The published device with its headless default framebuffer known as the back buffer.
+    GfxDevice& StartDevice()
     {
-        GfxDeviceGLES& device = MakeGLESDevice();
-        FramebufferCacheGLES& cache = device.GetFramebufferCache();
-        device.SetBackBufferColorDepthSurface(&cache.DefaultColor(), &cache.DefaultDepth());
-        return device;
+        MakeGLESDevice();
+        UseDefaultBackBuffer();
+        return Device();
     }
 
     RenderTexture& NewRenderTexture(int width, int height)
@@ -58,7 +57,7 @@ protected:
     std::vector<UInt8> ReadCurrent(int width, int height)
     {
         std::vector<UInt8> pixels(size_t(width) * size_t(height) * 4);
-        EXPECT_TRUE(m_Device->CaptureScreenshot(0, 0, width, height, pixels.data()));
+        EXPECT_TRUE(Device().CaptureScreenshot(0, 0, width, height, pixels.data()));
         return pixels;
     }
 
@@ -69,7 +68,7 @@ using RenderTextureOnDeviceTestsDetail::RenderTextureOnDriver;
 
 TEST_F(RenderTextureOnDriver, TargetsKeepWhatWasClearedIntoThemAndGrabsCopyIt)
 {
-    GfxDeviceGLES& device = StartDevice();
+    GfxDevice& device = StartDevice();
     ASSERT_TRUE(GetGraphicsCaps().hasRenderToTexture);
     RenderTexture& red = NewRenderTexture(32, 32);
     RenderTexture& green = NewRenderTexture(24, 12); // not a power of two
