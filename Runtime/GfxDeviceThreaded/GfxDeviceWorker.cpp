@@ -114,7 +114,7 @@ void* GfxDeviceWorker::ThreadEntry(void* self)
 void GfxDeviceWorker::Run()
 {
     while (!m_Quit)
-        RunCommand(*m_CurrentStream);
+        RunCommand(*m_CurrentStream.load());
 }
 
 void GfxDeviceWorker::CallImmediate(GfxPlaybackList* list)
@@ -130,7 +130,7 @@ void GfxDeviceWorker::CallImmediate(GfxPlaybackList* list)
     m_CurrentStream = &m_Playback[m_PlaybackTop];
     ++m_PlaybackTop;
     while (m_PlaybackTop > 0 && !m_Quit)
-        RunCommand(*m_CurrentStream);
+        RunCommand(*m_CurrentStream.load());
 }
 
 const void* GfxDeviceWorker::ReadBufferData(StreamRingBuffer& stream, size_t size, bool byPointer)
