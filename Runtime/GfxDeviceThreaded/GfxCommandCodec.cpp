@@ -158,6 +158,17 @@ void GfxCommandWriter::WriteClientSurfaceCreation(GfxCommand command, RenderSurf
     RecordWritten();
 }
 
+void GfxCommandWriter::WriteClientSubProgramDestruction(ShaderSubProgram* subProgram,
+                                                       GpuProgramParameters* parameters)
+{
+    using namespace GfxCommandCodec;
+    m_Stream->WriteValueType<UInt32>(kGfxCmd_DestroySubProgram, 4);
+    if (m_Observer != nullptr)
+        m_Observer(m_ObserverData, kGfxCmd_DestroySubProgram);
+    m_Stream->WriteValueType(ClientSubProgramDestructionRecord{subProgram, parameters}, 8);
+    RecordWritten();
+}
+
 void GfxCommandWriter::WriteDynamicVBOReleaseChunk(UInt32 stride, UInt32 vertexCount, UInt32 indexCount,
                                                    GfxPrimitiveType topology, const DynamicVBOChunkHandle& chunk,
                                                    const void* vertices, const UInt16* indices)

@@ -168,6 +168,15 @@ struct ClientSurfaceCreationRecord
     RenderSurfaceBase description;
 };
 
+// kGfxCmd_DestroySubProgram as the client writes it: the sub-program, which its owner frees as
+// soon as the call returns (the device hears of it by its address only), and its parameters,
+// which records written before may still name: the worker frees them after those.
+struct ClientSubProgramDestructionRecord
+{
+    ShaderSubProgram* subProgram;
+    GpuProgramParameters* parameters;
+};
+
 // The fixed part of the dynamic vertex buffer's two records.
 struct DynamicVBOReleaseRecord
 {

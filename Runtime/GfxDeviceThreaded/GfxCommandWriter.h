@@ -85,6 +85,9 @@ public:
     // kGfxCmd_CreateColorSurfacePlatform or kGfxCmd_CreateDepthSurfacePlatform as the client
     // writes them: the client's surface, the format and a copy of the surface's description.
     void WriteClientSurfaceCreation(GfxCommand command, RenderSurfaceBase* surface, int format);
+    // kGfxCmd_DestroySubProgram as the client writes it: the sub-program and the parameters the
+    // worker frees.
+    void WriteClientSubProgramDestruction(ShaderSubProgram* subProgram, GpuProgramParameters* parameters);
     // kGfxCmd_DynamicVBOReleaseChunk: the chunk's counts and handle, then its vertex bytes and
     // (with indices) its 16-bit indices, always streamed.
     void WriteDynamicVBOReleaseChunk(UInt32 stride, UInt32 vertexCount, UInt32 indexCount, GfxPrimitiveType topology,

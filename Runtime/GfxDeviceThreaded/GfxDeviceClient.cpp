@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDeviceThreaded/ThreadedDynamicVBO.h"
+#include "Runtime/Shaders/ShaderProgram.h"
 #include "Runtime/Shaders/ShaderPropertyLookup.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -860,11 +861,17 @@ void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer)
 
 void GfxDeviceClient::DestroySubProgram(ShaderSubProgram* subProgram)
 {
-    GFX_CLIENT_PASS(DestroySubProgram, ASYNC)(subProgram);
-    // The caller frees the sub-program, with the parameters its records name, as soon as this
-    // returns: the worker must have performed every record written before.
-    if (m_Threaded && m_Serialize)
-        WaitForWorker();
+    if (!(m_Threaded && m_Serialize) || subProgram == nullptr)
+    {
+        GFX_CLIENT_PASS(DestroySubProgram, ASYNC)(subProgram);
+        return;
+    }
+    NoteRecorded<kGfxDeviceOp_DestroySubProgram>();
+    // The caller frees the sub-program as soon as this returns; of what it owns, records written
+    // before name only its parameters (its device program goes through DestroyGpuProgram, in
+    // order): the worker frees them once it is past those records, and no one waits.
+    m_Writer.WriteClientSubProgramDestruction(subProgram, subProgram->ReleaseParameters());
+    m_Writer.Submit();
 }
 
 void GfxDeviceClient::WaitForWorker()

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDeviceGLES/TestSupport/GfxDeviceGLESTestSupport.h"
 #include "Runtime/GfxDeviceThreaded/GfxDeviceClient.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderProgram.h"
 #include "Runtime/Shaders/ShaderPropertyLookup.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Tools/TestSupport/LogCapture.h"
@@ -17,6 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <map>
 #include <vector>
 
@@ -819,6 +823,65 @@ TEST(GfxDeviceClientPatches, AProgramBindingATextureNoSheetHasGivesNoList)
     EXPECT_EQ(nullptr, list);
     client->FinishRendering();
     EXPECT_EQ(1U, device->played.size()); // it still took effect once
+    ORVEX_DELETE(client, kMemGfxDevice);
+}
+
+namespace GfxDeviceClientTests
+{
+// A null device whose program bindings wait until the test lets them go on (at most a while, so
+// that a client that waited for them does not hang the test), and then read the parameters.
+class HeldShaderDevice : public GfxDeviceNull
+{
+public:
+    void SetShadersThreadable(const ShaderPassPrograms& programs, const GpuProgramParameters* const* parameters,
+                              const ShaderPropertySheet& properties) override
+    {
+        for (int i = 0; i < 2000 && !letGo.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        wasLetGo = letGo.load();
+        valueCount = parameters[kShaderVertex] != nullptr ? int(parameters[kShaderVertex]->GetValueParams().size()) : -1;
+    }
+    void DestroySubProgram(ShaderSubProgram* subProgram) override { ++destroyed; }
+
+    std::atomic<bool> letGo{false};
+    bool wasLetGo = false;
+    int valueCount = 0;
+    int destroyed = 0;
+};
+} // namespace GfxDeviceClientTests
+
+// Destroying a sub-program does not wait for the worker: the parameters that records written
+// before still name are freed by the worker once it is past them.
+TEST(GfxDeviceClientSubPrograms, DestroyingASubProgramLeavesItsParametersToTheWorker)
+{
+    GfxDeviceClient* client = ORVEX_NEW(GfxDeviceClient, kMemGfxDevice)(kGfxClientThreaded);
+    HeldShaderDevice* device = ORVEX_NEW(HeldShaderDevice, kMemGfxDevice)();
+    ASSERT_TRUE(client->StartupWithDevice(device));
+    GfxDevice* previous = GetGfxDevice();
+    SetGfxDevice(client);
+
+    ShaderSubProgram* subProgram = ORVEX_NEW(ShaderSubProgram, kMemShader)(0, ShaderKeywordSet(), nullptr, 0, nullptr);
+    GpuProgramParameters* parameters = ORVEX_NEW(GpuProgramParameters, kMemGfxDevice)();
+    parameters->AddValueParam("_HeldTint", 0, 0, 4, -1, nullptr);
+    subProgram->SetParameters(parameters);
+    RecordOnlyProgram program;
+    ShaderPassPrograms programs;
+    programs.programs[kShaderVertex] = &program;
+    const GpuProgramParameters* stageParameters[kShaderTypeCount] = {};
+    stageParameters[kShaderVertex] = subProgram->GetParameters();
+    ShaderPropertySheet sheet(kMemTempAlloc);
+    client->SetShadersThreadable(programs, stageParameters, sheet);
+    client->FlushCommands();
+
+    // The worker is held inside the binding: a client that waited would not return before it.
+    Fragmatic::DestroySubProgram(subProgram);
+    device->letGo.store(true);
+    client->FinishRendering();
+    EXPECT_TRUE(device->wasLetGo);
+    EXPECT_EQ(1, device->valueCount); // the parameters were still there
+    EXPECT_EQ(1, device->destroyed);
+
+    SetGfxDevice(previous);
     ORVEX_DELETE(client, kMemGfxDevice);
 }
 

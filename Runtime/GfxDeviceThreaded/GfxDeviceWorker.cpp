@@ -3,6 +3,7 @@
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDeviceThreaded/GfxClientRecords.h"
 #include "Runtime/GfxDeviceThreaded/GfxCommandWriter.h"
 
@@ -246,6 +247,15 @@ void GfxDeviceWorker::Replay(StreamRingBuffer& stream)
     {
         // Behind the client the record carries the staged bytes.
         EndStagedBufferWrite(stream);
+        return;
+    }
+    else if (Op == kGfxDeviceOp_DestroySubProgram && m_ResolvesClientObjects)
+    {
+        // Behind the client the record carries the sub-program's parameters, which go now.
+        const GfxCommandCodec::ClientSubProgramDestructionRecord record =
+            stream.ReadValueType<GfxCommandCodec::ClientSubProgramDestructionRecord>(8);
+        m_Device->DestroySubProgram(record.subProgram);
+        ORVEX_DELETE(record.parameters, kMemGfxDevice);
         return;
     }
     else if ((Op == kGfxDeviceOp_CreateColorSurfacePlatform || Op == kGfxDeviceOp_CreateDepthSurfacePlatform) &&
