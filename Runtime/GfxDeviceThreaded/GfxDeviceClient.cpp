@@ -127,6 +127,8 @@ GfxDeviceClient::~GfxDeviceClient()
     for (auto& entry : m_RasterStates)
         ORVEX_DELETE(entry.second, kMemGfxDevice);
     // The back-buffer records are the client's own; their real records went with the real device.
+    for (auto& entry : m_AdoptedSurfaces)
+        ORVEX_DELETE(entry.second, kMemGfxDevice);
     ORVEX_DELETE(AsClientSurface(m_BackBufferColorSurface), kMemGfxDevice);
     ORVEX_DELETE(AsClientSurface(m_BackBufferDepthSurface), kMemGfxDevice);
     m_BackBufferColorSurface = nullptr;
@@ -956,8 +958,28 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSour
 
 // --- Render targets --------------------------------------------------------------------------------
 
-void GfxDeviceClient::SetRenderTargets(const RenderTargetSetup& setup)
+RenderSurfaceBase* GfxDeviceClient::ClientRecordOf(RenderSurfaceBase* surface)
 {
+    if (surface == nullptr || m_OwnSurfaces.count(surface) != 0)
+        return surface;
+    ClientRenderSurface*& adopted = m_AdoptedSurfaces[surface];
+    if (adopted == nullptr)
+    {
+        adopted = ORVEX_NEW_ALIGNED(ClientRenderSurface, kMemGfxDevice, 16)();
+        adopted->self.object = adopted;
+    }
+    // The caller's description as it is now; the real record is the one handed over.
+    static_cast<RenderSurfaceBase&>(*adopted) = *surface;
+    adopted->real = surface;
+    return adopted;
+}
+
+void GfxDeviceClient::SetRenderTargets(const RenderTargetSetup& given)
+{
+    RenderTargetSetup setup = given;
+    for (RenderSurfaceBase*& color : setup.color)
+        color = ClientRecordOf(color);
+    setup.depth = ClientRecordOf(setup.depth);
     const int count = std::max(0, std::min(setup.colorCount, int(kMaxSupportedRenderTargets)));
     for (int i = 0; i < kMaxSupportedRenderTargets; ++i)
         m_ActiveColor[i] = i < count ? setup.color[i] : nullptr;
@@ -1111,6 +1133,7 @@ ClientRenderSurface* GfxDeviceClient::NewClientSurface(bool color)
     surface->dim = kTexDim2D;
     surface->colorSurface = color ? 1 : 0;
     surface->self.object = surface;
+    m_OwnSurfaces.insert(surface);
     return surface;
 }
 
@@ -1162,6 +1185,7 @@ void GfxDeviceClient::DeallocRenderSurface(RenderSurfaceBase* surface)
     }
     if (m_ActiveDepth == surface)
         m_ActiveDepth = nullptr;
+    m_OwnSurfaces.erase(surface);
     if (m_Threaded && m_Serialize)
     {
         // The worker deallocates the real record and frees the client's after every record

@@ -23,6 +23,8 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 // Creation flags of CreateClientGfxDevice.
 enum GfxClientFlags : UInt32
@@ -205,6 +207,10 @@ private:
                               RenderSurfaceBase* realColor, RenderSurfaceBase* realDepth);
     template<typename Write>
     void WriteToMainStream(Write write);
+    // The client's record standing for a surface: the surface itself when the client made it; for
+    // a record of the real device's that a caller hands over (the displays' surfaces), a record of
+    // the client's naming it, made on first sight and kept until the client goes.
+    RenderSurfaceBase* ClientRecordOf(RenderSurfaceBase* surface);
 
     // While a list is recorded, a call that waits for its answer goes to the main stream.
     template<typename Write>
@@ -261,6 +267,9 @@ private:
     bool m_Wireframe;
     bool m_SRGBWrite;
     ThreadedVertexDeclarationCache m_Declarations;
+    // The render-surface records the client made, and those it made for real records handed over.
+    std::unordered_set<const RenderSurfaceBase*> m_OwnSurfaces;
+    std::unordered_map<const RenderSurfaceBase*, ClientRenderSurface*> m_AdoptedSurfaces;
     double m_WriterBlockedAtFrameStart = 0.0;
     // The vertices and indices of recorded dynamic batches: the caller's memory may change or go
     // before the worker draws, so each mesh's range travels as a copy, kept until the CPU fence

@@ -338,6 +338,32 @@ TEST_F(GfxDeviceClientSurfaces, ADepthSurfaceOfAnotherSizeThanARenderTextureIsRe
     m_Client->FinishRendering();
 }
 
+// A record of the real device's own handed to the client (a display's surface) is bound as it is
+// by the worker; the client answers for it with a record of its own of the same description.
+TEST_F(GfxDeviceClientSurfaces, ARealDevicesOwnSurfaceIsBoundAsItIs)
+{
+    RenderSurfaceBase display{};
+    display.width = 20;
+    display.height = 10;
+    display.samples = 1;
+    display.colorSurface = 1;
+    RenderTargetSetup setup{};
+    setup.colorCount = 1;
+    setup.color[0] = &display;
+    setup.cubemapFace = -1;
+    m_Client->SetRenderTargets(setup);
+    RenderSurfaceBase* active = m_Client->GetActiveRenderColorSurface(0).object;
+    ASSERT_NE(nullptr, active);
+    EXPECT_EQ(20, active->width);
+    EXPECT_EQ(10, m_Client->GetCurrentTargetHeight());
+    m_Client->SetRenderTargets(setup); // the same record of the client's again
+    EXPECT_EQ(active, m_Client->GetActiveRenderColorSurface(0).object);
+    m_Client->FinishRendering();
+    EXPECT_EQ(&display, m_Device->GetActiveRenderColorSurface(0).object);
+    m_Client->SetRenderTargets(RenderTargetSetup{});
+    m_Client->FinishRendering();
+}
+
 // A client without a real device answers alone: nothing is recorded and no one waits.
 TEST(GfxDeviceClientAlone, AClientWithoutDeviceAnswersItsDefaults)
 {
