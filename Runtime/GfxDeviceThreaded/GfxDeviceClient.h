@@ -3,9 +3,10 @@
 // a record of the command stream for the worker (GfxDeviceWorker.h), which performs it on the real
 // device on its own thread, or, while the calling thread holds the real device, made on the real
 // device at once. What callers ask back without needing the real device (matrices, viewport,
-// scissor, active targets, flags, state objects) the client answers from its own mirror; what
-// needs the real device's answer (new buffers, surfaces, programs, read-backs) waits for the
-// worker's reply.
+// scissor, active targets, flags, state objects) the client answers from its own mirror. Buffers,
+// pose buffers, vertex declarations and render surfaces are the client's own records, handed out at
+// once; the worker makes the real objects behind them. What needs the real device's answer
+// (programs, read-backs) waits for the worker's reply.
 //
 //   GfxDevice* device = CreateClientGfxDevice(kGfxRendererOpenGLES3x, kGfxClientThreaded);
 //   device->BeginFrame();            // waits only while the previous present is not reached

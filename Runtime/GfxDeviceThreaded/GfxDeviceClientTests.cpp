@@ -1,6 +1,7 @@
 // The client in front of a real device on its worker thread: state objects and their presets,
-// frame pacing, ownership hand-over, fences, the target checks, and the same scene drawn through
-// the client and directly on the OpenGL ES device.
+// frame pacing, ownership hand-over, fences, the client's own buffers and render surfaces, the
+// target checks, display lists and the values they patch at every call, and the same scene drawn
+// through the client and directly on the OpenGL ES device.
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevicePlatformGlue.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
