@@ -965,12 +965,13 @@ RenderSurfaceBase* GfxDeviceClient::ClientRecordOf(RenderSurfaceBase* surface)
     ClientRenderSurface*& adopted = m_AdoptedSurfaces[surface];
     if (adopted == nullptr)
     {
+        // The real record is the one handed over (written once: the worker reads it).
         adopted = ORVEX_NEW_ALIGNED(ClientRenderSurface, kMemGfxDevice, 16)();
         adopted->self.object = adopted;
+        adopted->real = surface;
     }
-    // The caller's description as it is now; the real record is the one handed over.
+    // The caller's description as it is now.
     static_cast<RenderSurfaceBase&>(*adopted) = *surface;
-    adopted->real = surface;
     return adopted;
 }
 
