@@ -791,7 +791,10 @@ void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
     proxy->staging = nullptr;
     if (Records<kGfxDeviceOp_DeleteBuffer>())
     {
-        // The worker deletes the real buffer and the client's.
+        // The worker deletes the real buffer and the client's; a list that did so could not play
+        // again.
+        if (m_RecordingDepth > 0)
+            m_NotReplayable = true;
         m_Writer.DeleteBuffer(proxy);
         m_Writer.Submit();
         return;
@@ -850,7 +853,9 @@ void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer)
     ThreadedGPUSkinPoseBuffer* proxy = dynamic_cast<ThreadedGPUSkinPoseBuffer*>(poseBuffer);
     if (proxy == nullptr || Records<kGfxDeviceOp_DeleteGPUSkinPoseBuffer>())
     {
-        // The worker deletes the real pose buffer and the client's.
+        // The worker deletes the real pose buffer and the client's, once.
+        if (m_RecordingDepth > 0 && proxy != nullptr && m_Serialize)
+            m_NotReplayable = true;
         GFX_CLIENT_PASS(DeleteGPUSkinPoseBuffer, ASYNC)(poseBuffer);
         if (m_Threaded)
             m_Writer.Submit();
@@ -1190,7 +1195,13 @@ void GfxDeviceClient::DeallocRenderSurface(RenderSurfaceBase* surface)
     if (m_Threaded && m_Serialize)
     {
         // The worker deallocates the real record and frees the client's after every record
-        // written before that names it.
+        // written before that names it: in a list being recorded, which then plays only once.
+        if (m_RecordingDepth > 0)
+        {
+            m_NotReplayable = true;
+            m_Writer.DeallocRenderSurface(surface);
+            return;
+        }
         WriteToMainStream([&] { m_Writer.DeallocRenderSurface(surface); });
         return;
     }

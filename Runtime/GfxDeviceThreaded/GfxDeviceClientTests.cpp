@@ -912,6 +912,32 @@ TEST(GfxDeviceClientSubPrograms, DestroyingASubProgramLeavesItsParametersToTheWo
     ORVEX_DELETE(client, kMemGfxDevice);
 }
 
+// A list that deletes a buffer or frees a surface does so once, when it is recorded: it gives no
+// list that could delete them again.
+TEST_F(GfxDeviceClientTest, ARecordingThatDeletesABufferOrASurfaceGivesNoList)
+{
+    ShaderPropertySheet sheet(kMemTempAlloc);
+    GfxDevice& realDevice = *m_Client->GetRealDevice();
+    GfxBuffer* buffer = m_Client->CreateVertexBuffer();
+    RenderSurfaceHandle surface = m_Client->CreateRenderColorSurface(5, 4, 4, 1, 1, kTexDim2D, 0, 0);
+    Sync();
+    const size_t realBuffers = ListLength(realDevice.GetBufferList(kGfxBufferVertex));
+    for (int kind = 0; kind < 2; ++kind)
+    {
+        m_Client->BeginRecording();
+        if (kind == 0)
+            m_Client->DeleteBuffer(buffer);
+        else
+            m_Client->DestroyRenderSurface(surface);
+        ThreadedDisplayList* list = nullptr;
+        EXPECT_FALSE(m_Client->EndRecording(&list, sheet)) << kind;
+        EXPECT_EQ(nullptr, list);
+        Sync();
+    }
+    EXPECT_EQ(realBuffers - 1, ListLength(realDevice.GetBufferList(kGfxBufferVertex)));
+    EXPECT_FALSE(surface.IsValid());
+}
+
 // A recording with a texture upload in it gives no list and answers false; the upload is done.
 TEST_F(GfxDeviceClientTest, ARecordingWithATextureUploadGivesNoListButUploads)
 {
