@@ -1078,15 +1078,15 @@ void GfxDeviceClient::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, R
     // The shell hands over the real device's records: they are passed on as they are.
     if (m_Serialize)
     {
+        // The descriptions are read before the worker takes the records over.
+        SetBackBufferRecords(color, depth, nullptr, nullptr);
         m_Writer.SetBackBufferColorDepthSurface(color, depth);
         // The worker stores the real device's back-buffer records in the client's; nothing waits.
-        EnsureBackBufferRecords();
         m_Writer.ExpectReply(&AsClientSurface(m_BackBufferColorSurface)->real, false);
         m_Writer.GetBackBufferColorSurface();
         m_Writer.ExpectReply(&AsClientSurface(m_BackBufferDepthSurface)->real, false);
         m_Writer.GetBackBufferDepthSurface();
         m_Writer.Submit();
-        SetBackBufferRecords(color, depth, nullptr, nullptr);
     }
     else if (m_RealDevice != nullptr)
     {
