@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Kernel/BaseTypes.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 
 #include <string>
 
@@ -61,12 +62,23 @@ struct GpuProgramOutput
 // The programs of one pass by shader stage (ShaderType), each with the value record its
 // parameters made for the draw (GpuProgramParameters::PrepareValues); null where a stage has none.
 // A device that finds a program without a record prepares one from the pass's property sheet.
+// Where each stage's value record took values that may differ when a recorded list of device
+// calls plays again (the global sheet, the built-in values, defaults of names no sheet had), as
+// GpuProgramParameters::PrepareValues lists them; and whether a stage bound a texture no sheet had.
+struct ShaderPassValuePatches
+{
+    dynamic_array<ValuePatch> lists[kShaderTypeCount][5];
+    bool usesDefaultTexture[kShaderTypeCount] = {};
+};
+
 struct ShaderPassPrograms
 {
     GpuProgram* programs[kShaderTypeCount] = {};
     const UInt8* values[kShaderTypeCount] = {};
     // The bytes of each stage's value record (0 when it has none), for a device that copies them.
     UInt32 valueSizes[kShaderTypeCount] = {};
+    // Filled only for a device that records (GfxDevice::IsRecording); null otherwise.
+    const ShaderPassValuePatches* patches = nullptr;
 };
 
 // Program types of sub-programs.

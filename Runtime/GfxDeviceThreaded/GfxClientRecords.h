@@ -81,6 +81,43 @@ struct ThreadedGPUSkinPoseBuffer : GpuSkinPoseBuffer
     GpuSkinPoseBuffer* real = nullptr;
 };
 
+// The render-surface record the client hands out at once: the description as the client set it
+// (sizes, samples, flags and kind are answered from here without the worker), the real device's
+// record, which the worker stores when it performs the allocation, and the content flag of the
+// client's frame statistics. The worker frees it when it performs the deallocation. Behind the
+// client every surface of the client's operations is one of these, the two back-buffer records
+// included (their real records are the real device's back-buffer records).
+struct ClientRenderSurface : RenderSurfaceBase
+{
+    RenderSurfaceBase* real = nullptr;
+    UInt32 reserved = 0;
+    UInt32 contentFlag = 0;
+    // The colour or depth format of the last creation (-1 before one).
+    int format = -1;
+    // A handle naming this record, for records that take a handle by reference (the record
+    // lives until the worker deallocates it, after every record naming it).
+    RenderSurfaceHandle self;
+};
+
+inline ClientRenderSurface* AsClientSurface(const RenderSurfaceBase* surface)
+{
+    return static_cast<ClientRenderSurface*>(const_cast<RenderSurfaceBase*>(surface));
+}
+inline RenderSurfaceBase* RealSurfaceOf(const RenderSurfaceBase* surface)
+{
+    return surface != nullptr ? AsClientSurface(surface)->real : nullptr;
+}
+
+// A render-target setup naming the real records of the client's surfaces.
+inline RenderTargetSetup ResolveClientSetup(const RenderTargetSetup& setup)
+{
+    RenderTargetSetup resolved = setup;
+    for (RenderSurfaceBase*& color : resolved.color)
+        color = RealSurfaceOf(color);
+    resolved.depth = RealSurfaceOf(resolved.depth);
+    return resolved;
+}
+
 // The real object behind a client object; every other value is itself.
 template<typename T>
 inline T&& ResolveClientObject(T&& value)
@@ -122,4 +159,12 @@ inline GpuSkinPoseBuffer* ResolveClientObject(GpuSkinPoseBuffer* poseBuffer)
     if (ThreadedGPUSkinPoseBuffer* proxy = dynamic_cast<ThreadedGPUSkinPoseBuffer*>(poseBuffer))
         return proxy->real;
     return poseBuffer;
+}
+inline RenderSurfaceBase* ResolveClientObject(RenderSurfaceBase* surface)
+{
+    return RealSurfaceOf(surface);
+}
+inline RenderSurfaceHandle ResolveClientObject(RenderSurfaceHandle surface)
+{
+    return RenderSurfaceHandle{RealSurfaceOf(surface.object)};
 }

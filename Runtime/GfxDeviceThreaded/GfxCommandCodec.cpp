@@ -95,7 +95,7 @@ void GfxCommandWriter::WritePresentFrame(UInt32 flags, UInt32 frameNumber, int a
 
 void GfxCommandWriter::WriteSetShadersThreadable(const ShaderPassPrograms& programs,
                                                  const GpuProgramParameters* const* parameters,
-                                                 const ShaderPropertySheet& properties)
+                                                 const ShaderPropertySheet& properties, UInt32* outValueOffsets)
 {
     using namespace GfxCommandCodec;
     m_Stream->WriteValueType<UInt32>(kGfxCmd_SetShadersThreadable, 4);
@@ -119,7 +119,12 @@ void GfxCommandWriter::WriteSetShadersThreadable(const ShaderPassPrograms& progr
         if (size != 0)
         {
             if (void* values = m_Stream->GetWriteDataPointer(AlignUp(size, 4), 4))
+            {
                 std::memcpy(values, programs.values[stage], size);
+                if (outValueOffsets != nullptr)
+                    outValueOffsets[stage] =
+                        UInt32(static_cast<const UInt8*>(values) - static_cast<const UInt8*>(m_Stream->GetBuffer()));
+            }
         }
     }
     // The device reads the sheet only for a stage without a value record.
@@ -139,6 +144,28 @@ void GfxCommandWriter::WriteStagedBufferWrite(GfxBuffer* buffer, UInt32 offset, 
         m_Observer(m_ObserverData, kGfxCmd_EndBufferWrite);
     m_Stream->WriteValueType(StagedBufferWriteRecord{buffer, offset, count, bufferSize});
     WriteBufferData(*m_Stream, bytes, count, false, m_Recording);
+    RecordWritten();
+}
+
+void GfxCommandWriter::WriteClientSurfaceCreation(GfxCommand command, RenderSurfaceBase* surface, int format)
+{
+    using namespace GfxCommandCodec;
+    m_Stream->WriteValueType<UInt32>(command, 4);
+    if (m_Observer != nullptr)
+        m_Observer(m_ObserverData, command);
+    ClientSurfaceCreationRecord record{surface, SInt32(format), 0, *surface};
+    m_Stream->WriteValueType(record, 8);
+    RecordWritten();
+}
+
+void GfxCommandWriter::WriteClientSubProgramDestruction(ShaderSubProgram* subProgram,
+                                                       GpuProgramParameters* parameters)
+{
+    using namespace GfxCommandCodec;
+    m_Stream->WriteValueType<UInt32>(kGfxCmd_DestroySubProgram, 4);
+    if (m_Observer != nullptr)
+        m_Observer(m_ObserverData, kGfxCmd_DestroySubProgram);
+    m_Stream->WriteValueType(ClientSubProgramDestructionRecord{subProgram, parameters}, 8);
     RecordWritten();
 }
 

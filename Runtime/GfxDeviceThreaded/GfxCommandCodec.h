@@ -157,6 +157,26 @@ struct StagedBufferWriteRecord
     UInt64 bufferSize;
 };
 
+// kGfxCmd_CreateColorSurfacePlatform and kGfxCmd_CreateDepthSurfacePlatform as the client writes
+// them: its surface record, the format and the description the surface is created with, carried
+// in the record so that the worker never reads the client's record while the client changes it.
+struct ClientSurfaceCreationRecord
+{
+    RenderSurfaceBase* surface;
+    SInt32 format;
+    SInt32 reserved;
+    RenderSurfaceBase description;
+};
+
+// kGfxCmd_DestroySubProgram as the client writes it: the sub-program, which its owner frees as
+// soon as the call returns (the device hears of it by its address only), and its parameters,
+// which records written before may still name: the worker frees them after those.
+struct ClientSubProgramDestructionRecord
+{
+    ShaderSubProgram* subProgram;
+    GpuProgramParameters* parameters;
+};
+
 // The fixed part of the dynamic vertex buffer's two records.
 struct DynamicVBOReleaseRecord
 {

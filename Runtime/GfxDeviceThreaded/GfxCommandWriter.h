@@ -73,13 +73,21 @@ public:
     // Any 32-bit word as a record id (a damaged stream, in tests).
     void WriteRawId(UInt32 id);
     // kGfxCmd_SetShadersThreadable: the programs and parameter objects of the six stages, each
-    // stage's value record copied, and the sheet when a stage with a program has no record.
+    // stage's value record copied, and the sheet when a stage with a program has no record. With
+    // outValueOffsets, each copied record's offset from the start of the stream's buffer (of use
+    // for a recording stream, whose bytes stay in one block).
     void WriteSetShadersThreadable(const ShaderPassPrograms& programs, const GpuProgramParameters* const* parameters,
-                                   const ShaderPropertySheet& properties);
+                                   const ShaderPropertySheet& properties, UInt32* outValueOffsets = nullptr);
 
     // kGfxCmd_EndBufferWrite as the client writes it: the staged bytes of a write into its buffer,
     // always copied into the stream.
     void WriteStagedBufferWrite(GfxBuffer* buffer, UInt32 offset, UInt32 count, UInt64 bufferSize, const void* bytes);
+    // kGfxCmd_CreateColorSurfacePlatform or kGfxCmd_CreateDepthSurfacePlatform as the client
+    // writes them: the client's surface, the format and a copy of the surface's description.
+    void WriteClientSurfaceCreation(GfxCommand command, RenderSurfaceBase* surface, int format);
+    // kGfxCmd_DestroySubProgram as the client writes it: the sub-program and the parameters the
+    // worker frees.
+    void WriteClientSubProgramDestruction(ShaderSubProgram* subProgram, GpuProgramParameters* parameters);
     // kGfxCmd_DynamicVBOReleaseChunk: the chunk's counts and handle, then its vertex bytes and
     // (with indices) its 16-bit indices, always streamed.
     void WriteDynamicVBOReleaseChunk(UInt32 stride, UInt32 vertexCount, UInt32 indexCount, GfxPrimitiveType topology,

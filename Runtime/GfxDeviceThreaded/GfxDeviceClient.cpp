@@ -5,6 +5,11 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDeviceThreaded/ThreadedDynamicVBO.h"
+#include "Runtime/Shaders/ShaderProgram.h"
+#include "Runtime/Shaders/ShaderPropertyLookup.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+#include <algorithm>
 
 namespace GfxDeviceClientDetail
 {
@@ -121,7 +126,11 @@ GfxDeviceClient::~GfxDeviceClient()
         ORVEX_DELETE(entry.second, kMemGfxDevice);
     for (auto& entry : m_RasterStates)
         ORVEX_DELETE(entry.second, kMemGfxDevice);
-    // The back-buffer records are the real device's and went with it.
+    // The back-buffer records are the client's own; their real records went with the real device.
+    for (auto& entry : m_AdoptedSurfaces)
+        ORVEX_DELETE(entry.second, kMemGfxDevice);
+    ORVEX_DELETE(AsClientSurface(m_BackBufferColorSurface), kMemGfxDevice);
+    ORVEX_DELETE(AsClientSurface(m_BackBufferDepthSurface), kMemGfxDevice);
     m_BackBufferColorSurface = nullptr;
     m_BackBufferDepthSurface = nullptr;
 }
@@ -153,8 +162,8 @@ void GfxDeviceClient::SetRealDevice(GfxDevice* device)
     m_Renderer = device->GetRenderer();
     AcquireThreadOwnership();
     m_DeviceKey = device->GetDeviceKey191();
-    m_BackBufferColorSurface = device->GetBackBufferColorSurface().object;
-    m_BackBufferDepthSurface = device->GetBackBufferDepthSurface().object;
+    SetBackBufferRecords(device->GetBackBufferColorSurface().object, device->GetBackBufferDepthSurface().object,
+                         device->GetBackBufferColorSurface().object, device->GetBackBufferDepthSurface().object);
     CreatePresets();
     ReleaseThreadOwnership();
 }
@@ -267,6 +276,13 @@ void GfxDeviceClient::SubmitAndWait()
 #define GFX_CLIENT_OWN_GetBackBufferDepthSurface ~, 1
 #define GFX_CLIENT_OWN_SetBackBufferColorDepthSurface ~, 1
 #define GFX_CLIENT_OWN_RenderSurfaceStructSize ~, 1
+#define GFX_CLIENT_OWN_AllocRenderSurface ~, 1
+#define GFX_CLIENT_OWN_DeallocRenderSurface ~, 1
+#define GFX_CLIENT_OWN_CreateColorSurfacePlatform ~, 1
+#define GFX_CLIENT_OWN_CreateDepthSurfacePlatform ~, 1
+#define GFX_CLIENT_OWN_CopyRenderSurfaceDesc ~, 1
+#define GFX_CLIENT_OWN_DiscardContents ~, 1
+#define GFX_CLIENT_OWN_ResetSurfaceContentFlag ~, 1
 #define GFX_CLIENT_OWN_IsRenderTextureSizeSupported ~, 1
 #define GFX_CLIENT_OWN_CreateTextureID ~, 1
 #define GFX_CLIENT_OWN_FreeTextureID ~, 1
@@ -629,7 +645,33 @@ void GfxDeviceClient::SetShadersThreadable(const ShaderPassPrograms& programs,
 {
     for (int stage = 0; stage < kShaderTypeCount; ++stage)
         m_ActiveStages[stage] = programs.programs[stage] != nullptr;
-    if (m_Serialize)
+    if (m_Serialize && m_RecordingDepth > 0)
+    {
+        // The values a list patches at every call: their places in the recorded bytes.
+        UInt32 offsets[kShaderTypeCount] = {};
+        m_Writer.WriteSetShadersThreadable(programs, parameters, properties, offsets);
+        if (programs.patches == nullptr)
+            return;
+        for (int stage = 0; stage < kShaderTypeCount; ++stage)
+        {
+            if (programs.programs[stage] == nullptr || programs.values[stage] == nullptr)
+                continue;
+            // A texture no sheet had would have to be found by name at every call.
+            if (programs.patches->usesDefaultTexture[stage])
+                m_NotReplayable = true;
+            for (int group = 0; group < ThreadedDisplayList::kPatchGroupCount; ++group)
+            {
+                for (ValuePatch patch : programs.patches->lists[stage][group])
+                {
+                    if (patch.offset + ThreadedDisplayList::GetPatchValueSize(group) > programs.valueSizes[stage])
+                        continue;
+                    patch.offset += offsets[stage];
+                    m_RecordedPatches[group].push_back(patch);
+                }
+            }
+        }
+    }
+    else if (m_Serialize)
         m_Writer.WriteSetShadersThreadable(programs, parameters, properties);
     else if (m_RealDevice != nullptr && m_RealDevice->IsThreadable())
         static_cast<GfxThreadableDevice*>(m_RealDevice)->SetShadersThreadable(programs, parameters, properties);
@@ -749,7 +791,10 @@ void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
     proxy->staging = nullptr;
     if (Records<kGfxDeviceOp_DeleteBuffer>())
     {
-        // The worker deletes the real buffer and the client's.
+        // The worker deletes the real buffer and the client's; a list that did so could not play
+        // again.
+        if (m_RecordingDepth > 0)
+            m_NotReplayable = true;
         m_Writer.DeleteBuffer(proxy);
         m_Writer.Submit();
         return;
@@ -808,7 +853,9 @@ void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer)
     ThreadedGPUSkinPoseBuffer* proxy = dynamic_cast<ThreadedGPUSkinPoseBuffer*>(poseBuffer);
     if (proxy == nullptr || Records<kGfxDeviceOp_DeleteGPUSkinPoseBuffer>())
     {
-        // The worker deletes the real pose buffer and the client's.
+        // The worker deletes the real pose buffer and the client's, once.
+        if (m_RecordingDepth > 0 && proxy != nullptr && m_Serialize)
+            m_NotReplayable = true;
         GFX_CLIENT_PASS(DeleteGPUSkinPoseBuffer, ASYNC)(poseBuffer);
         if (m_Threaded)
             m_Writer.Submit();
@@ -821,11 +868,17 @@ void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer)
 
 void GfxDeviceClient::DestroySubProgram(ShaderSubProgram* subProgram)
 {
-    GFX_CLIENT_PASS(DestroySubProgram, ASYNC)(subProgram);
-    // The caller frees the sub-program, with the parameters its records name, as soon as this
-    // returns: the worker must have performed every record written before.
-    if (m_Threaded && m_Serialize)
-        WaitForWorker();
+    if (!(m_Threaded && m_Serialize) || subProgram == nullptr)
+    {
+        GFX_CLIENT_PASS(DestroySubProgram, ASYNC)(subProgram);
+        return;
+    }
+    NoteRecorded<kGfxDeviceOp_DestroySubProgram>();
+    // The caller frees the sub-program as soon as this returns; of what it owns, records written
+    // before name only its parameters (its device program goes through DestroyGpuProgram, in
+    // order): the worker frees them once it is past those records, and no one waits.
+    m_Writer.WriteClientSubProgramDestruction(subProgram, subProgram->ReleaseParameters());
+    m_Writer.Submit();
 }
 
 void GfxDeviceClient::WaitForWorker()
@@ -910,8 +963,29 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSour
 
 // --- Render targets --------------------------------------------------------------------------------
 
-void GfxDeviceClient::SetRenderTargets(const RenderTargetSetup& setup)
+RenderSurfaceBase* GfxDeviceClient::ClientRecordOf(RenderSurfaceBase* surface)
 {
+    if (surface == nullptr || m_OwnSurfaces.count(surface) != 0)
+        return surface;
+    ClientRenderSurface*& adopted = m_AdoptedSurfaces[surface];
+    if (adopted == nullptr)
+    {
+        // The real record is the one handed over (written once: the worker reads it).
+        adopted = ORVEX_NEW_ALIGNED(ClientRenderSurface, kMemGfxDevice, 16)();
+        adopted->self.object = adopted;
+        adopted->real = surface;
+    }
+    // The caller's description as it is now.
+    static_cast<RenderSurfaceBase&>(*adopted) = *surface;
+    return adopted;
+}
+
+void GfxDeviceClient::SetRenderTargets(const RenderTargetSetup& given)
+{
+    RenderTargetSetup setup = given;
+    for (RenderSurfaceBase*& color : setup.color)
+        color = ClientRecordOf(color);
+    setup.depth = ClientRecordOf(setup.depth);
     const int count = std::max(0, std::min(setup.colorCount, int(kMaxSupportedRenderTargets)));
     for (int i = 0; i < kMaxSupportedRenderTargets; ++i)
         m_ActiveColor[i] = i < count ? setup.color[i] : nullptr;
@@ -921,9 +995,13 @@ void GfxDeviceClient::SetRenderTargets(const RenderTargetSetup& setup)
     if (color != nullptr && color->backBuffer == 0 && setup.depth != nullptr &&
         (setup.depth->width != color->width || setup.depth->height != color->height))
         ErrorString("Dimensions of color surface does not match dimensions of depth surface");
-    GFX_CLIENT_PASS(SetRenderTargets, ASYNC)(setup);
     if (m_Serialize)
+    {
+        m_Writer.SetRenderTargets(setup);
         m_Writer.Submit();
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->SetRenderTargets(ResolveClientSetup(setup));
 }
 
 RenderSurfaceHandle GfxDeviceClient::CreateRenderColorSurface(TextureID texture, int width, int height, int samples,
@@ -966,13 +1044,23 @@ int GfxDeviceClient::GetActiveRenderTargetCount()
 int GfxDeviceClient::GetCurrentTargetWidth()
 {
     RenderSurfaceBase* color = m_ActiveColor[0] != nullptr ? m_ActiveColor[0] : m_BackBufferColorSurface;
-    return color != nullptr ? color->width : 0;
+    if (color == nullptr)
+        return 0;
+    // A description without a size (a back buffer the shell never described): the real record's,
+    // read only while the worker does not own it.
+    if (color->width == 0 && !m_Serialize && RealSurfaceOf(color) != nullptr)
+        return RealSurfaceOf(color)->width;
+    return color->width;
 }
 
 int GfxDeviceClient::GetCurrentTargetHeight()
 {
     RenderSurfaceBase* color = m_ActiveColor[0] != nullptr ? m_ActiveColor[0] : m_BackBufferColorSurface;
-    return color != nullptr ? color->height : 0;
+    if (color == nullptr)
+        return 0;
+    if (color->height == 0 && !m_Serialize && RealSurfaceOf(color) != nullptr)
+        return RealSurfaceOf(color)->height;
+    return color->height;
 }
 
 RenderSurfaceHandle GfxDeviceClient::GetBackBufferColorSurface()
@@ -987,30 +1075,209 @@ RenderSurfaceHandle GfxDeviceClient::GetBackBufferDepthSurface()
 
 void GfxDeviceClient::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
-    GFX_CLIENT_PASS(SetBackBufferColorDepthSurface, ASYNC)(color, depth);
-    // The back-buffer records are the real device's: the client names them as it does.
-    RenderSurfaceHandle handle;
+    // The shell hands over the real device's records: they are passed on as they are.
     if (m_Serialize)
     {
-        m_Writer.ExpectReply(&handle, true);
+        // The descriptions are read before the worker takes the records over.
+        SetBackBufferRecords(color, depth, nullptr, nullptr);
+        m_Writer.SetBackBufferColorDepthSurface(color, depth);
+        // The worker stores the real device's back-buffer records in the client's; nothing waits.
+        m_Writer.ExpectReply(&AsClientSurface(m_BackBufferColorSurface)->real, false);
         m_Writer.GetBackBufferColorSurface();
-        SubmitAndWait();
-        m_BackBufferColorSurface = handle.object;
-        m_Writer.ExpectReply(&handle, true);
+        m_Writer.ExpectReply(&AsClientSurface(m_BackBufferDepthSurface)->real, false);
         m_Writer.GetBackBufferDepthSurface();
-        SubmitAndWait();
-        m_BackBufferDepthSurface = handle.object;
+        m_Writer.Submit();
     }
     else if (m_RealDevice != nullptr)
     {
-        m_BackBufferColorSurface = m_RealDevice->GetBackBufferColorSurface().object;
-        m_BackBufferDepthSurface = m_RealDevice->GetBackBufferDepthSurface().object;
+        m_RealDevice->SetBackBufferColorDepthSurface(color, depth);
+        SetBackBufferRecords(color, depth, m_RealDevice->GetBackBufferColorSurface().object,
+                             m_RealDevice->GetBackBufferDepthSurface().object);
     }
+}
+
+void GfxDeviceClient::EnsureBackBufferRecords()
+{
+    if (m_BackBufferColorSurface == nullptr)
+    {
+        ClientRenderSurface* record = NewClientSurface(true);
+        record->backBuffer = 1;
+        m_BackBufferColorSurface = record;
+    }
+    if (m_BackBufferDepthSurface == nullptr)
+    {
+        ClientRenderSurface* record = NewClientSurface(false);
+        record->backBuffer = 1;
+        m_BackBufferDepthSurface = record;
+    }
+}
+
+void GfxDeviceClient::SetBackBufferRecords(const RenderSurfaceBase* color, const RenderSurfaceBase* depth,
+                                           RenderSurfaceBase* realColor, RenderSurfaceBase* realDepth)
+{
+    EnsureBackBufferRecords();
+    ClientRenderSurface* colorRecord = AsClientSurface(m_BackBufferColorSurface);
+    ClientRenderSurface* depthRecord = AsClientSurface(m_BackBufferDepthSurface);
+    if (color != nullptr)
+        static_cast<RenderSurfaceBase&>(*colorRecord) = *color;
+    if (depth != nullptr)
+        static_cast<RenderSurfaceBase&>(*depthRecord) = *depth;
+    colorRecord->colorSurface = 1;
+    colorRecord->backBuffer = 1;
+    depthRecord->colorSurface = 0;
+    depthRecord->backBuffer = 1;
+    if (realColor != nullptr)
+        colorRecord->real = realColor;
+    if (realDepth != nullptr)
+        depthRecord->real = realDepth;
+}
+
+ClientRenderSurface* GfxDeviceClient::NewClientSurface(bool color)
+{
+    ClientRenderSurface* surface = ORVEX_NEW_ALIGNED(ClientRenderSurface, kMemGfxDevice, 16)();
+    surface->samples = 1;
+    surface->dim = kTexDim2D;
+    surface->colorSurface = color ? 1 : 0;
+    surface->self.object = surface;
+    m_OwnSurfaces.insert(surface);
+    return surface;
 }
 
 size_t GfxDeviceClient::RenderSurfaceStructSize(bool color)
 {
-    return m_RealDevice != nullptr ? m_RealDevice->RenderSurfaceStructSize(color) : sizeof(RenderSurfaceBase);
+    (void)color;
+    return sizeof(ClientRenderSurface);
+}
+
+template<typename Write>
+void GfxDeviceClient::WriteToMainStream(Write write)
+{
+    // Surfaces outlive a list being recorded: what makes and frees them goes to the main stream.
+    StreamRingBuffer* stream = m_Writer.GetStream();
+    const bool recording = m_Writer.IsRecording();
+    m_Writer.SetStream(&m_MainStream, false);
+    write();
+    m_Writer.Submit();
+    m_Writer.SetStream(stream, recording);
+}
+
+RenderSurfaceBase* GfxDeviceClient::AllocRenderSurface(bool color)
+{
+    ClientRenderSurface* surface = NewClientSurface(color);
+    if (m_Threaded && m_Serialize)
+    {
+        // The worker stores the real record in the client's; nothing waits for it.
+        WriteToMainStream([&] {
+            m_Writer.ExpectReply(&surface->real, false);
+            m_Writer.AllocRenderSurface(color);
+        });
+    }
+    else if (m_RealDevice != nullptr)
+        surface->real = m_RealDevice->AllocRenderSurface(color);
+    return surface;
+}
+
+void GfxDeviceClient::DeallocRenderSurface(RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return;
+    ClientRenderSurface* record = AsClientSurface(surface);
+    if (record == m_BackBufferColorSurface || record == m_BackBufferDepthSurface)
+        return;
+    for (RenderSurfaceBase*& active : m_ActiveColor)
+    {
+        if (active == surface)
+            active = nullptr;
+    }
+    if (m_ActiveDepth == surface)
+        m_ActiveDepth = nullptr;
+    m_OwnSurfaces.erase(surface);
+    if (m_Threaded && m_Serialize)
+    {
+        // The worker deallocates the real record and frees the client's after every record
+        // written before that names it: in a list being recorded, which then plays only once.
+        if (m_RecordingDepth > 0)
+        {
+            m_NotReplayable = true;
+            m_Writer.DeallocRenderSurface(surface);
+            return;
+        }
+        WriteToMainStream([&] { m_Writer.DeallocRenderSurface(surface); });
+        return;
+    }
+    if (m_RealDevice != nullptr && record->real != nullptr)
+        m_RealDevice->DeallocRenderSurface(record->real);
+    ORVEX_DELETE(record, kMemGfxDevice);
+}
+
+bool GfxDeviceClient::CreateSurfacePlatform(RenderSurfaceBase* surface, int format, bool color)
+{
+    if (surface == nullptr)
+        return false;
+    ClientRenderSurface* record = AsClientSurface(surface);
+    record->format = format;
+    if (m_Threaded && m_Serialize)
+    {
+        // Answered at once: a failure shows later in the real description only.
+        WriteToMainStream([&] {
+            m_Writer.WriteClientSurfaceCreation(
+                color ? kGfxCmd_CreateColorSurfacePlatform : kGfxCmd_CreateDepthSurfacePlatform, surface, format);
+        });
+        return true;
+    }
+    if (m_RealDevice == nullptr || record->real == nullptr)
+        return false;
+    std::memcpy(static_cast<void*>(record->real), static_cast<const RenderSurfaceBase*>(record),
+                sizeof(RenderSurfaceBase));
+    return color ? m_RealDevice->CreateColorSurfacePlatform(record->real, format)
+                 : m_RealDevice->CreateDepthSurfacePlatform(record->real, format);
+}
+
+bool GfxDeviceClient::CreateColorSurfacePlatform(RenderSurfaceBase* surface, int format)
+{
+    return CreateSurfacePlatform(surface, format, true);
+}
+
+bool GfxDeviceClient::CreateDepthSurfacePlatform(RenderSurfaceBase* surface, int depthFormat)
+{
+    return CreateSurfacePlatform(surface, depthFormat, false);
+}
+
+void GfxDeviceClient::CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
+{
+    if (destination == nullptr || source == nullptr || destination == source)
+        return;
+    // Everything of the client's record but the real record and the handle naming it.
+    ClientRenderSurface* to = AsClientSurface(destination);
+    RenderSurfaceBase* real = to->real;
+    *to = *AsClientSurface(source);
+    to->real = real;
+    to->self.object = to;
+    if (m_Serialize)
+        m_Writer.CopyRenderSurfaceDesc(destination, source);
+    else if (m_RealDevice != nullptr && real != nullptr && RealSurfaceOf(source) != nullptr)
+        m_RealDevice->CopyRenderSurfaceDesc(real, RealSurfaceOf(source));
+}
+
+void GfxDeviceClient::DiscardContents(RenderSurfaceHandle& surface)
+{
+    if (!surface.IsValid())
+        return;
+    ClientRenderSurface* record = AsClientSurface(surface.object);
+    record->contentFlag = 0;
+    if (m_Serialize)
+        m_Writer.DiscardContents(record->self); // no answer: the record names the client's handle
+    else if (m_RealDevice != nullptr && record->real != nullptr)
+    {
+        RenderSurfaceHandle real{record->real};
+        m_RealDevice->DiscardContents(real);
+    }
+}
+
+void GfxDeviceClient::ResetSurfaceContentFlag(RenderSurfaceBase* surface)
+{
+    if (surface != nullptr)
+        AsClientSurface(surface)->contentFlag = 0;
 }
 
 bool GfxDeviceClient::IsRenderTextureSizeSupported(int width, int height)
@@ -1376,7 +1643,10 @@ void GfxDeviceClient::ExecuteAsync(GfxAsyncCommandFunc* command, GfxDeviceAsyncC
 // --- Display lists ---------------------------------------------------------------------------------
 
 ThreadedDisplayList::ThreadedDisplayList(GfxDeviceClient& client, const void* bytes, size_t size)
-    : m_Client(client), m_Bytes(kMemGfxDevice), m_CalledLists(kMemGfxDevice)
+    : m_Client(client), m_Bytes(kMemGfxDevice), m_CalledLists(kMemGfxDevice),
+      m_Patches{dynamic_array<ValuePatch>(kMemDynamicArray), dynamic_array<ValuePatch>(kMemDynamicArray),
+                dynamic_array<ValuePatch>(kMemDynamicArray), dynamic_array<ValuePatch>(kMemDynamicArray),
+                dynamic_array<ValuePatch>(kMemDynamicArray)}
 {
     m_Bytes.resize_uninitialized(size);
     if (size != 0)
@@ -1395,9 +1665,111 @@ void ThreadedDisplayList::AdoptCalledLists(dynamic_array<ThreadedDisplayList*>& 
     lists.clear();
 }
 
+void ThreadedDisplayList::AdoptPatches(dynamic_array<ValuePatch> (&patches)[kPatchGroupCount])
+{
+    for (int group = 0; group < kPatchGroupCount; ++group)
+    {
+        m_Patches[group].swap(patches[group]);
+        patches[group].clear();
+    }
+}
+
+size_t ThreadedDisplayList::GetPatchValueSize(int group)
+{
+    static const size_t kSizes[kPatchGroupCount] = {sizeof(float), sizeof(Vector4f), 16 * sizeof(float),
+                                                    sizeof(GfxTextureParam), sizeof(ComputeBufferID)};
+    return group >= 0 && group < kPatchGroupCount ? kSizes[group] : 0;
+}
+
+namespace GfxDeviceClientDetail
+{
+// The value of a patch as the sheet and the built-in values give it now; a name neither has gets
+// the default (0, the zero vector, the identity, the default texture of any dimension, no buffer).
+void ResolvePatchValue(int group, const ValuePatch& patch, const ShaderPropertySheet& sheet,
+                       const BuiltinShaderParamValues& builtins, UInt8* out)
+{
+    PropertySource source = {-1, kPropertySourceNoName};
+    switch (group)
+    {
+        case kPropertyGroupFloat:
+            std::memcpy(out, GetShaderFloatProperty(patch.nameID, nullptr, &sheet, &builtins, source), sizeof(float));
+            break;
+        case kPropertyGroupVector:
+            std::memcpy(out, GetShaderVectorProperty(patch.nameID, nullptr, &sheet, &builtins, source),
+                        sizeof(Vector4f));
+            break;
+        case kPropertyGroupMatrix:
+            std::memcpy(out, GetShaderMatrixProperty(patch.nameID, nullptr, &sheet, &builtins, source),
+                        16 * sizeof(float));
+            break;
+        case kPropertyGroupTexture:
+        {
+            const PropertySheetTexture* texture =
+                GetShaderTextureProperty(patch.nameID, kTexDimAny, nullptr, &sheet, &builtins, source);
+            const GfxTextureParam binding{patch.value0, patch.value1, texture != nullptr ? texture->textureID : 0};
+            std::memcpy(out, &binding, sizeof(binding));
+            break;
+        }
+        default:
+        {
+            const ComputeBufferID* buffer = GetShaderBufferProperty(patch.nameID, nullptr, &sheet, source);
+            const ComputeBufferID value = buffer != nullptr ? *buffer : ComputeBufferID(0);
+            std::memcpy(out, &value, sizeof(value));
+            break;
+        }
+    }
+}
+} // namespace GfxDeviceClientDetail
+
+void ThreadedDisplayList::WritePatches(StreamRingBuffer& stream, const ShaderPropertySheet& properties) const
+{
+    const BuiltinShaderParamValues& builtins = m_Client.GetBuiltinParamValues();
+    for (int group = 0; group < kPatchGroupCount; ++group)
+    {
+        const dynamic_array<ValuePatch>& patches = m_Patches[group];
+        if (patches.empty())
+            continue;
+        const size_t size = GetPatchValueSize(group);
+        UInt8* block = static_cast<UInt8*>(stream.GetWriteDataPointer(size * patches.size(), 4));
+        if (block == nullptr)
+            continue;
+        for (size_t i = 0; i < patches.size(); ++i)
+            GfxDeviceClientDetail::ResolvePatchValue(group, patches[i], properties, builtins, block + i * size);
+    }
+}
+
+void ThreadedDisplayList::ReadPatches(StreamRingBuffer& stream)
+{
+    for (int group = 0; group < kPatchGroupCount; ++group)
+    {
+        const dynamic_array<ValuePatch>& patches = m_Patches[group];
+        if (patches.empty())
+            continue;
+        const size_t size = GetPatchValueSize(group);
+        const UInt8* block = static_cast<const UInt8*>(stream.GetReadDataPointer(size * patches.size(), 4));
+        if (block == nullptr)
+            continue;
+        for (size_t i = 0; i < patches.size(); ++i)
+        {
+            // Offsets were checked against the recorded bytes when the list was made.
+            std::memcpy(m_Bytes.data() + patches[i].offset, block + i * size, size);
+        }
+    }
+}
+
+void ThreadedDisplayList::ApplyPatches(const ShaderPropertySheet& properties)
+{
+    const BuiltinShaderParamValues& builtins = m_Client.GetBuiltinParamValues();
+    for (int group = 0; group < kPatchGroupCount; ++group)
+    {
+        for (const ValuePatch& patch : m_Patches[group])
+            GfxDeviceClientDetail::ResolvePatchValue(group, patch, properties, builtins,
+                                                     m_Bytes.data() + patch.offset);
+    }
+}
+
 void ThreadedDisplayList::Call(const ShaderPropertySheet& properties)
 {
-    (void)properties; // the recorded values play as they were recorded
     if (m_Client.IsSerializing())
     {
         // The worker drops this reference at the list's end. A call recorded into another list
@@ -1406,10 +1778,15 @@ void ThreadedDisplayList::Call(const ShaderPropertySheet& properties)
         Retain();
         if (m_Client.IsRecordingList())
             m_Client.NoteCalledWhileRecording(this);
+        // The worker stores the values that follow into the bytes before it plays them.
         m_Client.GetWriter().WriteCommand(kGfxCmd_CallDisplayList, this);
+        WritePatches(*m_Client.GetWriter().GetStream(), properties);
     }
     else if (m_Client.GetWorker() != nullptr)
+    {
+        ApplyPatches(properties);
         m_Client.GetWorker()->CallImmediate(this);
+    }
 }
 
 void GfxDeviceClient::BeginRecording()
@@ -1417,6 +1794,8 @@ void GfxDeviceClient::BeginRecording()
     ++m_RecordingDepth;
     m_IsRecording = true;
     m_NotReplayable = false;
+    for (dynamic_array<ValuePatch>& patches : m_RecordedPatches)
+        patches.clear();
     m_RecordingStream.ResetForRecording();
     m_Writer.SetStream(&m_RecordingStream, true);
     m_Serialize = true;
@@ -1429,6 +1808,18 @@ bool GfxDeviceClient::EndRecording(ThreadedDisplayList** outList, const ShaderPr
                                                                               m_RecordingStream.GetCurrentSize());
     const bool replayable = !m_NotReplayable;
     list->AdoptCalledLists(m_CalledLists);
+    // A patch outside the recorded bytes (none is made so) would write past them at a call.
+    for (dynamic_array<ValuePatch>& patches : m_RecordedPatches)
+    {
+        const size_t group = size_t(&patches - m_RecordedPatches);
+        const size_t size = ThreadedDisplayList::GetPatchValueSize(int(group));
+        patches.erase(std::remove_if(patches.begin(), patches.end(),
+                                     [&](const ValuePatch& patch) {
+                                         return size_t(patch.offset) + size > list->GetPlaybackSize();
+                                     }),
+                      patches.end());
+    }
+    list->AdoptPatches(m_RecordedPatches);
     m_RecordingStream.ResetForRecording();
     m_NotReplayable = false;
     m_RecordingDepth = std::max(0, m_RecordingDepth - 1);

@@ -3,9 +3,10 @@
 // a record of the command stream for the worker (GfxDeviceWorker.h), which performs it on the real
 // device on its own thread, or, while the calling thread holds the real device, made on the real
 // device at once. What callers ask back without needing the real device (matrices, viewport,
-// scissor, active targets, flags, state objects) the client answers from its own mirror; what
-// needs the real device's answer (new buffers, surfaces, programs, read-backs) waits for the
-// worker's reply.
+// scissor, active targets, flags, state objects) the client answers from its own mirror. Buffers,
+// pose buffers, vertex declarations and render surfaces are the client's own records, handed out at
+// once; the worker makes the real objects behind them. What needs the real device's answer
+// (programs, read-backs) waits for the worker's reply.
 //
 //   GfxDevice* device = CreateClientGfxDevice(kGfxRendererOpenGLES3x, kGfxClientThreaded);
 //   device->BeginFrame();            // waits only while the previous present is not reached
@@ -23,6 +24,8 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 // Creation flags of CreateClientGfxDevice.
 enum GfxClientFlags : UInt32
@@ -43,6 +46,10 @@ class GfxDeviceClient;
 class ThreadedDisplayList : public GfxPlaybackList
 {
 public:
+    static const int kPatchGroupCount = 5;
+    // The bytes of one value of the group in a call record and in the list.
+    static size_t GetPatchValueSize(int group);
+
     ThreadedDisplayList(GfxDeviceClient& client, const void* bytes, size_t size);
 
     // Plays the list: a call record for the worker, or at once on this thread when the client
@@ -53,14 +60,28 @@ public:
     size_t GetPlaybackSize() const override { return m_Bytes.size(); }
     // The lists this one calls: it holds one reference on each while it exists.
     void AdoptCalledLists(dynamic_array<ThreadedDisplayList*>& lists);
+    // The values patched at every call: floats, vectors, matrices, textures, buffers (the offsets
+    // are the values' places in the list's bytes).
+    void AdoptPatches(dynamic_array<ValuePatch> (&patches)[kPatchGroupCount]);
+    size_t GetPatchCount(int group) const { return m_Patches[group].size(); }
+
+    // The worker's part of a call: the values that follow the call record go into the bytes.
+    void ReadPatches(StreamRingBuffer& stream) override;
 
 protected:
     ~ThreadedDisplayList() override;
 
 private:
+    // The values of every patch found against the sheet and the client's built-in values, after
+    // a call record.
+    void WritePatches(StreamRingBuffer& stream, const ShaderPropertySheet& properties) const;
+    // The same values stored straight into the bytes.
+    void ApplyPatches(const ShaderPropertySheet& properties);
+
     GfxDeviceClient& m_Client;
     dynamic_array<UInt8> m_Bytes;
     dynamic_array<ThreadedDisplayList*> m_CalledLists;
+    dynamic_array<ValuePatch> m_Patches[kPatchGroupCount];
 };
 
 class GfxDeviceClient : public GfxThreadableDevice
@@ -178,6 +199,19 @@ private:
     void UpdateWorldView();
     // Frees the batch copies the worker is done with.
     void ReleasePassedBatchCopies();
+    // Render surfaces: the client's records, made at once.
+    ClientRenderSurface* NewClientSurface(bool color);
+    bool CreateSurfacePlatform(RenderSurfaceBase* surface, int format, bool color);
+    void EnsureBackBufferRecords();
+    // The back-buffer records take the descriptions given and, where given, their real records.
+    void SetBackBufferRecords(const RenderSurfaceBase* color, const RenderSurfaceBase* depth,
+                              RenderSurfaceBase* realColor, RenderSurfaceBase* realDepth);
+    template<typename Write>
+    void WriteToMainStream(Write write);
+    // The client's record standing for a surface: the surface itself when the client made it; for
+    // a record of the real device's that a caller hands over (the displays' surfaces), a record of
+    // the client's naming it, made on first sight and kept until the client goes.
+    RenderSurfaceBase* ClientRecordOf(RenderSurfaceBase* surface);
 
     // While a list is recorded, a call that waits for its answer goes to the main stream.
     template<typename Write>
@@ -196,6 +230,8 @@ private:
     int m_RecordingDepth = 0;
     bool m_NotReplayable = false;
     dynamic_array<ThreadedDisplayList*> m_CalledLists{kMemGfxDevice};
+    // The values of the list being recorded that are patched at every call.
+    dynamic_array<ValuePatch> m_RecordedPatches[ThreadedDisplayList::kPatchGroupCount];
 
     ClientDeviceBlendState m_BlendPresets[16];
     ClientDeviceDepthState m_DepthPresets[18];
@@ -232,6 +268,9 @@ private:
     bool m_Wireframe;
     bool m_SRGBWrite;
     ThreadedVertexDeclarationCache m_Declarations;
+    // The render-surface records the client made, and those it made for real records handed over.
+    std::unordered_set<const RenderSurfaceBase*> m_OwnSurfaces;
+    std::unordered_map<const RenderSurfaceBase*, ClientRenderSurface*> m_AdoptedSurfaces;
     double m_WriterBlockedAtFrameStart = 0.0;
     // The vertices and indices of recorded dynamic batches: the caller's memory may change or go
     // before the worker draws, so each mesh's range travels as a copy, kept until the CPU fence

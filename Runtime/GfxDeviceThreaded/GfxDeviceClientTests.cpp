@@ -1,6 +1,7 @@
 // The client in front of a real device on its worker thread: state objects and their presets,
-// frame pacing, ownership hand-over, fences, the target checks, and the same scene drawn through
-// the client and directly on the OpenGL ES device.
+// frame pacing, ownership hand-over, fences, the client's own buffers and render surfaces, the
+// target checks, display lists and the values they patch at every call, and the same scene drawn
+// through the client and directly on the OpenGL ES device.
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevicePlatformGlue.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -9,11 +10,18 @@
 #include "Runtime/GfxDeviceGLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDeviceGLES/TestSupport/GfxDeviceGLESTestSupport.h"
 #include "Runtime/GfxDeviceThreaded/GfxDeviceClient.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderProgram.h"
+#include "Runtime/Shaders/ShaderPropertyLookup.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <map>
 #include <vector>
 
@@ -165,34 +173,196 @@ TEST_F(GfxDeviceClientTest, WaitingOnAFenceReturnsWhenPassedAndANeverIssuedOneIs
 
 // A depth surface whose size differs from a render texture's colour surface is reported; with the
 // back buffer as colour it is not. The targets are set either way.
-TEST_F(GfxDeviceClientTest, ADepthSurfaceOfAnotherSizeThanARenderTextureIsReported)
+namespace GfxDeviceClientTests
 {
-    RenderSurfaceBase color{};
-    color.width = 8;
-    color.height = 8;
-    color.colorSurface = 1;
-    RenderSurfaceBase backBuffer = color;
-    backBuffer.backBuffer = 1;
-    RenderSurfaceBase depth{};
-    depth.width = 4;
-    depth.height = 4;
+// A null device that keeps what its render-surface operations were given.
+class SurfaceDevice : public GfxDeviceNull
+{
+public:
+    static const int kFailingFormat = 99;
 
+    RenderSurfaceBase* AllocRenderSurface(bool color) override
+    {
+        ++live;
+        return GfxDeviceNull::AllocRenderSurface(color);
+    }
+    void DeallocRenderSurface(RenderSurfaceBase* surface) override
+    {
+        --live;
+        GfxDeviceNull::DeallocRenderSurface(surface);
+    }
+    bool CreateColorSurfacePlatform(RenderSurfaceBase* surface, int format) override
+    {
+        created.push_back(Creation{surface, format, surface->width, surface->height});
+        return format != kFailingFormat;
+    }
+    bool CreateDepthSurfacePlatform(RenderSurfaceBase* surface, int depthFormat) override
+    {
+        created.push_back(Creation{surface, depthFormat, surface->width, surface->height});
+        return true;
+    }
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override { destroyed.push_back(surface); }
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override
+    {
+        resolved.push_back(source.object);
+        resolved.push_back(destination.object);
+    }
+    void DiscardContents(RenderSurfaceHandle& surface) override { discarded.push_back(surface.object); }
+
+    struct Creation
+    {
+        RenderSurfaceBase* surface;
+        int format, width, height;
+    };
+    int live = 0;
+    std::vector<Creation> created;
+    std::vector<RenderSurfaceBase*> destroyed, resolved, discarded;
+};
+
+class GfxDeviceClientSurfaces : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Client = ORVEX_NEW(GfxDeviceClient, kMemGfxDevice)(kGfxClientThreaded);
+        m_Device = ORVEX_NEW(SurfaceDevice, kMemGfxDevice)();
+        ASSERT_TRUE(m_Client->StartupWithDevice(m_Device));
+        m_Client->SetRecordObserver(&RecordCounts::Observe, &m_Records);
+    }
+    void TearDown() override { ORVEX_DELETE(m_Client, kMemGfxDevice); }
+
+    GfxDeviceClient* m_Client = nullptr;
+    SurfaceDevice* m_Device = nullptr; // the worker's
+    RecordCounts m_Records;
+};
+} // namespace GfxDeviceClientTests
+
+// A surface is the client's own record: its size, kind and format are answered at once, the worker
+// makes the real record with the description the client gave, resolves and discards reach the real
+// records, and destroying it frees both on the worker.
+TEST_F(GfxDeviceClientSurfaces, ASurfaceIsTheClientsRecordAndStandsForTheRealOneUntilDestroyed)
+{
+    EXPECT_EQ(sizeof(ClientRenderSurface), m_Client->RenderSurfaceStructSize(true));
+    const int liveBefore = m_Device->live;
+    RenderSurfaceHandle color = m_Client->CreateRenderColorSurface(5, 64, 32, 1, 1, kTexDim2D, 7, 0);
+    RenderSurfaceHandle resolveTarget = m_Client->CreateRenderColorSurface(6, 64, 32, 1, 1, kTexDim2D, 7, 0);
+    RenderSurfaceHandle depth = m_Client->CreateRenderDepthSurface(5, 64, 32, 1, kTexDim2D, 3, 0);
+    ASSERT_TRUE(color.IsValid() && resolveTarget.IsValid() && depth.IsValid());
+    // Known on the client, without waiting for the worker.
+    EXPECT_EQ(64, color.object->width);
+    EXPECT_EQ(32, color.object->height);
+    EXPECT_EQ(1, color.object->colorSurface);
+    EXPECT_EQ(0, depth.object->colorSurface);
+    EXPECT_EQ(7, AsClientSurface(color.object)->format);
+    EXPECT_EQ(3, AsClientSurface(depth.object)->format);
+    EXPECT_EQ(3, m_Records.Of(kGfxCmd_AllocRenderSurface));
+    EXPECT_EQ(2, m_Records.Of(kGfxCmd_CreateColorSurfacePlatform));
+    EXPECT_EQ(1, m_Records.Of(kGfxCmd_CreateDepthSurfacePlatform));
+
+    m_Client->ResolveColorSurface(color, resolveTarget);
+    AsClientSurface(depth.object)->contentFlag = 2;
+    m_Client->DiscardContents(depth);
+    EXPECT_EQ(0U, AsClientSurface(depth.object)->contentFlag);
+    m_Client->FinishRendering();
+
+    RenderSurfaceBase* realColor = RealSurfaceOf(color.object);
+    RenderSurfaceBase* realDepth = RealSurfaceOf(depth.object);
+    ASSERT_NE(nullptr, realColor);
+    ASSERT_NE(nullptr, realDepth);
+    EXPECT_NE(color.object, realColor);
+    EXPECT_EQ(liveBefore + 3, m_Device->live);
+    ASSERT_EQ(3U, m_Device->created.size());
+    EXPECT_EQ(realColor, m_Device->created[0].surface);
+    EXPECT_EQ(7, m_Device->created[0].format);
+    EXPECT_EQ(64, m_Device->created[0].width);
+    EXPECT_EQ(32, m_Device->created[0].height);
+    EXPECT_EQ(3, m_Device->created[2].format);
+    EXPECT_EQ((std::vector<RenderSurfaceBase*>{realColor, RealSurfaceOf(resolveTarget.object)}), m_Device->resolved);
+    EXPECT_EQ(std::vector<RenderSurfaceBase*>{realDepth}, m_Device->discarded);
+
+    m_Records.counts.clear();
+    m_Client->DestroyRenderSurface(color);
+    m_Client->DestroyRenderSurface(resolveTarget);
+    m_Client->DestroyRenderSurface(depth);
+    EXPECT_FALSE(color.IsValid());
+    EXPECT_EQ(3, m_Records.Of(kGfxCmd_DeallocRenderSurface));
+    m_Client->FinishRendering();
+    EXPECT_EQ(liveBefore, m_Device->live);
+    ASSERT_EQ(3U, m_Device->destroyed.size());
+    EXPECT_EQ(realColor, m_Device->destroyed[0]);
+}
+
+// The creation answers success at once; a failure on the worker shows in the real description.
+TEST_F(GfxDeviceClientSurfaces, ACreationThatFailsOnTheWorkerAnswersSuccessAndMarksTheRealRecord)
+{
+    RenderSurfaceHandle color =
+        m_Client->CreateRenderColorSurface(5, 16, 16, 1, 1, kTexDim2D, SurfaceDevice::kFailingFormat, 0);
+    ASSERT_TRUE(color.IsValid());
+    EXPECT_EQ(0U, color.object->flags & kSurfaceCreateNeverUsed);
+    m_Client->FinishRendering();
+    ASSERT_NE(nullptr, RealSurfaceOf(color.object));
+    EXPECT_NE(0U, RealSurfaceOf(color.object)->flags & kSurfaceCreateNeverUsed);
+    m_Client->DestroyRenderSurface(color);
+}
+
+// The sizes the dimension check compares are the client's; a back buffer as colour is not
+// checked. The worker binds the real records.
+TEST_F(GfxDeviceClientSurfaces, ADepthSurfaceOfAnotherSizeThanARenderTextureIsReported)
+{
+    RenderSurfaceHandle color = m_Client->CreateRenderColorSurface(5, 8, 8, 1, 1, kTexDim2D, 0, 0);
+    RenderSurfaceHandle depth = m_Client->CreateRenderDepthSurface(5, 4, 4, 1, kTexDim2D, 0, 0);
     RenderTargetSetup setup{};
     setup.colorCount = 1;
-    setup.depth = &depth;
+    setup.depth = depth.object;
     setup.cubemapFace = -1;
     {
         LogCapture log;
         log.ExpectError("Dimensions of color surface does not match dimensions of depth surface");
-        setup.color[0] = &color;
+        setup.color[0] = color.object;
         m_Client->SetRenderTargets(setup);
     }
-    EXPECT_EQ(&color, m_Client->GetActiveRenderColorSurface(0).object);
-    setup.color[0] = &backBuffer;
-    m_Client->SetRenderTargets(setup);
+    EXPECT_EQ(color.object, m_Client->GetActiveRenderColorSurface(0).object);
+    EXPECT_EQ(8, m_Client->GetCurrentTargetWidth());
+    m_Client->FinishRendering();
+    EXPECT_EQ(RealSurfaceOf(color.object), m_Device->GetActiveRenderColorSurface(0).object);
+    EXPECT_EQ(RealSurfaceOf(depth.object), m_Device->GetActiveRenderDepthSurface().object);
+
+    RenderSurfaceBase* backBuffer = m_Client->GetBackBufferColorSurface().object;
+    ASSERT_NE(nullptr, backBuffer);
+    EXPECT_EQ(1, backBuffer->backBuffer);
+    setup.color[0] = backBuffer;
+    m_Client->SetRenderTargets(setup); // no error
     EXPECT_EQ(2, m_Records.Of(kGfxCmd_SetRenderTargets));
     m_Client->SetRenderTargets(RenderTargetSetup{});
-    Sync();
+    m_Client->DestroyRenderSurface(color);
+    m_Client->DestroyRenderSurface(depth);
+    m_Client->FinishRendering();
+}
+
+// A record of the real device's own handed to the client (a display's surface) is bound as it is
+// by the worker; the client answers for it with a record of its own of the same description.
+TEST_F(GfxDeviceClientSurfaces, ARealDevicesOwnSurfaceIsBoundAsItIs)
+{
+    RenderSurfaceBase display{};
+    display.width = 20;
+    display.height = 10;
+    display.samples = 1;
+    display.colorSurface = 1;
+    RenderTargetSetup setup{};
+    setup.colorCount = 1;
+    setup.color[0] = &display;
+    setup.cubemapFace = -1;
+    m_Client->SetRenderTargets(setup);
+    RenderSurfaceBase* active = m_Client->GetActiveRenderColorSurface(0).object;
+    ASSERT_NE(nullptr, active);
+    EXPECT_EQ(20, active->width);
+    EXPECT_EQ(10, m_Client->GetCurrentTargetHeight());
+    m_Client->SetRenderTargets(setup); // the same record of the client's again
+    EXPECT_EQ(active, m_Client->GetActiveRenderColorSurface(0).object);
+    m_Client->FinishRendering();
+    EXPECT_EQ(&display, m_Device->GetActiveRenderColorSurface(0).object);
+    m_Client->SetRenderTargets(RenderTargetSetup{});
+    m_Client->FinishRendering();
 }
 
 // A client without a real device answers alone: nothing is recorded and no one waits.
@@ -520,6 +690,252 @@ TEST_F(GfxDeviceClientTest, ADisplayListPlaysWhenRecordedAndAtEveryCall)
     ThreadSharedObject::Release(outer, kMemGfxDevice);
     EXPECT_EQ(1, inner->GetRefCount());
     ThreadSharedObject::Release(inner, kMemGfxDevice);
+}
+
+namespace GfxDeviceClientTests
+{
+// A null device that keeps the vertex stage's value record of every program binding.
+class ShaderValuesDevice : public GfxDeviceNull
+{
+public:
+    void SetShadersThreadable(const ShaderPassPrograms& programs, const GpuProgramParameters* const* parameters,
+                              const ShaderPropertySheet& properties) override
+    {
+        const UInt8* values = programs.values[kShaderVertex];
+        played.emplace_back(values, values + (values != nullptr ? programs.valueSizes[kShaderVertex] : 0));
+        GfxDeviceNull::SetShadersThreadable(programs, parameters, properties);
+    }
+    std::vector<std::vector<UInt8>> played;
+};
+
+struct RecordOnlyProgram : GpuProgram
+{
+    const UInt8* ApplyGpuProgram(const UInt8* valueRecord) override { return valueRecord; }
+};
+
+int PropertyID(const char* name)
+{
+    return FastPropertyName::AssignID(name);
+}
+
+// A pass as the shader layer binds it on a recording device: the vertex stage's value record
+// prepared from the material and global sheets, with the places of the values to patch.
+struct PreparedPass
+{
+    PreparedPass(GfxDevice& device, const ShaderPropertySheet& material, const ShaderPropertySheet& global)
+    {
+        Declare(parameters);
+        ValuePatchLists lists;
+        for (int group = 0; group < 5; ++group)
+            lists.lists[group] = &patches.lists[kShaderVertex][group];
+        const ShaderPropertySheetLookup lookup(&material, &global, &device.GetBuiltinParamValues());
+        parameters.PrepareValues(lookup, record, &lists, &patches.usesDefaultTexture[kShaderVertex]);
+        programs.programs[kShaderVertex] = &program;
+        programs.values[kShaderVertex] = record.data();
+        programs.valueSizes[kShaderVertex] = UInt32(record.size());
+        programs.patches = &patches;
+        stageParameters[kShaderVertex] = &parameters;
+    }
+
+    // The record the same pass would have with another global sheet.
+    std::vector<UInt8> RecordWith(GfxDevice& device, const ShaderPropertySheet& material,
+                                  const ShaderPropertySheet& global)
+    {
+        dynamic_array<UInt8> fresh(kMemTempAlloc);
+        const ShaderPropertySheetLookup lookup(&material, &global, &device.GetBuiltinParamValues());
+        parameters.PrepareValues(lookup, fresh, nullptr, nullptr);
+        return std::vector<UInt8>(fresh.begin(), fresh.end());
+    }
+
+    static void Declare(GpuProgramParameters& parameters)
+    {
+        parameters.AddValueParam("_PatchTint", 0, 0, 4, -1, nullptr);       // global sheet: patched
+        parameters.AddValueParam("_PatchFade", 1, 0, 1, -1, nullptr);       // global sheet: patched
+        parameters.AddMatrixParam("_PatchWarp", 2, 0, 4, 4, -1, nullptr);   // no sheet yet: patched
+        parameters.AddValueParam("_PatchMaterial", 3, 0, 4, -1, nullptr);   // the material's: kept
+    }
+
+    RecordOnlyProgram program;
+    GpuProgramParameters parameters;
+    dynamic_array<UInt8> record{kMemTempAlloc};
+    ShaderPassValuePatches patches;
+    ShaderPassPrograms programs;
+    const GpuProgramParameters* stageParameters[kShaderTypeCount] = {};
+};
+} // namespace GfxDeviceClientTests
+
+// A list that binds programs is recorded once; every call plays it with the values of the call's
+// sheet: the global values and the defaults are patched into the recorded bytes (on the worker,
+// or on the calling thread while it holds the device), the material's values stay as recorded.
+TEST(GfxDeviceClientPatches, EachCallOfAListPlaysTheValuesOfItsOwnSheet)
+{
+    GfxDeviceClient* client = ORVEX_NEW(GfxDeviceClient, kMemGfxDevice)(kGfxClientThreaded);
+    ShaderValuesDevice* device = ORVEX_NEW(ShaderValuesDevice, kMemGfxDevice)();
+    ASSERT_TRUE(client->StartupWithDevice(device));
+
+    ShaderPropertySheet material(kMemTempAlloc);
+    material.SetVector(PropertyID("_PatchMaterial"), Vector4f(9, 9, 9, 9));
+    ShaderPropertySheet recorded(kMemTempAlloc);
+    recorded.SetVector(PropertyID("_PatchTint"), Vector4f(1, 2, 3, 4));
+    recorded.SetFloat(PropertyID("_PatchFade"), 0.5F);
+    ShaderPropertySheet second(kMemTempAlloc);
+    second.SetFloat(PropertyID("_PatchFade"), 0.25F);
+    second.SetVector(PropertyID("_PatchTint"), Vector4f(5, 6, 7, 8));
+    float warp[16] = {};
+    for (int i = 0; i < 16; ++i)
+        warp[i] = float(i + 1);
+    second.SetMatrix(PropertyID("_PatchWarp"), warp);
+    ShaderPropertySheet third(kMemTempAlloc); // has none of them: zeros and the identity
+
+    PreparedPass pass(*client, material, recorded);
+
+    client->BeginRecording();
+    client->SetShadersThreadable(pass.programs, pass.stageParameters, recorded);
+    ThreadedDisplayList* list = nullptr;
+    ASSERT_TRUE(client->EndRecording(&list, recorded));
+    ASSERT_NE(nullptr, list);
+    EXPECT_EQ(1U, list->GetPatchCount(kPropertyGroupFloat));
+    EXPECT_EQ(1U, list->GetPatchCount(kPropertyGroupVector));
+    EXPECT_EQ(1U, list->GetPatchCount(kPropertyGroupMatrix));
+
+    list->Call(second);
+    list->Call(third); // twice in one frame, each with its own values
+    client->FinishRendering();
+    ASSERT_EQ(3U, device->played.size());
+    EXPECT_EQ(pass.RecordWith(*client, material, recorded), device->played[0]);
+    EXPECT_EQ(pass.RecordWith(*client, material, second), device->played[1]);
+    EXPECT_EQ(pass.RecordWith(*client, material, third), device->played[2]);
+    EXPECT_NE(device->played[1], device->played[2]);
+
+    // Played on this thread while it holds the device: the same values.
+    client->AcquireThreadOwnership();
+    list->Call(second);
+    client->ReleaseThreadOwnership();
+    ASSERT_EQ(4U, device->played.size());
+    EXPECT_EQ(device->played[1], device->played[3]);
+
+    ThreadSharedObject::Release(list, kMemGfxDevice);
+    ORVEX_DELETE(client, kMemGfxDevice);
+}
+
+// A texture no sheet has would have to be looked up by name at every call: no list.
+TEST(GfxDeviceClientPatches, AProgramBindingATextureNoSheetHasGivesNoList)
+{
+    GfxDeviceClient* client = ORVEX_NEW(GfxDeviceClient, kMemGfxDevice)(kGfxClientThreaded);
+    ShaderValuesDevice* device = ORVEX_NEW(ShaderValuesDevice, kMemGfxDevice)();
+    ASSERT_TRUE(client->StartupWithDevice(device));
+    ShaderPropertySheet sheet(kMemTempAlloc);
+    RecordOnlyProgram program;
+    GpuProgramParameters parameters;
+    parameters.AddTextureParam("_PatchAbsentTexture", 0, 0, kTexDim2D, nullptr);
+    ShaderPassValuePatches patches;
+    ValuePatchLists lists;
+    for (int group = 0; group < 5; ++group)
+        lists.lists[group] = &patches.lists[kShaderVertex][group];
+    dynamic_array<UInt8> record(kMemTempAlloc);
+    const ShaderPropertySheetLookup lookup(nullptr, &sheet, &client->GetBuiltinParamValues());
+    parameters.PrepareValues(lookup, record, &lists, &patches.usesDefaultTexture[kShaderVertex]);
+    ShaderPassPrograms programs;
+    programs.programs[kShaderVertex] = &program;
+    programs.values[kShaderVertex] = record.data();
+    programs.valueSizes[kShaderVertex] = UInt32(record.size());
+    programs.patches = &patches;
+    const GpuProgramParameters* stageParameters[kShaderTypeCount] = {};
+    stageParameters[kShaderVertex] = &parameters;
+
+    client->BeginRecording();
+    client->SetShadersThreadable(programs, stageParameters, sheet);
+    ThreadedDisplayList* list = nullptr;
+    EXPECT_FALSE(client->EndRecording(&list, sheet));
+    EXPECT_EQ(nullptr, list);
+    client->FinishRendering();
+    EXPECT_EQ(1U, device->played.size()); // it still took effect once
+    ORVEX_DELETE(client, kMemGfxDevice);
+}
+
+namespace GfxDeviceClientTests
+{
+// A null device whose program bindings wait until the test lets them go on (at most a while, so
+// that a client that waited for them does not hang the test), and then read the parameters.
+class HeldShaderDevice : public GfxDeviceNull
+{
+public:
+    void SetShadersThreadable(const ShaderPassPrograms& programs, const GpuProgramParameters* const* parameters,
+                              const ShaderPropertySheet& properties) override
+    {
+        for (int i = 0; i < 2000 && !letGo.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        wasLetGo = letGo.load();
+        valueCount = parameters[kShaderVertex] != nullptr ? int(parameters[kShaderVertex]->GetValueParams().size()) : -1;
+    }
+    void DestroySubProgram(ShaderSubProgram* subProgram) override { ++destroyed; }
+
+    std::atomic<bool> letGo{false};
+    bool wasLetGo = false;
+    int valueCount = 0;
+    int destroyed = 0;
+};
+} // namespace GfxDeviceClientTests
+
+// Destroying a sub-program does not wait for the worker: the parameters that records written
+// before still name are freed by the worker once it is past them.
+TEST(GfxDeviceClientSubPrograms, DestroyingASubProgramLeavesItsParametersToTheWorker)
+{
+    GfxDeviceClient* client = ORVEX_NEW(GfxDeviceClient, kMemGfxDevice)(kGfxClientThreaded);
+    HeldShaderDevice* device = ORVEX_NEW(HeldShaderDevice, kMemGfxDevice)();
+    ASSERT_TRUE(client->StartupWithDevice(device));
+    GfxDevice* previous = GetGfxDevice();
+    SetGfxDevice(client);
+
+    ShaderSubProgram* subProgram = ORVEX_NEW(ShaderSubProgram, kMemShader)(0, ShaderKeywordSet(), nullptr, 0, nullptr);
+    GpuProgramParameters* parameters = ORVEX_NEW(GpuProgramParameters, kMemGfxDevice)();
+    parameters->AddValueParam("_HeldTint", 0, 0, 4, -1, nullptr);
+    subProgram->SetParameters(parameters);
+    RecordOnlyProgram program;
+    ShaderPassPrograms programs;
+    programs.programs[kShaderVertex] = &program;
+    const GpuProgramParameters* stageParameters[kShaderTypeCount] = {};
+    stageParameters[kShaderVertex] = subProgram->GetParameters();
+    ShaderPropertySheet sheet(kMemTempAlloc);
+    client->SetShadersThreadable(programs, stageParameters, sheet);
+    client->FlushCommands();
+
+    // The worker is held inside the binding: a client that waited would not return before it.
+    Fragmatic::DestroySubProgram(subProgram);
+    device->letGo.store(true);
+    client->FinishRendering();
+    EXPECT_TRUE(device->wasLetGo);
+    EXPECT_EQ(1, device->valueCount); // the parameters were still there
+    EXPECT_EQ(1, device->destroyed);
+
+    SetGfxDevice(previous);
+    ORVEX_DELETE(client, kMemGfxDevice);
+}
+
+// A list that deletes a buffer or frees a surface does so once, when it is recorded: it gives no
+// list that could delete them again.
+TEST_F(GfxDeviceClientTest, ARecordingThatDeletesABufferOrASurfaceGivesNoList)
+{
+    ShaderPropertySheet sheet(kMemTempAlloc);
+    GfxDevice& realDevice = *m_Client->GetRealDevice();
+    GfxBuffer* buffer = m_Client->CreateVertexBuffer();
+    RenderSurfaceHandle surface = m_Client->CreateRenderColorSurface(5, 4, 4, 1, 1, kTexDim2D, 0, 0);
+    Sync();
+    const size_t realBuffers = ListLength(realDevice.GetBufferList(kGfxBufferVertex));
+    for (int kind = 0; kind < 2; ++kind)
+    {
+        m_Client->BeginRecording();
+        if (kind == 0)
+            m_Client->DeleteBuffer(buffer);
+        else
+            m_Client->DestroyRenderSurface(surface);
+        ThreadedDisplayList* list = nullptr;
+        EXPECT_FALSE(m_Client->EndRecording(&list, sheet)) << kind;
+        EXPECT_EQ(nullptr, list);
+        Sync();
+    }
+    EXPECT_EQ(realBuffers - 1, ListLength(realDevice.GetBufferList(kGfxBufferVertex)));
+    EXPECT_FALSE(surface.IsValid());
 }
 
 // A recording with a texture upload in it gives no list and answers false; the upload is done.

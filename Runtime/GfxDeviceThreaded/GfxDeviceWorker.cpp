@@ -3,6 +3,7 @@
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDeviceThreaded/GfxClientRecords.h"
 #include "Runtime/GfxDeviceThreaded/GfxCommandWriter.h"
 
@@ -114,7 +115,7 @@ void* GfxDeviceWorker::ThreadEntry(void* self)
 void GfxDeviceWorker::Run()
 {
     while (!m_Quit)
-        RunCommand(*m_CurrentStream);
+        RunCommand(*m_CurrentStream.load());
 }
 
 void GfxDeviceWorker::CallImmediate(GfxPlaybackList* list)
@@ -130,7 +131,7 @@ void GfxDeviceWorker::CallImmediate(GfxPlaybackList* list)
     m_CurrentStream = &m_Playback[m_PlaybackTop];
     ++m_PlaybackTop;
     while (m_PlaybackTop > 0 && !m_Quit)
-        RunCommand(*m_CurrentStream);
+        RunCommand(*m_CurrentStream.load());
 }
 
 const void* GfxDeviceWorker::ReadBufferData(StreamRingBuffer& stream, size_t size, bool byPointer)
@@ -213,7 +214,8 @@ template<typename P>
 constexpr bool kIsClientState =
     std::is_same_v<P, const DeviceBlendState*> || std::is_same_v<P, const DeviceDepthState*> ||
     std::is_same_v<P, const DeviceStencilState*> || std::is_same_v<P, const DeviceRasterState*> ||
-    std::is_same_v<P, VertexDeclaration*> || std::is_same_v<P, GfxBuffer*> || std::is_same_v<P, GpuSkinPoseBuffer*>;
+    std::is_same_v<P, VertexDeclaration*> || std::is_same_v<P, GfxBuffer*> || std::is_same_v<P, GpuSkinPoseBuffer*> ||
+    std::is_same_v<P, RenderSurfaceBase*> || std::is_same_v<P, RenderSurfaceHandle>;
 } // namespace GfxDeviceWorkerDetail
 
 // An argument as the device takes it; behind the client, the state objects it names are the
@@ -247,6 +249,22 @@ void GfxDeviceWorker::Replay(StreamRingBuffer& stream)
         EndStagedBufferWrite(stream);
         return;
     }
+    else if (Op == kGfxDeviceOp_DestroySubProgram && m_ResolvesClientObjects)
+    {
+        // Behind the client the record carries the sub-program's parameters, which go now.
+        const GfxCommandCodec::ClientSubProgramDestructionRecord record =
+            stream.ReadValueType<GfxCommandCodec::ClientSubProgramDestructionRecord>(8);
+        m_Device->DestroySubProgram(record.subProgram);
+        ORVEX_DELETE(record.parameters, kMemGfxDevice);
+        return;
+    }
+    else if ((Op == kGfxDeviceOp_CreateColorSurfacePlatform || Op == kGfxDeviceOp_CreateDepthSurfacePlatform) &&
+             m_ResolvesClientObjects)
+    {
+        // Behind the client the record carries the description to create the real surface with.
+        CreateClientSurface(stream, Op == kGfxDeviceOp_CreateColorSurfacePlatform);
+        return;
+    }
     else
     {
         Stored values{};
@@ -263,7 +281,9 @@ void GfxDeviceWorker::Replay(StreamRingBuffer& stream)
         ReadPayloads<Op>(stream, values, std::make_index_sequence<size_t(Payloads<Op>::kCount)>{});
 
         [[maybe_unused]] GfxDevice& device = *m_Device;
-        [[maybe_unused]] const bool resolves = m_ResolvesClientObjects;
+        // The back-buffer surfaces the shell hands over are the real device's records.
+        [[maybe_unused]] const bool resolves =
+            m_ResolvesClientObjects && Op != kGfxDeviceOp_SetBackBufferColorDepthSurface;
         // Arrays of records that name the client's buffers: the device takes copies naming the real ones.
         if constexpr (Op == kGfxDeviceOp_DrawBuffers)
         {
@@ -338,6 +358,49 @@ void GfxDeviceWorker::Replay(StreamRingBuffer& stream)
                 ORVEX_DELETE(proxy, kMemGfxThread);
             }
         }
+        else if constexpr (Op == kGfxDeviceOp_SetRenderTargets)
+        {
+            if (resolves)
+                device.SetRenderTargets(ResolveClientSetup(std::get<0>(values)));
+            else
+                call(indices);
+        }
+        else if constexpr (Op == kGfxDeviceOp_DeallocRenderSurface)
+        {
+            // Behind the client the record names the client's surface, which goes with the real one.
+            RenderSurfaceBase* named = std::get<0>(values);
+            if (!resolves)
+                call(indices);
+            else if (named != nullptr)
+            {
+                if (RenderSurfaceBase* real = RealSurfaceOf(named))
+                    device.DeallocRenderSurface(real);
+                ORVEX_DELETE(AsClientSurface(named), kMemGfxDevice);
+            }
+        }
+        else if constexpr (Op == kGfxDeviceOp_CopyRenderSurfaceDesc)
+        {
+            if (!resolves)
+                call(indices);
+            else
+            {
+                RenderSurfaceBase* destination = RealSurfaceOf(std::get<0>(values));
+                const RenderSurfaceBase* source = RealSurfaceOf(std::get<1>(values));
+                if (destination != nullptr && source != nullptr)
+                    device.CopyRenderSurfaceDesc(destination, source);
+            }
+        }
+        else if constexpr (Op == kGfxDeviceOp_DiscardContents)
+        {
+            if (!resolves)
+                call(indices);
+            else if (std::get<0>(values) != nullptr)
+            {
+                RenderSurfaceHandle real{RealSurfaceOf(std::get<0>(values)->object)};
+                if (real.IsValid())
+                    device.DiscardContents(real);
+            }
+        }
         else if constexpr (Op == kGfxDeviceOp_SyncGeometryJob)
         {
             // Behind the client the record names the slot of a fence of the client's own pool.
@@ -378,6 +441,22 @@ void GfxDeviceWorker::Replay(StreamRingBuffer& stream)
         if (reply.signal != 0)
             m_Reply.Signal();
     }
+}
+
+void GfxDeviceWorker::CreateClientSurface(StreamRingBuffer& stream, bool color)
+{
+    using namespace GfxCommandCodec;
+    const ClientSurfaceCreationRecord record = stream.ReadValueType<ClientSurfaceCreationRecord>(8);
+    RenderSurfaceBase* real = RealSurfaceOf(record.surface);
+    if (real == nullptr)
+        return;
+    // The real record keeps what only it knows past the common description.
+    std::memcpy(static_cast<void*>(real), &record.description, sizeof(RenderSurfaceBase));
+    const bool created = color ? m_Device->CreateColorSurfacePlatform(real, record.format)
+                               : m_Device->CreateDepthSurfacePlatform(real, record.format);
+    // The client answered success at once: a failure shows in the real description only.
+    if (!created)
+        real->flags |= kSurfaceCreateNeverUsed;
 }
 
 void GfxDeviceWorker::PresentFrame(StreamRingBuffer& stream)

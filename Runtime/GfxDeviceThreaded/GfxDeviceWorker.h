@@ -114,6 +114,7 @@ private:
     void PresentFrame(StreamRingBuffer& stream);
     void SetShadersThreadable(StreamRingBuffer& stream);
     void EndStagedBufferWrite(StreamRingBuffer& stream);
+    void CreateClientSurface(StreamRingBuffer& stream, bool color);
     void ReleaseDynamicVBOChunk(StreamRingBuffer& stream);
     void DrawDynamicVBOChunk(StreamRingBuffer& stream);
     void CallDisplayList(StreamRingBuffer& stream);
@@ -131,7 +132,9 @@ private:
     GfxDeviceStats m_StatsSnapshot;
     GfxDevice* m_Device;
     Thread* m_Thread;
-    StreamRingBuffer* m_CurrentStream;
+    // Also set by a thread holding the device that plays a list itself (CallImmediate) while the
+    // worker thread, idle, is between two records of the main stream.
+    std::atomic<StreamRingBuffer*> m_CurrentStream;
     StreamRingBuffer* m_MainStream;
     StreamRingBuffer* m_Playback;
     GfxPlaybackList** m_PlaybackLists;

@@ -122,6 +122,7 @@ using ScreenshotCaptureTestsDetail::ScreenshotOnDriver;
 TEST_F(ScreenshotOnDriver, AScreenshotOfADrawnFrameIsAPNGWithItsPixels)
 {
     MakeGLESDevice();
+    // The published device: the capture below reads the frame through it.
     ColoredQuadsScene scene(Device());
     scene.Draw();
     const std::vector<UInt8> expected = scene.ExpectedPixels();

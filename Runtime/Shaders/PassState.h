@@ -14,6 +14,7 @@ class ShaderPropertySheet;
 struct BuiltinShaderParamValues;
 struct ShaderPassContext;
 struct ShaderPassPrograms;
+struct ShaderPassValuePatches;
 
 namespace Fragmatic
 {
@@ -222,8 +223,10 @@ UInt32 ComputeRenderStateKey(const dynamic_array<int>& propertyIDs, const Shader
 // Appends the parameter values of each stage's variant (material sheet, context's global sheet,
 // the device's built-in values) to the buffer, and points each stage's values into it; stages
 // without a variant get nothing. The programs and parameter sets of the variants are filled in.
+// With patches, each stage's values that a recording device patches are listed there too.
 void PackStageParameters(dynamic_array<UInt8>& buffer, ShaderPassPrograms& outPrograms,
                          const GpuProgramParameters* outParameters[kShaderTypeCount],
                          SubProgram* const stagePrograms[kShaderTypeCount], const ShaderPropertySheet& sheet,
-                         const ShaderPassContext& context, const BuiltinShaderParamValues* builtins);
+                         const ShaderPassContext& context, const BuiltinShaderParamValues* builtins,
+                         ShaderPassValuePatches* patches = nullptr);
 }

@@ -149,7 +149,14 @@ const VertexInputBindings* PassState::Apply(GfxDevice& device, UInt32 key, const
     {
         dynamic_array<UInt8> values(kMemTempAlloc);
         ShaderPassPrograms programs;
-        PackStageParameters(values, programs, parameters, chosen, sheet, context, &device.GetBuiltinParamValues());
+        // A device that records a list of calls patches some values when the list plays again.
+        ShaderPassValuePatches* patches = nullptr;
+        ShaderPassValuePatches recordedPatches;
+        if (device.IsRecording())
+            patches = &recordedPatches;
+        PackStageParameters(values, programs, parameters, chosen, sheet, context, &device.GetBuiltinParamValues(),
+                            patches);
+        programs.patches = patches;
         static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(programs, parameters, context.properties);
     }
     else
@@ -214,7 +221,8 @@ UInt32 ComputeRenderStateKey(const dynamic_array<int>& propertyIDs, const Shader
 void PackStageParameters(dynamic_array<UInt8>& buffer, ShaderPassPrograms& outPrograms,
                          const GpuProgramParameters* outParameters[kShaderTypeCount],
                          SubProgram* const stagePrograms[kShaderTypeCount], const ShaderPropertySheet& sheet,
-                         const ShaderPassContext& context, const BuiltinShaderParamValues* builtins)
+                         const ShaderPassContext& context, const BuiltinShaderParamValues* builtins,
+                         ShaderPassValuePatches* patches)
 {
     size_t offsets[kShaderTypeCount] = {};
     bool present[kShaderTypeCount] = {};
@@ -236,7 +244,15 @@ void PackStageParameters(dynamic_array<UInt8>& buffer, ShaderPassPrograms& outPr
             continue;
         offsets[stage] = buffer.size();
         present[stage] = true;
-        parameters->PrepareValues(lookup, stageValues, nullptr, nullptr);
+        if (patches != nullptr)
+        {
+            ValuePatchLists lists;
+            for (int group = 0; group < 5; ++group)
+                lists.lists[group] = &patches->lists[stage][group];
+            parameters->PrepareValues(lookup, stageValues, &lists, &patches->usesDefaultTexture[stage]);
+        }
+        else
+            parameters->PrepareValues(lookup, stageValues, nullptr, nullptr);
         buffer.insert(buffer.end(), stageValues.begin(), stageValues.end());
         outPrograms.valueSizes[stage] = UInt32(stageValues.size());
     }

@@ -56,6 +56,14 @@ public:
 
     // Null until the device program reported parameters.
     GpuProgramParameters* GetParameters() const { return m_Parameters; }
+    // Hands the parameters (allocated under kMemGfxDevice) to the caller, which frees them: a
+    // device that still reads them after the sub-program is gone frees them when it is done.
+    GpuProgramParameters* ReleaseParameters()
+    {
+        GpuProgramParameters* parameters = m_Parameters;
+        m_Parameters = nullptr;
+        return parameters;
+    }
     // Null until the device program reported channel bindings.
     const VertexInputBindings* GetChannelBindings() const
     {

@@ -25,16 +25,12 @@ protected:
         GfxDeviceGLESTest::TearDown();
     }
 
-    // The published device; OpenGL ES with its headless default framebuffer known as the back
-    // buffer (the Metal run's fixture gives the Metal device its own back buffer).
+    // The published device with its headless default framebuffer known as the back buffer (the
+    // Metal run's fixture gives the Metal device its own back buffer).
     GfxThreadableDevice& StartDevice()
     {
-        GfxDeviceGLES& gles = MakeGLESDevice();
-        if (&Device() == &gles)
-        {
-            FramebufferCacheGLES& cache = gles.GetFramebufferCache();
-            gles.SetBackBufferColorDepthSurface(&cache.DefaultColor(), &cache.DefaultDepth());
-        }
+        MakeGLESDevice();
+        UseDefaultBackBuffer();
         return Device();
     }
 

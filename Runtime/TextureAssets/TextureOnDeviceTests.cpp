@@ -136,8 +136,9 @@ TEST_F(TextureOnDriver, TilesLoadedUploadedAndDrawnReadBackWithTheirPixels)
 
 namespace TextureOnDeviceTestsDetail
 {
-// The RGBA pixels of level 0 of the GL texture behind a texture ID, read through a framebuffer.
-std::vector<UInt8> ReadTextureID(GfxDeviceGLES& device, TextureID texture, int width, int height)
+// The RGBA pixels of level 0 of the GL texture behind a texture ID, read through a framebuffer
+// by the thread that holds the OpenGL ES device.
+std::vector<UInt8> ReadTextureIDOnOwner(GfxDeviceGLES& device, TextureID texture, int width, int height)
 {
     GLWrapperGLES& gl = device.GetGL();
     const TextureRecordGLES* record = FindTextureGLES(texture);
@@ -150,6 +151,21 @@ std::vector<UInt8> ReadTextureID(GfxDeviceGLES& device, TextureID texture, int w
     EXPECT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), gl.gl.glCheckFramebufferStatus(GL_FRAMEBUFFER));
     gl.gl.glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     gl.DeleteFramebuffer(framebuffer, 0);
+    return pixels;
+}
+
+// The RGBA pixels of level 0 of the GL texture behind a texture ID, read through a framebuffer
+// on the OpenGL ES device, by a thread that holds it (published: the device the test draws with,
+// which hands the OpenGL ES device over when it is the threaded client in front of it).
+std::vector<UInt8> ReadTextureID(GfxDevice& published, GfxDeviceGLES& device, TextureID texture, int width,
+                                 int height)
+{
+    const bool handedOver = &published != &device;
+    if (handedOver)
+        published.AcquireThreadOwnership();
+    std::vector<UInt8> pixels = ReadTextureIDOnOwner(device, texture, width, height);
+    if (handedOver)
+        published.ReleaseThreadOwnership();
     return pixels;
 }
 } // namespace TextureOnDeviceTestsDetail
@@ -188,7 +204,8 @@ TEST_F(TextureOnDriver, OddSizedETCTexturesShowTheBlocksTheyHold)
         std::vector<UInt8> expected(size_t(c.paddedWidth) * size_t(c.paddedHeight) * 4);
         ASSERT_TRUE(DecompressNativeTextureFormat(kTexFormatETC2_RGB, c.paddedWidth, c.paddedHeight, padded.data(),
                                                   padded.size(), c.paddedWidth, c.paddedHeight, expected.data()));
-        EXPECT_TRUE(ImagesMatch(ReadTextureID(device, texture.GPUTextureID(), c.paddedWidth, c.paddedHeight), expected,
+        EXPECT_TRUE(ImagesMatch(ReadTextureID(Device(), device, texture.GPUTextureID(), c.paddedWidth, c.paddedHeight),
+                                expected,
                                 c.paddedWidth, c.paddedHeight, ImageTolerance{0, 0.0}, "etc-odd-size"));
         DestroyTexture();
     }
