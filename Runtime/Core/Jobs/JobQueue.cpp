@@ -29,8 +29,10 @@ inline void SpinPause()
 #endif
 }
 
-// Rounds an idle worker looks for work before it sleeps (about a millisecond, see IdleWait).
-const int kWorkerSpinRounds = 300;
+// Rounds an idle worker looks for work before it sleeps (a few tenths of a millisecond, see
+// IdleWait): long enough for the next job of a stream of jobs, short enough that a burst of jobs
+// once a frame does not keep every worker busy looking for the next one for a millisecond.
+const int kWorkerSpinRounds = 80;
 
 // Stealing policy of idle workers (see JobQueue::WorkerLoop).
 const UInt64 kSmallStolenGroupNanoseconds = 1000;
@@ -759,7 +761,12 @@ void* JobQueue::WorkerLoop(void* self)
         idleRounds = 0;
         // A worker that is releasing a group may be about to push ready jobs.
         if (queue->m_Busy.load() == 0)
+        {
             queue->WaitForWake();
+            // Woken (or passed by a wake left from jobs others already ran): one more look, and
+            // without work straight back to the wait instead of a new round of looking.
+            idleRounds = JobQueueDetail::kWorkerSpinRounds - 1;
+        }
         else
             JobQueueDetail::YieldToOtherThreads();
     }
