@@ -23,6 +23,25 @@ UInt32 PrimitiveCount(int topology, UInt32 count)
         default: return 0;
     }
 }
+
+// Ends the encoder of the pass and copies a region of one texture's first level and slice into
+// the top left of another's, by a blit of its own.
+void BlitCopy(const std::shared_ptr<MTLTexture>& source, MTLOrigin origin, MTLSize size,
+              const std::shared_ptr<MTLTexture>& destination)
+{
+    MetalContext& context = MetalContext::Get();
+    if (context.GetEncoder() != nullptr)
+        context.GetEncoder()->endEncoding();
+    context.SetEncoder(nullptr);
+    if (MTLCommandBuffer* commands = context.EnsureCommandBuffer())
+    {
+        if (std::shared_ptr<MTLBlitCommandEncoder> blit = commands->blitCommandEncoder())
+        {
+            blit->copyFromTextureToTexture(source, 0, 0, origin, size, destination, 0, 0, MTLOrigin{0, 0, 0});
+            blit->endEncoding();
+        }
+    }
+}
 } // namespace GfxDeviceMetalDrawDetail
 
 void GfxDeviceMetal::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
@@ -161,19 +180,7 @@ void GfxDeviceMetal::ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSu
     // The pass ends (what it drew is kept for the next one on these targets) and a blit copies
     // the depth; both textures hold their rows in the same order.
     KeepTargetContents();
-    MetalContext& context = MetalContext::Get();
-    if (context.GetEncoder() != nullptr)
-        context.GetEncoder()->endEncoding();
-    context.SetEncoder(nullptr);
-    if (MTLCommandBuffer* commands = context.EnsureCommandBuffer())
-    {
-        if (std::shared_ptr<MTLBlitCommandEncoder> blit = commands->blitCommandEncoder())
-        {
-            blit->copyFromTextureToTexture(source->texture, 0, 0, MTLOrigin{0, 0, 0}, MTLSize{w, h, 1},
-                                           destination->texture, 0, 0, MTLOrigin{0, 0, 0});
-            blit->endEncoding();
-        }
-    }
+    GfxDeviceMetalDrawDetail::BlitCopy(source->texture, MTLOrigin{0, 0, 0}, MTLSize{w, h, 1}, destination->texture);
     if (m_PassState == kMetalPassOpen)
         m_PassState = kMetalPassPending;
     InvalidateState();
@@ -309,19 +316,7 @@ void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurf
     const uint32_t top = source->height() - uint32_t(readY) - h;
     if (source->pixelFormat() == destination->pixelFormat())
     {
-        MetalContext& context = MetalContext::Get();
-        if (context.GetEncoder() != nullptr)
-            context.GetEncoder()->endEncoding();
-        context.SetEncoder(nullptr);
-        if (MTLCommandBuffer* commands = context.EnsureCommandBuffer())
-        {
-            if (std::shared_ptr<MTLBlitCommandEncoder> blit = commands->blitCommandEncoder())
-            {
-                blit->copyFromTextureToTexture(source, 0, 0, MTLOrigin{uint32_t(x), top, 0}, MTLSize{w, h, 1},
-                                               destination, 0, 0, MTLOrigin{0, 0, 0});
-                blit->endEncoding();
-            }
-        }
+        GfxDeviceMetalDrawDetail::BlitCopy(source, MTLOrigin{uint32_t(x), top, 0}, MTLSize{w, h, 1}, destination);
         m_PassState = kMetalPassPending;
         InvalidateState();
         return;
