@@ -580,7 +580,8 @@ bool IpLocateRoutine::MoveNext()
         m_Timeout = AppSettings::GetNumber(AppSettings::kIpLocatorTimeout, MainUIBehaviour::kDefaultIpLocatorTimeout);
         MainUIBehaviour::Log("Asking the IP locator at " + OrvexSlippyMap::RedactUrl(url) + " for a position.");
         m_Request = static_cast<OrvexEngine::WWW*>(Kestro::Object::New(Kestro::ClassOf<OrvexEngine::WWW*>()));
-        m_Request->Ctor(Kestro::String::New(url));
+        // A position is a few dozen bytes: a larger reply is refused as it arrives, never held.
+        m_Request->CtorMaxBodySize(Kestro::String::New(url), MainUIBehaviour::kIpLocatorMaxBytes);
         m_State = 1;
         return true;
     }

@@ -117,6 +117,8 @@ struct MainUIBehaviour : OrvexEngine::MonoBehaviour
     static constexpr double kDefaultPlaceListMaxPlaces = 1000;
     static constexpr std::int32_t kPlaceMarkersPerFrame = 50;
     static constexpr double kDefaultIpLocatorTimeout = 10.0;
+    // The largest IP locator reply read.
+    static constexpr std::int32_t kIpLocatorMaxBytes = 64 * 1024;
     static constexpr std::int32_t kPositionMarkerQueue = 4000;
     static constexpr std::int32_t kStartMarkerQueue = 4001;
     static constexpr std::int32_t kPlaceMarkerQueue = 4009;

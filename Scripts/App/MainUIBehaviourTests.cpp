@@ -122,8 +122,12 @@ TEST_F(LocationStartup, AFailedSlowOrRefusedIpLookupLeavesTheDefaultPosition)
         {"later than the time-out", AppServer::Get().URL("/slow/20000/ip.json")},
         {"plain http to another host", "http://example.invalid/ip"},
         {"not set", ""},
+        // A position followed by more than the largest reply read: refused as it arrives.
+        {"over the reply bound", AppServer::Get().URL("/reply/padded.json")},
     };
     AppServer::Get().SetReply("notjson.txt", "latitude=1");
+    AppServer::Get().SetReply("padded.json", R"({"latitude": 48.5, "longitude": 2.25, "pad": ")" +
+                                                 std::string(MainUIBehaviour::kIpLocatorMaxBytes, 'x') + "\"}");
     OrvexApp::AppSettings::Set(OrvexApp::AppSettings::kIpLocatorTimeout, "0.5");
     for (const Case& c : cases)
     {

@@ -82,7 +82,13 @@ bool PlaceListRoutine::MoveNext()
             return true;
         }
         m_Request = static_cast<OrvexEngine::WWW*>(Kestro::Object::New(Kestro::ClassOf<OrvexEngine::WWW*>()));
-        m_Request->Ctor(Kestro::String::New(url));
+        // The transfer itself stops at the list's byte bound: a larger reply is never held whole.
+        const double maxBytes =
+            AppSettings::GetNumber(AppSettings::kPlaceListMaxBytes, MainUIBehaviour::kDefaultPlaceListMaxBytes);
+        if (maxBytes >= 1.0 && maxBytes < 2147483647.0)
+            m_Request->CtorMaxBodySize(Kestro::String::New(url), static_cast<std::int32_t>(maxBytes));
+        else
+            m_Request->Ctor(Kestro::String::New(url));
         m_Current = m_Request;
         m_State = 1;
         return true;
