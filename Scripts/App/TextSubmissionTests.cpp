@@ -338,6 +338,19 @@ TEST_F(Panels, TheRemoteTextIsKeptTrimmedInThePreferencesAndAFailureStoresNothin
               DecodeForm(posts[0]));
     UserDefaults::ResetStandard();
     EXPECT_EQ("welcome back", RemoteText()) << "saved to the store at once";
+
+    // A reply longer than the bound is not kept, and says so; the text kept before stays.
+    AppServer::Get().SetReply("remote", std::string(OrvexApp::kRemoteTextMaxCharacters + 1, 'w'));
+    LogCapture log;
+    ASSERT_TRUE(request(AppServer::Get().URL("/echo/remote")));
+    AppServer::Get().TakePosts("remote");
+    EXPECT_EQ("welcome back", RemoteText());
+    size_t said = 0;
+    for (const LogCapture::Entry& entry : log.Entries())
+        said += entry.message == "The remote text is " + std::to_string(OrvexApp::kRemoteTextMaxCharacters + 1) +
+                                     " characters long, more than " +
+                                     std::to_string(OrvexApp::kRemoteTextMaxCharacters) + "; it is not kept.";
+    EXPECT_EQ(1U, said);
 }
 
 TEST_F(Panels, DismissingClosesThePanel)
