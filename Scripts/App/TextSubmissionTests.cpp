@@ -232,6 +232,10 @@ TEST_F(Panels, ASentTextPutsItsMarkerWhereItWasSentFromAndAFailedOneKeepsTheForm
         EXPECT_TRUE(ui->m_SubmissionBehaviour->get_enabled());
         EXPECT_TRUE(IsShown(ui->m_NoticePanel)) << "the user is told";
         EXPECT_NE(std::string::npos, log.ConsoleText().find("could not be sent"));
+        if (c.posts > 0)
+        {
+            EXPECT_NE(std::string::npos, log.ConsoleText().find("The text could not be sent (")) << "it says why";
+        }
         EXPECT_EQ(1, ui->m_MapBehaviour->get_Markers().Count()) << "no marker for a text not sent";
         EXPECT_EQ(static_cast<std::size_t>(c.posts), AppServer::Get().TakePosts("submit").size());
         ASSERT_TRUE(RunFramesUntil([ui] { return !IsShown(ui->m_NoticePanel); }));
