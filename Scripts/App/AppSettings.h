@@ -27,6 +27,7 @@ inline constexpr const char kPlaceListUrl[] = "placeListUrl";
 // The largest place-list reply read, in bytes, and the most places shown from it.
 inline constexpr const char kPlaceListMaxBytes[] = "placeListMaxBytes";
 inline constexpr const char kPlaceListMaxPlaces[] = "placeListMaxPlaces";
+inline constexpr const char kPlaceListTimeout[] = "placeListTimeoutSeconds";
 // Where a text is posted with the stored map position, and where the first-run text is sent for
 // the remote text.
 inline constexpr const char kSubmissionUrl[] = "submissionUrl";

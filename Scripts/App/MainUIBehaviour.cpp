@@ -64,6 +64,8 @@ ORVEX_APP_ROUTINE_CLASS(PlaceListRoutine)
     c.Field("m_Pending", &PlaceListRoutine::m_Pending, Kestro::kFieldPrivate);
     c.Field("m_NextPending", &PlaceListRoutine::m_NextPending, Kestro::kFieldPrivate);
     c.Field("m_Notice", &PlaceListRoutine::m_Notice, Kestro::kFieldPrivate);
+    c.Field("m_Waited", &PlaceListRoutine::m_Waited, Kestro::kFieldPrivate);
+    c.Field("m_Timeout", &PlaceListRoutine::m_Timeout, Kestro::kFieldPrivate);
     c.Method<&PlaceListRoutine::MoveNext>("MoveNext", Kestro::kMethodPublic | Kestro::kMethodVirtual);
 }
 ORVEX_APP_ROUTINE_CLASS(SubmitLocationRoutine)

@@ -189,6 +189,16 @@ TEST_F(PlaceList, ListsBeyondTheBoundsAreCutOrRefusedAndSaySo)
     EXPECT_EQ(120, m_UI->m_PlaceMarkers.Count());
     OrvexApp::AppSettings::Set(OrvexApp::AppSettings::kPlaceListMaxBytes, "");
     OrvexApp::AppSettings::Set(OrvexApp::AppSettings::kPlaceListMaxPlaces, "");
+
+    // A reply that takes longer than the time-out is given up: the notice says the places could
+    // not be loaded and goes, and the markers shown stay.
+    OrvexApp::AppSettings::Set(OrvexApp::AppSettings::kPlaceListTimeout, "0.5");
+    OrvexApp::AppSettings::Set(OrvexApp::AppSettings::kPlaceListUrl, AppServer::Get().URL("/slow/20000/places.json"));
+    m_UI->StartPlaceListDownload();
+    ASSERT_TRUE(RunFramesUntil([this] { return !IsShown(m_UI->m_NoticePanel); }));
+    EXPECT_EQ(120, m_UI->m_PlaceMarkers.Count());
+    EXPECT_TRUE(Logged(capture, "The place list did not arrive within 0.5 seconds; it is given up."));
+    OrvexApp::AppSettings::Set(OrvexApp::AppSettings::kPlaceListTimeout, "");
 }
 } // namespace PlaceMarkersTests
 
