@@ -397,6 +397,49 @@ bool Xdotool(const std::string& display, Window window, const std::string& comma
     return std::system(command.c_str()) == 0;
 }
 
+// A person typing into the first-run panel's text field, dragging, wheeling and resizing the
+// window, then the interrupt a terminal's Ctrl-C sends: the player ends with status 0, and a
+// sanitized player reports nothing (opening the keyboard called its constructor through another
+// function type than the one it is registered with).
+TEST(MapRun, TypingDraggingAndResizingInTheWindowThenAnInterruptEndWithStatusZero)
+{
+    if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Xvfb or xdotool is not installed (Tools/setup/install-deps.sh installs them).";
+    TestXServer server;
+    ASSERT_TRUE(server.Start()) << "Xvfb did not start";
+    for (const int signal : {SIGINT, SIGTERM})
+    {
+        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+        TestTemporaryFolder folder;
+        RunningPlayer player(ORVEX_PLAYER_PROGRAM, {}, folder.Path(), server.Display());
+        ASSERT_TRUE(player.WaitFor("The layer OfflineMap shows ", kStallSeconds)) << player.Output();
+        ::Display* x = XOpenDisplay(server.Display().c_str());
+        ASSERT_NE(nullptr, x);
+        const Window window = PlayerWindow(x);
+        ASSERT_NE(0U, window);
+        const std::string id = std::to_string(window);
+        Click(x, window, 240, 1064); // the text field, on the first run; on the second the bar
+        EXPECT_TRUE(Xdotool(server.Display(), window, "type --window " + id + " --delay 20 'word 7'"));
+        EXPECT_TRUE(Xdotool(server.Display(), window, "key --window " + id + " BackSpace Return"));
+        EXPECT_TRUE(Xdotool(server.Display(), window,
+                            "mousemove --window " + id + " 300 500 mousedown 1 mousemove --window " + id +
+                                " 100 300 mouseup 1 click 4 click 5 key --window " + id + " z s"));
+        EXPECT_TRUE(Xdotool(server.Display(), window, "windowsize " + id + " 320 200"));
+        EXPECT_TRUE(Xdotool(server.Display(), window, "windowsize " + id + " 1 1"));
+        EXPECT_TRUE(Xdotool(server.Display(), window, "windowsize " + id + " 640 1136"));
+        Click(x, window, 530, 1064); // OK
+        Click(x, window, 470, 1064); // Send a text, on the bar OK brought
+        // The frames went on after all of it, and the buttons still hear clicks.
+        EXPECT_TRUE(player.WaitFor("The submission opens at the map's centre.", kStallSeconds)) << player.Output();
+        XCloseDisplay(x);
+        EXPECT_EQ(0, player.Interrupt(signal, 30)) << player.Output();
+        const std::string output = player.Output();
+        EXPECT_EQ(std::string::npos, output.find("runtime error")) << output;
+        EXPECT_EQ(std::string::npos, output.find("Sanitizer")) << output;
+        EXPECT_NE(std::string::npos, output.find("applicationWillTerminate")) << output;
+    }
+}
+
 // A person at the window: a drag of 400 pixels pans the map by what 400 pixels are in metres at
 // the tiles' zoom (the width of a tile of zoom z is 2 pi R / 2^z metres), three wheel notches zoom
 // in by one and a half levels, a held z zooms in and a held s zooms out; each step asks for new

@@ -122,6 +122,27 @@ public:
         }
         return false;
     }
+    // Sends the signal and waits up to the seconds for the player to end: its exit status, or -1
+    // when a signal ended it or it was still running (then it is killed).
+    int Interrupt(int signal, int seconds)
+    {
+        if (m_Pid <= 0)
+            return -1;
+        kill(m_Pid, signal);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        int status = 0;
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            if (waitpid(m_Pid, &status, WNOHANG) == m_Pid)
+            {
+                m_Pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        Stop();
+        return -1;
+    }
     void Stop()
     {
         if (m_Pid <= 0)

@@ -186,8 +186,12 @@ void UserDefaults::LoadIfNeeded()
     std::fclose(file);
     size_t at = text.find('\n');
     if (at == std::string::npos || text.compare(0, at, UserDefaultsDetail::kHeader) != 0)
+    {
+        m_Damage = text.empty() ? "it is empty" : "it does not start with the store's header";
         return;
+    }
     ++at;
+    size_t damaged = 0;
     while (at < text.size())
     {
         size_t end = text.find('\n', at);
@@ -196,11 +200,23 @@ void UserDefaults::LoadIfNeeded()
         std::string key;
         Value value;
         // A damaged line loses that entry only.
-        if (UserDefaultsDetail::ParseLine(text.substr(at, end - at), key, value) &&
-            m_Values.find(key) == m_Values.end())
+        if (!UserDefaultsDetail::ParseLine(text.substr(at, end - at), key, value))
+            ++damaged;
+        else if (m_Values.find(key) == m_Values.end())
             m_Values[key] = value;
         at = end + 1;
     }
+    if (damaged > 0)
+        m_Damage = std::to_string(damaged) + (damaged == 1 ? " of its lines is damaged" : " of its lines are damaged");
+}
+
+std::string UserDefaults::TakeDamage()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    LoadIfNeeded();
+    std::string damage;
+    damage.swap(m_Damage);
+    return damage;
 }
 
 void UserDefaults::Store(const std::string& key, const Value& value)

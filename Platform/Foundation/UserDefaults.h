@@ -50,6 +50,11 @@ public:
     // Writes the changes to the file: false when it cannot be written (the changes stay in memory).
     bool Synchronize();
     const std::string& GetPath() const { return m_Path; }
+    // What was wrong with the file when it was read ("it does not start with the store's header",
+    // "2 of its lines are damaged"), once: empty when it was whole, missing, or already told. The
+    // entries of a damaged file that could not be read are lost; the next Synchronize writes the
+    // file whole again.
+    std::string TakeDamage();
 
 private:
     void LoadIfNeeded();
@@ -61,4 +66,5 @@ private:
     std::map<std::string, Value> m_Values;
     bool m_Loaded = false;
     bool m_Dirty = false;
+    std::string m_Damage;
 };

@@ -17,6 +17,7 @@
 #include "Scripts/Engine/Core/Behaviours.h"
 #include "Scripts/Engine/Core/EngineScriptClasses.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,8 @@ inline constexpr const char kFirstRunWord[] = "orvex";
 inline constexpr const char kRemoteTextKindField[] = "kind";
 inline constexpr const char kRemoteTextKindValue[] = "first-run";
 inline constexpr const char kRemoteTextKey[] = "remoteText";
+// The longest remote text kept.
+inline constexpr std::int32_t kRemoteTextMaxCharacters = 4096;
 
 // The text less leading and trailing white space (the runtime's white-space characters).
 std::u16string TrimmedText(std::u16string_view text);

@@ -107,12 +107,21 @@ bool LoadFile(const std::string& path)
 {
     if (path.empty())
         return false;
-    std::ifstream file(path);
+    std::ifstream file(path, std::ios::binary);
     if (!file)
         return false;
-    std::stringstream text;
-    text << file.rdbuf();
-    LoadText(text.str());
+    // Read up to one byte past the bound: a larger file (or an endless one) is never held whole.
+    std::string text(kMaxFileBytes + 1, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    if (text.size() > kMaxFileBytes)
+    {
+        OrvexEngine::Debug::LogWarning(Kestro::String::New("The settings file " + path + " is over " +
+                                                           std::to_string(kMaxFileBytes) +
+                                                           " bytes long; it is not read."));
+        return false;
+    }
+    LoadText(text);
     return true;
 }
 

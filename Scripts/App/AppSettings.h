@@ -14,6 +14,7 @@
 //   std::string url = AppSettings::Get(AppSettings::kPlaceListUrl);
 //   if (!AppSettings::IsAllowedServiceUrl(url)) ...
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,7 @@ inline constexpr const char kPlaceListUrl[] = "placeListUrl";
 // The largest place-list reply read, in bytes, and the most places shown from it.
 inline constexpr const char kPlaceListMaxBytes[] = "placeListMaxBytes";
 inline constexpr const char kPlaceListMaxPlaces[] = "placeListMaxPlaces";
+inline constexpr const char kPlaceListTimeout[] = "placeListTimeoutSeconds";
 // Where a text is posted with the stored map position, and where the first-run text is sent for
 // the remote text.
 inline constexpr const char kSubmissionUrl[] = "submissionUrl";
@@ -69,8 +71,10 @@ std::string Get(std::string_view key);
 // The value read as a number (locale-independent), or the fallback when absent or not a number.
 double GetNumber(std::string_view key, double fallback);
 void Set(std::string_view key, std::string_view value);
-// Reads "key = value" lines over the current values; false when the file cannot be read. Lines
-// without "=" are ignored.
+// The largest settings file read: a larger one is refused whole, with a warning.
+inline constexpr std::size_t kMaxFileBytes = 1024 * 1024;
+// Reads "key = value" lines over the current values; false when the file cannot be read or is
+// over kMaxFileBytes long. Lines without "=" are ignored.
 bool LoadFile(const std::string& path);
 // Reads the text of a settings file over the current values.
 void LoadText(std::string_view text);

@@ -32,10 +32,21 @@ void FinishRemoteTextPost(RemoteTextRoutine&, OrvexEngine::WWW* request)
 {
     if (!Succeeded(request))
     {
-        MainUIBehaviour::LogWarning("The remote text could not be fetched.");
+        Kestro::String* error = request != nullptr ? request->get_error() : nullptr;
+        MainUIBehaviour::LogWarning(error != nullptr ? "The remote text could not be fetched (" + error->ToUTF8() + ")."
+                                                     : std::string("The remote text could not be fetched."));
         return;
     }
     Kestro::String* reply = request->get_text();
+    // The text is kept in the preferences, which are written whole at every save: a reply of
+    // megabytes would make each save of them that long.
+    if (reply != nullptr && reply->GetLength() > kRemoteTextMaxCharacters)
+    {
+        MainUIBehaviour::LogWarning("The remote text is " + std::to_string(reply->GetLength()) +
+                                    " characters long, more than " + std::to_string(kRemoteTextMaxCharacters) +
+                                    "; it is not kept.");
+        return;
+    }
     const std::u16string trimmed = TrimmedText(reply != nullptr ? reply->GetView() : std::u16string_view{});
     MainUIBehaviour::Log("The remote text arrived (" + std::to_string(reply != nullptr ? reply->GetLength() : 0) +
                          " characters).");

@@ -64,6 +64,8 @@ ORVEX_APP_ROUTINE_CLASS(PlaceListRoutine)
     c.Field("m_Pending", &PlaceListRoutine::m_Pending, Kestro::kFieldPrivate);
     c.Field("m_NextPending", &PlaceListRoutine::m_NextPending, Kestro::kFieldPrivate);
     c.Field("m_Notice", &PlaceListRoutine::m_Notice, Kestro::kFieldPrivate);
+    c.Field("m_Waited", &PlaceListRoutine::m_Waited, Kestro::kFieldPrivate);
+    c.Field("m_Timeout", &PlaceListRoutine::m_Timeout, Kestro::kFieldPrivate);
     c.Method<&PlaceListRoutine::MoveNext>("MoveNext", Kestro::kMethodPublic | Kestro::kMethodVirtual);
 }
 ORVEX_APP_ROUTINE_CLASS(SubmitLocationRoutine)
@@ -580,7 +582,8 @@ bool IpLocateRoutine::MoveNext()
         m_Timeout = AppSettings::GetNumber(AppSettings::kIpLocatorTimeout, MainUIBehaviour::kDefaultIpLocatorTimeout);
         MainUIBehaviour::Log("Asking the IP locator at " + OrvexSlippyMap::RedactUrl(url) + " for a position.");
         m_Request = static_cast<OrvexEngine::WWW*>(Kestro::Object::New(Kestro::ClassOf<OrvexEngine::WWW*>()));
-        m_Request->Ctor(Kestro::String::New(url));
+        // A position is a few dozen bytes: a larger reply is refused as it arrives, never held.
+        m_Request->CtorMaxBodySize(Kestro::String::New(url), MainUIBehaviour::kIpLocatorMaxBytes);
         m_State = 1;
         return true;
     }

@@ -117,6 +117,11 @@ struct MainUIBehaviour : OrvexEngine::MonoBehaviour
     static constexpr double kDefaultPlaceListMaxPlaces = 1000;
     static constexpr std::int32_t kPlaceMarkersPerFrame = 50;
     static constexpr double kDefaultIpLocatorTimeout = 10.0;
+    // How long the place list may take to arrive (setting "placeListTimeoutSeconds"): a server
+    // that trickles its reply would otherwise keep the loading notice up for good.
+    static constexpr double kDefaultPlaceListTimeout = 30.0;
+    // The largest IP locator reply read.
+    static constexpr std::int32_t kIpLocatorMaxBytes = 64 * 1024;
     static constexpr std::int32_t kPositionMarkerQueue = 4000;
     static constexpr std::int32_t kStartMarkerQueue = 4001;
     static constexpr std::int32_t kPlaceMarkerQueue = 4009;
@@ -258,6 +263,9 @@ struct PlaceListRoutine : AppRoutine
     Kestro::ArrayRef<double> m_Pending;
     std::int32_t m_NextPending;
     float m_Notice;
+    // The seconds the request has been waited for, and how long it may take.
+    double m_Waited;
+    double m_Timeout;
     bool MoveNext();
     // Reads the reply: the previous list's markers go and the places wait in m_Pending. Raises
     // FormatException, leaving the markers shown, for a reply without a list.

@@ -5,11 +5,14 @@
 #include "Scripts/App/AppNumbers.h"
 #include "Scripts/App/Testing/AppTestSupport.h"
 #include "Scripts/Map/MapBehaviour.h"
+#include "Tools/TestSupport/LogCapture.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <clocale>
+#include <fstream>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <set>
@@ -122,8 +125,12 @@ TEST_F(LocationStartup, AFailedSlowOrRefusedIpLookupLeavesTheDefaultPosition)
         {"later than the time-out", AppServer::Get().URL("/slow/20000/ip.json")},
         {"plain http to another host", "http://example.invalid/ip"},
         {"not set", ""},
+        // A position followed by more than the largest reply read: refused as it arrives.
+        {"over the reply bound", AppServer::Get().URL("/reply/padded.json")},
     };
     AppServer::Get().SetReply("notjson.txt", "latitude=1");
+    AppServer::Get().SetReply("padded.json", R"({"latitude": 48.5, "longitude": 2.25, "pad": ")" +
+                                                 std::string(MainUIBehaviour::kIpLocatorMaxBytes, 'x') + "\"}");
     OrvexApp::AppSettings::Set(OrvexApp::AppSettings::kIpLocatorTimeout, "0.5");
     for (const Case& c : cases)
     {
@@ -235,6 +242,39 @@ TEST_F(LocationStartup, TheLocalAddressIsTheTextOfAnAddressOfTheHostName)
     ASSERT_EQ(nullptr, raised);
     ASSERT_NE(nullptr, local);
     EXPECT_EQ(1U, addresses.count(local->ToUTF8())) << local->ToUTF8();
+}
+
+// A settings file over the bound (or one that never ends) is refused whole with a line naming it,
+// after reading no more than one byte past the bound; one at the bound is read.
+TEST(AppSettingsFile, AFileOverTheBoundIsRefusedWithoutBeingHeld)
+{
+    using namespace OrvexApp;
+    AppSettings::Reset();
+    AppSettings::MarkLoaded();
+    TestTemporaryFolder folder;
+    const std::string line = "startZoom = 7\n";
+    const std::string atBound = line + std::string(AppSettings::kMaxFileBytes - line.size(), '#');
+    std::ofstream(folder.Path("at.conf"), std::ios::binary) << atBound;
+    std::ofstream(folder.Path("over.conf"), std::ios::binary) << "startZoom = 9\n" << atBound;
+    {
+        LogCapture log;
+        EXPECT_TRUE(AppSettings::LoadFile(folder.Path("at.conf")));
+        EXPECT_EQ("7", AppSettings::Get(AppSettings::kStartZoom));
+        EXPECT_TRUE(log.Entries().empty());
+    }
+    for (const std::string& path : {folder.Path("over.conf"), std::string("/dev/zero")})
+    {
+        SCOPED_TRACE(path);
+        LogCapture log;
+        EXPECT_FALSE(AppSettings::LoadFile(path));
+        EXPECT_EQ("7", AppSettings::Get(AppSettings::kStartZoom)) << "the values read before stay";
+        ASSERT_EQ(1U, log.Entries().size());
+        EXPECT_EQ("The settings file " + path + " is over " + std::to_string(AppSettings::kMaxFileBytes) +
+                      " bytes long; it is not read.",
+                  log.Entries()[0].message);
+    }
+    EXPECT_FALSE(AppSettings::LoadFile(folder.Path("missing.conf")));
+    AppSettings::Reset();
 }
 
 TEST(AppSettingsFile, ValuesComeFromTheFileAndAddressesMustBeHttps)

@@ -307,10 +307,17 @@ PlaceListReading ReadPlaceList(std::string_view json, std::string_view listMembe
         });
         if (!read)
             return false;
-        if (!hasLongitude || !hasLatitude || latitude < -90.0 || latitude > 90.0)
+        // A longitude is read within one turn either way and brought into [-180, 180]; one further
+        // off (1e9, 1e308) is no place on the globe, and would put a marker where the map's
+        // transforms overflow.
+        if (!hasLongitude || !hasLatitude || latitude < -90.0 || latitude > 90.0 || longitude < -360.0 ||
+            longitude > 360.0)
             ++reading.skipped;
         else if (reading.places.size() < maximumPlaces)
-            reading.places.push_back({longitude, latitude});
+            reading.places.push_back({longitude > 180.0    ? longitude - 360.0
+                                      : longitude < -180.0 ? longitude + 360.0
+                                                           : longitude,
+                                      latitude});
         return true;
     };
     const bool whole = scanner.Members(1, [&](const std::string& key) {

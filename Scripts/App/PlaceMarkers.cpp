@@ -9,6 +9,7 @@
 #include "Scripts/Engine/Core/Logging.h"
 #include "Scripts/Engine/Core/Mathf.h"
 #include "Scripts/Engine/Web/WebRequests.h"
+#include "Scripts/Map/EngineCalls.h"
 #include "Scripts/Map/GeoMath.h"
 #include "Scripts/Map/MapBehaviour.h"
 #include "Scripts/Map/ServiceUrls.h"
@@ -82,8 +83,16 @@ bool PlaceListRoutine::MoveNext()
             return true;
         }
         m_Request = static_cast<OrvexEngine::WWW*>(Kestro::Object::New(Kestro::ClassOf<OrvexEngine::WWW*>()));
-        m_Request->Ctor(Kestro::String::New(url));
-        m_Current = m_Request;
+        // The transfer itself stops at the list's byte bound: a larger reply is never held whole.
+        const double maxBytes =
+            AppSettings::GetNumber(AppSettings::kPlaceListMaxBytes, MainUIBehaviour::kDefaultPlaceListMaxBytes);
+        if (maxBytes >= 1.0 && maxBytes < 2147483647.0)
+            m_Request->CtorMaxBodySize(Kestro::String::New(url), static_cast<std::int32_t>(maxBytes));
+        else
+            m_Request->Ctor(Kestro::String::New(url));
+        // Polled each frame rather than waited on, so that a reply that never ends is given up.
+        m_Waited = 0.0;
+        m_Timeout = AppSettings::GetNumber(AppSettings::kPlaceListTimeout, MainUIBehaviour::kDefaultPlaceListTimeout);
         m_State = 1;
         return true;
     }
@@ -97,8 +106,22 @@ bool PlaceListRoutine::MoveNext()
         m_State = 2;
         return true;
     }
-    if (m_State != 1)
+    if (m_State != 1 || m_Request == nullptr)
         return false;
+    if (!m_Request->get_isDone())
+    {
+        m_Waited += OrvexSlippyMap::EngineCalls::DeltaTime();
+        if (m_Waited < m_Timeout)
+            return true;
+        MainUIBehaviour::LogWarning("The place list did not arrive within " + FormatDecimal(m_Timeout) +
+                                    " seconds; it is given up.");
+        m_Request->Dispose();
+        m_Request = nullptr;
+        m_Owner->SetNoticeText(MainUIBehaviour::kPlacesFailedText);
+        m_Current = m_Owner->StartCoroutine(m_Owner->ShowThenHide(MainUIBehaviour::kFailureNoticeSeconds));
+        m_State = 2;
+        return true;
+    }
     OrvexEngine::WWW* request = m_Request;
     m_Request = nullptr;
     Kestro::String* error = request->get_error();

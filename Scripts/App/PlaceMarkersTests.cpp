@@ -177,13 +177,28 @@ TEST_F(PlaceList, ListsBeyondTheBoundsAreCutOrRefusedAndSaySo)
     EXPECT_EQ(120, m_UI->m_MapBehaviour->get_Markers().Count());
     EXPECT_TRUE(Logged(capture, "The place list has 300 places; only the first 120 are shown."));
 
+    // The transfer stops at the bound: the reply is refused as it arrives, never held whole.
     OrvexApp::AppSettings::Set(OrvexApp::AppSettings::kPlaceListMaxBytes, std::to_string(reply.size() - 1));
     Load(reply);
     EXPECT_EQ(120, m_UI->m_PlaceMarkers.Count()) << "the markers shown stay";
-    EXPECT_TRUE(Logged(capture, "The place list could not be read: The reply is over " +
-                                    std::to_string(reply.size() - 1) + " bytes long; it is not read."));
+    EXPECT_TRUE(Logged(capture, "The place list could not be loaded: The response body is larger than the maximum of " +
+                                    std::to_string(reply.size() - 1) + " bytes."));
+    // A bound beyond what a transfer can hold leaves the transfer's own cap; the reply is read.
+    OrvexApp::AppSettings::Set(OrvexApp::AppSettings::kPlaceListMaxBytes, "1e12");
+    Load(reply);
+    EXPECT_EQ(120, m_UI->m_PlaceMarkers.Count());
     OrvexApp::AppSettings::Set(OrvexApp::AppSettings::kPlaceListMaxBytes, "");
     OrvexApp::AppSettings::Set(OrvexApp::AppSettings::kPlaceListMaxPlaces, "");
+
+    // A reply that takes longer than the time-out is given up: the notice says the places could
+    // not be loaded and goes, and the markers shown stay.
+    OrvexApp::AppSettings::Set(OrvexApp::AppSettings::kPlaceListTimeout, "0.5");
+    OrvexApp::AppSettings::Set(OrvexApp::AppSettings::kPlaceListUrl, AppServer::Get().URL("/slow/20000/places.json"));
+    m_UI->StartPlaceListDownload();
+    ASSERT_TRUE(RunFramesUntil([this] { return !IsShown(m_UI->m_NoticePanel); }));
+    EXPECT_EQ(120, m_UI->m_PlaceMarkers.Count());
+    EXPECT_TRUE(Logged(capture, "The place list did not arrive within 0.5 seconds; it is given up."));
+    OrvexApp::AppSettings::Set(OrvexApp::AppSettings::kPlaceListTimeout, "");
 }
 } // namespace PlaceMarkersTests
 

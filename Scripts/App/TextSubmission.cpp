@@ -49,9 +49,13 @@ OrvexEngine::WWW* PostSubmission(OrvexEngine::UI::InputField* input)
 }
 
 // Logs the failure and enables the sending behaviour again; the text stays for another try.
-void SubmissionFailed(OrvexEngine::Behaviour* behaviour)
+void SubmissionFailed(OrvexEngine::Behaviour* behaviour, OrvexEngine::WWW* request)
 {
-    MainUIBehaviour::LogWarning("The text could not be sent; it is kept for another try.");
+    Kestro::String* error = request != nullptr ? request->get_error() : nullptr;
+    MainUIBehaviour::LogWarning(error != nullptr && error->GetLength() > 0
+                                    ? "The text could not be sent (" + error->ToUTF8() +
+                                          "); it is kept for another try."
+                                    : std::string("The text could not be sent; it is kept for another try."));
     if (Alive(behaviour))
         behaviour->set_enabled(true);
 }
@@ -72,7 +76,7 @@ void FinishLocationPost(SubmitLocationRoutine& routine, OrvexEngine::WWW* reques
         SetActive(owner->m_SubmissionForm, false);
         return;
     }
-    SubmissionFailed(owner->m_SubmissionBehaviour);
+    SubmissionFailed(owner->m_SubmissionBehaviour, request);
     if (Alive(owner->m_NoticePanel))
     {
         owner->SetNoticeText(MainUIBehaviour::kSubmissionFailedText);
@@ -93,7 +97,7 @@ void FinishPanelPost(SubmitPanelRoutine& routine, OrvexEngine::WWW* request)
         SetActive(panel->m_Panel, false);
         return;
     }
-    SubmissionFailed(panel->m_Behaviour);
+    SubmissionFailed(panel->m_Behaviour, request);
     if (Alive(panel->m_FailureNotice))
         panel->m_FailureNotice->get_gameObject()->SetActive(true);
 }

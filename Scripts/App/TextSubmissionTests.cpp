@@ -232,6 +232,10 @@ TEST_F(Panels, ASentTextPutsItsMarkerWhereItWasSentFromAndAFailedOneKeepsTheForm
         EXPECT_TRUE(ui->m_SubmissionBehaviour->get_enabled());
         EXPECT_TRUE(IsShown(ui->m_NoticePanel)) << "the user is told";
         EXPECT_NE(std::string::npos, log.ConsoleText().find("could not be sent"));
+        if (c.posts > 0)
+        {
+            EXPECT_NE(std::string::npos, log.ConsoleText().find("The text could not be sent (")) << "it says why";
+        }
         EXPECT_EQ(1, ui->m_MapBehaviour->get_Markers().Count()) << "no marker for a text not sent";
         EXPECT_EQ(static_cast<std::size_t>(c.posts), AppServer::Get().TakePosts("submit").size());
         ASSERT_TRUE(RunFramesUntil([ui] { return !IsShown(ui->m_NoticePanel); }));
@@ -338,6 +342,19 @@ TEST_F(Panels, TheRemoteTextIsKeptTrimmedInThePreferencesAndAFailureStoresNothin
               DecodeForm(posts[0]));
     UserDefaults::ResetStandard();
     EXPECT_EQ("welcome back", RemoteText()) << "saved to the store at once";
+
+    // A reply longer than the bound is not kept, and says so; the text kept before stays.
+    AppServer::Get().SetReply("remote", std::string(OrvexApp::kRemoteTextMaxCharacters + 1, 'w'));
+    LogCapture log;
+    ASSERT_TRUE(request(AppServer::Get().URL("/echo/remote")));
+    AppServer::Get().TakePosts("remote");
+    EXPECT_EQ("welcome back", RemoteText());
+    size_t said = 0;
+    for (const LogCapture::Entry& entry : log.Entries())
+        said += entry.message == "The remote text is " + std::to_string(OrvexApp::kRemoteTextMaxCharacters + 1) +
+                                     " characters long, more than " +
+                                     std::to_string(OrvexApp::kRemoteTextMaxCharacters) + "; it is not kept.";
+    EXPECT_EQ(1U, said);
 }
 
 TEST_F(Panels, DismissingClosesThePanel)

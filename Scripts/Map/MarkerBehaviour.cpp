@@ -5,6 +5,8 @@
 #include "Scripts/Map/MapBehaviour.h"
 #include "Scripts/Map/MapImage.h"
 
+#include <cmath>
+
 KESTRO_CLASS(OrvexSlippyMap::MarkerBehaviour, OrvexEngine::MonoBehaviour, OrvexSlippyMap::kMapImage,
              OrvexSlippyMap::kMapNamespace, "MarkerBehaviour")
 {
@@ -44,6 +46,13 @@ void MarkerBehaviour::set_CoordinatesWgs84(Kestro::ArrayRef<double> coordinates)
     if (!coordinates)
         return;
     double& longitude = coordinates.Data()[0];
+    // A place off the numbers (NaN, infinite) has no position: the marker stays where it was
+    // rather than carry a NaN into its transform and every frame's physics.
+    if (coordinates.Length() < 2 || !std::isfinite(longitude) || !std::isfinite(coordinates.GetAt(1)))
+        return;
+    // Any number of turns comes back into range, not only one: 1e9 degrees is a place too.
+    if (longitude > 180.0 || longitude < -180.0)
+        longitude = std::fmod(longitude, 360.0);
     if (longitude > 180.0)
         longitude -= 360.0;
     else if (longitude < -180.0)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace MarkerBehaviourTests
 {
 const ::testing::Environment* const s_Environment = BridgeTestEnvironment::AddOnce();
@@ -69,13 +71,25 @@ TEST_F(Markers, PositionsWrapTheShortWayAndLongitudesComeBackIntoRange)
     EXPECT_TRUE(map->get_IsDirty());
 
     // Created beyond the date line, a marker keeps the array it was given, brought back in range.
-    for (const auto& [given, stored] : {std::pair{190.0, -170.0}, {-185.0, 175.0}, {180.0, 180.0}})
+    for (const auto& [given, stored] :
+         {std::pair{190.0, -170.0}, {-185.0, 175.0}, {180.0, 180.0}, {730.0, 10.0}, {-1e9, 80.0}})
     {
         Kestro::ArrayRef<double> coordinates = NewPair(given, 0.0);
         MarkerBehaviour* made =
             map->CreateMarker<MarkerBehaviour>(Kestro::String::New("Wrapped"), coordinates, Picture("Wrapped"));
         EXPECT_EQ(coordinates, made->get_CoordinatesWgs84()) << given;
         EXPECT_EQ(stored, coordinates.GetAt(0)) << given;
+    }
+
+    // A coordinate that is no number leaves the marker where it was, its transform finite.
+    const OrvexEngine::Vector3 before = east->get_transform()->get_position();
+    const Kestro::ArrayRef<double> kept = east->get_CoordinatesWgs84();
+    for (const auto& [longitude, latitude] : {std::pair{std::nan(""), 0.0}, {HUGE_VAL, 0.0}, {10.0, -HUGE_VAL}})
+    {
+        east->set_CoordinatesWgs84(NewPair(longitude, latitude));
+        EXPECT_EQ(kept, east->get_CoordinatesWgs84());
+        EXPECT_EQ(before.x, east->get_transform()->get_position().x);
+        EXPECT_EQ(before.z, east->get_transform()->get_position().z);
     }
 }
 

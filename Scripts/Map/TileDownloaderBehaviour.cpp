@@ -123,6 +123,9 @@ TileDownloaderBehaviour* TileDownloaderBehaviour::s_Instance = nullptr;
 
 namespace TileDownloaderDetail
 {
+// The longest transfer error a failure's line quotes.
+constexpr std::size_t kMaxReasonBytes = 200;
+
 std::string UTF8(Kestro::String* text)
 {
     return text != nullptr ? text->ToUTF8() : std::string();
@@ -316,7 +319,20 @@ void TileDownload::Received()
 {
     Kestro::String* error = m_Request->get_error();
     if (error != nullptr && error->GetLength() > 0)
-        return Fail("the request failed");
+    {
+        // The transfer's own words say what went wrong (a redirect loop, a reset, a body over the
+        // tile's limit); a server's text is cut short so one line stays one line.
+        std::string why = error->ToUTF8();
+        if (why.size() > TileDownloaderDetail::kMaxReasonBytes)
+            why = why.substr(0, TileDownloaderDetail::kMaxReasonBytes) + "...";
+        for (char& c : why)
+            if (c == '\n' || c == '\r')
+                c = ' ';
+        while (!why.empty() && (why.back() == '.' || why.back() == ' '))
+            why.pop_back();
+        const std::string reason = "the request failed: " + why;
+        return Fail(reason.c_str());
+    }
     Kestro::ArrayRef<std::uint8_t> bytes = m_Request->get_bytes();
     const std::size_t size = bytes ? static_cast<std::size_t>(bytes.Length()) : 0;
     const std::uint8_t* data = size > 0 ? bytes.Data() : nullptr;

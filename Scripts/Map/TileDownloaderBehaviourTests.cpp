@@ -13,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,7 @@ TEST_F(Downloads, FaultyRepliesLeaveTheTileBlankTheIndexCleanAndTheOtherTilesLoa
     downloader->set_StallTimeout(0.3F);
     const char* const faults[] = {"stall",    "truncated", "cut",   "reset", "missing",
                                   "notimage", "noise",     "large", "bomb"};
+    LogCapture log;
     std::vector<TileBehaviour*> faulty;
     std::vector<TileBehaviour*> healthy;
     for (int i = 0; i < int(std::size(faults)); ++i)
@@ -235,6 +237,18 @@ TEST_F(Downloads, FaultyRepliesLeaveTheTileBlankTheIndexCleanAndTheOtherTilesLoa
             << faults[i];
         ExpectTileColour(healthy[i], 3, i, 3);
     }
+    // A failed transfer's line says why in the transfer's words.
+    std::map<std::string, std::string> failures;
+    for (const LogCapture::Entry& entry : log.Entries())
+        for (const char* fault : faults)
+            if (entry.message.find(std::string("/") + fault + "/3/") != std::string::npos)
+                failures[fault] = entry.message;
+    EXPECT_NE(std::string::npos, failures["reset"].find("(the request failed: The network connection was lost)."))
+        << failures["reset"];
+    EXPECT_NE(std::string::npos, failures["large"].find("(the request failed: The response body is larger than"))
+        << failures["large"];
+    for (const auto& [fault, line] : failures)
+        EXPECT_EQ(std::string::npos, line.find("(the request failed)")) << line;
     // No texture outlives a failed decode, and only whole tile files are in the folder.
     EXPECT_EQ(int(std::size(faults)), LiveTextures());
     EXPECT_EQ(int(std::size(faults)), downloader->get_Tiles().Count());

@@ -60,14 +60,14 @@ bool KeyboardAvailable()
 Kestro::Object* OpenKeyboard(Kestro::String* text, std::int32_t layout, bool autocorrection, bool multiline,
                              bool secure)
 {
-    auto* construct =
-        Registered<void(Kestro::Object*, KeyboardArguments*, Kestro::String*, Kestro::String*)>(kKeyboardConstruct);
+    auto* construct = Registered<KeyboardConstructCall>(kKeyboardConstruct);
     if (construct == nullptr)
         return nullptr;
     Kestro::Object* keyboard = NewOfClass("TouchScreenKeyboard");
     KeyboardArguments arguments{static_cast<std::uint32_t>(layout), autocorrection ? 1U : 0U, multiline ? 1U : 0U,
                                 secure ? 1U : 0U, 0U};
-    construct(keyboard, &arguments, text != nullptr ? text : EmptyText(), EmptyText());
+    construct(keyboard, reinterpret_cast<KeyboardRecord*>(&arguments), text != nullptr ? text : EmptyText(),
+              EmptyText());
     return keyboard;
 }
 

@@ -15,6 +15,8 @@
 
 namespace OrvexEngine
 {
+// Defined by the keyboard face (Scripts/Engine/Input), which this library does not link.
+struct TouchScreenKeyboard_InternalConstructorHelperArguments;
 // The input face's enumeration (Scripts/Engine/Input/Input.h), declared here only so that its
 // registered call is made through its own type.
 enum class IMECompositionMode : std::int32_t;
@@ -107,6 +109,16 @@ struct KeyboardArguments
     std::uint32_t secure;
     std::uint32_t alert;
 };
+
+// The record's type as the keyboard face registers its constructor with it: the constructor is
+// called through exactly that function type (a call through another type, even of a record laid
+// out alike, is undefined and stops a sanitized player), and stand-ins register with it too.
+using KeyboardRecord = ::OrvexEngine::TouchScreenKeyboard_InternalConstructorHelperArguments;
+using KeyboardConstructCall = void(Kestro::Object*, KeyboardRecord*, Kestro::String*, Kestro::String*);
+inline KeyboardArguments* ArgumentsOf(KeyboardRecord* record)
+{
+    return reinterpret_cast<KeyboardArguments*>(record);
+}
 } // namespace InputFieldPlatform
 } // namespace UI
 } // namespace OrvexEngine

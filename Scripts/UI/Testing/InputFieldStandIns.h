@@ -135,9 +135,11 @@ inline Kestro::String* EventCommandName(Kestro::Object*)
 {
     return Kestro::String::New(s_Current.commandName);
 }
-inline void KeyboardConstruct(Kestro::Object*, OrvexEngine::UI::InputFieldPlatform::KeyboardArguments* arguments,
+inline void KeyboardConstruct(Kestro::Object*, OrvexEngine::UI::InputFieldPlatform::KeyboardRecord* record,
                               Kestro::String* text, Kestro::String*)
 {
+    const OrvexEngine::UI::InputFieldPlatform::KeyboardArguments* arguments =
+        OrvexEngine::UI::InputFieldPlatform::ArgumentsOf(record);
     s_Keyboard.text = std::u16string(text->GetView());
     s_Keyboard.active = true;
     s_Keyboard.done = false;

@@ -1,10 +1,26 @@
 #include "Runtime/Platform/iPhone/Preferences/PlayerPrefs.h"
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/UTFConversion.h"
 
 #include <cstring>
 #include <string>
+
+namespace
+{
+// The store, after saying once what was wrong with its file when it was read: a damaged file
+// reads as fewer entries (or none), which a person should hear of rather than find a fresh start.
+UserDefaults& Store()
+{
+    UserDefaults& store = UserDefaults::Standard();
+    const std::string damage = store.TakeDamage();
+    if (!damage.empty())
+        WarningString("The preferences file " + store.GetPath() + " is damaged (" + damage +
+                      "): what could not be read is lost, and the file is written whole at the next save.");
+    return store;
+}
+} // namespace
 
 std::string PlayerPrefs::EscapeKey(const std::string& key)
 {
@@ -21,7 +37,7 @@ bool PlayerPrefs::SetInt(const std::string& key, int value)
 {
     if (!IsValidUTF8(key))
         return false;
-    UserDefaults::Standard().SetInteger(EscapeKey(key), value);
+    Store().SetInteger(EscapeKey(key), value);
     return true;
 }
 
@@ -29,7 +45,7 @@ bool PlayerPrefs::SetString(const std::string& key, const std::string& value)
 {
     if (!IsValidUTF8(key) || !IsValidUTF8(value))
         return false;
-    UserDefaults::Standard().SetString(EscapeKey(key), value);
+    Store().SetString(EscapeKey(key), value);
     return true;
 }
 
@@ -37,7 +53,7 @@ int PlayerPrefs::GetInt(const std::string& key, int defaultValue)
 {
     if (!IsValidUTF8(key))
         return defaultValue;
-    std::optional<UserDefaults::Value> value = UserDefaults::Standard().ValueForKey(EscapeKey(key));
+    std::optional<UserDefaults::Value> value = Store().ValueForKey(EscapeKey(key));
     if (!value || value->kind != UserDefaults::Value::kNumber || value->objCType == 0 ||
         std::strchr("cCiIsSlLqQ", value->objCType) == nullptr)
         return defaultValue;
@@ -48,7 +64,7 @@ std::string PlayerPrefs::GetString(const std::string& key, const std::string& de
 {
     if (!IsValidUTF8(key))
         return defaultValue;
-    std::optional<UserDefaults::Value> value = UserDefaults::Standard().ValueForKey(EscapeKey(key));
+    std::optional<UserDefaults::Value> value = Store().ValueForKey(EscapeKey(key));
     // The file may hold text of another writer's: what is not UTF-8 is not answered.
     if (!value || value->kind != UserDefaults::Value::kString || !IsValidUTF8(value->text))
         return defaultValue;
@@ -57,5 +73,5 @@ std::string PlayerPrefs::GetString(const std::string& key, const std::string& de
 
 bool PlayerPrefs::Sync()
 {
-    return UserDefaults::Standard().Synchronize();
+    return Store().Synchronize();
 }

@@ -1,6 +1,7 @@
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Runtime/Platform/iPhone/Preferences/PlayerPrefs.h"
+#include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -128,4 +129,53 @@ TEST(PlayerPrefs, InvalidTextInThePreferenceFileReadsAsTheDefault)
     EXPECT_EQ("default", PlayerPrefs::GetString("caf\xc3\xa9", "default"));
     EXPECT_EQ("fine", PlayerPrefs::GetString("ok", "default"));
     EXPECT_EQ("default", PlayerPrefs::GetString("bad\xff", "default"));
+}
+
+// A damaged preference file (cut before its header, overwritten, lines torn) says so once, naming
+// the file, keeps what it can read, and is written whole at the next save; a whole one says nothing.
+TEST(PlayerPrefs, ADamagedPreferenceFileIsNamedOnceAndWrittenWholeAgain)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        const char* damage; // nullptr: whole
+        int kept;           // what "kept" reads as afterwards
+    };
+    const Case cases[] = {
+        {"whole", "OrvexUserDefaults 1\nq kept\t3\n", nullptr, 3},
+        {"empty", "", "(it is empty)", -1},
+        {"cut in the header", "OrvexUserDef", "(it does not start with the store's header)", -1},
+        {"overwritten", std::string("\0\0\0\0q kept\t3\n", 12), "(it does not start with the store's header)", -1},
+        {"a torn line", "OrvexUserDefaults 1\nq kept\t3\nq other\t", "(1 of its lines is damaged)", 3},
+        {"two torn lines", "OrvexUserDefaults 1\nq kept\t3\nx\nq n\t1x\n", "(2 of its lines are damaged)", 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LibraryFolder library;
+        const std::string path = UserDefaults::Standard().GetPath();
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << c.text;
+        UserDefaults::ResetStandard();
+        LogCapture log;
+        EXPECT_EQ(c.kept, PlayerPrefs::GetInt("kept", -1));
+        EXPECT_EQ(-1, PlayerPrefs::GetInt("missing", -1));
+        int warnings = 0;
+        for (const LogCapture::Entry& entry : log.Entries())
+        {
+            if (entry.message.find("The preferences file " + path + " is damaged ") == std::string::npos)
+                continue;
+            ++warnings;
+            EXPECT_NE(std::string::npos, entry.message.find(c.damage != nullptr ? c.damage : "?")) << entry.message;
+        }
+        EXPECT_EQ(c.damage != nullptr ? 1 : 0, warnings);
+        // Written whole, the next start reads it without a word.
+        EXPECT_TRUE(PlayerPrefs::SetInt("after", 1));
+        EXPECT_TRUE(PlayerPrefs::Sync());
+        UserDefaults::ResetStandard();
+        EXPECT_EQ(1, PlayerPrefs::GetInt("after", -1));
+        EXPECT_EQ(c.kept, PlayerPrefs::GetInt("kept", -1));
+        EXPECT_EQ(warnings, int(log.Entries().size()));
+    }
 }
