@@ -902,13 +902,28 @@ FMOD_RESULT ReadSource(SystemImpl* sys, const char* name, FMOD_MODE mode, FMOD_C
             fileClose(handle, user);
             return r;
         }
-        bytes.resize(length);
-        unsigned int got = 0;
-        r = fileRead(handle, bytes.data(), length, &got, user);
+        // The size a callback gives may be a claim (a download's total estimated from a length header):
+        // the bytes grow by what each read delivers, never by the claim at once.
+        const unsigned int kBlock = 64u << 10;
+        std::size_t total = 0;
+        while (total < length)
+        {
+            const unsigned int want = std::min<unsigned int>(kBlock, static_cast<unsigned int>(length - total));
+            bytes.resize(total + want);
+            unsigned int got = 0;
+            r = fileRead(handle, bytes.data() + total, want, &got, user);
+            if (r != FMOD_OK && r != FMOD_ERR_FILE_EOF)
+            {
+                fileClose(handle, user);
+                bytes.clear();
+                return r;
+            }
+            total += std::min(got, want);
+            if (r == FMOD_ERR_FILE_EOF || got < want)
+                break;
+        }
         fileClose(handle, user);
-        if (r != FMOD_OK && r != FMOD_ERR_FILE_EOF)
-            return r;
-        bytes.resize(std::min(got, length));
+        bytes.resize(total);
         return FMOD_OK;
     }
     FILE* f = std::fopen(name, "rb");

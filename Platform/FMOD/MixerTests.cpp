@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -406,6 +408,66 @@ TEST_F(MixerTest, NonBlockingSoundOpensAtTheNextUpdate)
     system->update();
     bad->getOpenState(&state, nullptr, nullptr, nullptr);
     EXPECT_EQ(state, FMOD_OPENSTATE_ERROR);
+}
+
+namespace MixerTestsDetail
+{
+// A sound's own file callbacks over bytes in memory, claiming a size of their choosing (as a
+// download estimates its total from a length header) and noting the largest read asked for.
+struct ClaimedFile
+{
+    std::vector<unsigned char> bytes;
+    unsigned int claimed = 0;
+    std::size_t position = 0;
+    unsigned int largestRead = 0;
+};
+
+FMOD_RESULT ClaimedOpen(const char*, int, unsigned int* size, void** handle, void** user)
+{
+    auto* file = static_cast<ClaimedFile*>(*user);
+    *size = file->claimed;
+    *handle = file;
+    return FMOD_OK;
+}
+
+FMOD_RESULT ClaimedClose(void*, void*)
+{
+    return FMOD_OK;
+}
+
+FMOD_RESULT ClaimedRead(void* handle, void* buffer, unsigned int count, unsigned int* got, void*)
+{
+    auto* file = static_cast<ClaimedFile*>(handle);
+    file->largestRead = std::max(file->largestRead, count);
+    const std::size_t n = std::min<std::size_t>(count, file->bytes.size() - file->position);
+    std::memcpy(buffer, file->bytes.data() + file->position, n);
+    file->position += n;
+    *got = static_cast<unsigned int>(n);
+    return n < count ? FMOD_ERR_FILE_EOF : FMOD_OK;
+}
+} // namespace MixerTestsDetail
+
+TEST_F(MixerTest, ASizeClaimedByFileCallbacksIsReadAsItArrivesNotAllocatedAtOnce)
+{
+    using namespace MixerTestsDetail;
+    StartWavWriter();
+    WriteClip(dir.file("sine.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, source, 48000);
+    ClaimedFile file;
+    file.bytes = ReadBytes(dir.file("sine.wav"));
+    file.claimed = 200u << 20; // within the source limit, far beyond what arrives
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.useropen = reinterpret_cast<void*>(&ClaimedOpen);
+    info.userclose = reinterpret_cast<void*>(&ClaimedClose);
+    info.userread = reinterpret_cast<void*>(&ClaimedRead);
+    info.userdata = &file;
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(system->createSound("download", FMOD_CREATESTREAM, &info, &sound), FMOD_OK);
+    unsigned int length = 0;
+    sound->getLength(&length, FMOD_TIMEUNIT_PCM);
+    EXPECT_EQ(length, source.size());
+    EXPECT_LE(file.largestRead, 1u << 20) << "the claimed size was asked for in one read";
+    sound->release();
 }
 
 TEST_F(MixerTest, ChannelPoolRunsOutAndFaultsAreInjectedByCallName)

@@ -4,6 +4,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/Testing/AudioClipFuzzing.h"
+#include "Runtime/Audio/Testing/AudioStreamFuzzing.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Objects/Testing/ObjectSerializeTestSupport.h"
@@ -375,6 +376,32 @@ TEST(AudioClipFuzzSeeds, EverySeedLoadsOrIsRefusedCleanly)
     FMOD::Testing::SetFakeDrivers(nullptr);
     FMOD::SetDecodeLimits(FMOD::DecodeLimits());
 }
+}
+
+TEST(AudioStreamFuzzSeeds, EverySeedPlaysOrIsRefusedCleanly)
+{
+    LogCapture log;
+    log.AllowAnyErrors();
+    TestTemporaryFolder folder;
+    std::map<std::string, int> states;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(ORVEX_AUDIO_STREAM_SEEDS))
+    {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        states[entry.path().filename().string()] =
+            RunAudioStreamFuzzInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), folder.Path());
+    }
+    EXPECT_EQ(states["wav_whole"], SoundHandle::kLoaded);
+    EXPECT_EQ(states["wav_typed_compressed"], SoundHandle::kLoaded);
+    EXPECT_EQ(states["wav_streamed_half"], SoundHandle::kLoaded);
+    EXPECT_EQ(states["wav_stream_overstated_total"], SoundHandle::kLoaded)
+        << "a total claimed far beyond what arrives still plays what arrived";
+    EXPECT_EQ(states["tracker_stream_refused"], SoundHandle::kNone);
+    EXPECT_EQ(states["raw_pcm_streamed"], SoundHandle::kNone) << "raw samples need a clip's rate and channels";
+    SetManagerInTable(AudioManager::kManagerTableSlot, nullptr);
+    SetAudioDataFolder("");
+    FMOD::Testing::SetFakeDrivers(nullptr);
+    FMOD::SetDecodeLimits(FMOD::DecodeLimits());
 }
 
 namespace AudioClipDownloadTestsDetail

@@ -267,7 +267,11 @@ bool Font::RenderGlyphBitmap(UInt32 code, int size, float scale, UInt32 style, G
     FT_Bitmap* bitmap = &slot->bitmap;
     if (bitmap->width > unsigned(kMaxGlyphSide) || bitmap->rows > unsigned(kMaxGlyphSide))
         return false;
-    if (bitmap->pixel_mode != FT_PIXEL_MODE_GRAY)
+    // A bitmap face's glyph may claim a box and carry no bits for it (its bitmap lines missing):
+    // nothing to draw or convert.
+    if (bitmap->buffer == nullptr && bitmap->width != 0 && bitmap->rows != 0)
+        return false;
+    if (bitmap->pixel_mode != FT_PIXEL_MODE_GRAY && bitmap->buffer != nullptr)
     {
         FT_Bitmap* scratch = GetFreeTypeScratchBitmap();
         if (FT_Bitmap_Convert(library, bitmap, scratch, 4) != 0)

@@ -343,3 +343,21 @@ TEST_F(DynamicFontTextureTest, GlyphsNoTextureCouldHoldAreNotRendered)
         EXPECT_EQ(256u, font.GetTextureHeight());
     }
 }
+
+TEST_F(DynamicFontTextureTest, ABitmapGlyphWithoutItsBitsIsNotRenderedAndTheOthersAre)
+{
+    using namespace DynamicFontTextureTestsDetail;
+    // 'A' claims an 8 x 8 box but its bitmap lines are missing; 'B' has its bits.
+    const std::string bdf = "STARTFONT 2.1\nFONT -orvex-tiny-medium-r-normal--8-80-75-75-c-80-iso10646-1\n"
+                            "SIZE 8 75 75\nFONTBOUNDINGBOX 8 8 0 -1\nCHARS 2\n"
+                            "STARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 8 0\nBBX 8 8 0 -1\nENDCHAR\n"
+                            "STARTCHAR B\nENCODING 66\nSWIDTH 500 0\nDWIDTH 8 0\nBBX 6 7 1 0\nBITMAP\n"
+                            "F8\n84\n84\nF8\n84\n84\nF8\nENDCHAR\nENDFONT\n";
+    Font& font = NewDynamicFont("", {"Orvex Tiny"}, 8);
+    font.SetFontData(reinterpret_cast<const UInt8*>(bdf.data()), bdf.size());
+    font.PostLoad(kPostLoadCreatedFromCode);
+    const UInt16 codes[] = {'A', 'B'};
+    EXPECT_TRUE(font.RequestCharacters(codes, 2, 8, 1.0F, 0, nullptr));
+    EXPECT_EQ(0.0F, font.CharacterAdvance('A', 8, 0));
+    EXPECT_EQ(8.0F, font.CharacterAdvance('B', 8, 0));
+}
