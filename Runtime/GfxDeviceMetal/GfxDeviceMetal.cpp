@@ -414,14 +414,13 @@ bool GfxDeviceMetal::IsShaderActive(ShaderType stage)
 }
 
 GpuProgram* GfxDeviceMetal::CreateGpuProgram(int programType, const char* source, size_t sourceLength,
-                                              GpuProgramOutput& output)
+                                             GpuProgramOutput& output)
 {
     switch (programType)
     {
         case kShaderGpuProgramGLES31AEP:
         case kShaderGpuProgramGLES31:
-        case kShaderGpuProgramGLES3:
-            return CreateGlslGpuProgramMetal(m_Device.get(), source, sourceLength, output);
+        case kShaderGpuProgramGLES3: return CreateGlslGpuProgramMetal(m_Device.get(), source, sourceLength, output);
         default: return GfxThreadableDevice::CreateGpuProgram(programType, source, sourceLength, output);
     }
 }

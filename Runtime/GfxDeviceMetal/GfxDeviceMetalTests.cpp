@@ -1,8 +1,8 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/VertexInputBindings.h"
 #include "Runtime/GfxDeviceMetal/GfxDeviceMetal.h"
 #include "Runtime/GfxDeviceMetal/GpuProgramMetal.h"
 #include "Runtime/GfxDeviceMetal/Testing/MetalTestShell.h"
-#include "Runtime/GfxDevice/VertexInputBindings.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Tools/TestSupport/LogCapture.h"
@@ -1116,8 +1116,7 @@ TEST_F(GfxDeviceMetalDrawTest, ADrawWritesEveryColourTargetItsOwnOutput)
 {
     const std::string source = kFourTargetsProgram;
     GpuProgramMetal fourVertex(kShaderGpuProgramMetalVS, device->GetMTLDevice().get(), source.data(), source.size());
-    GpuProgramMetal fourFragment(kShaderGpuProgramMetalFS, device->GetMTLDevice().get(), source.data(),
-                                 source.size());
+    GpuProgramMetal fourFragment(kShaderGpuProgramMetalFS, device->GetMTLDevice().get(), source.data(), source.size());
     RenderTargetSetup setup{};
     for (int i = 0; i < 4; ++i)
         setup.color[i] = Surface(true, 8, MTLPixelFormatRGBA8Unorm);
@@ -1425,8 +1424,9 @@ TEST_F(GfxDeviceMetalDrawTest, AnOpenGLESProgramThatDoesNotCompileIsUnsupportedA
         const char* source;
         const char* message;
     } cases[] = {
-        {"a syntax error", "#version 300 es\n#ifdef VERTEX\nvoid main() { gl_Position = ; }\n#endif\n"
-                           "#ifdef FRAGMENT\nout lowp vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n",
+        {"a syntax error",
+         "#version 300 es\n#ifdef VERTEX\nvoid main() { gl_Position = ; }\n#endif\n"
+         "#ifdef FRAGMENT\nout lowp vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n",
          "Compilation failed\n"},
         {"no fragment stage", "#version 300 es\n#ifdef VERTEX\nvoid main() { gl_Position = vec4(0.0); }\n#endif\n",
          "Metal: A GLSL program needs a vertex and a fragment stage with the entry point 'xlatMtlMain'\n"},

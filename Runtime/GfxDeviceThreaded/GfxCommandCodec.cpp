@@ -158,8 +158,7 @@ void GfxCommandWriter::WriteClientSurfaceCreation(GfxCommand command, RenderSurf
     RecordWritten();
 }
 
-void GfxCommandWriter::WriteClientSubProgramDestruction(ShaderSubProgram* subProgram,
-                                                       GpuProgramParameters* parameters)
+void GfxCommandWriter::WriteClientSubProgramDestruction(ShaderSubProgram* subProgram, GpuProgramParameters* parameters)
 {
     using namespace GfxCommandCodec;
     m_Stream->WriteValueType<UInt32>(kGfxCmd_DestroySubProgram, 4);

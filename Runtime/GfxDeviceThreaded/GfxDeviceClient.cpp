@@ -1643,10 +1643,12 @@ void GfxDeviceClient::ExecuteAsync(GfxAsyncCommandFunc* command, GfxDeviceAsyncC
 // --- Display lists ---------------------------------------------------------------------------------
 
 ThreadedDisplayList::ThreadedDisplayList(GfxDeviceClient& client, const void* bytes, size_t size)
-    : m_Client(client), m_Bytes(kMemGfxDevice), m_CalledLists(kMemGfxDevice),
-      m_Patches{dynamic_array<ValuePatch>(kMemDynamicArray), dynamic_array<ValuePatch>(kMemDynamicArray),
-                dynamic_array<ValuePatch>(kMemDynamicArray), dynamic_array<ValuePatch>(kMemDynamicArray),
-                dynamic_array<ValuePatch>(kMemDynamicArray)}
+    : m_Client(client), m_Bytes(kMemGfxDevice),
+      m_CalledLists(kMemGfxDevice), m_Patches{dynamic_array<ValuePatch>(kMemDynamicArray),
+                                              dynamic_array<ValuePatch>(kMemDynamicArray),
+                                              dynamic_array<ValuePatch>(kMemDynamicArray),
+                                              dynamic_array<ValuePatch>(kMemDynamicArray),
+                                              dynamic_array<ValuePatch>(kMemDynamicArray)}
 {
     m_Bytes.resize_uninitialized(size);
     if (size != 0)
@@ -1763,8 +1765,7 @@ void ThreadedDisplayList::ApplyPatches(const ShaderPropertySheet& properties)
     for (int group = 0; group < kPatchGroupCount; ++group)
     {
         for (const ValuePatch& patch : m_Patches[group])
-            GfxDeviceClientDetail::ResolvePatchValue(group, patch, properties, builtins,
-                                                     m_Bytes.data() + patch.offset);
+            GfxDeviceClientDetail::ResolvePatchValue(group, patch, properties, builtins, m_Bytes.data() + patch.offset);
     }
 }
 

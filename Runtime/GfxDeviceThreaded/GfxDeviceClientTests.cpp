@@ -21,8 +21,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <map>
+#include <thread>
 #include <vector>
 
 namespace GfxDeviceClientTests
@@ -749,10 +749,10 @@ struct PreparedPass
 
     static void Declare(GpuProgramParameters& parameters)
     {
-        parameters.AddValueParam("_PatchTint", 0, 0, 4, -1, nullptr);       // global sheet: patched
-        parameters.AddValueParam("_PatchFade", 1, 0, 1, -1, nullptr);       // global sheet: patched
-        parameters.AddMatrixParam("_PatchWarp", 2, 0, 4, 4, -1, nullptr);   // no sheet yet: patched
-        parameters.AddValueParam("_PatchMaterial", 3, 0, 4, -1, nullptr);   // the material's: kept
+        parameters.AddValueParam("_PatchTint", 0, 0, 4, -1, nullptr);     // global sheet: patched
+        parameters.AddValueParam("_PatchFade", 1, 0, 1, -1, nullptr);     // global sheet: patched
+        parameters.AddMatrixParam("_PatchWarp", 2, 0, 4, 4, -1, nullptr); // no sheet yet: patched
+        parameters.AddValueParam("_PatchMaterial", 3, 0, 4, -1, nullptr); // the material's: kept
     }
 
     RecordOnlyProgram program;
@@ -866,7 +866,8 @@ public:
         for (int i = 0; i < 2000 && !letGo.load(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         wasLetGo = letGo.load();
-        valueCount = parameters[kShaderVertex] != nullptr ? int(parameters[kShaderVertex]->GetValueParams().size()) : -1;
+        valueCount =
+            parameters[kShaderVertex] != nullptr ? int(parameters[kShaderVertex]->GetValueParams().size()) : -1;
     }
     void DestroySubProgram(ShaderSubProgram* subProgram) override { ++destroyed; }
 

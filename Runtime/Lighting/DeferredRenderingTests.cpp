@@ -927,9 +927,9 @@ TEST_F(DeferredScene, TheLightPassDrawsDirectionalSpotAndPointLightsWithTheirSha
         SCOPED_TRACE(testing::Message() << "light " << lit << ", screen-space " << c.second);
         // A point light's map is a cube of a float or half format.
         const GraphicsCaps& caps = GetGraphicsCaps();
-        if (lit == 1 && !(caps.hasRenderToCubemap && (caps.supportsRenderTextureFormat[14] ||
-                                                      caps.supportsRenderTextureFormat[12] ||
-                                                      caps.supportsRenderTextureFormat[15])))
+        if (lit == 1 && !(caps.hasRenderToCubemap &&
+                          (caps.supportsRenderTextureFormat[14] || caps.supportsRenderTextureFormat[12] ||
+                           caps.supportsRenderTextureFormat[15])))
             continue;
         m_Settings->settings->SetUseScreenSpaceShadows(c.second);
         ASSERT_EQ(lit == 0 ? kLightDirectional : (lit == 3 ? kLightSpot : kLightPoint), m_Lights[lit]->record->type);

@@ -157,8 +157,7 @@ std::vector<UInt8> ReadTextureIDOnOwner(GfxDeviceGLES& device, TextureID texture
 // The RGBA pixels of level 0 of the GL texture behind a texture ID, read through a framebuffer
 // on the OpenGL ES device, by a thread that holds it (published: the device the test draws with,
 // which hands the OpenGL ES device over when it is the threaded client in front of it).
-std::vector<UInt8> ReadTextureID(GfxDevice& published, GfxDeviceGLES& device, TextureID texture, int width,
-                                 int height)
+std::vector<UInt8> ReadTextureID(GfxDevice& published, GfxDeviceGLES& device, TextureID texture, int width, int height)
 {
     const bool handedOver = &published != &device;
     if (handedOver)
@@ -205,8 +204,7 @@ TEST_F(TextureOnDriver, OddSizedETCTexturesShowTheBlocksTheyHold)
         ASSERT_TRUE(DecompressNativeTextureFormat(kTexFormatETC2_RGB, c.paddedWidth, c.paddedHeight, padded.data(),
                                                   padded.size(), c.paddedWidth, c.paddedHeight, expected.data()));
         EXPECT_TRUE(ImagesMatch(ReadTextureID(Device(), device, texture.GPUTextureID(), c.paddedWidth, c.paddedHeight),
-                                expected,
-                                c.paddedWidth, c.paddedHeight, ImageTolerance{0, 0.0}, "etc-odd-size"));
+                                expected, c.paddedWidth, c.paddedHeight, ImageTolerance{0, 0.0}, "etc-odd-size"));
         DestroyTexture();
     }
 }
