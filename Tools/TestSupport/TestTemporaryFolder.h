@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 class TestTemporaryFolder
@@ -50,8 +53,23 @@ public:
     {
         if (!m_Owner)
             return;
+        // A file a thread of the test is still closing or renaming can make one pass fail: a few
+        // more passes, then the reason on the error stream (the loaded rerun reports what is left).
+        std::error_code error;
+        for (int attempt = 0; attempt < 20; ++attempt)
+        {
+            error.clear();
+            std::filesystem::remove_all(m_Path, error);
+            std::error_code missing;
+            if (!error && !std::filesystem::exists(m_Path, missing))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::error_code missing;
+        if (std::filesystem::exists(m_Path, missing))
+            std::fprintf(stderr, "The test folder %s could not be removed: %s\n", m_Path.c_str(),
+                         error.message().c_str());
         std::error_code ignored;
-        std::filesystem::remove_all(m_Path, ignored);
         std::filesystem::remove(m_Path.parent_path(), ignored); // only when empty: no other test uses it
     }
     TestTemporaryFolder(const TestTemporaryFolder&) = delete;
