@@ -3,26 +3,14 @@
 // audio tests replay them. Run with
 //   ./dev fuzz fuzz_audio_clip 300
 #include "Runtime/Audio/Testing/AudioClipFuzzing.h"
-#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
-#include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
-#include "Runtime/Objects/BaseClasses/ClassRegistry.h"
-#include "Runtime/Objects/Startup/ObjectModelStartup.h"
+#include "Runtime/Audio/Testing/AudioFuzzTargetStartup.h"
 
-#include <cstdarg>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace FuzzAudioClipDetail
 {
 std::string s_DataFolder;
-
-// Damaged data reports itself by the thousand.
-int DiscardConsole(int, const char*, va_list)
-{
-    return 0;
-}
 } // namespace FuzzAudioClipDetail
 
 // libvorbis keeps the header block of a stream whose open fails part way (inside libsndfile's
@@ -34,14 +22,7 @@ extern "C" const char* __lsan_default_suppressions()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    RuntimeInitialize();
-    InitializeObjectModel();
-    CallClassInitCallbacks();
-    SetPrintConsoleOverride(&FuzzAudioClipDetail::DiscardConsole);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    char pattern[] = "/tmp/fuzz_audio_clip_XXXXXX";
-    if (const char* folder = mkdtemp(pattern))
-        FuzzAudioClipDetail::s_DataFolder = folder;
+    FuzzAudioClipDetail::s_DataFolder = StartAudioFuzzTarget("/tmp/fuzz_audio_clip_XXXXXX");
     return 0;
 }
 

@@ -2,27 +2,15 @@
 // total the server may have overstated (Testing/AudioStreamFuzzing.h). Seeds: the folder
 // fuzz_audio_stream_seeds beside this file; the audio tests replay them. Run with
 //   ./dev fuzz fuzz_audio_stream 300
+#include "Runtime/Audio/Testing/AudioFuzzTargetStartup.h"
 #include "Runtime/Audio/Testing/AudioStreamFuzzing.h"
-#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
-#include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
-#include "Runtime/Objects/BaseClasses/ClassRegistry.h"
-#include "Runtime/Objects/Startup/ObjectModelStartup.h"
 
-#include <cstdarg>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace FuzzAudioStreamDetail
 {
 std::string s_DataFolder;
-
-// Damaged data reports itself by the thousand.
-int DiscardConsole(int, const char*, va_list)
-{
-    return 0;
-}
 } // namespace FuzzAudioStreamDetail
 
 // libvorbis keeps the header block of a stream whose open fails part way (inside libsndfile's
@@ -34,14 +22,7 @@ extern "C" const char* __lsan_default_suppressions()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    RuntimeInitialize();
-    InitializeObjectModel();
-    CallClassInitCallbacks();
-    SetPrintConsoleOverride(&FuzzAudioStreamDetail::DiscardConsole);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    char pattern[] = "/tmp/fuzz_audio_stream_XXXXXX";
-    if (const char* folder = mkdtemp(pattern))
-        FuzzAudioStreamDetail::s_DataFolder = folder;
+    FuzzAudioStreamDetail::s_DataFolder = StartAudioFuzzTarget("/tmp/fuzz_audio_stream_XXXXXX");
     return 0;
 }
 
