@@ -406,36 +406,15 @@ TEST(AudioStreamFuzzSeeds, EverySeedPlaysOrIsRefusedCleanly)
 
 namespace AudioClipDownloadTestsDetail
 {
-// A download whose bytes arrive when the test says so.
-class FakeDownload : public WWW
+// A download whose bytes arrive when the test says so, claiming the size it has (the fuzz target's).
+class FakeDownload : public AudioStreamFuzzingDetail::FuzzDownload
 {
 public:
-    FakeDownload(std::vector<char> bytes, std::string url)
-        : WWW(WWWBundleRequest()), m_All(std::move(bytes)), m_Url(std::move(url))
+    FakeDownload(const std::vector<char>& bytes, std::string url)
+        : FuzzDownload(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), double(bytes.size()),
+                       std::move(url))
     {
     }
-    void Arrive(std::size_t count) { m_Received = std::min(m_All.size(), count); }
-
-    const UInt8* GetData() override { return reinterpret_cast<const UInt8*>(m_All.data()); }
-    const UInt8* GetPartialData() override { return GetData(); }
-    UInt32 GetSize() override { return UInt32(m_Received); }
-    UInt32 GetPartialSize() override { return UInt32(m_Received); }
-    double GetETA() override { return 0; }
-    void LockPartialData() override {}
-    void UnlockPartialData() override {}
-    bool Cancel() override { return false; }
-    float GetProgress() override { return m_All.empty() ? 1.0F : float(m_Received) / float(m_All.size()); }
-    float GetUploadProgress() override { return 1.0F; }
-    const char* GetUrl() override { return m_Url.c_str(); }
-    bool IsDownloadComplete() override { return m_Received == m_All.size(); }
-    void BlockUntilDone() override {}
-    int GetType() override { return 1; }
-    bool IsDownloadingDone() override { return IsDownloadComplete(); }
-
-private:
-    std::vector<char> m_All;
-    std::string m_Url;
-    std::size_t m_Received = 0;
 };
 
 using AudioClipTestsDetail::AudioClipTest;
