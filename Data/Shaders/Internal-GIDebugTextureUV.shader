@@ -14,6 +14,41 @@ SubShader {
     Blend SrcAlpha OneMinusSrcAlpha
     Pass {
         Program "vp" {
+            SubProgram "gles" { "#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp vec4 orvex_LightmapST;
+uniform highp vec4 orvex_DynamicLightmapST;
+uniform highp float _StaticUV1;
+varying highp vec2 uv;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    highp vec4 st = _StaticUV1 > 0.0 ? orvex_LightmapST : orvex_DynamicLightmapST;
+    uv = _glesMultiTexCoord0.xy * st.xy + st.zw;
+}
+#endif
+#ifdef FRAGMENT
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
+precision mediump float;
+#endif
+uniform lowp sampler2D _MainTex;
+uniform highp vec4 _Decode_HDR;
+uniform highp float _ConvertToLinearSpace;
+varying highp vec2 uv;
+void main()
+{
+    highp vec4 c = texture2D(_MainTex, uv);
+    highp vec3 rgb = _Decode_HDR.x > 0.0 ? c.rgb * (c.a * _Decode_HDR.x) : c.rgb;
+    if (_ConvertToLinearSpace > 0.0)
+        rgb = pow(max(rgb, vec3(0.0)), vec3(1.0 / 2.2));
+    gl_FragColor = vec4(rgb, 1.0);
+}
+#endif
+" }
             SubProgram "gles3" { "#version 300 es
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
@@ -49,6 +84,41 @@ void main()
 " }
         }
         Program "fp" {
+            SubProgram "gles" { "#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp vec4 orvex_LightmapST;
+uniform highp vec4 orvex_DynamicLightmapST;
+uniform highp float _StaticUV1;
+varying highp vec2 uv;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    highp vec4 st = _StaticUV1 > 0.0 ? orvex_LightmapST : orvex_DynamicLightmapST;
+    uv = _glesMultiTexCoord0.xy * st.xy + st.zw;
+}
+#endif
+#ifdef FRAGMENT
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
+precision mediump float;
+#endif
+uniform lowp sampler2D _MainTex;
+uniform highp vec4 _Decode_HDR;
+uniform highp float _ConvertToLinearSpace;
+varying highp vec2 uv;
+void main()
+{
+    highp vec4 c = texture2D(_MainTex, uv);
+    highp vec3 rgb = _Decode_HDR.x > 0.0 ? c.rgb * (c.a * _Decode_HDR.x) : c.rgb;
+    if (_ConvertToLinearSpace > 0.0)
+        rgb = pow(max(rgb, vec3(0.0)), vec3(1.0 / 2.2));
+    gl_FragColor = vec4(rgb, 1.0);
+}
+#endif
+" }
             SubProgram "gles3" { "#version 300 es
 #ifdef VERTEX
 in highp vec4 in_POSITION0;

@@ -12,6 +12,27 @@ SubShader {
     Blend SrcAlpha OneMinusSrcAlpha
     Pass {
         Program "vp" {
+            SubProgram "gles" { "#ifdef VERTEX
+attribute highp vec4 _glesMultiTexCoord1;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp vec4 orvex_LightmapST;
+uniform highp vec4 orvex_DynamicLightmapST;
+uniform highp float _StaticUV1;
+void main()
+{
+    highp vec4 st = _StaticUV1 > 0.0 ? orvex_LightmapST : orvex_DynamicLightmapST;
+    gl_Position = glstate_matrix_mvp * vec4(_glesMultiTexCoord1.xy * st.xy + st.zw, 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform lowp vec4 _Color;
+void main()
+{
+    gl_FragColor = _Color;
+}
+#endif
+" }
             SubProgram "gles3" { "#version 300 es
 #ifdef VERTEX
 in highp vec2 in_TEXCOORD1;
@@ -37,6 +58,27 @@ void main()
 " }
         }
         Program "fp" {
+            SubProgram "gles" { "#ifdef VERTEX
+attribute highp vec4 _glesMultiTexCoord1;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp vec4 orvex_LightmapST;
+uniform highp vec4 orvex_DynamicLightmapST;
+uniform highp float _StaticUV1;
+void main()
+{
+    highp vec4 st = _StaticUV1 > 0.0 ? orvex_LightmapST : orvex_DynamicLightmapST;
+    gl_Position = glstate_matrix_mvp * vec4(_glesMultiTexCoord1.xy * st.xy + st.zw, 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform lowp vec4 _Color;
+void main()
+{
+    gl_FragColor = _Color;
+}
+#endif
+" }
             SubProgram "gles3" { "#version 300 es
 #ifdef VERTEX
 in highp vec2 in_TEXCOORD1;

@@ -10,6 +10,23 @@ SubShader {
     Blend SrcAlpha OneMinusSrcAlpha
     Pass {
         Program "vp" {
+            SubProgram "gles" { "#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+uniform highp mat4 glstate_matrix_mvp;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform lowp vec4 _Color;
+void main()
+{
+    gl_FragColor = _Color;
+}
+#endif
+" }
             SubProgram "gles3" { "#version 300 es
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
@@ -31,6 +48,23 @@ void main()
 " }
         }
         Program "fp" {
+            SubProgram "gles" { "#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+uniform highp mat4 glstate_matrix_mvp;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform lowp vec4 _Color;
+void main()
+{
+    gl_FragColor = _Color;
+}
+#endif
+" }
             SubProgram "gles3" { "#version 300 es
 #ifdef VERTEX
 in highp vec4 in_POSITION0;

@@ -1,4 +1,5 @@
 #include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDeviceGLES/TestSupport/GfxDeviceGLESTestSupport.h"
 #include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
@@ -119,6 +120,79 @@ TEST_F(ProjectShaders, EveryProjectShaderCompilesOnTheDevice)
         ++checked;
     }
     EXPECT_GE(checked, 4);
+}
+
+// The player runs on OpenGL ES 2.0 when its data names no graphics API. Every shader it draws
+// with there (the map, its screens and GUI, lens effects, the GI meta pass and debug views, the
+// shadowed diffuse) has a GLSL ES 1.00 program for each pass and keyword variant, and each one
+// compiles and links on the device: nothing falls back to the error shader's magenta.
+TEST_F(ProjectShaders, TheShadersThePlayerDrawsWithRunOnTheOpenGLES2Device)
+{
+    MakeGLESDevice(2);
+    ASSERT_EQ(kGfxRendererOpenGLES20, Device().GetRenderer());
+    const struct
+    {
+        const char* file;
+        const char* name;
+        int passes;
+        // The first pass's variants, and how many of them compare depths in the sampler: those
+        // are made only where the device offers shadow samplers.
+        int variants = 1;
+        int nativeShadowVariants = 0;
+    } cases[] = {
+        {"Internal-ErrorShader.shader", "Hidden/InternalErrorShader", 1},
+        {"Map-Tile.shader", "Map/Tile", 1, 4},
+        {"UI-Default.shader", "UI/Default", 1, 2},
+        {"GUI-TextShader.shader", "GUI/Text Shader", 1},
+        {"Sprites-Default.shader", "Sprites/Default", 1},
+        {"Internal-GUITexture.shader", "Hidden/Internal-GUITexture", 1},
+        {"Internal-GUITextureClip.shader", "Hidden/Internal-GUITextureClip", 1},
+        {"Internal-GUITextureClipText.shader", "Hidden/Internal-GUITextureClipText", 1},
+        {"Internal-Flare.shader", "Hidden/Internal-Flare", 1},
+        {"Internal-Halo.shader", "Hidden/Internal-Halo", 1},
+        {"App-ScreenRipple.shader", "App/ScreenRipple", 1},
+        {"Unlit-Color.shader", "Unlit/Color", 1},
+        {"Internal-GIDebugTextureUV.shader", "Hidden/GIDebug/TextureUV", 1},
+        {"Internal-GIDebugUV1sAsPositions.shader", "Hidden/GIDebug/UV1sAsPositions", 1},
+        {"GI-MetaDiffuse.shader", "GI/Meta Diffuse", 1},
+        // Forward base, forward add and shadow caster, each with its shadow variants.
+        {"Lit-ShadowedDiffuse.shader", "Lit/Shadowed Diffuse", 3, 4, 1},
+    };
+    // A shader the device cannot run says so on the console.
+    LogCapture log;
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.file);
+        std::string source;
+        ASSERT_TRUE(ReadStringFromFile(&source, std::string(ORVEX_PROJECT_SHADER_FOLDER) + "/" + entry.file));
+        Shader* shader = ShaderTestsDetail::LoadPackedShader(source);
+        EXPECT_STREQ(entry.name, shader->GetName());
+        ASSERT_TRUE(shader->IsSupported());
+        const Fragmatic::RuntimeShader& runtime = *shader->GetRuntimeShader();
+        const Fragmatic::SubShader& subShader = runtime.GetSubShader(runtime.GetActiveSubShaderIndex());
+        ASSERT_EQ(entry.passes, subShader.GetPassCount());
+        const int variants = entry.variants - (GetGraphicsCaps().hasShadowSamplers ? 0 : entry.nativeShadowVariants);
+        EXPECT_EQ(variants, subShader.GetPass(0)->GetState().GetProgram(kShaderVertex)->GetVariantCount());
+        for (int p = 0; p < subShader.GetPassCount(); ++p)
+        {
+            for (ShaderType stage : {kShaderVertex, kShaderFragment})
+            {
+                const Fragmatic::Program* program = subShader.GetPass(p)->GetState().GetProgram(stage);
+                ASSERT_NE(nullptr, program) << "pass " << p << ", stage " << stage;
+                ASSERT_GT(program->GetVariantCount(), 0) << "pass " << p << ", stage " << stage;
+                // Only the first variant is made at load; the others would be made on first use.
+                for (int v = 0; v < program->GetVariantCount(); ++v)
+                {
+                    program->GetVariantAt(v)->EnsureDeviceProgram();
+                    EXPECT_TRUE(program->GetVariantAt(v)->HasUsableDeviceProgram())
+                        << "pass " << p << ", stage " << stage << ", variant " << v;
+                }
+            }
+        }
+        DestroySingleObject(shader);
+    }
+    EXPECT_EQ(std::string::npos, log.ConsoleText().find("Shader Unsupported")) << log.ConsoleText();
+    EXPECT_EQ(std::string::npos, log.ConsoleText().find("failed")) << log.ConsoleText();
 }
 
 TEST(ShaderAsset, AnswersItsDeclaredNameAndWritesTheLoadedForm)
