@@ -133,7 +133,10 @@ TEST(ProjectData, TheDefaultSpriteMaterialUsesTheCompiledSpriteShader)
 
 // The player's graphics settings name the project's deferred shaders: the deferred shading path's,
 // its reflections' and the deferred lighting path's, each turned on and compiled from its source.
-TEST(ProjectData, TheGraphicsSettingsReferTheDeferredShaders)
+// They lie in the extra built-in file, which is read only for what is referred to: the managers'
+// asset file loads whole at start-up, and a device without deferred paths (OpenGL ES 2.0) would
+// then parse them and report them unsupported though it never draws with them.
+TEST(ProjectData, TheGraphicsSettingsReferTheDeferredShadersInTheExtraBuiltinFile)
 {
     DataDescription description;
     std::string error;
@@ -146,35 +149,40 @@ TEST(ProjectData, TheGraphicsSettingsReferTheDeferredShaders)
     std::string settings;
     options.onlyPathID = 7;
     ASSERT_TRUE(InspectFile(folder.Path("globalgamemanagers"), options, settings)) << settings;
-    // The settings' file 1 is the managers' asset file.
-    ASSERT_NE(std::string::npos, settings.find("  1: \"globalgamemanagers.assets\"\n")) << settings;
-    std::string assets;
+    // The settings' external file 1 is the managers' asset file, file 2 the extra built-in one.
+    ASSERT_NE(std::string::npos, settings.find("  2: \"" + std::string(kBuiltinExtraResourcesPathName) + "\"\n"))
+        << settings;
+    std::string extra;
     options.onlyPathID = 0;
+    ASSERT_TRUE(InspectFile(folder.Path(kBuiltinExtraResourcesPathName), options, extra)) << extra;
+    std::string assets;
     ASSERT_TRUE(InspectFile(folder.Path("globalgamemanagers.assets"), options, assets)) << assets;
     const struct
     {
         const char* setting;
         int path;
         const char* shader;
-    } cases[] = {{"m_Deferred", 9, "Internal-DeferredShading"},
-                 {"m_DeferredReflections", 11, "Internal-DeferredReflections"},
-                 {"m_LegacyDeferred", 10, "Internal-PrePassLighting"}};
+    } cases[] = {{"m_Deferred", 1, "Internal-DeferredShading"},
+                 {"m_DeferredReflections", 2, "Internal-DeferredReflections"},
+                 {"m_LegacyDeferred", 3, "Internal-PrePassLighting"}};
     for (const auto& entry : cases)
     {
         SCOPED_TRACE(entry.setting);
         const std::string block = std::string("    ") + entry.setting +
                                   " (BuiltinShaderSettings)\n      m_Mode (int) = 1\n      m_Shader (PPtr<Shader>) = "
-                                  "{file 1, path " +
+                                  "{file 2, path " +
                                   std::to_string(entry.path) + "}\n";
         EXPECT_NE(std::string::npos, settings.find(block)) << settings;
         // The object at that path is the shader compiled from its source.
-        const size_t at = assets.find("  path " + std::to_string(entry.path) + ": Shader (class 48)");
-        ASSERT_NE(std::string::npos, at) << assets;
-        const std::string object = assets.substr(at, assets.find("\n  path ", at + 1) - at);
+        const size_t at = extra.find("  path " + std::to_string(entry.path) + ": Shader (class 48)");
+        ASSERT_NE(std::string::npos, at) << extra;
+        const std::string object = extra.substr(at, extra.find("\n  path ", at + 1) - at);
         EXPECT_NE(std::string::npos, object.find(std::string("m_Name (string) = \"") + entry.shader + "\"\n"))
             << object;
         EXPECT_NE(std::string::npos,
                   object.find(std::string("m_PathName (string) = \"Shaders/") + entry.shader + ".shader\"\n"))
             << object;
+        EXPECT_EQ(std::string::npos, assets.find(std::string("m_Name (string) = \"") + entry.shader + "\""))
+            << "also in the managers' asset file";
     }
 }

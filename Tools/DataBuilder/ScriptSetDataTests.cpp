@@ -193,7 +193,8 @@ TEST(ScriptSetData, ScriptsInAnyOrderBuildAndEveryClassRunsItsMessages)
               "Internal-GUITexture.shader", "Internal-GUITextureClip.shader", "Internal-GUITextureClipText.shader",
               "Sprites-Default.shader", "Internal-CubeBlend.shader", "Internal-CubeBlur.shader",
               "Internal-CubeCopy.shader", "Internal-BlitCopy.shader", "Internal-PrePassCollectShadows.shader",
-              "Internal-CombineDepthNormals.shader"})
+              "Internal-CombineDepthNormals.shader", "Internal-DeferredShading.shader",
+              "Internal-DeferredReflections.shader", "Internal-PrePassLighting.shader"})
             fs::copy_file(fs::path(ORVEX_PROJECT_DATA_FOLDER) / "Shaders" / shader, descriptions / "Shaders" / shader);
 
         DataDescription description;
