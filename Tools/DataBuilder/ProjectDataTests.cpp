@@ -4,6 +4,7 @@
 #include "Runtime/Objects/Resources/BuiltinResourcePaths.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Objects/Testing/SerializedFileTestSupport.h"
+#include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/ShaderAssets/Shader.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/TextureAssets/Texture2D.h"
@@ -185,4 +186,28 @@ TEST(ProjectData, TheGraphicsSettingsReferTheDeferredShadersInTheExtraBuiltinFil
         EXPECT_EQ(std::string::npos, assets.find(std::string("m_Name (string) = \"") + entry.shader + "\""))
             << "also in the managers' asset file";
     }
+}
+
+// Read as the player reads them, the settings' deferred shaders load from the extra built-in file
+// only when their reference is followed: the settings alone leave the file unopened.
+TEST(ProjectData, TheDeferredShadersLoadWhenTheSettingsReferenceIsFollowed)
+{
+    DataDescription description;
+    std::string error;
+    ASSERT_TRUE(ReadDataDescriptions({ORVEX_PROJECT_DATA_FOLDER}, description, error)) << error;
+    TestTemporaryFolder folder;
+    ASSERT_TRUE(BuildPlayerData(description, PlayerDataBuildOptions{folder.Path(), false}, error)) << error;
+
+    ScopedPersistentManager manager;
+    for (const char* file : {"globalgamemanagers", "globalgamemanagers.assets", kBuiltinExtraResourcesPathName})
+        manager->SetPathRemap(file, folder.Path(file));
+    GraphicsSettings* settings = dynamic_cast<GraphicsSettings*>(
+        manager->LoadObject(manager->GetInstanceIDOfFileObject("globalgamemanagers", 7)));
+    ASSERT_NE(nullptr, settings);
+    EXPECT_FALSE(manager->IsFileOpen(kBuiltinExtraResourcesPathName));
+    Shader* shader =
+        dynamic_cast<Shader*>(settings->GetBuiltinShaderSetting(GraphicsSettings::kDeferred).m_Shader.Resolve());
+    ASSERT_NE(nullptr, shader);
+    EXPECT_TRUE(manager->IsFileOpen(kBuiltinExtraResourcesPathName));
+    EXPECT_STREQ("Hidden/Internal-DeferredShading", shader->GetName());
 }
