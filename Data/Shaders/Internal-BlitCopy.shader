@@ -11,6 +11,28 @@ SubShader {
     ZWrite Off
     Pass {
         Program "vp" {
+            SubProgram "gles" { "#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp vec4 _MainTex_ST;
+varying highp vec2 uv;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    uv = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform lowp sampler2D _MainTex;
+varying highp vec2 uv;
+void main()
+{
+    gl_FragColor = texture2D(_MainTex, uv);
+}
+#endif
+" }
             SubProgram "gles3" { "#version 300 es
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
@@ -37,6 +59,28 @@ void main()
 " }
         }
         Program "fp" {
+            SubProgram "gles" { "#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp vec4 _MainTex_ST;
+varying highp vec2 uv;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    uv = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform lowp sampler2D _MainTex;
+varying highp vec2 uv;
+void main()
+{
+    gl_FragColor = texture2D(_MainTex, uv);
+}
+#endif
+" }
             SubProgram "gles3" { "#version 300 es
 #ifdef VERTEX
 in highp vec4 in_POSITION0;

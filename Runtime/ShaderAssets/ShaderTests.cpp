@@ -123,9 +123,10 @@ TEST_F(ProjectShaders, EveryProjectShaderCompilesOnTheDevice)
 }
 
 // The player runs on OpenGL ES 2.0 when its data names no graphics API. Every shader it draws
-// with there (the map, its screens and GUI, lens effects, the GI meta pass and debug views, the
-// shadowed diffuse) has a GLSL ES 1.00 program for each pass and keyword variant, and each one
-// compiles and links on the device: nothing falls back to the error shader's magenta.
+// with there (the map, its screens and GUI, lens effects, image filters and blits, the GI meta
+// pass and debug views, the shadowed diffuse) has a GLSL ES 1.00 program for each pass and
+// keyword variant, and each one compiles and links on the device: nothing falls back to the
+// error shader's magenta.
 TEST_F(ProjectShaders, TheShadersThePlayerDrawsWithRunOnTheOpenGLES2Device)
 {
     MakeGLESDevice(2);
@@ -151,6 +152,7 @@ TEST_F(ProjectShaders, TheShadersThePlayerDrawsWithRunOnTheOpenGLES2Device)
         {"Internal-Flare.shader", "Hidden/Internal-Flare", 1},
         {"Internal-Halo.shader", "Hidden/Internal-Halo", 1},
         {"App-ScreenRipple.shader", "App/ScreenRipple", 1},
+        {"Internal-BlitCopy.shader", "Hidden/BlitCopy", 1},
         {"Unlit-Color.shader", "Unlit/Color", 1},
         {"Internal-GIDebugTextureUV.shader", "Hidden/GIDebug/TextureUV", 1},
         {"Internal-GIDebugUV1sAsPositions.shader", "Hidden/GIDebug/UV1sAsPositions", 1},
