@@ -133,8 +133,16 @@ protected:
     Texture2D* m_Source = nullptr;
     RenderTexture* m_Target = nullptr;
 };
+// The player's device: OpenGL ES 2.0, where the project's shaders draw through their GLSL ES 1.00
+// programs.
+class GraphicsBlitOnOpenGLES2 : public MaterialDeviceTest
+{
+protected:
+    int RenderingAPI() const override { return 2; }
+};
 } // namespace GraphicsBlitTestsDetail
 using GraphicsBlitTestsDetail::GraphicsBlit;
+using GraphicsBlitTestsDetail::GraphicsBlitOnOpenGLES2;
 using GraphicsBlitTestsDetail::kSize;
 
 TEST_F(GraphicsBlit, PassesDrawTheSourceTexelForTexelAndBadPassesLogAndDrawNothing)
@@ -187,4 +195,63 @@ TEST_F(GraphicsBlit, WithoutASourceTheMaterialsOwnTextureDrawsAndWithoutSetTarge
     EXPECT_EQ(m_Target, RenderTexture::GetCurrentTarget());
     EXPECT_TRUE(
         ImagesMatch(ReadTarget(), Expected(false, true), kSize, kSize, ImageTolerance{1, 0.0}, "blit-bound-target"));
+}
+
+// The project's copy and colour shaders draw what they stand for on the OpenGL ES 2.0 device: the
+// source's texels as they are, and the material's colour, never the error shader's magenta.
+TEST_F(GraphicsBlitOnOpenGLES2, TheProjectsCopyAndColourShadersDrawTheirOwnPictures)
+{
+    if (IsMetalDeviceTestRun())
+        GTEST_SKIP() << "examines the OpenGL ES 2.0 device itself";
+    ASSERT_EQ(kGfxRendererOpenGLES20, Device().GetRenderer());
+    Texture2D* source =
+        Track(static_cast<Texture2D*>(Object::Produce(Texture2D::kClassID, 0, kMemBaseObject, kCreateObjectDefault)));
+    source->InitializeDefaults();
+    source->Reinitialize(kSize, kSize, kTexFormatRGBA32, 0, 1, 1, 0);
+    std::vector<UInt8> texels;
+    for (int y = 0; y < kSize; ++y)
+    {
+        for (int x = 0; x < kSize; ++x)
+        {
+            source->SetPixel(0, x, y, ColorRGBAf(float(x * 60) / 255.0F, float(y * 60) / 255.0F, 0.0F, 1.0F));
+            texels.insert(texels.end(), {UInt8(x * 60), UInt8(y * 60), 0, 255});
+        }
+    }
+    source->SetFilterMode(kTexFilterNearest);
+    source->Apply(false, false);
+    RenderTexture* target = Track(
+        static_cast<RenderTexture*>(Object::Produce(RenderTexture::kClassID, 0, kMemBaseObject, kCreateObjectDefault)));
+    target->InitializeDefaults();
+    target->SetWidth(kSize);
+    target->SetHeight(kSize);
+    target->PostLoad(kPostLoadCreatedFromCode);
+
+    Shader* copyShader = LoadProjectShader("Internal-BlitCopy.shader");
+    Shader* colourShader = LoadProjectShader("Unlit-Color.shader");
+    ASSERT_TRUE(copyShader->IsSupported());
+    ASSERT_TRUE(colourShader->IsSupported());
+    Orvex::Material* copy = Track(Orvex::Material::NewForShader(copyShader, 0));
+    Orvex::Material* colour = Track(Orvex::Material::NewForShader(colourShader, 0));
+    colour->SetColor(FastPropertyName::AssignID("_Color"), ColorRGBA(0.2F, 0.4F, 0.6F, 1.0F));
+    std::vector<UInt8> filled;
+    for (int i = 0; i < kSize * kSize; ++i)
+        filled.insert(filled.end(), {51, 102, 153, 255});
+
+    const struct
+    {
+        const char* name;
+        Orvex::Material* material;
+        Texture* source;
+        const std::vector<UInt8>& expected;
+    } cases[] = {{"es2-blit-copy", copy, source, texels}, {"es2-unlit-color", colour, nullptr, filled}};
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(RenderTexture::BindTarget(target));
+        GetGfxDevice()->Clear(kGfxClearColor, ColorRGBA(0, 0, 0, 1), 1.0F, 0);
+        EXPECT_TRUE(Graphics::Blit(c.source, target, *c.material, -1, true)) << c.name;
+        std::vector<UInt8> pixels(size_t(kSize) * kSize * 4);
+        EXPECT_TRUE(Device().CaptureScreenshot(0, 0, kSize, kSize, pixels.data()));
+        EXPECT_TRUE(ImagesMatch(pixels, c.expected, kSize, kSize, ImageTolerance{1, 0.0}, c.name));
+    }
+    RenderTexture::BindTarget(nullptr);
 }

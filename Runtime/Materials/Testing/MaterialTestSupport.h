@@ -70,7 +70,7 @@ protected:
         GfxDeviceGLESTest::SetUp();
         if (IsSkipped())
             return;
-        MakeGLESDevice();
+        MakeGLESDevice(RenderingAPI());
         const SInt32 errorID =
             GetBuiltinResourceManager().FindInstanceID(ClassID(Shader), "Internal-ErrorShader.shader");
         ASSERT_NE(0, errorID);
@@ -94,6 +94,9 @@ protected:
         m_ErrorShader = nullptr;
         GfxDeviceGLESTest::TearDown();
     }
+
+    // The shell's rendering-API choice the device starts with (2 OpenGL ES 2.0, 3 OpenGL ES 3).
+    virtual int RenderingAPI() const { return 3; }
 
     template<typename T>
     T* Track(T* object)
