@@ -24,6 +24,7 @@
 #include "Runtime/Textures/ImagePNG.h"
 #include "Runtime/Textures/RasterImage.h"
 #include "Tools/TestSupport/GoldenImages.h"
+#include "Tools/TestSupport/PNGDecoding.h"
 #include "Tools/TestSupport/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -107,12 +108,17 @@ protected:
         m_OwnPool = GetTempBufferPool() == nullptr;
         if (m_OwnPool)
             CreateTempBufferPool();
-        const SInt32 collector =
-            GetBuiltinResourceManager().FindInstanceID(ClassID(Shader), "Internal-PrePassCollectShadows.shader");
-        ASSERT_NE(0, collector);
-        Shader* shader =
-            Track(LoadPackedShaderSource(ReadProjectShaderSource("Internal-PrePassCollectShadows.shader"), collector));
-        ASSERT_TRUE(shader != nullptr && shader->IsSupported());
+        // The screen-space shadow collector needs OpenGL ES 3; the OpenGL ES 2.0 tests read maps
+        // directly.
+        if (RenderingAPI() != 2)
+        {
+            const SInt32 collector =
+                GetBuiltinResourceManager().FindInstanceID(ClassID(Shader), "Internal-PrePassCollectShadows.shader");
+            ASSERT_NE(0, collector);
+            Shader* shader = Track(
+                LoadPackedShaderSource(ReadProjectShaderSource("Internal-PrePassCollectShadows.shader"), collector));
+            ASSERT_TRUE(shader != nullptr && shader->IsSupported());
+        }
 
         m_PreviousQuality = PeekManagerTable(QualitySettings::kManagerTableSlot);
         m_Quality = static_cast<QualitySettings*>(
@@ -225,6 +231,85 @@ protected:
                                        {3, 0.002, GetGraphicsCaps().rendererString}));
     }
 
+    // Compares with a golden picture another test renews: only read, never written here.
+    void ExpectSameAsGolden(const std::vector<UInt8>& pixels, const char* name)
+    {
+        TestTemporaryFolder folder;
+        const std::string picture = folder.Path() + "/" + name + ".png";
+        ASSERT_TRUE(SaveImageToPNGFile(
+            RasterView(kWidth, kHeight, kWidth * 4, kTexFormatRGBA32, const_cast<UInt8*>(pixels.data())), picture));
+        DecodedPNG actual, golden;
+        ASSERT_TRUE(DecodePNGFile(picture, actual));
+        ASSERT_TRUE(DecodePNGFile(std::string(ORVEX_SOURCE_DIR "/Runtime/Lighting/Golden/") + name + ".png", golden));
+        ASSERT_EQ(kWidth, golden.width);
+        ASSERT_EQ(kHeight, golden.height);
+        EXPECT_TRUE(ImagesMatch(actual.rgba, golden.rgba, kWidth, kHeight, ImageTolerance{3, 0.002},
+                                std::string(name) + "-es2"));
+    }
+
+    // The spot light scene: behind the boxes, shining down towards the camera, with the directional
+    // light dark; the picture with the light's hard shadow and without.
+    void RenderSpotScene(std::vector<UInt8>& shadowed, std::vector<UInt8>& unshadowed)
+    {
+        TestMeshRenderers renderers;
+        AddScene(renderers);
+        TestLight sun(kLightDirectional);
+        sun.record->intensity = 0.0F;
+        sun.Update();
+        sun.Register();
+        TestLight spot(kLightSpot);
+        spot.record->localToWorld.SetTRS(Vector3f(0.5F, 6.0F, 6.0F),
+                                         AxisAngleToQuaternion(Vector3f(0, 1, 0), 180.0F * kDegrees) *
+                                             AxisAngleToQuaternion(Vector3f(1, 0, 0), 50.0F * kDegrees),
+                                         Vector3f(1, 1, 1));
+        spot.record->range = 20.0F;
+        spot.record->spotAngle = 80.0F;
+        spot.record->intensity = 1.2F;
+        spot.record->renderMode = kLightRenderImportant;
+        spot.record->shadowType = 1;
+        spot.Update();
+        spot.Register();
+        TestCameras cameras;
+        Camera& camera = NewCamera(cameras);
+        shadowed = Render(camera);
+        spot.record->shadowType = 0;
+        spot.Update();
+        unshadowed = Render(camera);
+    }
+
+    static bool RendersToFloatCubes()
+    {
+        const GraphicsCaps& caps = GetGraphicsCaps();
+        return caps.hasRenderToCubemap &&
+               (caps.supportsRenderTextureFormat[14] || caps.supportsRenderTextureFormat[12] ||
+                caps.supportsRenderTextureFormat[15]);
+    }
+
+    // A point light above the boxes, with the directional light dark; the picture with the light's
+    // cube shadow and without.
+    void RenderPointScene(std::vector<UInt8>& shadowed, std::vector<UInt8>& unshadowed)
+    {
+        TestMeshRenderers renderers;
+        AddScene(renderers);
+        TestLight sun(kLightDirectional);
+        sun.record->intensity = 0.0F;
+        sun.Update();
+        sun.Register();
+        TestLight lamp(kLightPoint);
+        PlaceLight(lamp, Vector3f(-0.5F, 4.0F, 3.5F), 15.0F);
+        lamp.record->intensity = 1.2F;
+        lamp.record->renderMode = kLightRenderImportant;
+        lamp.record->shadowType = 1;
+        lamp.Update();
+        lamp.Register();
+        TestCameras cameras;
+        Camera& camera = NewCamera(cameras);
+        shadowed = Render(camera);
+        lamp.record->shadowType = 0;
+        lamp.Update();
+        unshadowed = Render(camera);
+    }
+
     static int Brightness(const std::vector<UInt8>& pixels, int x, int y)
     {
         const UInt8* p = &pixels[(size_t(y) * kWidth + size_t(x)) * 4];
@@ -253,6 +338,13 @@ protected:
     Orvex::Material* m_Ground = nullptr;
     Orvex::Material* m_Box = nullptr;
     ForwardCameraRenderSteps m_Steps;
+};
+
+// The same scenes on the player's device, OpenGL ES 2.0.
+class ShadowRenderingOnOpenGLES2 : public ShadowRendering
+{
+protected:
+    int RenderingAPI() const override { return 2; }
 };
 
 // Pixels darker by a clear margin in the first picture than in the second; none brighter.
@@ -296,65 +388,59 @@ TEST_F(ShadowRendering, DirectionalLightWithTwoCascadesMatchesItsGoldenPicture)
 // A spot light's hard shadow, read straight from its map by the additional pass.
 TEST_F(ShadowRendering, SpotLightWithHardShadowsMatchesItsGoldenPicture)
 {
-    TestMeshRenderers renderers;
-    AddScene(renderers);
-    TestLight sun(kLightDirectional);
-    sun.record->intensity = 0.0F;
-    sun.Update();
-    sun.Register();
-    TestLight spot(kLightSpot);
-    // Behind the boxes, shining down towards the camera.
-    spot.record->localToWorld.SetTRS(Vector3f(0.5F, 6.0F, 6.0F),
-                                     AxisAngleToQuaternion(Vector3f(0, 1, 0), 180.0F * kDegrees) *
-                                         AxisAngleToQuaternion(Vector3f(1, 0, 0), 50.0F * kDegrees),
-                                     Vector3f(1, 1, 1));
-    spot.record->range = 20.0F;
-    spot.record->spotAngle = 80.0F;
-    spot.record->intensity = 1.2F;
-    spot.record->renderMode = kLightRenderImportant;
-    spot.record->shadowType = 1;
-    spot.Update();
-    spot.Register();
-    TestCameras cameras;
-    Camera& camera = NewCamera(cameras);
-    const std::vector<UInt8> shadowed = Render(camera);
+    std::vector<UInt8> shadowed, unshadowed;
+    RenderSpotScene(shadowed, unshadowed);
     ExpectGolden(shadowed, "shadow-spot-hard");
-
-    spot.record->shadowType = 0;
-    spot.Update();
-    const int darker = CountDarker(shadowed, Render(camera));
+    const int darker = CountDarker(shadowed, unshadowed);
     EXPECT_GT(darker, kWidth * kHeight / 100);
     EXPECT_LT(darker, kWidth * kHeight / 2);
 }
+
+// The player's OpenGL ES 2.0 device draws the same spot light shadow through the shader's GLSL ES
+// 1.00 programs (its casters into a depth texture, compared in the shader where the device has no
+// shadow samplers): the picture is the OpenGL ES 3 device's golden one.
+TEST_F(ShadowRenderingOnOpenGLES2, SpotLightWithHardShadowsDrawsTheOpenGLES3Picture)
+{
+    if (IsMetalDeviceTestRun())
+        GTEST_SKIP() << "examines the OpenGL ES 2.0 device itself";
+    ASSERT_EQ(kGfxRendererOpenGLES20, Device().GetRenderer());
+    if (!GetGraphicsCaps().hasDepthTextures)
+        GTEST_SKIP() << "the device has no depth textures for shadow maps";
+    std::vector<UInt8> shadowed, unshadowed;
+    RenderSpotScene(shadowed, unshadowed);
+    ExpectSameAsGolden(shadowed, "shadow-spot-hard");
+    const int darker = CountDarker(shadowed, unshadowed);
+    EXPECT_GT(darker, kWidth * kHeight / 100);
+    EXPECT_LT(darker, kWidth * kHeight / 2);
+}
+
 // A point light's cube shadow: its casters drawn into the six faces as distances, where the device
 // renders to a cube of a float or half format.
 TEST_F(ShadowRendering, PointLightCubeShadowMatchesItsGoldenPicture)
 {
-    const GraphicsCaps& caps = GetGraphicsCaps();
-    if (!caps.hasRenderToCubemap || !(caps.supportsRenderTextureFormat[14] || caps.supportsRenderTextureFormat[12] ||
-                                      caps.supportsRenderTextureFormat[15]))
+    if (!RendersToFloatCubes())
         GTEST_SKIP() << "the device renders to no cube of a float or half format";
-    TestMeshRenderers renderers;
-    AddScene(renderers);
-    TestLight sun(kLightDirectional);
-    sun.record->intensity = 0.0F;
-    sun.Update();
-    sun.Register();
-    TestLight lamp(kLightPoint);
-    PlaceLight(lamp, Vector3f(-0.5F, 4.0F, 3.5F), 15.0F);
-    lamp.record->intensity = 1.2F;
-    lamp.record->renderMode = kLightRenderImportant;
-    lamp.record->shadowType = 1;
-    lamp.Update();
-    lamp.Register();
-    TestCameras cameras;
-    Camera& camera = NewCamera(cameras);
-    const std::vector<UInt8> shadowed = Render(camera);
+    std::vector<UInt8> shadowed, unshadowed;
+    RenderPointScene(shadowed, unshadowed);
     ExpectGolden(shadowed, "shadow-point-cube");
+    const int darker = CountDarker(shadowed, unshadowed);
+    EXPECT_GT(darker, kWidth * kHeight / 100);
+    EXPECT_LT(darker, kWidth * kHeight / 2);
+}
 
-    lamp.record->shadowType = 0;
-    lamp.Update();
-    const int darker = CountDarker(shadowed, Render(camera));
+// The same point light shadow through the GLSL ES 1.00 programs of the OpenGL ES 2.0 device, where
+// it renders to float or half cubes.
+TEST_F(ShadowRenderingOnOpenGLES2, PointLightCubeShadowDrawsTheOpenGLES3Picture)
+{
+    if (IsMetalDeviceTestRun())
+        GTEST_SKIP() << "examines the OpenGL ES 2.0 device itself";
+    ASSERT_EQ(kGfxRendererOpenGLES20, Device().GetRenderer());
+    if (!RendersToFloatCubes())
+        GTEST_SKIP() << "the device renders to no cube of a float or half format";
+    std::vector<UInt8> shadowed, unshadowed;
+    RenderPointScene(shadowed, unshadowed);
+    ExpectSameAsGolden(shadowed, "shadow-point-cube");
+    const int darker = CountDarker(shadowed, unshadowed);
     EXPECT_GT(darker, kWidth * kHeight / 100);
     EXPECT_LT(darker, kWidth * kHeight / 2);
 }
