@@ -1,6 +1,9 @@
 // A diffuse surface lit by the main directional light and pixel lights that receives their shadows
 // (read from the light's map, or from the screen-space mask of a directional light) and casts its
-// own through its shadow-caster pass.
+// own through its shadow-caster pass. Every variant has a GLSL ES 1.00 program for OpenGL ES 2.0
+// (first) beside its GLSL ES 3.00 one; there the comparing sampler of the native variants comes
+// with the shadow-sampler extension, and a device without it gets no native variant at all (its
+// maps are depth textures compared in the shader).
 Shader "Lit/Shadowed Diffuse" {
 Properties {
     _Color ("Colour", Color) = (1, 1, 1, 1)
