@@ -818,6 +818,43 @@ TEST(GfxDeviceClientPatches, EachCallOfAListPlaysTheValuesOfItsOwnSheet)
     ORVEX_DELETE(client, kMemGfxDevice);
 }
 
+// The worker lets go of the device and goes back to wait on the main stream while the thread that
+// took the device plays a list itself: the worker never reads that list's records (it did when it
+// looked for its next record after the other thread had pointed the shared stream at the list,
+// and both read it: "Gfx command not handled").
+TEST(GfxDeviceClientPatches, AListPlayedByTheThreadHoldingTheDeviceIsPlayedOnlyByIt)
+{
+    GfxDeviceClient* client = ORVEX_NEW(GfxDeviceClient, kMemGfxDevice)(kGfxClientThreaded);
+    ShaderValuesDevice* device = ORVEX_NEW(ShaderValuesDevice, kMemGfxDevice)();
+    ASSERT_TRUE(client->StartupWithDevice(device));
+    ShaderPropertySheet material(kMemTempAlloc);
+    ShaderPropertySheet sheet(kMemTempAlloc);
+    sheet.SetFloat(PropertyID("_PatchFade"), 0.75F);
+    PreparedPass pass(*client, material, sheet);
+    client->BeginRecording();
+    client->SetShadersThreadable(pass.programs, pass.stageParameters, sheet);
+    ThreadedDisplayList* list = nullptr;
+    ASSERT_TRUE(client->EndRecording(&list, sheet));
+    ASSERT_NE(nullptr, list);
+
+    const int kRounds = 2000;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        client->AcquireThreadOwnership();
+        list->Call(sheet);
+        client->ReleaseThreadOwnership();
+    }
+    client->FinishRendering();
+    // The recording plays once as well.
+    ASSERT_EQ(size_t(kRounds + 1), device->played.size());
+    const std::vector<UInt8> expected = pass.RecordWith(*client, material, sheet);
+    for (const std::vector<UInt8>& played : device->played)
+        ASSERT_EQ(expected, played);
+
+    ThreadSharedObject::Release(list, kMemGfxDevice);
+    ORVEX_DELETE(client, kMemGfxDevice);
+}
+
 // A texture no sheet has would have to be looked up by name at every call: no list.
 TEST(GfxDeviceClientPatches, AProgramBindingATextureNoSheetHasGivesNoList)
 {

@@ -28,10 +28,10 @@ constexpr bool kIsTextureUpload = Op == kGfxDeviceOp_UploadTexture2D || Op == kG
 } // namespace GfxDeviceWorkerDetail
 
 GfxDeviceWorker::GfxDeviceWorker(int playbackCapacity, StreamRingBuffer* mainStream)
-    : m_Scratch(kMemDynamicArray), m_Device(nullptr), m_Thread(nullptr), m_CurrentStream(mainStream),
-      m_MainStream(mainStream), m_Playback(nullptr), m_PlaybackLists(nullptr), m_PlaybackTop(0),
-      m_PlaybackCapacity(playbackCapacity), m_PassedFences(0), m_LastPresentedFrame(0), m_OwnsDevice(true),
-      m_Quit(false), m_FlatSheet(kMemGfxThread), m_ReaderBlockedAtFrameStart(0.0)
+    : m_Scratch(kMemDynamicArray), m_Device(nullptr), m_Thread(nullptr), m_MainStream(mainStream), m_Playback(nullptr),
+      m_PlaybackLists(nullptr), m_PlaybackTop(0), m_PlaybackCapacity(playbackCapacity), m_PassedFences(0),
+      m_LastPresentedFrame(0), m_OwnsDevice(true), m_Quit(false), m_FlatSheet(kMemGfxThread),
+      m_ReaderBlockedAtFrameStart(0.0)
 {
     if (m_PlaybackCapacity > 0)
     {
@@ -114,8 +114,9 @@ void* GfxDeviceWorker::ThreadEntry(void* self)
 
 void GfxDeviceWorker::Run()
 {
+    StreamRingBuffer* current = m_MainStream;
     while (!m_Quit)
-        RunCommand(*m_CurrentStream.load());
+        RunCommand(current);
 }
 
 void GfxDeviceWorker::CallImmediate(GfxPlaybackList* list)
@@ -128,10 +129,10 @@ void GfxDeviceWorker::CallImmediate(GfxPlaybackList* list)
     list->Retain();
     m_PlaybackLists[m_PlaybackTop] = list;
     m_Playback[m_PlaybackTop].CreateFromMemory(const_cast<void*>(list->GetPlaybackData()), list->GetPlaybackSize());
-    m_CurrentStream = &m_Playback[m_PlaybackTop];
+    StreamRingBuffer* current = &m_Playback[m_PlaybackTop];
     ++m_PlaybackTop;
     while (m_PlaybackTop > 0 && !m_Quit)
-        RunCommand(*m_CurrentStream.load());
+        RunCommand(current);
 }
 
 const void* GfxDeviceWorker::ReadBufferData(StreamRingBuffer& stream, size_t size, bool byPointer)
@@ -555,7 +556,7 @@ void GfxDeviceWorker::DrawDynamicVBOChunk(StreamRingBuffer& stream)
                                             ranges, record.rangeCount);
 }
 
-void GfxDeviceWorker::CallDisplayList(StreamRingBuffer& stream)
+void GfxDeviceWorker::CallDisplayList(StreamRingBuffer& stream, StreamRingBuffer*& current)
 {
     GfxPlaybackList* list = static_cast<GfxPlaybackList*>(stream.ReadValueType<void*>(8));
     if (list == nullptr)
@@ -573,11 +574,11 @@ void GfxDeviceWorker::CallDisplayList(StreamRingBuffer& stream)
         list->Retain();
     m_PlaybackLists[m_PlaybackTop] = list;
     m_Playback[m_PlaybackTop].CreateFromMemory(const_cast<void*>(list->GetPlaybackData()), list->GetPlaybackSize());
-    m_CurrentStream = &m_Playback[m_PlaybackTop];
+    current = &m_Playback[m_PlaybackTop];
     ++m_PlaybackTop;
 }
 
-void GfxDeviceWorker::EndDisplayList()
+void GfxDeviceWorker::EndDisplayList(StreamRingBuffer*& current)
 {
     if (m_PlaybackTop == 0)
         return;
@@ -585,12 +586,13 @@ void GfxDeviceWorker::EndDisplayList()
     ThreadSharedObject::Release(m_PlaybackLists[m_PlaybackTop], kMemGfxDevice);
     m_PlaybackLists[m_PlaybackTop] = nullptr;
     m_Playback[m_PlaybackTop].Release();
-    m_CurrentStream = m_PlaybackTop > 0 ? &m_Playback[m_PlaybackTop - 1] : m_MainStream;
+    current = m_PlaybackTop > 0 ? &m_Playback[m_PlaybackTop - 1] : m_MainStream;
 }
 
-void GfxDeviceWorker::RunCommand(StreamRingBuffer& stream)
+void GfxDeviceWorker::RunCommand(StreamRingBuffer*& current)
 {
     using namespace GfxDeviceWorkerDetail;
+    StreamRingBuffer& stream = *current;
     const UInt32 command = stream.ReadValueType<UInt32>(4);
     switch (command)
     {
@@ -604,18 +606,18 @@ void GfxDeviceWorker::RunCommand(StreamRingBuffer& stream)
             m_Quit = true;
             m_Reply.Signal();
             break;
-        case kGfxCmd_CallDisplayList: CallDisplayList(stream); break;
+        case kGfxCmd_CallDisplayList: CallDisplayList(stream, current); break;
         case kGfxCmd_SetShadersThreadable: SetShadersThreadable(stream); break;
         case kGfxCmd_DynamicVBOReleaseChunk: ReleaseDynamicVBOChunk(stream); break;
         case kGfxCmd_DynamicVBODrawChunk: DrawDynamicVBOChunk(stream); break;
-        case kGfxCmd_DisplayListEnd: EndDisplayList(); break;
+        case kGfxCmd_DisplayListEnd: EndDisplayList(current); break;
         case kGfxCmd_SetCurrentStream:
             if (StreamRingBuffer* next = static_cast<StreamRingBuffer*>(stream.ReadValueType<void*>(8)))
-                m_CurrentStream = next;
+                current = next;
             break;
         case kGfxCmd_ReturnToMainStream:
             stream.ReadValueType<UInt32>(4);
-            m_CurrentStream = m_MainStream;
+            current = m_MainStream;
             break;
         default: ReportUnhandledCommand(s_PreviousCommand.load(), command); break;
     }

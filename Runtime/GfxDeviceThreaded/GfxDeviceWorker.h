@@ -72,8 +72,11 @@ public:
     // releases it here and starts the worker thread, which takes it. The worker destroys it.
     void StartWithDevice(GfxDevice* device, bool startThread);
 
-    // Reads one record of the stream and performs it.
-    void RunCommand(StreamRingBuffer& stream);
+    // Reads one record of the stream `current` points at and performs it; a record that calls or
+    // ends a list, or switches streams, points `current` at the stream to read next. Each thread
+    // that plays keeps its own: the worker thread in Run, a thread holding the device in
+    // CallImmediate, so the idle worker never reads the list another thread plays.
+    void RunCommand(StreamRingBuffer*& current);
     // Plays a list to its end on the calling thread (a writer without a worker thread).
     void CallImmediate(GfxPlaybackList* list);
 
@@ -117,8 +120,8 @@ private:
     void CreateClientSurface(StreamRingBuffer& stream, bool color);
     void ReleaseDynamicVBOChunk(StreamRingBuffer& stream);
     void DrawDynamicVBOChunk(StreamRingBuffer& stream);
-    void CallDisplayList(StreamRingBuffer& stream);
-    void EndDisplayList();
+    void CallDisplayList(StreamRingBuffer& stream, StreamRingBuffer*& current);
+    void EndDisplayList(StreamRingBuffer*& current);
     bool IsPlaying() const { return m_PlaybackTop > 0; }
 
     dynamic_array<UInt8> m_Scratch;
@@ -132,9 +135,6 @@ private:
     GfxDeviceStats m_StatsSnapshot;
     GfxDevice* m_Device;
     Thread* m_Thread;
-    // Also set by a thread holding the device that plays a list itself (CallImmediate) while the
-    // worker thread, idle, is between two records of the main stream.
-    std::atomic<StreamRingBuffer*> m_CurrentStream;
     StreamRingBuffer* m_MainStream;
     StreamRingBuffer* m_Playback;
     GfxPlaybackList** m_PlaybackLists;
