@@ -34,10 +34,6 @@ Camera::FireOnPreCullHook s_FireOnPreCull = nullptr;
 // least this many records.
 const int kMinNodesPerCullJob = 256;
 const int kMinIndicesPerPrepareBatch = 500;
-// How many records ahead the preparation asks for a renderer's transform information, and for the
-// scene node that points to the renderer (needed first, so asked for earlier).
-const int kPrefetchDistance = 16;
-const int kNodePrefetchDistance = 2 * kPrefetchDistance;
 
 // Every job of one scene culling and what they share. Lives until both fences passed.
 struct SceneCullJobs
@@ -69,9 +65,9 @@ struct SceneCullJobs
     PrepareBatch batches[kMaxRanges];
     int batchCount;
     int listStart[kRendererListCount];
-    // Per list, the scene's copies of the renderers' transform information in node order, or null
-    // (lists other than the scene's): the renderers' own information is read then.
-    const RendererTransformInfo* transformCopies[kRendererListCount] = {};
+    // Per list, whether its nodes are the scene's, which know whether their renderers are clean
+    // (the others' renderers are asked).
+    bool sceneList[kRendererListCount] = {};
     bool typeHasCallbacks[kRendererTypeCount];
     bool sawDirty = false;
 
@@ -342,7 +338,7 @@ void PrepareOneBatch(SceneCullJobs& jobs, int index)
     const SceneCullingParameters& parameters = *jobs.parameters;
     const RendererCullData& list = parameters.renderers[batch.list];
     const SceneNode* nodes = list.nodes;
-    const RendererTransformInfo* copies = jobs.transformCopies[batch.list];
+    const bool sceneList = jobs.sceneList[batch.list];
     const int* visible = results.visibleLists[batch.list].indices + batch.start;
     const int firstPosition = jobs.listStart[batch.list] + batch.start;
     VisibleNode* records = results.visibleNodes.data() + firstPosition;
@@ -350,46 +346,21 @@ void PrepareOneBatch(SceneCullJobs& jobs, int index)
     bool sawDirty = false;
     for (int i = 0; i < count; ++i)
     {
-        // The scene's copies lie in node order, the renderers apart in memory: what is read is
-        // asked for a few records ahead so that the loads overlap, and the nodes before that.
-        if (i + kNodePrefetchDistance < count)
-            __builtin_prefetch(&nodes[visible[i + kNodePrefetchDistance]]);
-        if (i + kPrefetchDistance < count)
-        {
-            const int aheadIndex = visible[i + kPrefetchDistance];
-            const SceneNode& aheadNode = nodes[aheadIndex];
-            const char* line;
-            const char* end;
-            if (copies != nullptr && aheadNode.transformState == kSceneTransformCopied)
-            {
-                line = reinterpret_cast<const char*>(&copies[aheadIndex]);
-                end = reinterpret_cast<const char*>(&copies[aheadIndex] + 1);
-            }
-            else
-            {
-                line = aheadNode.renderer->GetCullingBytes();
-                end = aheadNode.renderer->GetCullingBytesEnd();
-            }
-            for (; line < end; line += 64)
-                __builtin_prefetch(line);
-            __builtin_prefetch(end - 1);
-        }
         const SceneNode& node = nodes[visible[i]];
         BaseRenderer* renderer = node.renderer;
         VisibleNode& record = records[i];
         int type;
-        if (copies != nullptr && node.transformState == kSceneTransformCopied)
+        if (sceneList && node.transformState == kSceneTransformClean)
         {
-            // The renderer is clean and the copy is its information: the renderer is not read.
-            record.transformInfo = copies[visible[i]];
+            // The scene knows the renderer is clean and its type: the renderer is not read.
             type = node.rendererType;
         }
         else
         {
             sawDirty |= renderer->IsTransformDirty() || renderer->IsBoundsDirty();
-            record.transformInfo = renderer->GetTransformInfoNoUpdate();
             type = renderer->GetRendererType();
         }
+        record.transformInfo = &renderer->GetTransformInfoNoUpdate();
         record.renderer = renderer;
         record.lodFade = 0.0F;
         if (node.lodMask != 0 && node.lodDataSet >= 0 && node.lodDataSet < parameters.lodDataCount)
@@ -844,10 +815,8 @@ void CullScene(Camera& camera, CullResults& results)
     jobs->results = &results;
     jobs->parameters = &parameters;
     RendererScene& scene = GetRendererScene();
-    if (parameters.renderers[kStaticRenderers].nodes == scene.GetNodes())
-        jobs->transformCopies[kStaticRenderers] = scene.GetTransformInfos();
-    if (parameters.renderers[kDynamicRenderers].nodes == scene.GetDynamicNodes())
-        jobs->transformCopies[kDynamicRenderers] = scene.GetDynamicTransformInfos();
+    jobs->sceneList[kStaticRenderers] = parameters.renderers[kStaticRenderers].nodes == scene.GetNodes();
+    jobs->sceneList[kDynamicRenderers] = parameters.renderers[kDynamicRenderers].nodes == scene.GetDynamicNodes();
 
     // Room for a record of every node the lists hold is taken here, so that the renderer jobs'
     // combine step only sets the size: this thread's heap hands the same memory out culling after
@@ -940,7 +909,7 @@ void CullScene(Camera& camera, CullResults& results)
         {
             BaseRenderer& renderer = *record.renderer;
             if (renderer.IsTransformDirty() || renderer.IsBoundsDirty())
-                record.transformInfo = renderer.GetTransformInfo();
+                record.transformInfo = &renderer.GetTransformInfo();
         }
     }
 

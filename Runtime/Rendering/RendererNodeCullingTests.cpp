@@ -202,8 +202,8 @@ TEST_P(RendererListCombining, ManyRangesAndRecordBatchesKeepTheSceneOrderAndEach
         const TestBoxRenderer& box = static_cast<const TestBoxRenderer&>(*expected[i]);
         const bool right = record.renderer == expected[i] && results.visibleLists[kDynamicRenderers].indices[i] ==
                                                                  box.handle - GetRendererScene().GetStaticNodeCount();
-        const bool placed = record.transformInfo.worldMatrix.GetPosition() == box.position &&
-                            record.transformInfo.worldAABB.m_Center == box.position && record.lodFade == 0.0F;
+        const bool placed = record.transformInfo->worldMatrix.GetPosition() == box.position &&
+                            record.transformInfo->worldAABB.m_Center == box.position && record.lodFade == 0.0F;
         if (!right || !placed || box.becameVisible != 1)
             ++misplaced;
     }

@@ -52,9 +52,9 @@ RendererScene* GetRendererScenePtr()
 }
 
 RendererScene::RendererScene()
-    : m_PendingRemovals(kMemRenderer), m_Nodes(kMemRenderer), m_Bounds(kMemRenderer), m_TransformInfos(kMemRenderer),
-      m_Flags(kMemRenderer), m_DirtyBounds(kMemRenderer), m_VisibilityBuffer(kMemRenderer), m_OcclusionHandle(nullptr),
-      m_StaticNodeCount(0), m_LockCount(0), m_RebuildRequested(false)
+    : m_PendingRemovals(kMemRenderer), m_Nodes(kMemRenderer), m_Bounds(kMemRenderer), m_Flags(kMemRenderer),
+      m_DirtyBounds(kMemRenderer), m_VisibilityBuffer(kMemRenderer), m_OcclusionHandle(nullptr), m_StaticNodeCount(0),
+      m_LockCount(0), m_RebuildRequested(false)
 {
     GetGlobalCallbacks().afterSceneCulling.Register(&RendererScene::OnVisibleNodesCallback);
 }
@@ -79,7 +79,6 @@ int RendererScene::AddNode(BaseRenderer* renderer, int layer, const AABB& bounds
     node.layer = layer;
     m_Nodes.push_back(node);
     m_Bounds.push_back(bounds);
-    m_TransformInfos.push_back(RendererTransformInfo());
     m_Flags.push_back(0);
     const int handle = int(m_Nodes.size()) - 1;
     if (renderer != nullptr)
@@ -97,7 +96,7 @@ void RendererScene::TrackRenderer(int handle)
     const int other = renderer.m_SceneNode;
     if (other >= 0 && other != handle && other < int(m_Nodes.size()) && m_Nodes[other].renderer == &renderer)
     {
-        // One renderer in two nodes: only one could hear of its refreshes, so neither keeps a copy.
+        // One renderer in two nodes: only one could hear of its marks, so neither tracks it.
         m_Nodes[other].transformState = kSceneTransformFromRenderer;
         node.transformState = kSceneTransformFromRenderer;
         return;
@@ -105,11 +104,10 @@ void RendererScene::TrackRenderer(int handle)
     renderer.m_SceneNode = handle;
     if (renderer.IsTransformDirty() || renderer.IsBoundsDirty())
     {
-        node.transformState = kSceneTransformStale;
+        node.transformState = kSceneTransformDirty;
         return;
     }
-    m_TransformInfos[handle] = renderer.GetTransformInfoNoUpdate();
-    node.transformState = kSceneTransformCopied;
+    node.transformState = kSceneTransformClean;
 }
 
 void RendererScene::OnRendererMarkedDirty(BaseRenderer& renderer)
@@ -121,8 +119,8 @@ void RendererScene::OnRendererMarkedDirty(BaseRenderer& renderer)
         return;
     }
     SceneNode& node = m_Nodes[handle];
-    if (node.transformState == kSceneTransformCopied)
-        node.transformState = kSceneTransformStale;
+    if (node.transformState == kSceneTransformClean)
+        node.transformState = kSceneTransformDirty;
 }
 
 void RendererScene::OnTransformInfoRefreshed(BaseRenderer& renderer)
@@ -136,8 +134,7 @@ void RendererScene::OnTransformInfoRefreshed(BaseRenderer& renderer)
     SceneNode& node = m_Nodes[handle];
     if (node.transformState == kSceneTransformFromRenderer)
         return;
-    m_TransformInfos[handle] = renderer.GetTransformInfoNoUpdate();
-    node.transformState = kSceneTransformCopied;
+    node.transformState = kSceneTransformClean;
 }
 
 BaseRenderer* RendererScene::RemoveRenderer(int handle)
@@ -174,7 +171,6 @@ void RendererScene::RemoveNow(int handle)
     {
         m_Nodes[handle] = m_Nodes[last];
         m_Bounds[handle] = m_Bounds[last];
-        m_TransformInfos[handle] = m_TransformInfos[last];
         m_Flags[handle] = m_Flags[last] != 0 ? 1 : 0;
         if (m_Nodes[handle].boundsDirty)
             m_DirtyBounds.push_back(handle);
@@ -185,7 +181,6 @@ void RendererScene::RemoveNow(int handle)
     }
     m_Nodes.pop_back();
     m_Bounds.pop_back();
-    m_TransformInfos.pop_back();
     m_Flags.pop_back();
 }
 
@@ -399,11 +394,9 @@ void RendererScene::Rebuild()
     const int newStatic = std::max(occlusion->GetStaticRendererCount(), 0);
     dynamic_array<SceneNode> nodes(kMemRenderer);
     dynamic_array<AABB> bounds(kMemRenderer);
-    dynamic_array<RendererTransformInfo> transformInfos(kMemRenderer);
     dynamic_array<UInt8> flags(kMemRenderer);
     nodes.resize(size_t(newStatic));
     bounds.resize(size_t(newStatic), AABB(Vector3f::zero, Vector3f::zero));
-    transformInfos.resize(size_t(newStatic));
     flags.resize(size_t(newStatic), 0);
     dynamic_array<int> staticOf(kMemTempAlloc);
     staticOf.resize(m_Nodes.size(), -1);
@@ -421,7 +414,6 @@ void RendererScene::Rebuild()
                 nodes[index] = m_Nodes[handle];
                 nodes[index].staticIndex = index;
                 bounds[index] = m_Bounds[handle];
-                transformInfos[index] = m_TransformInfos[handle];
                 flags[index] = m_Flags[handle];
                 break;
             }
@@ -433,12 +425,10 @@ void RendererScene::Rebuild()
             continue;
         nodes.push_back(m_Nodes[handle]);
         bounds.push_back(m_Bounds[handle]);
-        transformInfos.push_back(m_TransformInfos[handle]);
         flags.push_back(m_Flags[handle]);
     }
     m_Nodes.swap(nodes);
     m_Bounds.swap(bounds);
-    m_TransformInfos.swap(transformInfos);
     m_Flags.swap(flags);
     m_StaticNodeCount = newStatic;
     m_OcclusionHandle = data;
@@ -473,7 +463,6 @@ void RendererScene::Clear()
     m_PendingRemovals.clear_dealloc();
     m_Nodes.clear_dealloc();
     m_Bounds.clear_dealloc();
-    m_TransformInfos.clear_dealloc();
     m_Flags.clear_dealloc();
     m_DirtyBounds.clear_dealloc();
     m_VisibilityBuffer.clear_dealloc();
