@@ -70,6 +70,16 @@ struct SceneCullJobs
     bool sceneList[kRendererListCount] = {};
     bool typeHasCallbacks[kRendererTypeCount];
     bool sawDirty = false;
+    // The scene whose nodes the jobs mark visible as they find them (lists 0 and 1, from the
+    // handle of each list's first node), or null: then the scene's callback marks them after the
+    // jobs. Per range, the nodes it found that their renderers must be told of (usually none).
+    RendererScene* markScene = nullptr;
+    int markFirstHandle[kRendererListCount] = {};
+    struct RangeMarks
+    {
+        dynamic_array<int> newlyVisible{kMemTempJobAlloc};
+    };
+    RangeMarks marks[kMaxRanges];
 
     // The jobs of a loop take its ranges (batches) in order, one at a time.
     alignas(64) std::atomic<int> nextCullRange{0};
@@ -232,6 +242,14 @@ private:
 
 bool IsNodeVisibleWithinPlanes(const SceneCullingParameters& parameters, const SceneNode& node, const AABB& bounds);
 
+// The range's visible nodes of the scene's lists are marked while they are still in the cache.
+void MarkRangeVisible(SceneCullJobs& jobs, int index, const int* visible, int count)
+{
+    const int list = jobs.cullRanges[index].list;
+    if (jobs.markScene != nullptr && (list == kStaticRenderers || list == kDynamicRenderers))
+        jobs.markScene->MarkVisible(visible, count, jobs.markFirstHandle[list], jobs.marks[index].newlyVisible);
+}
+
 void CullOneRange(SceneCullJobs& jobs, int index)
 {
     SceneCullJobs::CullRange& range = jobs.cullRanges[index];
@@ -250,6 +268,7 @@ void CullOneRange(SceneCullJobs& jobs, int index)
                 out[visible++] = node;
         }
         range.visibleCount = visible;
+        MarkRangeVisible(jobs, index, out, visible);
         return;
     }
     // The planes first, four boxes at a time: most nodes fail them, and then their node records
@@ -273,6 +292,7 @@ void CullOneRange(SceneCullJobs& jobs, int index)
             out[visible++] = i;
     }
     range.visibleCount = visible;
+    MarkRangeVisible(jobs, index, out, visible);
 }
 
 // Each range's visible indices were written at the start of the range: they move to their places in
@@ -817,6 +837,11 @@ void CullScene(Camera& camera, CullResults& results)
     RendererScene& scene = GetRendererScene();
     jobs->sceneList[kStaticRenderers] = parameters.renderers[kStaticRenderers].nodes == scene.GetNodes();
     jobs->sceneList[kDynamicRenderers] = parameters.renderers[kDynamicRenderers].nodes == scene.GetDynamicNodes();
+    if (jobs->sceneList[kStaticRenderers] && jobs->sceneList[kDynamicRenderers])
+    {
+        jobs->markScene = &scene;
+        jobs->markFirstHandle[kDynamicRenderers] = scene.GetStaticNodeCount();
+    }
 
     // Room for a record of every node the lists hold is taken here, so that the renderer jobs'
     // combine step only sets the size: this thread's heap hands the same memory out culling after
@@ -878,7 +903,22 @@ void CullScene(Camera& camera, CullResults& results)
 
     // 4. Visibility bookkeeping and the other listeners of culling.
     SyncCullingJobs(results.sceneCullingFence);
-    GetGlobalCallbacks().afterSceneCulling.Invoke(results.visibleLists, parameters.renderers);
+    if (jobs->markScene != nullptr)
+    {
+        // The jobs marked the scene's nodes: its callback only tells the renderers newly visible,
+        // static ones first, both lists in their order.
+        dynamic_array<int> newlyVisible(kMemTempAlloc);
+        for (int r = 0; r < jobs->cullRangeCount; ++r)
+        {
+            for (int handle : jobs->marks[r].newlyVisible)
+                newlyVisible.push_back(handle);
+        }
+        scene.SetPremarkedCulling(results.visibleLists, &newlyVisible);
+        GetGlobalCallbacks().afterSceneCulling.Invoke(results.visibleLists, parameters.renderers);
+        scene.SetPremarkedCulling(nullptr, nullptr);
+    }
+    else
+        GetGlobalCallbacks().afterSceneCulling.Invoke(results.visibleLists, parameters.renderers);
 
     // 5. The per-type lists.
     SyncCullingJobs(results.prepareFence);

@@ -53,8 +53,9 @@ RendererScene* GetRendererScenePtr()
 
 RendererScene::RendererScene()
     : m_PendingRemovals(kMemRenderer), m_Nodes(kMemRenderer), m_Bounds(kMemRenderer), m_Flags(kMemRenderer),
-      m_DirtyBounds(kMemRenderer), m_VisibilityBuffer(kMemRenderer), m_OcclusionHandle(nullptr), m_StaticNodeCount(0),
-      m_LockCount(0), m_RebuildRequested(false)
+      m_DirtyBounds(kMemRenderer), m_VisibilityBuffer(kMemRenderer), m_OcclusionHandle(nullptr),
+      m_PremarkedLists(nullptr), m_PremarkedNewlyVisible(nullptr), m_StaticNodeCount(0), m_LockCount(0),
+      m_RebuildRequested(false)
 {
     GetGlobalCallbacks().afterSceneCulling.Register(&RendererScene::OnVisibleNodesCallback);
 }
@@ -232,6 +233,13 @@ void RendererScene::OnVisibleNodes(const int* staticVisible, int staticCount, co
         MarkVisible(staticVisible, staticCount, 0, newlyVisible);
         MarkVisible(dynamicVisible, dynamicCount, m_StaticNodeCount, newlyVisible);
     }
+    TellNewlyVisible(newlyVisible);
+}
+
+void RendererScene::TellNewlyVisible(const dynamic_array<int>& newlyVisible)
+{
+    if (newlyVisible.empty())
+        return;
     SetLocked(true);
     for (int handle : newlyVisible)
         NotifyBecameVisible(handle);
@@ -319,12 +327,18 @@ void RendererScene::NotifyBecameVisible(int handle)
 
 void RendererScene::OnVisibleNodesCallback(const IndexList* visibleLists, const RendererCullData*)
 {
-    if (RendererSceneDetail::s_Scene == nullptr || visibleLists == nullptr)
+    RendererScene* scene = RendererSceneDetail::s_Scene;
+    if (scene == nullptr || visibleLists == nullptr)
         return;
+    if (visibleLists == scene->m_PremarkedLists)
+    {
+        if (scene->m_PremarkedNewlyVisible != nullptr)
+            scene->TellNewlyVisible(*scene->m_PremarkedNewlyVisible);
+        return;
+    }
     const IndexList& staticList = visibleLists[kStaticRenderers];
     const IndexList& dynamicList = visibleLists[kDynamicRenderers];
-    RendererSceneDetail::s_Scene->OnVisibleNodes(staticList.indices, staticList.size, dynamicList.indices,
-                                                 dynamicList.size);
+    scene->OnVisibleNodes(staticList.indices, staticList.size, dynamicList.indices, dynamicList.size);
 }
 
 void RendererScene::NotifyInvisible()
@@ -467,6 +481,8 @@ void RendererScene::Clear()
     m_DirtyBounds.clear_dealloc();
     m_VisibilityBuffer.clear_dealloc();
     m_OcclusionHandle = nullptr;
+    m_PremarkedLists = nullptr;
+    m_PremarkedNewlyVisible = nullptr;
     m_StaticNodeCount = 0;
     m_LockCount = 0;
     m_RebuildRequested = false;

@@ -103,6 +103,16 @@ public:
     void OnVisibleNodes(const int* visible, int count) { OnVisibleNodes(nullptr, 0, visible, count); }
     // The after-scene-culling callback: lists 0 (static) and 1 (dynamic) of a culling.
     static void OnVisibleNodesCallback(const IndexList* visibleLists, const RendererCullData* rendererLists);
+    // Marks the nodes firstHandle + visible[i] visible this frame and appends those to be told (see
+    // OnVisibleNodes). Culling jobs mark the nodes they found, each job its own.
+    void MarkVisible(const int* visible, int count, int firstHandle, dynamic_array<int>& newlyVisible);
+    // A culling whose jobs marked its visible nodes themselves: until this is called again with
+    // null, the after-scene-culling callback of these lists only tells the nodes to be told.
+    void SetPremarkedCulling(const IndexList* visibleLists, const dynamic_array<int>* newlyVisible)
+    {
+        m_PremarkedLists = visibleLists;
+        m_PremarkedNewlyVisible = newlyVisible;
+    }
     // Once per frame before rendering: renderers visible last frame and not in this one hear of it,
     // then this frame's visibility becomes last frame's.
     void NotifyInvisible();
@@ -156,8 +166,8 @@ public:
 
 private:
     void RemoveNow(int handle);
-    // Marks the nodes firstHandle + visible[i] visible this frame and appends those to be told.
-    void MarkVisible(const int* visible, int count, int firstHandle, dynamic_array<int>& newlyVisible);
+    // Tells the nodes in order (the scene locked meanwhile).
+    void TellNewlyVisible(const dynamic_array<int>& newlyVisible);
     // The same for both lists of a culling in ranges on job workers; the nodes to be told in order.
     void MarkVisibleOnJobs(const int* staticVisible, int staticCount, const int* dynamicVisible, int dynamicCount,
                            dynamic_array<int>& newlyVisible);
@@ -177,6 +187,8 @@ private:
     dynamic_array<int> m_DirtyBounds;
     dynamic_array<UInt8> m_VisibilityBuffer;
     void* m_OcclusionHandle;
+    const IndexList* m_PremarkedLists;
+    const dynamic_array<int>* m_PremarkedNewlyVisible;
     int m_StaticNodeCount;
     int m_LockCount;
     bool m_RebuildRequested;
