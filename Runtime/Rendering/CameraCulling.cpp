@@ -240,7 +240,9 @@ private:
     int m_PlaneCount;
 };
 
-bool IsNodeVisibleWithinPlanes(const SceneCullingParameters& parameters, const SceneNode& node, const AABB& bounds);
+// Inlined into the culling loop: a call per visible node costs more than its tests.
+[[gnu::always_inline]] inline bool IsNodeVisibleWithinPlanes(const SceneCullingParameters& parameters,
+                                                             const SceneNode& node, const AABB& bounds);
 
 // The range's visible nodes of the scene's lists are marked while they are still in the cache.
 void MarkRangeVisible(SceneCullJobs& jobs, int index, const int* visible, int count)
@@ -465,7 +467,8 @@ bool IsOutsideLayerDistance(const SceneCullingParameters& parameters, int layer,
 
 // The tests of a node whose bounds meet the planes: renderer, layer mask, level of detail, layer
 // distance.
-bool IsNodeVisibleWithinPlanes(const SceneCullingParameters& parameters, const SceneNode& node, const AABB& bounds)
+[[gnu::always_inline]] inline bool IsNodeVisibleWithinPlanes(const SceneCullingParameters& parameters,
+                                                             const SceneNode& node, const AABB& bounds)
 {
     if (node.renderer == nullptr || node.layer < 0 || node.layer >= kCullingLayerCount)
         return false;
