@@ -248,8 +248,8 @@ ForwardLightBlockHandle ForwardLoopLighting::AssignObjectLights(const CullResult
     const VisibleNode& visible = results.visibleNodes[size_t(node)];
     ForwardRendererLighting renderer;
     renderer.renderer = visible.renderer;
-    renderer.worldCenter = visible.transformInfo.worldAABB.m_Center;
-    renderer.localExtents = visible.transformInfo.localAABB.m_Extent;
+    renderer.worldCenter = visible.transformInfo->worldAABB.m_Center;
+    renderer.localExtents = visible.transformInfo->localAABB.m_Extent;
     // The scene's light probes stand in for the ambient term of the renderers that use them.
     SphericalHarmonicsL2 probe;
     const LightmapSettings* lightmaps = PeekLightmapSettings();

@@ -109,7 +109,7 @@ void PerObjectLightsJob(void* userData, UInt32 rangeIndex)
             continue;
         }
         const VisibleNode& node = data.nodes[n];
-        const RendererTransformInfo& info = node.transformInfo;
+        const RendererTransformInfo& info = *node.transformInfo;
         const UInt32 layerBit = 1U << UInt32(node.renderer->GetLayer());
         const bool baked = HasBakedLighting(*node.renderer, data.renderingPath, data.probes);
         for (int l = 0; l < lightCount; ++l)

@@ -39,9 +39,8 @@ protected:
         renderers.push_back(std::make_unique<LitTestRenderer>(position, layer));
         VisibleNode& node = nodes.emplace_back();
         node.renderer = renderers.back().get();
-        node.transformInfo.worldMatrix.SetTranslate(position);
-        node.transformInfo.localAABB = AABB(Vector3f::zero, Vector3f(0.5F, 0.5F, 0.5F));
-        node.transformInfo.worldAABB = AABB(position, Vector3f(0.5F, 0.5F, 0.5F));
+        // The box renderer's information: a unit box at the position.
+        node.transformInfo = &renderers.back()->GetTransformInfo();
         return *renderers.back();
     }
 

@@ -83,7 +83,7 @@ MinMaxAABB ReceiverBounds(const CullResults& results)
     {
         if (node.renderer == nullptr || !node.renderer->GetReceiveShadows())
             continue;
-        const AABB& bounds = node.transformInfo.worldAABB;
+        const AABB& bounds = node.transformInfo->worldAABB;
         box.Encapsulate(bounds.m_Center - bounds.m_Extent - Vector3f(0.01F, 0.01F, 0.01F));
         box.Encapsulate(bounds.m_Center + bounds.m_Extent + Vector3f(0.01F, 0.01F, 0.01F));
     }

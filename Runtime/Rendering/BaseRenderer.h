@@ -54,7 +54,8 @@ struct RendererTransformInfo
     int transformType = 0;
 };
 
-// Aligned to cache lines: what culling reads of a renderer then takes exactly two of them.
+// Aligned to cache lines: what culling and the render loops read of a renderer (type, dirty marks,
+// transform information) then takes exactly two of them.
 class alignas(64) BaseRenderer
 {
 public:
@@ -128,11 +129,6 @@ public:
     // and after the scripts it calls to learn whether one of them moved something.
     static UInt32 GetDirtyMarkCount() { return s_DirtyMarks.load(std::memory_order_relaxed); }
 
-    // The bytes culling reads of a visible renderer (its type, dirty marks and transform
-    // information), for asking for them ahead of use.
-    const char* GetCullingBytes() const { return reinterpret_cast<const char*>(&m_RendererType); }
-    const char* GetCullingBytesEnd() const { return reinterpret_cast<const char*>(&m_TransformInfo + 1); }
-
     // --- Values a render node copies -------------------------------------------------------------
     RendererType GetRendererType() const { return m_RendererType; }
     bool IsVisibleFlagSet() const { return m_IsVisible; }
@@ -172,8 +168,8 @@ protected:
     Vector4f m_LightmapTilingOffsetDynamic;
     UInt16 m_LightmapIndex;
     UInt16 m_LightmapIndexDynamic;
-    // What culling reads of every visible renderer lies together, from here to the end of the
-    // transform information (GetCullingBytes): 128 bytes from the start of a cache line.
+    // What culling and the render loops read of every visible renderer lies together, from here to
+    // the end of the transform information: 128 bytes from the start of a cache line.
     alignas(64) RendererType m_RendererType;
     UInt8 m_CastShadows;
     UInt8 m_ReceiveShadows;
@@ -189,8 +185,8 @@ protected:
     PPtr<Transform> m_ProbeAnchor;
 
 private:
-    // The renderer scene keeps a copy of the transform information beside its bounds: the node
-    // holding it hears of every dirty mark and refresh (-1: none; set by the scene alone).
+    // The renderer scene's node that tracks whether this renderer is clean: it hears of every dirty
+    // mark and refresh (-1: none; set by the scene alone).
     void TellSceneOfDirtyMark();
     SInt32 m_SceneNode = -1;
 };

@@ -34,10 +34,6 @@ Camera::FireOnPreCullHook s_FireOnPreCull = nullptr;
 // least this many records.
 const int kMinNodesPerCullJob = 256;
 const int kMinIndicesPerPrepareBatch = 500;
-// How many records ahead the preparation asks for a renderer's transform information, and for the
-// scene node that points to the renderer (needed first, so asked for earlier).
-const int kPrefetchDistance = 16;
-const int kNodePrefetchDistance = 2 * kPrefetchDistance;
 
 // Every job of one scene culling and what they share. Lives until both fences passed.
 struct SceneCullJobs
@@ -69,11 +65,21 @@ struct SceneCullJobs
     PrepareBatch batches[kMaxRanges];
     int batchCount;
     int listStart[kRendererListCount];
-    // Per list, the scene's copies of the renderers' transform information in node order, or null
-    // (lists other than the scene's): the renderers' own information is read then.
-    const RendererTransformInfo* transformCopies[kRendererListCount] = {};
+    // Per list, whether its nodes are the scene's, which know whether their renderers are clean
+    // (the others' renderers are asked).
+    bool sceneList[kRendererListCount] = {};
     bool typeHasCallbacks[kRendererTypeCount];
     bool sawDirty = false;
+    // The scene whose nodes the jobs mark visible as they find them (lists 0 and 1, from the
+    // handle of each list's first node), or null: then the scene's callback marks them after the
+    // jobs. Per range, the nodes it found that their renderers must be told of (usually none).
+    RendererScene* markScene = nullptr;
+    int markFirstHandle[kRendererListCount] = {};
+    struct RangeMarks
+    {
+        dynamic_array<int> newlyVisible{kMemTempJobAlloc};
+    };
+    RangeMarks marks[kMaxRanges];
 
     // The jobs of a loop take its ranges (batches) in order, one at a time.
     alignas(64) std::atomic<int> nextCullRange{0};
@@ -234,7 +240,17 @@ private:
     int m_PlaneCount;
 };
 
-bool IsNodeVisibleWithinPlanes(const SceneCullingParameters& parameters, const SceneNode& node, const AABB& bounds);
+// Inlined into the culling loop: a call per visible node costs more than its tests.
+[[gnu::always_inline]] inline bool IsNodeVisibleWithinPlanes(const SceneCullingParameters& parameters,
+                                                             const SceneNode& node, const AABB& bounds);
+
+// The range's visible nodes of the scene's lists are marked while they are still in the cache.
+void MarkRangeVisible(SceneCullJobs& jobs, int index, const int* visible, int count)
+{
+    const int list = jobs.cullRanges[index].list;
+    if (jobs.markScene != nullptr && (list == kStaticRenderers || list == kDynamicRenderers))
+        jobs.markScene->MarkVisible(visible, count, jobs.markFirstHandle[list], jobs.marks[index].newlyVisible);
+}
 
 void CullOneRange(SceneCullJobs& jobs, int index)
 {
@@ -254,6 +270,7 @@ void CullOneRange(SceneCullJobs& jobs, int index)
                 out[visible++] = node;
         }
         range.visibleCount = visible;
+        MarkRangeVisible(jobs, index, out, visible);
         return;
     }
     // The planes first, four boxes at a time: most nodes fail them, and then their node records
@@ -277,6 +294,7 @@ void CullOneRange(SceneCullJobs& jobs, int index)
             out[visible++] = i;
     }
     range.visibleCount = visible;
+    MarkRangeVisible(jobs, index, out, visible);
 }
 
 // Each range's visible indices were written at the start of the range: they move to their places in
@@ -342,7 +360,7 @@ void PrepareOneBatch(SceneCullJobs& jobs, int index)
     const SceneCullingParameters& parameters = *jobs.parameters;
     const RendererCullData& list = parameters.renderers[batch.list];
     const SceneNode* nodes = list.nodes;
-    const RendererTransformInfo* copies = jobs.transformCopies[batch.list];
+    const bool sceneList = jobs.sceneList[batch.list];
     const int* visible = results.visibleLists[batch.list].indices + batch.start;
     const int firstPosition = jobs.listStart[batch.list] + batch.start;
     VisibleNode* records = results.visibleNodes.data() + firstPosition;
@@ -350,46 +368,21 @@ void PrepareOneBatch(SceneCullJobs& jobs, int index)
     bool sawDirty = false;
     for (int i = 0; i < count; ++i)
     {
-        // The scene's copies lie in node order, the renderers apart in memory: what is read is
-        // asked for a few records ahead so that the loads overlap, and the nodes before that.
-        if (i + kNodePrefetchDistance < count)
-            __builtin_prefetch(&nodes[visible[i + kNodePrefetchDistance]]);
-        if (i + kPrefetchDistance < count)
-        {
-            const int aheadIndex = visible[i + kPrefetchDistance];
-            const SceneNode& aheadNode = nodes[aheadIndex];
-            const char* line;
-            const char* end;
-            if (copies != nullptr && aheadNode.transformState == kSceneTransformCopied)
-            {
-                line = reinterpret_cast<const char*>(&copies[aheadIndex]);
-                end = reinterpret_cast<const char*>(&copies[aheadIndex] + 1);
-            }
-            else
-            {
-                line = aheadNode.renderer->GetCullingBytes();
-                end = aheadNode.renderer->GetCullingBytesEnd();
-            }
-            for (; line < end; line += 64)
-                __builtin_prefetch(line);
-            __builtin_prefetch(end - 1);
-        }
         const SceneNode& node = nodes[visible[i]];
         BaseRenderer* renderer = node.renderer;
         VisibleNode& record = records[i];
         int type;
-        if (copies != nullptr && node.transformState == kSceneTransformCopied)
+        if (sceneList && node.transformState == kSceneTransformClean)
         {
-            // The renderer is clean and the copy is its information: the renderer is not read.
-            record.transformInfo = copies[visible[i]];
+            // The scene knows the renderer is clean and its type: the renderer is not read.
             type = node.rendererType;
         }
         else
         {
             sawDirty |= renderer->IsTransformDirty() || renderer->IsBoundsDirty();
-            record.transformInfo = renderer->GetTransformInfoNoUpdate();
             type = renderer->GetRendererType();
         }
+        record.transformInfo = &renderer->GetTransformInfoNoUpdate();
         record.renderer = renderer;
         record.lodFade = 0.0F;
         if (node.lodMask != 0 && node.lodDataSet >= 0 && node.lodDataSet < parameters.lodDataCount)
@@ -474,7 +467,8 @@ bool IsOutsideLayerDistance(const SceneCullingParameters& parameters, int layer,
 
 // The tests of a node whose bounds meet the planes: renderer, layer mask, level of detail, layer
 // distance.
-bool IsNodeVisibleWithinPlanes(const SceneCullingParameters& parameters, const SceneNode& node, const AABB& bounds)
+[[gnu::always_inline]] inline bool IsNodeVisibleWithinPlanes(const SceneCullingParameters& parameters,
+                                                             const SceneNode& node, const AABB& bounds)
 {
     if (node.renderer == nullptr || node.layer < 0 || node.layer >= kCullingLayerCount)
         return false;
@@ -844,10 +838,13 @@ void CullScene(Camera& camera, CullResults& results)
     jobs->results = &results;
     jobs->parameters = &parameters;
     RendererScene& scene = GetRendererScene();
-    if (parameters.renderers[kStaticRenderers].nodes == scene.GetNodes())
-        jobs->transformCopies[kStaticRenderers] = scene.GetTransformInfos();
-    if (parameters.renderers[kDynamicRenderers].nodes == scene.GetDynamicNodes())
-        jobs->transformCopies[kDynamicRenderers] = scene.GetDynamicTransformInfos();
+    jobs->sceneList[kStaticRenderers] = parameters.renderers[kStaticRenderers].nodes == scene.GetNodes();
+    jobs->sceneList[kDynamicRenderers] = parameters.renderers[kDynamicRenderers].nodes == scene.GetDynamicNodes();
+    if (jobs->sceneList[kStaticRenderers] && jobs->sceneList[kDynamicRenderers])
+    {
+        jobs->markScene = &scene;
+        jobs->markFirstHandle[kDynamicRenderers] = scene.GetStaticNodeCount();
+    }
 
     // Room for a record of every node the lists hold is taken here, so that the renderer jobs'
     // combine step only sets the size: this thread's heap hands the same memory out culling after
@@ -909,7 +906,22 @@ void CullScene(Camera& camera, CullResults& results)
 
     // 4. Visibility bookkeeping and the other listeners of culling.
     SyncCullingJobs(results.sceneCullingFence);
-    GetGlobalCallbacks().afterSceneCulling.Invoke(results.visibleLists, parameters.renderers);
+    if (jobs->markScene != nullptr)
+    {
+        // The jobs marked the scene's nodes: its callback only tells the renderers newly visible,
+        // static ones first, both lists in their order.
+        dynamic_array<int> newlyVisible(kMemTempAlloc);
+        for (int r = 0; r < jobs->cullRangeCount; ++r)
+        {
+            for (int handle : jobs->marks[r].newlyVisible)
+                newlyVisible.push_back(handle);
+        }
+        scene.SetPremarkedCulling(results.visibleLists, &newlyVisible);
+        GetGlobalCallbacks().afterSceneCulling.Invoke(results.visibleLists, parameters.renderers);
+        scene.SetPremarkedCulling(nullptr, nullptr);
+    }
+    else
+        GetGlobalCallbacks().afterSceneCulling.Invoke(results.visibleLists, parameters.renderers);
 
     // 5. The per-type lists.
     SyncCullingJobs(results.prepareFence);
@@ -940,7 +952,7 @@ void CullScene(Camera& camera, CullResults& results)
         {
             BaseRenderer& renderer = *record.renderer;
             if (renderer.IsTransformDirty() || renderer.IsBoundsDirty())
-                record.transformInfo = renderer.GetTransformInfo();
+                record.transformInfo = &renderer.GetTransformInfo();
         }
     }
 

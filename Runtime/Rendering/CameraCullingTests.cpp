@@ -172,7 +172,7 @@ TEST_P(CameraCullingTest, ManyRenderersSplitOverJobsComeBackInSceneOrder)
     ASSERT_TRUE(results.isValid);
     EXPECT_EQ(expected, VisibleRenderers(results));
     for (const VisibleNode& node : results.visibleNodes)
-        EXPECT_EQ(node.renderer->GetTransformInfoNoUpdate().worldAABB.m_Center, node.transformInfo.worldAABB.m_Center);
+        EXPECT_EQ(node.renderer->GetTransformInfoNoUpdate().worldAABB.m_Center, node.transformInfo->worldAABB.m_Center);
 }
 
 TEST_P(CameraCullingTest, CamerasThatShowNothingOrAreOffLeaveTheResultsNotValid)
@@ -221,8 +221,8 @@ TEST_P(CameraCullingTest, AnObjectMovedByOnWillRenderObjectIsRecordedWhereItMove
     EXPECT_EQ((std::vector<BaseRenderer*>{&box}), std::vector<BaseRenderer*>(results.willRenderObjectRenderers.begin(),
                                                                              results.willRenderObjectRenderers.end()));
     const VisibleNode& moved = results.visibleNodes[0];
-    EXPECT_EQ(Vector3f(2.0F, 3.0F, 12.0F), moved.transformInfo.worldMatrix.GetPosition());
-    EXPECT_EQ(Vector3f(2.0F, 3.0F, 12.0F), moved.transformInfo.worldAABB.m_Center);
+    EXPECT_EQ(Vector3f(2.0F, 3.0F, 12.0F), moved.transformInfo->worldMatrix.GetPosition());
+    EXPECT_EQ(Vector3f(2.0F, 3.0F, 12.0F), moved.transformInfo->worldAABB.m_Center);
 }
 
 TEST_P(CameraCullingTest, ARendererRemovedByItsScriptStaysVisibleUntilTheCameraIsDone)
@@ -497,8 +497,8 @@ TEST_P(CameraCullingTest, ARendererChangedAfterItWasAddedIsRecordedWithItsNewTra
         for (const VisibleNode& record : results.visibleNodes)
         {
             const TestBoxRenderer& renderer = static_cast<const TestBoxRenderer&>(*record.renderer);
-            EXPECT_EQ(renderer.position, record.transformInfo.worldMatrix.GetPosition());
-            EXPECT_EQ(renderer.position, record.transformInfo.worldAABB.m_Center);
+            EXPECT_EQ(renderer.position, record.transformInfo->worldMatrix.GetPosition());
+            EXPECT_EQ(renderer.position, record.transformInfo->worldAABB.m_Center);
             boxRecords += record.renderer == &box ? 1 : 0;
         }
         EXPECT_EQ(c.change == Change::kInTwoNodes ? 2 : 1, boxRecords);

@@ -74,7 +74,7 @@ UInt32 SortKey(int subShader, int batchGroup, float depth, const Orvex::Material
 // The view depth of a node's bounds centre.
 float ViewDepth(const Matrix4x4f& worldToCamera, const VisibleNode& node)
 {
-    return -worldToCamera.MultiplyPoint3(node.transformInfo.worldAABB.m_Center).z;
+    return -worldToCamera.MultiplyPoint3(node.transformInfo->worldAABB.m_Center).z;
 }
 
 bool SameLODFade(float a, float b)
@@ -211,7 +211,7 @@ void RunDepthPass(const VisibleNode* nodes, int count, Shader* replacement, int 
         }
         previous = &item;
         if (channels != nullptr)
-            batcher.Add(renderer, item.node->transformInfo, item.subset, channels);
+            batcher.Add(renderer, *item.node->transformInfo, item.subset, channels);
     }
     batcher.Flush();
 }
@@ -259,14 +259,14 @@ void RunReplacementPass(const VisibleNode* nodes, int count, Shader& replacement
     {
         const VisibleNode& node = *item.node;
         SetLODFadeForDraw(device, context.keywords, node.lodFade);
-        SetNegativeScaleSign(device, (node.transformInfo.transformType & kTransformOddNegativeScale) != 0);
+        SetNegativeScaleSign(device, (node.transformInfo->transformType & kTransformOddNegativeScale) != 0);
         const Fragmatic::SubShader& sub = runtime->GetSubShader(item.subShader);
         for (int pass = 0; pass < sub.GetPassCount(); ++pass)
         {
             const VertexInputBindings* channels =
                 item.material->PreparePass(*const_cast<Fragmatic::Pass*>(sub.GetPass(pass)), context, &replacement);
             if (channels != nullptr)
-                batcher.DrawNow(*node.renderer, node.transformInfo, item.subset, channels);
+                batcher.DrawNow(*node.renderer, *node.transformInfo, item.subset, channels);
         }
     }
 }

@@ -134,10 +134,12 @@ struct SceneCullingParameters : CullingParameters
     int optionA = 0;
 };
 
-// One visible renderer.
+// One visible renderer. Its transform information is the renderer's own, refreshed by culling when
+// it was marked dirty (read through the pointer, not copied: a record is a few bytes per visible
+// renderer, and the information stays where the renderer keeps it for as long as the renderer lives).
 struct VisibleNode
 {
-    RendererTransformInfo transformInfo;
+    const RendererTransformInfo* transformInfo = nullptr;
     BaseRenderer* renderer = nullptr;
     // Cross-fade of the renderer's level of detail, 0 outside LOD groups.
     float lodFade = 0.0F;

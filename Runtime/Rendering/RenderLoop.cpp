@@ -226,11 +226,11 @@ void RenderLoop::Prepare(const CullResults& results)
         BaseRenderer* renderer = node.renderer;
         if (renderer == nullptr || renderer->GetCastShadows() == 3)
             continue;
-        const Vector3f center = node.transformInfo.worldAABB.m_Center;
+        const Vector3f center = node.transformInfo->worldAABB.m_Center;
         const float viewZ = m_WorldToCamera.MultiplyPoint3(center).z;
         float distance = m_SortByViewDepth ? viewZ : -SqrMagnitude(center - m_CameraPosition);
         distance -= renderer->GetSortDistanceBias();
-        const bool negativeScale = (node.transformInfo.transformType & kTransformOddNegativeScale) != 0;
+        const bool negativeScale = (node.transformInfo->transformType & kTransformOddNegativeScale) != 0;
 
         const int materialCount = renderer->GetMaterialCount();
         for (int slot = 0; slot < materialCount; ++slot)

@@ -112,7 +112,7 @@ void RenderPrePassFinal(RenderLoop& loop, const dynamic_array<int>& order, Shade
                 previousPass = pass;
             }
             if (channels != nullptr)
-                batcher.Add(renderer, node.transformInfo, object.subsetIndex, channels);
+                batcher.Add(renderer, *node.transformInfo, object.subsetIndex, channels);
         }
     }
     batcher.Flush();

@@ -225,7 +225,7 @@ bool IsBeyondShadowDistance(const RenderObject& object, const Matrix4x4f& worldT
 {
     if (object.viewDepth <= shadowDistance)
         return false;
-    const Vector3f extent = object.visibleNode->transformInfo.worldAABB.m_Extent;
+    const Vector3f extent = object.visibleNode->transformInfo->worldAABB.m_Extent;
     const float depthExtent = extent.x * std::fabs(worldToCamera.Get(2, 0)) +
                               extent.y * std::fabs(worldToCamera.Get(2, 1)) +
                               extent.z * std::fabs(worldToCamera.Get(2, 2));
@@ -292,7 +292,7 @@ void DrawDeferredObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects,
         }
         if (applyObjectLighting)
             lightmapST.SetForRenderer(renderer, object.batchGroup);
-        if (objectProbes && lights->PrepareObjectReflectionProbes(renderer, node.transformInfo.worldAABB))
+        if (objectProbes && lights->PrepareObjectReflectionProbes(renderer, node.transformInfo->worldAABB))
         {
             // The queued draws were made with the previous probes.
             batcher.Flush();
@@ -313,7 +313,7 @@ void DrawDeferredObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects,
                 previousReference = reference;
             }
             if (channels != nullptr)
-                batcher.Add(renderer, node.transformInfo, object.subsetIndex, channels);
+                batcher.Add(renderer, *node.transformInfo, object.subsetIndex, channels);
         }
     }
     batcher.Flush();

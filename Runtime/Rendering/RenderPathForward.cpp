@@ -332,7 +332,7 @@ private:
         draw.pass = &PassOf(item);
         draw.subShader = object.subShaderIndex & kSubShaderIndexMask;
         draw.renderer = node.renderer;
-        draw.transform = &node.transformInfo;
+        draw.transform = node.transformInfo;
         draw.subsetIndex = object.subsetIndex;
         if (!m_TextureBatch.IsEmpty() && m_TextureBatch.TryAdd(draw))
             return true;
@@ -359,7 +359,7 @@ private:
             m_ZeroSHSet = true;
             const VertexInputBindings* channels = object.material->PreparePass(PassOf(item), m_Context, object.shader);
             if (channels != nullptr)
-                m_Batcher.DrawNow(*node.renderer, node.transformInfo, object.subsetIndex, channels);
+                m_Batcher.DrawNow(*node.renderer, *node.transformInfo, object.subsetIndex, channels);
             if (scissored)
                 m_Device.SetScissorRect(scissor);
             else
@@ -424,7 +424,7 @@ private:
         if (stateChanged)
             PreparePassState(object, item, mode, key);
         if (m_Channels != nullptr)
-            m_Batcher.Add(renderer, node.transformInfo, object.subsetIndex, m_Channels);
+            m_Batcher.Add(renderer, *node.transformInfo, object.subsetIndex, m_Channels);
     }
 
     RenderLoop& m_Loop;

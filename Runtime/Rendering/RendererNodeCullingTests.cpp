@@ -178,15 +178,18 @@ TEST_P(RendererListCombining, ManyRangesAndRecordBatchesKeepTheSceneOrderAndEach
 {
     // Enough nodes for every range a loop may have, and enough visible ones for many record
     // batches: runs of visible and hidden nodes of changing lengths, so that ranges and batches
-    // start and end inside runs and some ranges keep nothing.
+    // start and end inside runs and some ranges keep nothing. The renderers are told they became
+    // visible in the scene's order, once, and exactly the visible nodes are marked so.
     const int count = 40000;
     std::vector<BaseRenderer*> expected;
+    std::vector<const BaseRenderer*> toldOrder;
     for (int i = 0; i < count; ++i)
     {
         const bool shown = (i / 97) % 3 != 0 && i % 11 != 0 && !(i >= 20000 && i < 26000);
         const float x = float(i % 50) * 0.01F;
         boxes.push_back(std::make_unique<TestBoxRenderer>(Vector3f(x, 0.0F, shown ? 10.0F : -10.0F)));
         boxes.back()->handle = GetRendererScene().AddRenderer(*boxes.back());
+        boxes.back()->toldVisibleOrder = &toldOrder;
         if (shown)
             expected.push_back(boxes.back().get());
     }
@@ -202,16 +205,24 @@ TEST_P(RendererListCombining, ManyRangesAndRecordBatchesKeepTheSceneOrderAndEach
         const TestBoxRenderer& box = static_cast<const TestBoxRenderer&>(*expected[i]);
         const bool right = record.renderer == expected[i] && results.visibleLists[kDynamicRenderers].indices[i] ==
                                                                  box.handle - GetRendererScene().GetStaticNodeCount();
-        const bool placed = record.transformInfo.worldMatrix.GetPosition() == box.position &&
-                            record.transformInfo.worldAABB.m_Center == box.position && record.lodFade == 0.0F;
+        const bool placed = record.transformInfo->worldMatrix.GetPosition() == box.position &&
+                            record.transformInfo->worldAABB.m_Center == box.position && record.lodFade == 0.0F;
         if (!right || !placed || box.becameVisible != 1)
             ++misplaced;
     }
     EXPECT_EQ(0, misplaced);
     int toldHidden = 0;
+    int wronglyMarked = 0;
     for (const std::unique_ptr<TestBoxRenderer>& box : boxes)
-        toldHidden += box->position.z < 0.0F && box->becameVisible != 0 ? 1 : 0;
+    {
+        const bool shown = box->position.z > 0.0F;
+        toldHidden += !shown && box->becameVisible != 0 ? 1 : 0;
+        const bool marked = (GetRendererScene().GetNodeFlags(box->handle) & RendererScene::kVisibleThisFrame) != 0;
+        wronglyMarked += marked != shown ? 1 : 0;
+    }
     EXPECT_EQ(0, toldHidden);
+    EXPECT_EQ(0, wronglyMarked);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), toldOrder.begin(), toldOrder.end()));
 }
 
 TEST_P(RendererListCombining, TheJobsKeepExactlyTheBoxesTheNodeTestKeepsAcrossEveryPlane)

@@ -52,9 +52,10 @@ RendererScene* GetRendererScenePtr()
 }
 
 RendererScene::RendererScene()
-    : m_PendingRemovals(kMemRenderer), m_Nodes(kMemRenderer), m_Bounds(kMemRenderer), m_TransformInfos(kMemRenderer),
-      m_Flags(kMemRenderer), m_DirtyBounds(kMemRenderer), m_VisibilityBuffer(kMemRenderer), m_OcclusionHandle(nullptr),
-      m_StaticNodeCount(0), m_LockCount(0), m_RebuildRequested(false)
+    : m_PendingRemovals(kMemRenderer), m_Nodes(kMemRenderer), m_Bounds(kMemRenderer), m_Flags(kMemRenderer),
+      m_DirtyBounds(kMemRenderer), m_VisibilityBuffer(kMemRenderer), m_OcclusionHandle(nullptr),
+      m_PremarkedLists(nullptr), m_PremarkedNewlyVisible(nullptr), m_StaticNodeCount(0), m_LockCount(0),
+      m_RebuildRequested(false)
 {
     GetGlobalCallbacks().afterSceneCulling.Register(&RendererScene::OnVisibleNodesCallback);
 }
@@ -79,7 +80,6 @@ int RendererScene::AddNode(BaseRenderer* renderer, int layer, const AABB& bounds
     node.layer = layer;
     m_Nodes.push_back(node);
     m_Bounds.push_back(bounds);
-    m_TransformInfos.push_back(RendererTransformInfo());
     m_Flags.push_back(0);
     const int handle = int(m_Nodes.size()) - 1;
     if (renderer != nullptr)
@@ -97,7 +97,7 @@ void RendererScene::TrackRenderer(int handle)
     const int other = renderer.m_SceneNode;
     if (other >= 0 && other != handle && other < int(m_Nodes.size()) && m_Nodes[other].renderer == &renderer)
     {
-        // One renderer in two nodes: only one could hear of its refreshes, so neither keeps a copy.
+        // One renderer in two nodes: only one could hear of its marks, so neither tracks it.
         m_Nodes[other].transformState = kSceneTransformFromRenderer;
         node.transformState = kSceneTransformFromRenderer;
         return;
@@ -105,11 +105,10 @@ void RendererScene::TrackRenderer(int handle)
     renderer.m_SceneNode = handle;
     if (renderer.IsTransformDirty() || renderer.IsBoundsDirty())
     {
-        node.transformState = kSceneTransformStale;
+        node.transformState = kSceneTransformDirty;
         return;
     }
-    m_TransformInfos[handle] = renderer.GetTransformInfoNoUpdate();
-    node.transformState = kSceneTransformCopied;
+    node.transformState = kSceneTransformClean;
 }
 
 void RendererScene::OnRendererMarkedDirty(BaseRenderer& renderer)
@@ -121,8 +120,8 @@ void RendererScene::OnRendererMarkedDirty(BaseRenderer& renderer)
         return;
     }
     SceneNode& node = m_Nodes[handle];
-    if (node.transformState == kSceneTransformCopied)
-        node.transformState = kSceneTransformStale;
+    if (node.transformState == kSceneTransformClean)
+        node.transformState = kSceneTransformDirty;
 }
 
 void RendererScene::OnTransformInfoRefreshed(BaseRenderer& renderer)
@@ -136,8 +135,7 @@ void RendererScene::OnTransformInfoRefreshed(BaseRenderer& renderer)
     SceneNode& node = m_Nodes[handle];
     if (node.transformState == kSceneTransformFromRenderer)
         return;
-    m_TransformInfos[handle] = renderer.GetTransformInfoNoUpdate();
-    node.transformState = kSceneTransformCopied;
+    node.transformState = kSceneTransformClean;
 }
 
 BaseRenderer* RendererScene::RemoveRenderer(int handle)
@@ -174,7 +172,6 @@ void RendererScene::RemoveNow(int handle)
     {
         m_Nodes[handle] = m_Nodes[last];
         m_Bounds[handle] = m_Bounds[last];
-        m_TransformInfos[handle] = m_TransformInfos[last];
         m_Flags[handle] = m_Flags[last] != 0 ? 1 : 0;
         if (m_Nodes[handle].boundsDirty)
             m_DirtyBounds.push_back(handle);
@@ -185,7 +182,6 @@ void RendererScene::RemoveNow(int handle)
     }
     m_Nodes.pop_back();
     m_Bounds.pop_back();
-    m_TransformInfos.pop_back();
     m_Flags.pop_back();
 }
 
@@ -237,6 +233,13 @@ void RendererScene::OnVisibleNodes(const int* staticVisible, int staticCount, co
         MarkVisible(staticVisible, staticCount, 0, newlyVisible);
         MarkVisible(dynamicVisible, dynamicCount, m_StaticNodeCount, newlyVisible);
     }
+    TellNewlyVisible(newlyVisible);
+}
+
+void RendererScene::TellNewlyVisible(const dynamic_array<int>& newlyVisible)
+{
+    if (newlyVisible.empty())
+        return;
     SetLocked(true);
     for (int handle : newlyVisible)
         NotifyBecameVisible(handle);
@@ -324,12 +327,18 @@ void RendererScene::NotifyBecameVisible(int handle)
 
 void RendererScene::OnVisibleNodesCallback(const IndexList* visibleLists, const RendererCullData*)
 {
-    if (RendererSceneDetail::s_Scene == nullptr || visibleLists == nullptr)
+    RendererScene* scene = RendererSceneDetail::s_Scene;
+    if (scene == nullptr || visibleLists == nullptr)
         return;
+    if (visibleLists == scene->m_PremarkedLists)
+    {
+        if (scene->m_PremarkedNewlyVisible != nullptr)
+            scene->TellNewlyVisible(*scene->m_PremarkedNewlyVisible);
+        return;
+    }
     const IndexList& staticList = visibleLists[kStaticRenderers];
     const IndexList& dynamicList = visibleLists[kDynamicRenderers];
-    RendererSceneDetail::s_Scene->OnVisibleNodes(staticList.indices, staticList.size, dynamicList.indices,
-                                                 dynamicList.size);
+    scene->OnVisibleNodes(staticList.indices, staticList.size, dynamicList.indices, dynamicList.size);
 }
 
 void RendererScene::NotifyInvisible()
@@ -399,11 +408,9 @@ void RendererScene::Rebuild()
     const int newStatic = std::max(occlusion->GetStaticRendererCount(), 0);
     dynamic_array<SceneNode> nodes(kMemRenderer);
     dynamic_array<AABB> bounds(kMemRenderer);
-    dynamic_array<RendererTransformInfo> transformInfos(kMemRenderer);
     dynamic_array<UInt8> flags(kMemRenderer);
     nodes.resize(size_t(newStatic));
     bounds.resize(size_t(newStatic), AABB(Vector3f::zero, Vector3f::zero));
-    transformInfos.resize(size_t(newStatic));
     flags.resize(size_t(newStatic), 0);
     dynamic_array<int> staticOf(kMemTempAlloc);
     staticOf.resize(m_Nodes.size(), -1);
@@ -421,7 +428,6 @@ void RendererScene::Rebuild()
                 nodes[index] = m_Nodes[handle];
                 nodes[index].staticIndex = index;
                 bounds[index] = m_Bounds[handle];
-                transformInfos[index] = m_TransformInfos[handle];
                 flags[index] = m_Flags[handle];
                 break;
             }
@@ -433,12 +439,10 @@ void RendererScene::Rebuild()
             continue;
         nodes.push_back(m_Nodes[handle]);
         bounds.push_back(m_Bounds[handle]);
-        transformInfos.push_back(m_TransformInfos[handle]);
         flags.push_back(m_Flags[handle]);
     }
     m_Nodes.swap(nodes);
     m_Bounds.swap(bounds);
-    m_TransformInfos.swap(transformInfos);
     m_Flags.swap(flags);
     m_StaticNodeCount = newStatic;
     m_OcclusionHandle = data;
@@ -473,11 +477,12 @@ void RendererScene::Clear()
     m_PendingRemovals.clear_dealloc();
     m_Nodes.clear_dealloc();
     m_Bounds.clear_dealloc();
-    m_TransformInfos.clear_dealloc();
     m_Flags.clear_dealloc();
     m_DirtyBounds.clear_dealloc();
     m_VisibilityBuffer.clear_dealloc();
     m_OcclusionHandle = nullptr;
+    m_PremarkedLists = nullptr;
+    m_PremarkedNewlyVisible = nullptr;
     m_StaticNodeCount = 0;
     m_LockCount = 0;
     m_RebuildRequested = false;

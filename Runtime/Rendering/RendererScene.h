@@ -22,12 +22,13 @@
 struct IndexList;
 struct RendererCullData;
 
-// Whether the scene's copy of a node's transform information may stand for the renderer's.
+// What a node knows of its renderer's transform information, so that culling need not read the
+// renderer of a clean one.
 enum SceneTransformState : UInt8
 {
-    kSceneTransformCopied = 0,       // the renderer is clean and the copy equals its information
-    kSceneTransformStale = 1,        // the renderer is marked dirty; the copy waits for its refresh
-    kSceneTransformFromRenderer = 2, // no copy is kept (no scene node, or the renderer is in two)
+    kSceneTransformClean = 0,        // the renderer's information is up to date
+    kSceneTransformDirty = 1,        // the renderer is marked dirty and waits for its refresh
+    kSceneTransformFromRenderer = 2, // not tracked (no scene node, or the renderer is in two): ask it
 };
 
 struct SceneNode
@@ -91,8 +92,8 @@ public:
     // Refreshes the bounds of the queued nodes still in range.
     void UpdateDirtyBounds();
 
-    // A renderer's dirty mark and the refresh after it: the copy of its transform information
-    // kept at its node goes stale, and is taken again (the renderer calls these).
+    // A renderer's dirty mark and the refresh after it: its node learns that the renderer's transform
+    // information is out of date, and up to date again (the renderer calls these).
     void OnRendererMarkedDirty(BaseRenderer& renderer);
     void OnTransformInfoRefreshed(BaseRenderer& renderer);
 
@@ -102,6 +103,16 @@ public:
     void OnVisibleNodes(const int* visible, int count) { OnVisibleNodes(nullptr, 0, visible, count); }
     // The after-scene-culling callback: lists 0 (static) and 1 (dynamic) of a culling.
     static void OnVisibleNodesCallback(const IndexList* visibleLists, const RendererCullData* rendererLists);
+    // Marks the nodes firstHandle + visible[i] visible this frame and appends those to be told (see
+    // OnVisibleNodes). Culling jobs mark the nodes they found, each job its own.
+    void MarkVisible(const int* visible, int count, int firstHandle, dynamic_array<int>& newlyVisible);
+    // A culling whose jobs marked its visible nodes themselves: until this is called again with
+    // null, the after-scene-culling callback of these lists only tells the nodes to be told.
+    void SetPremarkedCulling(const IndexList* visibleLists, const dynamic_array<int>* newlyVisible)
+    {
+        m_PremarkedLists = visibleLists;
+        m_PremarkedNewlyVisible = newlyVisible;
+    }
     // Once per frame before rendering: renderers visible last frame and not in this one hear of it,
     // then this frame's visibility becomes last frame's.
     void NotifyInvisible();
@@ -119,13 +130,6 @@ public:
     const AABB* GetBoundsArray() const { return m_Bounds.data(); }
     const SceneNode* GetDynamicNodes() const { return m_Nodes.data() + m_StaticNodeCount; }
     const AABB* GetDynamicBounds() const { return m_Bounds.data() + m_StaticNodeCount; }
-    // Each node's copy of its renderer's transform information (valid where the node's
-    // transformState is kSceneTransformCopied), read by culling instead of the renderers.
-    const RendererTransformInfo* GetTransformInfos() const { return m_TransformInfos.data(); }
-    const RendererTransformInfo* GetDynamicTransformInfos() const
-    {
-        return m_TransformInfos.data() + m_StaticNodeCount;
-    }
     int GetDynamicNodeCount() const { return int(m_Nodes.size()) - m_StaticNodeCount; }
 
     // --- Intermediate renderers ------------------------------------------------------------------
@@ -162,8 +166,8 @@ public:
 
 private:
     void RemoveNow(int handle);
-    // Marks the nodes firstHandle + visible[i] visible this frame and appends those to be told.
-    void MarkVisible(const int* visible, int count, int firstHandle, dynamic_array<int>& newlyVisible);
+    // Tells the nodes in order (the scene locked meanwhile).
+    void TellNewlyVisible(const dynamic_array<int>& newlyVisible);
     // The same for both lists of a culling in ranges on job workers; the nodes to be told in order.
     void MarkVisibleOnJobs(const int* staticVisible, int staticCount, const int* dynamicVisible, int dynamicCount,
                            dynamic_array<int>& newlyVisible);
@@ -171,19 +175,20 @@ private:
     static void MarkRangeJob(void* userData, UInt32 index);
     // Tells the node's renderer it became visible when it is marked visible and not yet told.
     void NotifyBecameVisible(int handle);
-    // The node at the handle keeps its renderer's transform information (or gives up when the
-    // renderer has another node).
+    // The node at the handle tracks whether its renderer is clean (or gives up when the renderer
+    // has another node).
     void TrackRenderer(int handle);
 
     IntermediateNodeList m_Intermediate;
     dynamic_array<int> m_PendingRemovals;
     dynamic_array<SceneNode> m_Nodes;
     dynamic_array<AABB> m_Bounds;
-    dynamic_array<RendererTransformInfo> m_TransformInfos;
     dynamic_array<UInt8> m_Flags;
     dynamic_array<int> m_DirtyBounds;
     dynamic_array<UInt8> m_VisibilityBuffer;
     void* m_OcclusionHandle;
+    const IndexList* m_PremarkedLists;
+    const dynamic_array<int>* m_PremarkedNewlyVisible;
     int m_StaticNodeCount;
     int m_LockCount;
     bool m_RebuildRequested;

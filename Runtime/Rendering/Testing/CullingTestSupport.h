@@ -30,6 +30,8 @@ public:
     void BecameVisible() override
     {
         ++becameVisible;
+        if (toldVisibleOrder != nullptr)
+            toldVisibleOrder->push_back(this);
         BaseRenderer::BecameVisible();
     }
     void BecameInvisible() override
@@ -57,6 +59,8 @@ public:
     int handle = -1;
     std::vector<int> handlesTold;
     int becameVisible = 0;
+    // When set, the renderer appends itself here when it is told it became visible.
+    std::vector<const BaseRenderer*>* toldVisibleOrder = nullptr;
     int becameInvisible = 0;
     int willRenderObject = 0;
     bool moveOnWillRenderObject = false;
