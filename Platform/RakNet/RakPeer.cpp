@@ -52,9 +52,10 @@ struct RakPeer::Connection
     RakNetGUID guid;
     bool established = false;
     bool incoming = false;
-    bool refused = false; // a refusal was reported: the disconnect that follows says nothing
-    bool closing = false; // we closed it: the disconnect that follows says nothing
-    std::string password; // outgoing: sent with the greeting
+    bool refused = false;      // a refusal was reported: the disconnect that follows says nothing
+    bool closing = false;      // we closed it: the disconnect that follows says nothing
+    Time greetingDeadline = 0; // once the transport is connected: the greeting ends by then
+    std::string password;      // outgoing: sent with the greeting
 };
 
 RakPeer::RakPeer()
@@ -151,8 +152,31 @@ void RakPeer::ServiceLocked()
     ENetEvent event;
     while (m_Host != nullptr && enet_host_service(m_Host, &event, 0) > 0)
         HandleEventLocked(event);
-    if (m_Host != nullptr)
-        enet_host_flush(m_Host);
+    if (m_Host == nullptr)
+        return;
+    DropUngreetedLocked();
+    enet_host_flush(m_Host);
+}
+
+void RakPeer::DropUngreetedLocked()
+{
+    // A transport connection that never completes the greeting would keep its slot (an incoming
+    // one) or keep the caller waiting for an outcome (an outgoing one) for as long as the other
+    // side answers the transport's pings.
+    const Time now = GetTime();
+    for (auto connection = m_Connections.begin(); connection != m_Connections.end();)
+    {
+        Connection& c = **connection;
+        if (c.established || c.greetingDeadline == 0 || now < c.greetingDeadline)
+        {
+            ++connection;
+            continue;
+        }
+        if (!c.incoming && !c.refused && !c.closing)
+            QueueLocked(ID_CONNECTION_ATTEMPT_FAILED, c.address, c.guid);
+        enet_peer_disconnect_now(c.peer, 0);
+        connection = m_Connections.erase(connection);
+    }
 }
 
 int RakPeer::Intercept(_ENetHost*, _ENetEvent*)
@@ -190,12 +214,14 @@ void RakPeer::HandleEventLocked(ENetEvent& event)
                 connection->peer = event.peer;
                 connection->address = AddressOf(event.peer);
                 connection->incoming = true;
+                connection->greetingDeadline = GetTime() + m_GreetingTimeout;
                 m_Connections.push_back(std::move(connection));
             }
             else
             {
                 // Our own connect went through: greet with our GUID and the password.
-                const Connection& connection = **found;
+                Connection& connection = **found;
+                connection.greetingDeadline = GetTime() + m_GreetingTimeout;
                 std::vector<unsigned char> hello(9 + connection.password.size(), 0);
                 hello[0] = kHello;
                 WriteU64(&hello[1], m_Guid.g);
@@ -277,8 +303,14 @@ void RakPeer::HandleGreetingLocked(ENetPeer* peer, const unsigned char* data, si
     }
     else if (data[0] == kRefuse && !connection.incoming && !connection.established && length >= 2)
     {
+        // The reason is the server's word: only a reason for a refusal is passed on, anything
+        // else (an acceptance, a disconnection, a message) is a failed attempt.
         connection.refused = true;
-        QueueLocked(data[1], connection.address, connection.guid);
+        const unsigned char reason = data[1];
+        const bool known = reason == ID_NO_FREE_INCOMING_CONNECTIONS || reason == ID_INVALID_PASSWORD ||
+                           reason == ID_MODIFIED_PACKET || reason == ID_CONNECTION_BANNED;
+        QueueLocked(known ? reason : static_cast<unsigned char>(ID_CONNECTION_ATTEMPT_FAILED), connection.address,
+                    connection.guid);
     }
 }
 
@@ -465,6 +497,12 @@ std::string RakPeer::GetIncomingPassword() const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
     return m_Password;
+}
+
+void RakPeer::SetGreetingTimeout(unsigned int milliseconds)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_GreetingTimeout = milliseconds;
 }
 
 void RakPeer::SetIncomingLoss(double share, unsigned int seed)

@@ -117,11 +117,15 @@ public:
     void SetIncomingLoss(double share, unsigned int seed);
     // Datagrams dropped so far by SetIncomingLoss.
     uint64_t GetDroppedDatagramCount() const { return m_Dropped; }
+    // How long a transport connection may go without completing the greeting before it is dropped
+    // (an outgoing one reports ID_CONNECTION_ATTEMPT_FAILED): ten seconds unless a test says less.
+    void SetGreetingTimeout(unsigned int milliseconds);
 
 private:
     struct Connection;
     void NetworkThread();
     void ServiceLocked();
+    void DropUngreetedLocked();
     void HandleEventLocked(_ENetEvent& event);
     void HandleGreetingLocked(_ENetPeer* peer, const unsigned char* data, size_t length);
     void QueueLocked(unsigned char id, const SystemAddress& from, RakNetGUID guid);
@@ -141,6 +145,7 @@ private:
     std::string m_Password;
     RakNetGUID m_Guid;
     bool m_OccasionalPing = false;
+    Time m_GreetingTimeout = 10000;
     double m_Loss = 0.0;
     std::atomic<uint64_t> m_Dropped{0};
     std::mt19937 m_LossRandom;
