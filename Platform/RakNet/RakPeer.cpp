@@ -452,6 +452,12 @@ Packet* RakPeer::Receive()
     return packet;
 }
 
+size_t RakPeer::GetReceivedPacketCount() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Received.size();
+}
+
 void RakPeer::DeallocatePacket(Packet* packet)
 {
     if (packet == nullptr)

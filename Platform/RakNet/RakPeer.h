@@ -75,6 +75,8 @@ public:
 
     // The next received packet, or null. Every packet goes back through DeallocatePacket.
     Packet* Receive();
+    // Packets received and not yet taken by Receive.
+    size_t GetReceivedPacketCount() const;
     void DeallocatePacket(Packet* packet);
 
     // The address this peer listens on (127.0.0.1 and its port), or unassigned when not active.

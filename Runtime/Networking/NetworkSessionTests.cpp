@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -798,5 +801,61 @@ TEST(NetworkRPC, ClientsPruneOnlyTheirOwnCallsAndEachPlayersBufferIsCapped)
     log.ExpectError("Received RPC 'Hit' from 127.0.0.1:40000 without a readable header. Ignored.");
     server.ProcessDatagramForTests(bare.GetData(), bare.GetNumberOfBytesUsed());
     server.RemoveView(view);
+}
+
+TEST(NetworkSession, AnUpdateReturnsWhileAPeerKeepsSending)
+{
+    // Each message of the flooding peer takes its handler a while (as a script's call may): the
+    // peer sends faster than that, for as long as the update has not returned (ten seconds at most).
+    LogCapture log;
+    Loopback net;
+    ASSERT_TRUE(net.Start(0));
+    RakNet::RakPeer flooder;
+    ASSERT_TRUE(flooder.Startup(1, 0));
+    ASSERT_TRUE(flooder.Connect("127.0.0.1", net.server.GetPeer().GetInternalID().port, nullptr, 0));
+    bool accepted = false;
+    ASSERT_TRUE(UpdateUntil(net.All(), [&] {
+        while (RakNet::Packet* packet = flooder.Receive())
+        {
+            accepted = accepted || packet->data[0] == RakNet::ID_CONNECTION_REQUEST_ACCEPTED;
+            flooder.DeallocatePacket(packet);
+        }
+        return accepted && net.server.GetPeer().NumberOfConnections() == 1;
+    }));
+    net.server.Update(); // the new connection's notice
+    const unsigned char kFlood = RakNet::ID_USER_PACKET_ENUM + 1;
+    int handled = 0;
+    net.server.SetPacketFilter([&](RakNet::Packet& packet) {
+        if (packet.data[0] != kFlood)
+            return false;
+        ++handled;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        return true;
+    });
+    std::atomic<bool> updated{false};
+    std::atomic<bool> gaveUp{false};
+    std::thread sender([&] {
+        const RakNet::Time end = RakNet::GetTime() + 10000;
+        while (!updated)
+        {
+            if (RakNet::GetTime() > end)
+            {
+                gaveUp = true;
+                return;
+            }
+            for (int i = 0; i < 50; ++i)
+                flooder.Send(reinterpret_cast<const char*>(&kFlood), 1, RakNet::HIGH_PRIORITY, RakNet::UNRELIABLE, 0,
+                             net.server.GetPeer().GetInternalID(), false);
+            RakNet::RakSleep(1);
+        }
+    });
+    RakNet::RakSleep(20); // the flood is under way before the update starts
+    net.server.Update();
+    const bool returnedDuringTheFlood = !gaveUp;
+    updated = true;
+    sender.join();
+    EXPECT_TRUE(returnedDuringTheFlood);
+    EXPECT_GT(handled, 0);
+    net.server.SetPacketFilter(nullptr);
 }
 } // namespace
