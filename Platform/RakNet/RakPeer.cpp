@@ -227,7 +227,15 @@ void RakPeer::HandleEventLocked(ENetEvent& event)
                 WriteU64(&hello[1], m_Guid.g);
                 std::memcpy(hello.data() + 9, connection.password.data(), connection.password.size());
                 ENetPacket* packet = enet_packet_create(hello.data(), hello.size(), ENET_PACKET_FLAG_RELIABLE);
-                enet_peer_send(event.peer, kGreetingChannel, packet);
+                if (packet != nullptr && enet_peer_send(event.peer, kGreetingChannel, packet) == 0)
+                    break;
+                // Not sent (a server that took fewer channels than the greeting's): the packet is
+                // still ours, and no greeting can ever complete.
+                if (packet != nullptr)
+                    enet_packet_destroy(packet);
+                QueueLocked(ID_CONNECTION_ATTEMPT_FAILED, connection.address, connection.guid);
+                enet_peer_disconnect_now(event.peer, 0);
+                m_Connections.erase(found);
             }
             break;
         }

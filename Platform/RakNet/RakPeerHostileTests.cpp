@@ -21,13 +21,13 @@ constexpr unsigned char kRefuse = 3;
 class RawEndpoint
 {
 public:
-    RawEndpoint(bool listen, size_t peers)
+    RawEndpoint(bool listen, size_t peers, size_t channels = kChannelCount)
     {
         enet_initialize();
         ENetAddress address;
         address.port = 0;
         enet_address_set_host_ip(&address, "127.0.0.1");
-        m_Host = enet_host_create(listen ? &address : nullptr, peers, kChannelCount, 0, 0);
+        m_Host = enet_host_create(listen ? &address : nullptr, peers, channels, 0, 0);
     }
     ~RawEndpoint()
     {
@@ -140,6 +140,24 @@ TEST(RakPeerHostile, AServerThatNeverWelcomesFailsTheAttempt)
     EXPECT_EQ(std::vector<unsigned char>{ID_CONNECTION_ATTEMPT_FAILED}, ids);
     EXPECT_EQ(1, server.connects);
     // The attempt is over: a new one to the same server is not "already connected".
+    ids.clear();
+    ASSERT_TRUE(client.Connect("127.0.0.1", server.Port(), nullptr, 0));
+    ASSERT_TRUE(ServiceUntil(server, client, ids, [&] { return !ids.empty(); }));
+    EXPECT_EQ(std::vector<unsigned char>{ID_CONNECTION_ATTEMPT_FAILED}, ids);
+}
+
+TEST(RakPeerHostile, AServerThatTakesTooFewChannelsFailsTheAttempt)
+{
+    // The transport agrees on the smaller channel count: the greeting has no channel to go on.
+    RawEndpoint server(true, 2, 1);
+    ASSERT_TRUE(server.IsValid());
+    RakPeer client;
+    ASSERT_TRUE(client.Startup(1, 0));
+    ASSERT_TRUE(client.Connect("127.0.0.1", server.Port(), nullptr, 0));
+    std::vector<unsigned char> ids;
+    ASSERT_TRUE(ServiceUntil(server, client, ids, [&] { return !ids.empty(); }));
+    EXPECT_EQ(std::vector<unsigned char>{ID_CONNECTION_ATTEMPT_FAILED}, ids);
+    // The attempt is over: a new one is not "already connected".
     ids.clear();
     ASSERT_TRUE(client.Connect("127.0.0.1", server.Port(), nullptr, 0));
     ASSERT_TRUE(ServiceUntil(server, client, ids, [&] { return !ids.empty(); }));
