@@ -9,7 +9,9 @@
 // carries the peer's GUID and the password. Only after the greeting does the caller see
 // ID_CONNECTION_REQUEST_ACCEPTED (connecting side) or ID_NEW_INCOMING_CONNECTION (listening side);
 // a wrong password gives ID_INVALID_PASSWORD, a full server ID_NO_FREE_INCOMING_CONNECTIONS, no
-// answer ID_CONNECTION_ATTEMPT_FAILED.
+// answer (or no greeting within the greeting time-out, or a refusal for a reason that is none)
+// ID_CONNECTION_ATTEMPT_FAILED. An incoming connection that does not greet in time is dropped
+// unreported.
 //
 // Tests may make the peer drop a share of the datagrams it receives (SetIncomingLoss): the
 // transport's reliability then has to resend, as it would over a lossy link.
