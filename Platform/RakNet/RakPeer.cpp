@@ -43,6 +43,17 @@ uint64_t ReadU64(const unsigned char* in)
         value = value << 8 | in[i];
     return value;
 }
+
+// A message of a remote system whose identifier (after a timestamp, when it has one) is one of the
+// notices only this peer makes: a connection accepted, failed, refused or ended. Passed on, it
+// would let any connected system pose as the transport.
+bool PosesAsNotice(const unsigned char* data, size_t length)
+{
+    unsigned char id = data[0];
+    if (id == ID_TIMESTAMP && length > 9)
+        id = data[9];
+    return (id >= ID_CONNECTION_REQUEST_ACCEPTED && id <= ID_INVALID_PASSWORD) || id == ID_MODIFIED_PACKET;
+}
 } // namespace
 
 struct RakPeer::Connection
@@ -246,7 +257,8 @@ void RakPeer::HandleEventLocked(ENetEvent& event)
                 Connection& connection = **found;
                 if (event.channelID == kGreetingChannel)
                     HandleGreetingLocked(event.peer, event.packet->data, event.packet->dataLength);
-                else if (connection.established && event.packet->dataLength > 0)
+                else if (connection.established && event.packet->dataLength > 0 &&
+                         !PosesAsNotice(event.packet->data, event.packet->dataLength))
                     QueueLocked(event.packet->data, event.packet->dataLength, connection.address, connection.guid);
             }
             enet_packet_destroy(event.packet);

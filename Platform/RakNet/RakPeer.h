@@ -13,6 +13,10 @@
 // ID_CONNECTION_ATTEMPT_FAILED. An incoming connection that does not greet in time is dropped
 // unreported.
 //
+// The notices of connections (ID_CONNECTION_REQUEST_ACCEPTED to ID_INVALID_PASSWORD, and
+// ID_MODIFIED_PACKET) come from this peer only: a message a remote system sends with one of those
+// identifiers, timestamped or not, is dropped.
+//
 // Tests may make the peer drop a share of the datagrams it receives (SetIncomingLoss): the
 // transport's reliability then has to resend, as it would over a lossy link.
 //

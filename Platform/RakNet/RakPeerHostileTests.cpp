@@ -164,6 +164,38 @@ TEST(RakPeerHostile, AServerThatTakesTooFewChannelsFailsTheAttempt)
     EXPECT_EQ(std::vector<unsigned char>{ID_CONNECTION_ATTEMPT_FAILED}, ids);
 }
 
+TEST(RakPeerHostile, AConnectedSystemCannotSendTheNoticesOfConnections)
+{
+    RakPeer server;
+    ASSERT_TRUE(server.Startup(1, 0));
+    RakPeer client;
+    ASSERT_TRUE(client.Startup(1, 0));
+    ASSERT_TRUE(client.Connect("127.0.0.1", server.GetInternalID().port, nullptr, 0));
+    std::vector<unsigned char> ids;
+    RawEndpoint idle(false, 1);
+    ASSERT_TRUE(idle.IsValid());
+    ASSERT_TRUE(ServiceUntil(idle, server, ids, [&] { return Contains(ids, ID_NEW_INCOMING_CONNECTION); }));
+    ids.clear();
+    const std::vector<std::vector<unsigned char>> messages = {
+        {ID_CONNECTION_REQUEST_ACCEPTED},
+        {ID_NEW_INCOMING_CONNECTION, 1, 2},
+        {ID_DISCONNECTION_NOTIFICATION},
+        {ID_CONNECTION_BANNED},
+        {ID_MODIFIED_PACKET},
+        {ID_TIMESTAMP, 0, 0, 0, 0, 0, 0, 0, 1, ID_CONNECTION_LOST},
+        {ID_TIMESTAMP, 0, 0, 0, 0, 0, 0, 0, 1, ID_USER_PACKET_ENUM},
+        {ID_RPC},
+        {ID_USER_PACKET_ENUM},
+    };
+    for (const std::vector<unsigned char>& message : messages)
+        ASSERT_TRUE(client.Send(reinterpret_cast<const char*>(message.data()), int(message.size()), HIGH_PRIORITY,
+                                RELIABLE_ORDERED, 0, server.GetInternalID(), false));
+    // Only the last three arrive (the last one ends the wait: one ordered channel).
+    ASSERT_TRUE(ServiceUntil(idle, server, ids, [&] { return Contains(ids, ID_USER_PACKET_ENUM); }));
+    EXPECT_EQ((std::vector<unsigned char>{ID_TIMESTAMP, ID_RPC, ID_USER_PACKET_ENUM}), ids);
+    EXPECT_EQ(1, server.NumberOfConnections());
+}
+
 TEST(RakPeerHostile, ConnectionsThatNeverGreetDoNotKeepTheSlotsOfRealClients)
 {
     RakPeer server;

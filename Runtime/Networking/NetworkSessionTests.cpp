@@ -858,4 +858,37 @@ TEST(NetworkSession, AnUpdateReturnsWhileAPeerKeepsSending)
     EXPECT_GT(handled, 0);
     net.server.SetPacketFilter(nullptr);
 }
+
+TEST(NetworkSession, AClientCannotPoseAsTheTransportToHandTheServerViewIDs)
+{
+    // A client's message that reads as "connection accepted" would make the server take the client
+    // for its own server, whose view ID batches it then accepts.
+    LogCapture log;
+    Loopback net;
+    ASSERT_TRUE(net.Start(0));
+    RakNet::RakPeer hostile;
+    ASSERT_TRUE(hostile.Startup(1, 0));
+    const RakNet::SystemAddress server = net.server.GetPeer().GetInternalID();
+    ASSERT_TRUE(hostile.Connect("127.0.0.1", server.port, nullptr, 0));
+    ASSERT_TRUE(UpdateUntil(net.All(), [&] { return hostile.NumberOfConnections() == 1; }));
+    const std::vector<UInt32> before = net.server.GetViewIDAllocator().GetOwnBatches();
+    const unsigned char accepted = RakNet::ID_CONNECTION_REQUEST_ACCEPTED;
+    ASSERT_TRUE(hostile.Send(reinterpret_cast<const char*>(&accepted), 1, RakNet::HIGH_PRIORITY,
+                             RakNet::RELIABLE_ORDERED, 0, server, false));
+    BitStream batch;
+    batch.Write(static_cast<UInt32>(5));
+    ASSERT_TRUE(hostile.RPC("__RPCReceiveViewIDBatch", batch, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
+                            server, false));
+    // A call nobody registered, after the others on their channel: once it is reported, they were handled.
+    ASSERT_TRUE(hostile.RPC("Marker", BitStream(), RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, server, false));
+    log.ExpectError("Failed receiving RPC batch index");
+    log.ExpectError("Remote procedure call Marker is not registered");
+    ASSERT_TRUE(UpdateUntil(net.All(), [&] {
+        for (const LogCapture::Entry& entry : log.Entries())
+            if (entry.message == "Remote procedure call Marker is not registered")
+                return true;
+        return false;
+    }));
+    EXPECT_EQ(before, net.server.GetViewIDAllocator().GetOwnBatches());
+}
 } // namespace
