@@ -2,6 +2,8 @@
 
 #include "Platform/RakNet/RakPeer.h"
 
+#include <algorithm>
+
 namespace RakNet
 {
 void DataCell::SetNumber(double value)
@@ -129,7 +131,8 @@ bool DataTable::Deserialize(BitStream& in)
     }
     uint32_t rowCount = 0;
     // Each row takes its 32-bit ID and a bit per column at least.
-    if (!in.Read(rowCount) || rowCount > in.GetNumberOfUnreadBits() / (32 + columnCount))
+    if (!in.Read(rowCount) || rowCount > in.GetNumberOfUnreadBits() / (32 + columnCount) ||
+        static_cast<size_t>(rowCount) * std::max<size_t>(columnCount, 1) > kMaxTableCells)
         return false;
     rows.resize(rowCount);
     for (Row& row : rows)

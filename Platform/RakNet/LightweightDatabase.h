@@ -12,7 +12,8 @@
 // binary values travel as uint32 length and the bytes. Texts use the string compressor's form.
 //
 // Everything read from the wire is bounded by the bytes that remain: counts of columns, rows and
-// bytes that the message cannot hold are refused before anything is allocated.
+// bytes that the message cannot hold, and tables of more than kMaxTableCells cells, are refused
+// before anything is allocated.
 
 #include "Platform/RakNet/BitStream.h"
 #include "Platform/RakNet/RakNetTypes.h"
@@ -43,6 +44,9 @@ enum DataCellType : unsigned char
 constexpr size_t kMaxDatabaseText = 512;
 constexpr size_t kMaxBinaryCell = 4096;
 constexpr size_t kMaxColumns = 64;
+// A table read from the wire holds at most this many cells (rows times columns, a row without
+// columns counting as one): an absent cell takes one bit to send and a whole cell to hold.
+constexpr size_t kMaxTableCells = 1 << 18;
 
 struct DataCell
 {

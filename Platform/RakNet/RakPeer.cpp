@@ -43,6 +43,17 @@ uint64_t ReadU64(const unsigned char* in)
         value = value << 8 | in[i];
     return value;
 }
+
+// A message of a remote system whose identifier (after a timestamp, when it has one) is one of the
+// notices only this peer makes: a connection accepted, failed, refused or ended. Passed on, it
+// would let any connected system pose as the transport.
+bool PosesAsNotice(const unsigned char* data, size_t length)
+{
+    unsigned char id = data[0];
+    if (id == ID_TIMESTAMP && length > 9)
+        id = data[9];
+    return (id >= ID_CONNECTION_REQUEST_ACCEPTED && id <= ID_INVALID_PASSWORD) || id == ID_MODIFIED_PACKET;
+}
 } // namespace
 
 struct RakPeer::Connection
@@ -52,9 +63,10 @@ struct RakPeer::Connection
     RakNetGUID guid;
     bool established = false;
     bool incoming = false;
-    bool refused = false; // a refusal was reported: the disconnect that follows says nothing
-    bool closing = false; // we closed it: the disconnect that follows says nothing
-    std::string password; // outgoing: sent with the greeting
+    bool refused = false;      // a refusal was reported: the disconnect that follows says nothing
+    bool closing = false;      // we closed it: the disconnect that follows says nothing
+    Time greetingDeadline = 0; // once the transport is connected: the greeting ends by then
+    std::string password;      // outgoing: sent with the greeting
 };
 
 RakPeer::RakPeer()
@@ -151,8 +163,31 @@ void RakPeer::ServiceLocked()
     ENetEvent event;
     while (m_Host != nullptr && enet_host_service(m_Host, &event, 0) > 0)
         HandleEventLocked(event);
-    if (m_Host != nullptr)
-        enet_host_flush(m_Host);
+    if (m_Host == nullptr)
+        return;
+    DropUngreetedLocked();
+    enet_host_flush(m_Host);
+}
+
+void RakPeer::DropUngreetedLocked()
+{
+    // A transport connection that never completes the greeting would keep its slot (an incoming
+    // one) or keep the caller waiting for an outcome (an outgoing one) for as long as the other
+    // side answers the transport's pings.
+    const Time now = GetTime();
+    for (auto connection = m_Connections.begin(); connection != m_Connections.end();)
+    {
+        Connection& c = **connection;
+        if (c.established || c.greetingDeadline == 0 || now < c.greetingDeadline)
+        {
+            ++connection;
+            continue;
+        }
+        if (!c.incoming && !c.refused && !c.closing)
+            QueueLocked(ID_CONNECTION_ATTEMPT_FAILED, c.address, c.guid);
+        enet_peer_disconnect_now(c.peer, 0);
+        connection = m_Connections.erase(connection);
+    }
 }
 
 int RakPeer::Intercept(_ENetHost*, _ENetEvent*)
@@ -190,18 +225,28 @@ void RakPeer::HandleEventLocked(ENetEvent& event)
                 connection->peer = event.peer;
                 connection->address = AddressOf(event.peer);
                 connection->incoming = true;
+                connection->greetingDeadline = GetTime() + m_GreetingTimeout;
                 m_Connections.push_back(std::move(connection));
             }
             else
             {
                 // Our own connect went through: greet with our GUID and the password.
-                const Connection& connection = **found;
+                Connection& connection = **found;
+                connection.greetingDeadline = GetTime() + m_GreetingTimeout;
                 std::vector<unsigned char> hello(9 + connection.password.size(), 0);
                 hello[0] = kHello;
                 WriteU64(&hello[1], m_Guid.g);
                 std::memcpy(hello.data() + 9, connection.password.data(), connection.password.size());
                 ENetPacket* packet = enet_packet_create(hello.data(), hello.size(), ENET_PACKET_FLAG_RELIABLE);
-                enet_peer_send(event.peer, kGreetingChannel, packet);
+                if (packet != nullptr && enet_peer_send(event.peer, kGreetingChannel, packet) == 0)
+                    break;
+                // Not sent (a server that took fewer channels than the greeting's): the packet is
+                // still ours, and no greeting can ever complete.
+                if (packet != nullptr)
+                    enet_packet_destroy(packet);
+                QueueLocked(ID_CONNECTION_ATTEMPT_FAILED, connection.address, connection.guid);
+                enet_peer_disconnect_now(event.peer, 0);
+                m_Connections.erase(found);
             }
             break;
         }
@@ -212,7 +257,8 @@ void RakPeer::HandleEventLocked(ENetEvent& event)
                 Connection& connection = **found;
                 if (event.channelID == kGreetingChannel)
                     HandleGreetingLocked(event.peer, event.packet->data, event.packet->dataLength);
-                else if (connection.established && event.packet->dataLength > 0)
+                else if (connection.established && event.packet->dataLength > 0 &&
+                         !PosesAsNotice(event.packet->data, event.packet->dataLength))
                     QueueLocked(event.packet->data, event.packet->dataLength, connection.address, connection.guid);
             }
             enet_packet_destroy(event.packet);
@@ -277,8 +323,14 @@ void RakPeer::HandleGreetingLocked(ENetPeer* peer, const unsigned char* data, si
     }
     else if (data[0] == kRefuse && !connection.incoming && !connection.established && length >= 2)
     {
+        // The reason is the server's word: only a reason for a refusal is passed on, anything
+        // else (an acceptance, a disconnection, a message) is a failed attempt.
         connection.refused = true;
-        QueueLocked(data[1], connection.address, connection.guid);
+        const unsigned char reason = data[1];
+        const bool known = reason == ID_NO_FREE_INCOMING_CONNECTIONS || reason == ID_INVALID_PASSWORD ||
+                           reason == ID_MODIFIED_PACKET || reason == ID_CONNECTION_BANNED;
+        QueueLocked(known ? reason : static_cast<unsigned char>(ID_CONNECTION_ATTEMPT_FAILED), connection.address,
+                    connection.guid);
     }
 }
 
@@ -420,6 +472,12 @@ Packet* RakPeer::Receive()
     return packet;
 }
 
+size_t RakPeer::GetReceivedPacketCount() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Received.size();
+}
+
 void RakPeer::DeallocatePacket(Packet* packet)
 {
     if (packet == nullptr)
@@ -465,6 +523,12 @@ std::string RakPeer::GetIncomingPassword() const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
     return m_Password;
+}
+
+void RakPeer::SetGreetingTimeout(unsigned int milliseconds)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_GreetingTimeout = milliseconds;
 }
 
 void RakPeer::SetIncomingLoss(double share, unsigned int seed)

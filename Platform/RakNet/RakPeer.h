@@ -9,7 +9,13 @@
 // carries the peer's GUID and the password. Only after the greeting does the caller see
 // ID_CONNECTION_REQUEST_ACCEPTED (connecting side) or ID_NEW_INCOMING_CONNECTION (listening side);
 // a wrong password gives ID_INVALID_PASSWORD, a full server ID_NO_FREE_INCOMING_CONNECTIONS, no
-// answer ID_CONNECTION_ATTEMPT_FAILED.
+// answer (or no greeting within the greeting time-out, or a refusal for a reason that is none)
+// ID_CONNECTION_ATTEMPT_FAILED. An incoming connection that does not greet in time is dropped
+// unreported.
+//
+// The notices of connections (ID_CONNECTION_REQUEST_ACCEPTED to ID_INVALID_PASSWORD, and
+// ID_MODIFIED_PACKET) come from this peer only: a message a remote system sends with one of those
+// identifiers, timestamped or not, is dropped.
 //
 // Tests may make the peer drop a share of the datagrams it receives (SetIncomingLoss): the
 // transport's reliability then has to resend, as it would over a lossy link.
@@ -75,6 +81,8 @@ public:
 
     // The next received packet, or null. Every packet goes back through DeallocatePacket.
     Packet* Receive();
+    // Packets received and not yet taken by Receive.
+    size_t GetReceivedPacketCount() const;
     void DeallocatePacket(Packet* packet);
 
     // The address this peer listens on (127.0.0.1 and its port), or unassigned when not active.
@@ -117,11 +125,15 @@ public:
     void SetIncomingLoss(double share, unsigned int seed);
     // Datagrams dropped so far by SetIncomingLoss.
     uint64_t GetDroppedDatagramCount() const { return m_Dropped; }
+    // How long a transport connection may go without completing the greeting before it is dropped
+    // (an outgoing one reports ID_CONNECTION_ATTEMPT_FAILED): ten seconds unless a test says less.
+    void SetGreetingTimeout(unsigned int milliseconds);
 
 private:
     struct Connection;
     void NetworkThread();
     void ServiceLocked();
+    void DropUngreetedLocked();
     void HandleEventLocked(_ENetEvent& event);
     void HandleGreetingLocked(_ENetPeer* peer, const unsigned char* data, size_t length);
     void QueueLocked(unsigned char id, const SystemAddress& from, RakNetGUID guid);
@@ -141,6 +153,7 @@ private:
     std::string m_Password;
     RakNetGUID m_Guid;
     bool m_OccasionalPing = false;
+    Time m_GreetingTimeout = 10000;
     double m_Loss = 0.0;
     std::atomic<uint64_t> m_Dropped{0};
     std::mt19937 m_LossRandom;

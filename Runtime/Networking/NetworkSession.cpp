@@ -287,8 +287,14 @@ void NetworkSession::StartNatInternalConnect()
 void NetworkSession::Update()
 {
     m_Packet = nullptr;
+    // One update handles the packets that had arrived when it began: a peer that sends faster than
+    // they are handled (the network thread keeps receiving meanwhile) cannot keep it from returning.
+    size_t budget = 0;
     if (m_MessagesEnabled)
+    {
         m_Packet = m_Peer.Receive();
+        budget = m_Peer.GetReceivedPacketCount() + 1;
+    }
     if (m_Tester)
         m_TesterStatus = m_Tester->Update();
     if (m_NatInternalConnectPending && Now() - m_NatInternalConnectStart > kNatInternalConnectTimeout)
@@ -320,7 +326,7 @@ void NetworkSession::Update()
             ProcessPacket(type);
         m_Peer.DeallocatePacket(m_Packet);
         m_Packet = nullptr;
-        if (!m_MessagesEnabled)
+        if (!m_MessagesEnabled || --budget == 0)
             break;
         m_Packet = m_Peer.Receive();
     }

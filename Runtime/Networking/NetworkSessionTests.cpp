@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -798,5 +801,94 @@ TEST(NetworkRPC, ClientsPruneOnlyTheirOwnCallsAndEachPlayersBufferIsCapped)
     log.ExpectError("Received RPC 'Hit' from 127.0.0.1:40000 without a readable header. Ignored.");
     server.ProcessDatagramForTests(bare.GetData(), bare.GetNumberOfBytesUsed());
     server.RemoveView(view);
+}
+
+TEST(NetworkSession, AnUpdateReturnsWhileAPeerKeepsSending)
+{
+    // Each message of the flooding peer takes its handler a while (as a script's call may): the
+    // peer sends faster than that, for as long as the update has not returned (ten seconds at most).
+    LogCapture log;
+    Loopback net;
+    ASSERT_TRUE(net.Start(0));
+    RakNet::RakPeer flooder;
+    ASSERT_TRUE(flooder.Startup(1, 0));
+    ASSERT_TRUE(flooder.Connect("127.0.0.1", net.server.GetPeer().GetInternalID().port, nullptr, 0));
+    bool accepted = false;
+    ASSERT_TRUE(UpdateUntil(net.All(), [&] {
+        while (RakNet::Packet* packet = flooder.Receive())
+        {
+            accepted = accepted || packet->data[0] == RakNet::ID_CONNECTION_REQUEST_ACCEPTED;
+            flooder.DeallocatePacket(packet);
+        }
+        return accepted && net.server.GetPeer().NumberOfConnections() == 1;
+    }));
+    net.server.Update(); // the new connection's notice
+    const unsigned char kFlood = RakNet::ID_USER_PACKET_ENUM + 1;
+    int handled = 0;
+    net.server.SetPacketFilter([&](RakNet::Packet& packet) {
+        if (packet.data[0] != kFlood)
+            return false;
+        ++handled;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        return true;
+    });
+    std::atomic<bool> updated{false};
+    std::atomic<bool> gaveUp{false};
+    std::thread sender([&] {
+        const RakNet::Time end = RakNet::GetTime() + 10000;
+        while (!updated)
+        {
+            if (RakNet::GetTime() > end)
+            {
+                gaveUp = true;
+                return;
+            }
+            for (int i = 0; i < 50; ++i)
+                flooder.Send(reinterpret_cast<const char*>(&kFlood), 1, RakNet::HIGH_PRIORITY, RakNet::UNRELIABLE, 0,
+                             net.server.GetPeer().GetInternalID(), false);
+            RakNet::RakSleep(1);
+        }
+    });
+    RakNet::RakSleep(20); // the flood is under way before the update starts
+    net.server.Update();
+    const bool returnedDuringTheFlood = !gaveUp;
+    updated = true;
+    sender.join();
+    EXPECT_TRUE(returnedDuringTheFlood);
+    EXPECT_GT(handled, 0);
+    net.server.SetPacketFilter(nullptr);
+}
+
+TEST(NetworkSession, AClientCannotPoseAsTheTransportToHandTheServerViewIDs)
+{
+    // A client's message that reads as "connection accepted" would make the server take the client
+    // for its own server, whose view ID batches it then accepts.
+    LogCapture log;
+    Loopback net;
+    ASSERT_TRUE(net.Start(0));
+    RakNet::RakPeer hostile;
+    ASSERT_TRUE(hostile.Startup(1, 0));
+    const RakNet::SystemAddress server = net.server.GetPeer().GetInternalID();
+    ASSERT_TRUE(hostile.Connect("127.0.0.1", server.port, nullptr, 0));
+    ASSERT_TRUE(UpdateUntil(net.All(), [&] { return hostile.NumberOfConnections() == 1; }));
+    const std::vector<UInt32> before = net.server.GetViewIDAllocator().GetOwnBatches();
+    const unsigned char accepted = RakNet::ID_CONNECTION_REQUEST_ACCEPTED;
+    ASSERT_TRUE(hostile.Send(reinterpret_cast<const char*>(&accepted), 1, RakNet::HIGH_PRIORITY,
+                             RakNet::RELIABLE_ORDERED, 0, server, false));
+    BitStream batch;
+    batch.Write(static_cast<UInt32>(5));
+    ASSERT_TRUE(hostile.RPC("__RPCReceiveViewIDBatch", batch, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
+                            server, false));
+    // A call nobody registered, after the others on their channel: once it is reported, they were handled.
+    ASSERT_TRUE(hostile.RPC("Marker", BitStream(), RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, server, false));
+    log.ExpectError("Failed receiving RPC batch index");
+    log.ExpectError("Remote procedure call Marker is not registered");
+    ASSERT_TRUE(UpdateUntil(net.All(), [&] {
+        for (const LogCapture::Entry& entry : log.Entries())
+            if (entry.message == "Remote procedure call Marker is not registered")
+                return true;
+        return false;
+    }));
+    EXPECT_EQ(before, net.server.GetViewIDAllocator().GetOwnBatches());
 }
 } // namespace

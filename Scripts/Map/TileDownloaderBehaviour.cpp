@@ -670,7 +670,8 @@ void TileDownloaderBehaviour::Update()
             QueueIndexWrite();
         }
     }
-    while (m_TilesToLoad.Count() > 0 && m_TilesLoading.Count() < m_MaxSimultaneousDownloads)
+    // A limit from saved data is held to at least one as the setter holds it.
+    while (m_TilesToLoad.Count() > 0 && m_TilesLoading.Count() < std::max(m_MaxSimultaneousDownloads, 1))
     {
         TileCacheEntry* entry = m_TilesToLoad.GetAt(0);
         m_TilesToLoad.RemoveAt(0);

@@ -164,7 +164,8 @@ struct TileDownloaderBehaviour : OrvexEngine::MonoBehaviour
     void LoadPlaceholder();
 
     std::int32_t get_MaxSimultaneousDownloads() { return m_MaxSimultaneousDownloads; }
-    void set_MaxSimultaneousDownloads(std::int32_t count) { m_MaxSimultaneousDownloads = count; }
+    // At least one: with none, no tile would ever load and the queue would only grow.
+    void set_MaxSimultaneousDownloads(std::int32_t count) { m_MaxSimultaneousDownloads = count < 1 ? 1 : count; }
     std::int32_t get_MaxCacheSize() { return m_MaxCacheSize; }
     void set_MaxCacheSize(std::int32_t bytes) { m_MaxCacheSize = bytes; }
     std::int64_t get_CacheSize() { return m_CacheSize; }

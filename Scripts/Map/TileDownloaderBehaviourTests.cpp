@@ -458,4 +458,29 @@ TEST_F(Downloads, PausedDownloadsWaitForTheMapToStopMoving)
     ASSERT_TRUE(Settle());
     ExpectTileColour(tile, 1, 0, 0);
 }
+
+TEST_F(Downloads, ALimitOfNoDownloadsOrFewerStillLoadsOneTileAtATime)
+{
+    TileDownloaderBehaviour* downloader = Downloader();
+    const std::int32_t limits[] = {0, -1, -2147483647 - 1};
+    for (int i = 0; i < 3; ++i)
+    {
+        const std::int32_t limit = limits[i];
+        const std::string caseName = "limit" + std::to_string(i);
+        downloader->set_MaxSimultaneousDownloads(limit);
+        EXPECT_EQ(1, downloader->get_MaxSimultaneousDownloads()) << limit;
+        std::vector<TileBehaviour*> tiles;
+        for (int x = 0; x < 3; ++x)
+        {
+            tiles.push_back(NewTile());
+            downloader->Get(Text(URL("/tiles/2/" + std::to_string(x) + "/3.png?case=" + caseName + "&delay=50")),
+                            tiles.back());
+        }
+        ASSERT_TRUE(Settle()) << limit;
+        for (int x = 0; x < 3; ++x)
+            ExpectTileColour(tiles[x], 2, x, 3);
+        EXPECT_EQ(1, TileServer::Get().MaxInFlight(caseName)) << limit;
+    }
+    downloader->set_MaxSimultaneousDownloads(2);
+}
 } // namespace TileDownloaderBehaviourTests

@@ -74,6 +74,15 @@ void MasterServer::Forget(const RakNet::SystemAddress& address)
                    rows.end());
 }
 
+size_t MasterServer::RowsHeldBy(const RakNet::SystemAddress& address) const
+{
+    size_t held = 0;
+    for (const auto& [name, rows] : m_Tables)
+        held += static_cast<size_t>(
+            std::count_if(rows.begin(), rows.end(), [&](const Row& row) { return row.owner == address; }));
+    return held;
+}
+
 void MasterServer::Update()
 {
     while (RakNet::Packet* packet = m_Peer.Receive())
@@ -113,17 +122,29 @@ void MasterServer::UpdateRow(BitStream& in, const RakNet::Packet& packet)
             !RakNet::ReadDataCell(update.cell, static_cast<RakNet::DataCellType>(type), in))
             return;
     }
-    std::vector<Row>& rows = m_Tables[tableName];
-    // The host's own row: by the identifier it names, or the one it wrote before.
-    auto row = std::find_if(rows.begin(), rows.end(), [&](const Row& candidate) {
+    const auto found = m_Tables.find(tableName);
+    const auto ownRow = [&](const Row& candidate) {
         return candidate.owner == packet.systemAddress && (!hasRowID || candidate.rowID == rowID);
-    });
+    };
+    // The host's own row: by the identifier it names, or the one it wrote before.
+    if (found == m_Tables.end() ||
+        std::find_if(found->second.begin(), found->second.end(), ownRow) == found->second.end())
+    {
+        // A new row: the host's rows are counted in every table, and a table is made only for one.
+        if (RowsHeldBy(packet.systemAddress) >= kMaxRowsPerHost ||
+            (found != m_Tables.end() && found->second.size() >= kMaxRowsPerTable))
+            return;
+        // A table stays when its last row goes (a query of it answers an empty list), until the
+        // tables are many: then the empty ones go, so that names written and removed in turn do
+        // not pile up.
+        if (found == m_Tables.end() && m_Tables.size() >= kMaxTables)
+            for (auto table = m_Tables.begin(); table != m_Tables.end();)
+                table = table->second.empty() ? m_Tables.erase(table) : std::next(table);
+    }
+    std::vector<Row>& rows = found != m_Tables.end() ? found->second : m_Tables[tableName];
+    auto row = std::find_if(rows.begin(), rows.end(), ownRow);
     if (row == rows.end())
     {
-        const size_t held = static_cast<size_t>(std::count_if(
-            rows.begin(), rows.end(), [&](const Row& candidate) { return candidate.owner == packet.systemAddress; }));
-        if (held >= kMaxRowsPerHost || rows.size() >= kMaxRowsPerTable)
-            return;
         Row added;
         added.rowID = m_NextRowID++;
         added.owner = packet.systemAddress;

@@ -31,9 +31,12 @@ public:
         double lastUpdate = 0;
         std::vector<RakNet::DataCellUpdate> cells;
     };
-    // Rows one host may hold, and rows one table may hold.
+    // Rows one host may hold (in all tables together), and rows one table may hold.
     static constexpr size_t kMaxRowsPerHost = 4;
     static constexpr size_t kMaxRowsPerTable = 1000;
+    // Tables kept: past it, a new table first makes the empty ones go. The rows of every connected
+    // host together (256 of them) fill fewer.
+    static constexpr size_t kMaxTables = 2048;
 
     bool Start(unsigned short port, const char* bindAddress = nullptr);
     void Stop();
@@ -42,6 +45,7 @@ public:
     RakNet::SystemAddress GetAddress() const { return m_Peer.GetInternalID(); }
 
     const std::vector<Row>* FindTable(const std::string& name) const;
+    size_t GetTableCount() const { return m_Tables.size(); }
     // For tests: a row as if a host had written it, and raw messages to a connected system.
     void AddRow(const std::string& table, const Row& row);
     bool SendRaw(const RakNet::SystemAddress& to, const RakNet::BitStream& message);
@@ -56,6 +60,7 @@ private:
     void RemoveRow(RakNet::BitStream& in, const RakNet::Packet& packet);
     void Query(RakNet::BitStream& in, const RakNet::Packet& packet);
     void Forget(const RakNet::SystemAddress& address);
+    size_t RowsHeldBy(const RakNet::SystemAddress& address) const;
 
     RakNet::RakPeer m_Peer;
     std::map<std::string, std::vector<Row>> m_Tables;

@@ -351,4 +351,72 @@ TEST_F(MasterServerTest, EachMessageOfTheMasterServerHasItsHandling)
     }
     EXPECT_EQ(0x102, m_Interface->GetRowIdentifier());
 }
+
+TEST_F(MasterServerTest, AHostsRowsAreBoundedAcrossTablesAndTablesItEmptiedDoNotPileUp)
+{
+    RakNet::RakPeer host;
+    ASSERT_TRUE(host.Startup(1, 0));
+    ASSERT_TRUE(host.Connect("127.0.0.1", m_Master.GetAddress().port, nullptr, 0));
+    ASSERT_TRUE(
+        RunMasterUntil([&] { m_Master.Update(); },
+                       [&] { return m_Master.GetConnectedSystems().size() == 1 && host.NumberOfConnections() == 1; }));
+    RakNet::LightweightDatabaseClient writer;
+    writer.Attach(&host);
+    const unsigned char protocol[3] = {2, 0, 0};
+    std::vector<RakNet::DataCellUpdate> cells(1);
+    cells[0].columnName = "Game name";
+    cells[0].cell.SetText("Game");
+    std::vector<uint32_t> identifiers;
+    // A query's answer comes after every message before it was handled (one ordered channel).
+    const auto handled = [&] {
+        if (!writer.QueryTable(protocol, "Type 0", "", m_Master.GetAddress()))
+            return false;
+        bool answered = false;
+        return RunMasterUntil([&] { m_Master.Update(); },
+                              [&] {
+                                  while (RakNet::Packet* packet = host.Receive())
+                                  {
+                                      RakNet::BitStream in(packet->data, packet->length);
+                                      unsigned char id = 0;
+                                      uint32_t identifier = 0;
+                                      if (in.Read(id) && id == 200 && in.Read(identifier))
+                                          identifiers.push_back(identifier);
+                                      answered = answered || id == RakNet::ID_DATABASE_QUERY_REPLY ||
+                                                 id == RakNet::ID_DATABASE_UNKNOWN_TABLE;
+                                      host.DeallocatePacket(packet);
+                                  }
+                                  return answered;
+                              });
+    };
+
+    // A row under each of fifty game types: the host keeps as many as it may hold in one table.
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(
+            writer.UpdateRow(protocol, "Type " + std::to_string(i), "", 1, false, 0, cells, m_Master.GetAddress()));
+    ASSERT_TRUE(handled());
+    ASSERT_EQ(MasterServer::kMaxRowsPerHost, identifiers.size());
+    size_t rows = 0;
+    for (int i = 0; i < 50; ++i)
+        if (const std::vector<MasterServer::Row>* table = m_Master.FindTable("Type " + std::to_string(i)))
+            rows += table->size();
+    EXPECT_EQ(MasterServer::kMaxRowsPerHost, rows);
+
+    // Rows written and removed in turn under ever new game types (the identifiers follow on).
+    for (size_t i = 0; i < identifiers.size(); ++i)
+        ASSERT_TRUE(writer.RemoveRow(protocol, "Type " + std::to_string(i), "", identifiers[i], m_Master.GetAddress()));
+    const uint32_t next = identifiers.back() + 1;
+    const size_t kChurn = MasterServer::kMaxTables + 100;
+    for (size_t i = 0; i < kChurn; ++i)
+    {
+        const std::string table = "Churn " + std::to_string(i);
+        ASSERT_TRUE(writer.UpdateRow(protocol, table, "", 1, false, 0, cells, m_Master.GetAddress()));
+        ASSERT_TRUE(writer.RemoveRow(protocol, table, "", next + static_cast<uint32_t>(i), m_Master.GetAddress()));
+    }
+    ASSERT_TRUE(handled());
+    EXPECT_EQ(MasterServer::kMaxRowsPerHost + kChurn, identifiers.size());
+    EXPECT_LE(m_Master.GetTableCount(), MasterServer::kMaxTables);
+    // The last table emptied is still known: its query answers an empty list.
+    ASSERT_NE(nullptr, m_Master.FindTable("Churn " + std::to_string(kChurn - 1)));
+    EXPECT_TRUE(m_Master.FindTable("Churn " + std::to_string(kChurn - 1))->empty());
+}
 } // namespace

@@ -42,13 +42,13 @@ void RelayProxy::Relay(const RakNet::SystemAddress& to, const RakNet::SystemAddr
 
 void RelayProxy::Forget(const RakNet::SystemAddress& address)
 {
+    // A peer may be a client of one server and a server of its own at once: it leaves as both.
     const auto client = m_ClientServer.find(address);
     if (client != m_ClientServer.end())
     {
         const unsigned char left = RakNet::ID_DISCONNECTION_NOTIFICATION;
         Relay(client->second, address, &left, 1);
         m_ClientServer.erase(client);
-        return;
     }
     if (m_Servers.erase(address) == 0)
         return;

@@ -242,4 +242,65 @@ TEST(RelayProxy, ARelayedTimestampedStateIsDispatchedByItsSixteenthByte)
     relayed(unknown);
     server.RemoveView(view);
 }
+
+TEST(RelayProxy, APeerThatIsServerAndClientLeavesAsBoth)
+{
+    // A peer may register as a server and also be another server's client; when it goes, its own
+    // clients go with it and nothing of it stays behind to route to whoever takes its address.
+    RelayProxy proxy;
+    ASSERT_TRUE(proxy.Start(0));
+    RakNet::RakPeer server, both, client;
+    for (RakNet::RakPeer* peer : {&server, &both, &client})
+    {
+        ASSERT_TRUE(peer->Startup(1, 0));
+        ASSERT_TRUE(peer->Connect("127.0.0.1", proxy.GetAddress().port, nullptr, 0));
+    }
+    int registered = 0;
+    const auto step = [&] {
+        proxy.Update();
+        for (RakNet::RakPeer* peer : {&server, &both, &client})
+            while (RakNet::Packet* packet = peer->Receive())
+            {
+                registered += packet->data[0] == 136 ? 1 : 0;
+                peer->DeallocatePacket(packet);
+            }
+    };
+    ASSERT_TRUE(RunProxyUntil(step, [&] {
+        return server.NumberOfConnections() == 1 && both.NumberOfConnections() == 1 &&
+               client.NumberOfConnections() == 1;
+    }));
+    const auto send = [&](RakNet::RakPeer& peer, const BitStream& message) {
+        return peer.Send(reinterpret_cast<const char*>(message.GetData()),
+                         static_cast<int>(message.GetNumberOfBytesUsed()), RakNet::HIGH_PRIORITY,
+                         RakNet::RELIABLE_ORDERED, 0, proxy.GetAddress(), false);
+    };
+    const auto registerServer = [&](RakNet::RakPeer& peer) {
+        BitStream init;
+        init.Write(static_cast<unsigned char>(136));
+        init.Write(static_cast<int32_t>(1));
+        return send(peer, init);
+    };
+    const auto clientOf = [&](RakNet::RakPeer& peer, RakNet::RakPeer& of) {
+        BitStream init;
+        init.Write(static_cast<unsigned char>(132));
+        init.Write(static_cast<int32_t>(1));
+        init.Write(static_cast<uint32_t>(~of.GetInternalID().binaryAddress));
+        init.Write(static_cast<uint16_t>(of.GetInternalID().port));
+        init.WriteBool(false); // no password
+        init.WriteBool(false); // no NAT
+        init.Write(static_cast<int32_t>(0));
+        return send(peer, init);
+    };
+    ASSERT_TRUE(registerServer(server));
+    ASSERT_TRUE(registerServer(both));
+    ASSERT_TRUE(RunProxyUntil(step, [&] { return registered == 2; }));
+    ASSERT_TRUE(clientOf(both, server));
+    ASSERT_TRUE(clientOf(client, both));
+    ASSERT_TRUE(RunProxyUntil(step, [&] { return proxy.GetClientCount() == 2; }));
+
+    both.CloseConnection(proxy.GetAddress(), true);
+    EXPECT_TRUE(RunProxyUntil(step, [&] { return client.NumberOfConnections() == 0; }));
+    EXPECT_EQ(0u, proxy.GetClientCount());
+    proxy.Stop();
+}
 } // namespace

@@ -12,7 +12,8 @@
   /headers               the request line and headers as text
   /echo                  "<method> <length> <content type>" and a line feed, then the body
   /announce?length=&send=&wait=  announces length, sends send bytes, then waits (5 s) and closes
-  /file?name=&chunk=&delay=&nolength=&reset=&hold=  a file of the root folder, in chunks; with
+  /file?name=&chunk=&delay=&nolength=&reset=&hold=&status=  a file of the root folder, in chunks
+                         (with the status, 200 unless given); with
                          reset=n only its first n bytes, then (once the file "hold" exists in the
                          root folder, when given) the connection is reset
   /redirect-to?url=&status=  a redirect (302 unless given) to url, absolute or relative
@@ -113,7 +114,7 @@ def file(request, parts, query):
     with open(os.path.join(request.root, name), "rb") as f:
         data = f.read()
     chunk, delay = int(query.get("chunk", "65536")), int(query.get("delay", "0"))
-    request.send_response(200)
+    request.send_response(int(query.get("status", "200")))
     if query.get("nolength") == "1":
         request.send_header("Connection", "close")
         request.close_connection = True

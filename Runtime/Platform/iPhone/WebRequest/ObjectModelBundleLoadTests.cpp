@@ -204,6 +204,34 @@ TEST_F(BundleDownloadTest, AMisbehavingServerEndsTheLoadWithItsErrorAndCachesNot
     www->Release();
 }
 
+TEST_F(BundleDownloadTest, ABundleServedWithAnErrorStatusIsNeitherLoadedNorCached)
+{
+    // The server answers 404 and sends the right bundle as the page: the request fails, and the
+    // bundle is not loaded behind it (nobody would unload it) nor stored in the cache.
+    ASSERT_TRUE(LoopbackHTTPServer::Get().IsRunning());
+    const UInt32 crc = WriteBundle(m_Folder.Path(), "status.bundle", "CAB-status");
+    const ContentHash hash = HashOfServedFile("status.bundle");
+    WWW* failed = Download("/file?name=status.bundle&status=404", BundleRequest(hash, crc, true));
+    ASSERT_NE(nullptr, failed->GetError());
+    EXPECT_STREQ("Not Found", failed->GetError());
+    EXPECT_EQ(nullptr, failed->GetStream());
+    failed->Release();
+    std::set<std::string> entries;
+    GetFolderContentsAtPath(GetCachePath("Shared", false), 0, entries);
+    EXPECT_TRUE(entries.empty()) << *entries.begin();
+
+    // The same bundle served as it should be loads.
+    WWW* www = Download("/file?name=status.bundle", BundleRequest(hash, crc));
+    ASSERT_EQ(nullptr, www->GetError()) << www->GetError();
+    StreamedBundleDownload* stream = www->GetStream();
+    ASSERT_NE(nullptr, stream);
+    AssetBundle* bundle = static_cast<AssetBundle*>(
+        Object::IDToPointer(static_cast<ObjectModelBundleLoad*>(stream->GetLoad())->GetOperation().GetResultBundle()));
+    ASSERT_NE(nullptr, bundle);
+    UnloadAssetBundle(bundle, true);
+    www->Release();
+}
+
 TEST_F(BundleDownloadTest, OnlyAnHttpsBundleThatMatchesItsContentHashLoads)
 {
     ASSERT_TRUE(LoopbackHTTPServer::Get().IsRunning());

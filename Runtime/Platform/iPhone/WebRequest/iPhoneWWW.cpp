@@ -205,14 +205,24 @@ UInt32 iPhoneWWWDownloadBuffer::ReceiveData(const void* bytes, UInt32 length)
     if (accepted < length)
         return accepted;
     m_Owner->m_ETA = iPhoneWWWDetail::EstimateDownloadSecondsLeft(GetSize(), GetExpectedSize(), m_Owner->m_StartTime);
-    m_Owner->FeedStream(false);
+    if (FeedsStream())
+        m_Owner->FeedStream(false);
     return accepted;
 }
 
 void iPhoneWWWDownloadBuffer::CompleteContent()
 {
-    m_Owner->FeedStream(true);
+    if (FeedsStream())
+        m_Owner->FeedStream(true);
     DownloadHandlerBuffer::CompleteContent();
+}
+
+bool iPhoneWWWDownloadBuffer::FeedsStream() const
+{
+    // The body of an error status is the server's page, kept as the body: were it a bundle, it
+    // would load (and be cached) behind a request that reports the error, and the bundle stay
+    // loaded with nobody to unload it.
+    return m_Owner->GetStatusCode() < 400;
 }
 
 iPhoneWWW::iPhoneWWW(const char* url, const void* postData, SInt32 postLength, const WWWHeaders& headers,

@@ -102,6 +102,8 @@ public:
     void CompleteContent() override;
 
 private:
+    // Called under the connection's lock, which also guards the status.
+    bool FeedsStream() const;
     iPhoneWWW* m_Owner;
 };
 
