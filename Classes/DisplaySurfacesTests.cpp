@@ -509,6 +509,29 @@ TEST_F(DisplayRenderingTest, ThePointerInTheWindowTouchesTheGameView)
     m_Controller->Repaint();
     EXPECT_EQ(0, GetTouchCount());
 
+    // A press and the drag after it read in one go (a slow frame): the touch's first frame is
+    // where the finger went down, the drag the next.
+    ASSERT_TRUE(egl.SendPointerEvent(window, 0, 10, 20, false));
+    ASSERT_TRUE(egl.SendPointerEvent(window, 1, 30, 20, false));
+    ASSERT_TRUE(egl.SendPointerEvent(window, 1, 50, 20, false));
+    egl.ProcessEvents();
+    m_Controller->Repaint();
+    frame = touches();
+    ASSERT_EQ(1u, frame.size());
+    EXPECT_EQ(0, frame[0].phase);
+    EXPECT_FLOAT_EQ(5.0F, frame[0].rawPosition.x);
+    egl.ProcessEvents();
+    m_Controller->Repaint();
+    frame = touches();
+    ASSERT_EQ(1u, frame.size());
+    EXPECT_EQ(1, frame[0].phase);
+    EXPECT_FLOAT_EQ(40.0F, frame[0].deltaPosition.x);
+    ASSERT_TRUE(egl.SendPointerEvent(window, 2, 50, 20, false));
+    egl.ProcessEvents();
+    m_Controller->Repaint();
+    m_Controller->Repaint();
+    EXPECT_EQ(0, GetTouchCount());
+
     // The wheel is no finger: its notches are scrolls, up and down.
     static std::vector<float> s_Notches;
     s_Notches.clear();

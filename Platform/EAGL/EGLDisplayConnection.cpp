@@ -208,7 +208,10 @@ void EGLDisplayConnection::ProcessEvents()
         if (event.type == ClientMessage && static_cast<unsigned long>(event.xclient.data.l[0]) == m_DeleteWindowAtom)
             Application::RequestTermination();
         else if (event.type == ButtonPress || event.type == ButtonRelease || event.type == MotionNotify)
-            HandlePointerEvent(&event);
+        {
+            if (HandlePointerEvent(&event))
+                break;
+        }
         else if ((event.type == KeyPress || event.type == KeyRelease) && m_Windows.count(event.xkey.window) != 0)
         {
             const char* keysym = XKeysymToString(XLookupKeysym(&event.xkey, 0));
@@ -281,7 +284,7 @@ View* EGLDisplayConnection::ViewOfWindow(unsigned long window) const
     return found != m_WindowLayers.end() && found->second != nullptr ? ViewOfLayer(found->second) : nullptr;
 }
 
-void EGLDisplayConnection::HandlePointerEvent(const void* data)
+bool EGLDisplayConnection::HandlePointerEvent(const void* data)
 {
     const XEvent& event = *static_cast<const XEvent*>(data);
     PointerTouches& pointer = PointerTouches::Get();
@@ -300,7 +303,7 @@ void EGLDisplayConnection::HandlePointerEvent(const void* data)
                               : button == Button5 ? -1.0F
                                                   : 0.0F);
         }
-        return;
+        return false;
     }
     const unsigned long window = event.type == MotionNotify ? event.xmotion.window : event.xbutton.window;
     View* view = ViewOfWindow(window);
@@ -312,16 +315,17 @@ void EGLDisplayConnection::HandlePointerEvent(const void* data)
     }
     // While a finger is down, only its window's events count.
     if (pointer.IsDown() && window != m_PointerWindow)
-        return;
+        return false;
     if (view == nullptr)
-        return;
+        return false;
     if (event.type == ButtonPress)
     {
         if (pointer.IsDown())
-            return;
+            return false;
         m_PointerWindow = window;
         pointer.Press(view, float(event.xbutton.x), float(event.xbutton.y), (event.xbutton.state & ControlMask) != 0,
                       double(event.xbutton.time) / 1000.0);
+        return pointer.IsDown();
     }
     else if (event.type == MotionNotify)
         pointer.Motion(float(event.xmotion.x), float(event.xmotion.y), double(event.xmotion.time) / 1000.0);
@@ -330,6 +334,7 @@ void EGLDisplayConnection::HandlePointerEvent(const void* data)
         pointer.Release(float(event.xbutton.x), float(event.xbutton.y), double(event.xbutton.time) / 1000.0);
         m_PointerWindow = 0;
     }
+    return false;
 }
 
 bool EGLDisplayConnection::IsWindowAlive(unsigned long window) const

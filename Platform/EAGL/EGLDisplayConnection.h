@@ -56,8 +56,11 @@ public:
 
     // Reads the window system's pending events (a window being closed, or destroyed by another
     // client, asks the application to terminate; the pointer's first button and the keys become the
-    // touch screen's fingers and the hardware keyboard's keys, see WindowInput.h). Nothing when
-    // headless or lost.
+    // touch screen's fingers and the hardware keyboard's keys, see WindowInput.h). A finger that
+    // goes down ends the reading: the events after it wait for the next call, so the touch's first
+    // frame reports where it went down (a touch that begins and moves within one frame reports
+    // its last position, and a drag read late would lose its first steps). Nothing when headless
+    // or lost.
     void ProcessEvents();
 
     // The X server's connection broke: its drawables are gone and nothing may be sent to it.
@@ -97,7 +100,8 @@ private:
     bool ChooseConfig(int surfaceBits);
     // The view whose layer has the window, or null.
     View* ViewOfWindow(unsigned long window) const;
-    void HandlePointerEvent(const void* event);
+    // True when the event put a finger down.
+    bool HandlePointerEvent(const void* event);
 
     void* m_Display = nullptr;
     void* m_Config = nullptr;
