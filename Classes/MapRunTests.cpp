@@ -249,6 +249,37 @@ TEST(MapRun, TheMetalDeviceShowsTheOfflineGoldenPictureToo)
     EXPECT_TRUE(MatchesGoldenImage(picture, kOfflineGolden, {kChannelTolerance, 0.0, RendererOf(run.output)}));
 }
 
+// A run asked for a picture that it could not store ends with status 1 after saying so: a folder
+// that is not there, a file name that is a folder, a supersized picture the threaded device
+// refuses.
+TEST(MapRun, AScreenshotThatIsNotStoredEndsTheRunWithAFailure)
+{
+    TestTemporaryFolder folder;
+    struct Case
+    {
+        const char* name;
+        std::string picture;
+        std::vector<std::string> more;
+    };
+    const Case cases[] = {
+        {"a missing folder", folder.Path("absent/map.png"), {"-quitAfterFrames", "3"}},
+        {"a folder", folder.Path(), {"-quitAfterFrames", "3"}},
+        {"a supersized picture on the threaded device",
+         folder.Path("big.png"),
+         {"-quitAfterFrames", "3", "-force-gfx-threaded", "-screenshotFactor", "2"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments{"-screenshot", c.picture};
+        arguments.insert(arguments.end(), c.more.begin(), c.more.end());
+        const PlayerRun run = RunPlayer(arguments, folder.Path());
+        ASSERT_TRUE(run.exited && !run.stalled) << run.output;
+        EXPECT_EQ(1, run.status) << run.output;
+        EXPECT_NE(std::string::npos, run.output.find("No screenshot was stored at " + c.picture + ".")) << run.output;
+    }
+}
+
 // The offline map the data build drew holds the whole world at zoom 0: land, water and the borders
 // between countries, each in its colour.
 TEST(MapRun, TheOfflineMapsWorldTileShowsLandWaterAndBorders)

@@ -242,6 +242,9 @@ public:
     {
         SetQuitHandler([] {
             PrintConsole("Frames presented: %d\n", CountPresentedFrames());
+            // A run asked for a picture that did not get one has failed, whatever else it did:
+            // scripts and tests that make pictures go by the status.
+            int status = 0;
             if (!s_ScreenshotPath.empty())
             {
                 WaitForScreenshotWriter();
@@ -249,9 +252,12 @@ public:
                 if (std::filesystem::is_regular_file(s_ScreenshotPath, error))
                     PrintConsole("Screenshot stored: %s\n", s_ScreenshotPath.c_str());
                 else
+                {
                     PrintConsole("No screenshot was stored at %s.\n", s_ScreenshotPath.c_str());
+                    status = 1;
+                }
             }
-            EndProcessAfterQuit(0);
+            EndProcessAfterQuit(status);
         });
     }
 
