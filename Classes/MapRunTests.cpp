@@ -250,34 +250,46 @@ TEST(MapRun, TheMetalDeviceShowsTheOfflineGoldenPictureToo)
 }
 
 // A run asked for a picture that it could not store ends with status 1 after saying so: a folder
-// that is not there, a file name that is a folder, a supersized picture the threaded device
-// refuses.
+// that is not there, a supersized picture the threaded device refuses. A folder given as the
+// picture is refused before the run, and kept: an empty one was removed and a picture stored under
+// its name.
 TEST(MapRun, AScreenshotThatIsNotStoredEndsTheRunWithAFailure)
 {
     TestTemporaryFolder folder;
+    const std::string emptyFolder = folder.Path("pictures");
+    fs::create_directory(emptyFolder);
     struct Case
     {
         const char* name;
         std::string picture;
         std::vector<std::string> more;
+        int status;
+        std::string said;
     };
     const Case cases[] = {
-        {"a missing folder", folder.Path("absent/map.png"), {"-quitAfterFrames", "3"}},
-        {"a folder", folder.Path(), {"-quitAfterFrames", "3"}},
+        {"a missing folder",
+         folder.Path("absent/map.png"),
+         {},
+         1,
+         "No screenshot was stored at " + folder.Path("absent/map.png") + "."},
         {"a supersized picture on the threaded device",
          folder.Path("big.png"),
-         {"-quitAfterFrames", "3", "-force-gfx-threaded", "-screenshotFactor", "2"}},
+         {"-force-gfx-threaded", "-screenshotFactor", "2"},
+         1,
+         "No screenshot was stored at " + folder.Path("big.png") + "."},
+        {"an empty folder", emptyFolder, {}, 2, "-screenshot needs a file: " + emptyFolder + " is a folder."},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> arguments{"-screenshot", c.picture};
+        std::vector<std::string> arguments{"-quitAfterFrames", "3", "-screenshot", c.picture};
         arguments.insert(arguments.end(), c.more.begin(), c.more.end());
         const PlayerRun run = RunPlayer(arguments, folder.Path());
         ASSERT_TRUE(run.exited && !run.stalled) << run.output;
-        EXPECT_EQ(1, run.status) << run.output;
-        EXPECT_NE(std::string::npos, run.output.find("No screenshot was stored at " + c.picture + ".")) << run.output;
+        EXPECT_EQ(c.status, run.status) << run.output;
+        EXPECT_NE(std::string::npos, run.output.find(c.said)) << run.output;
     }
+    EXPECT_TRUE(fs::is_directory(emptyFolder)) << "the folder is kept";
 }
 
 // The offline map the data build drew holds the whole world at zoom 0: land, water and the borders

@@ -326,7 +326,15 @@ int main(int argc, char** argv)
             PlayerCleanupProcess();
             return 2;
         }
+        // The picture of an earlier run is removed, so that one left behind never passes for this
+        // run's; a folder is no picture to replace (an empty one would be removed with it).
         std::error_code error;
+        if (std::filesystem::is_directory(s_ScreenshotPath, error))
+        {
+            PrintConsole("-screenshot needs a file: %s is a folder.\n", s_ScreenshotPath.c_str());
+            PlayerCleanupProcess();
+            return 2;
+        }
         std::filesystem::remove(s_ScreenshotPath, error);
         if (s_FramesBeforeQuit == 1)
             RequestScreenshot(s_ScreenshotPath, s_ScreenshotFactor);
