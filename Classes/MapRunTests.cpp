@@ -589,6 +589,39 @@ bool WritePNGRows(const std::string& path, const std::vector<unsigned char>& rgb
     return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), width * 4, nullptr) != 0;
 }
 
+// A person holds z and turns to another window before letting go, so the release goes to that
+// window: the player lets go of the key as its window loses the focus, and the map stays near the
+// zoom it had, with the offline tiles in view, instead of zooming on past level 8, where the offline
+// map has none.
+TEST(MapRun, AZoomKeyHeldWhenTheWindowLosesTheFocusStops)
+{
+    if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Xvfb or xdotool is not installed (Tools/setup/install-deps.sh installs them).";
+    TestXServer server;
+    ASSERT_TRUE(server.Start()) << "Xvfb did not start";
+    TestTemporaryFolder folder;
+    RunningPlayer player(ORVEX_PLAYER_PROGRAM, {"-captureFramerate", kFramerate}, folder.Path(), server.Display());
+    ASSERT_TRUE(player.WaitFor("The layer OfflineMap shows ", kStallSeconds)) << player.Output();
+    ::Display* x = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(nullptr, x);
+    const Window window = PlayerWindow(x);
+    ASSERT_NE(0U, window);
+    XSetInputFocus(x, window, RevertToNone, CurrentTime);
+    XSync(x, False);
+    ASSERT_TRUE(Xdotool(server.Display(), window, "keydown --window " + std::to_string(window) + " z"));
+    XSetInputFocus(x, None, RevertToNone, CurrentTime);
+    XSync(x, False);
+    // Long enough for a key left down to take the map far past the offline levels.
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    DecodedPNG shown;
+    shown.rgba = WindowPixels(x, window, shown.width, shown.height);
+    XCloseDisplay(x);
+    ASSERT_EQ(size_t(640) * 1136 * 4, shown.rgba.size());
+    const auto [land, water] = LandAndWater(shown);
+    EXPECT_GT(land + water, 0.3) << "the offline tiles are still in view";
+    EXPECT_EQ(0, player.Interrupt(SIGTERM, 30)) << player.Output();
+}
+
 // Places pressed with no place list set, on an offline start: the notice says the places could not
 // be loaded, below the fallback box, each readable; the top of the screen is the golden picture.
 TEST(MapRun, APlaceListThatFailsSaysSoBelowTheFallbackBoxAsItsGoldenPicture)
