@@ -249,6 +249,49 @@ TEST(MapRun, TheMetalDeviceShowsTheOfflineGoldenPictureToo)
     EXPECT_TRUE(MatchesGoldenImage(picture, kOfflineGolden, {kChannelTolerance, 0.0, RendererOf(run.output)}));
 }
 
+// A run asked for a picture that it could not store ends with status 1 after saying so: a folder
+// that is not there, a supersized picture the threaded device refuses. A folder given as the
+// picture is refused before the run, and kept: an empty one was removed and a picture stored under
+// its name.
+TEST(MapRun, AScreenshotThatIsNotStoredEndsTheRunWithAFailure)
+{
+    TestTemporaryFolder folder;
+    const std::string emptyFolder = folder.Path("pictures");
+    fs::create_directory(emptyFolder);
+    struct Case
+    {
+        const char* name;
+        std::string picture;
+        std::vector<std::string> more;
+        int status;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"a missing folder",
+         folder.Path("absent/map.png"),
+         {},
+         1,
+         "No screenshot was stored at " + folder.Path("absent/map.png") + "."},
+        {"a supersized picture on the threaded device",
+         folder.Path("big.png"),
+         {"-force-gfx-threaded", "-screenshotFactor", "2"},
+         1,
+         "No screenshot was stored at " + folder.Path("big.png") + "."},
+        {"an empty folder", emptyFolder, {}, 2, "-screenshot needs a file: " + emptyFolder + " is a folder."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments{"-quitAfterFrames", "3", "-screenshot", c.picture};
+        arguments.insert(arguments.end(), c.more.begin(), c.more.end());
+        const PlayerRun run = RunPlayer(arguments, folder.Path());
+        ASSERT_TRUE(run.exited && !run.stalled) << run.output;
+        EXPECT_EQ(c.status, run.status) << run.output;
+        EXPECT_NE(std::string::npos, run.output.find(c.said)) << run.output;
+    }
+    EXPECT_TRUE(fs::is_directory(emptyFolder)) << "the folder is kept";
+}
+
 // The offline map the data build drew holds the whole world at zoom 0: land, water and the borders
 // between countries, each in its colour.
 TEST(MapRun, TheOfflineMapsWorldTileShowsLandWaterAndBorders)
@@ -544,6 +587,39 @@ bool WritePNGRows(const std::string& path, const std::vector<unsigned char>& rgb
     image.height = png_uint_32(rows);
     image.format = PNG_FORMAT_RGBA;
     return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), width * 4, nullptr) != 0;
+}
+
+// A person holds z and turns to another window before letting go, so the release goes to that
+// window: the player lets go of the key as its window loses the focus, and the map stays near the
+// zoom it had, with the offline tiles in view, instead of zooming on past level 8, where the offline
+// map has none.
+TEST(MapRun, AZoomKeyHeldWhenTheWindowLosesTheFocusStops)
+{
+    if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Xvfb or xdotool is not installed (Tools/setup/install-deps.sh installs them).";
+    TestXServer server;
+    ASSERT_TRUE(server.Start()) << "Xvfb did not start";
+    TestTemporaryFolder folder;
+    RunningPlayer player(ORVEX_PLAYER_PROGRAM, {"-captureFramerate", kFramerate}, folder.Path(), server.Display());
+    ASSERT_TRUE(player.WaitFor("The layer OfflineMap shows ", kStallSeconds)) << player.Output();
+    ::Display* x = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(nullptr, x);
+    const Window window = PlayerWindow(x);
+    ASSERT_NE(0U, window);
+    XSetInputFocus(x, window, RevertToNone, CurrentTime);
+    XSync(x, False);
+    ASSERT_TRUE(Xdotool(server.Display(), window, "keydown --window " + std::to_string(window) + " z"));
+    XSetInputFocus(x, None, RevertToNone, CurrentTime);
+    XSync(x, False);
+    // Long enough for a key left down to take the map far past the offline levels.
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    DecodedPNG shown;
+    shown.rgba = WindowPixels(x, window, shown.width, shown.height);
+    XCloseDisplay(x);
+    ASSERT_EQ(size_t(640) * 1136 * 4, shown.rgba.size());
+    const auto [land, water] = LandAndWater(shown);
+    EXPECT_GT(land + water, 0.3) << "the offline tiles are still in view";
+    EXPECT_EQ(0, player.Interrupt(SIGTERM, 30)) << player.Output();
 }
 
 // Places pressed with no place list set, on an offline start: the notice says the places could not

@@ -242,6 +242,9 @@ public:
     {
         SetQuitHandler([] {
             PrintConsole("Frames presented: %d\n", CountPresentedFrames());
+            // A run asked for a picture that did not get one has failed, whatever else it did:
+            // scripts and tests that make pictures go by the status.
+            int status = 0;
             if (!s_ScreenshotPath.empty())
             {
                 WaitForScreenshotWriter();
@@ -249,9 +252,12 @@ public:
                 if (std::filesystem::is_regular_file(s_ScreenshotPath, error))
                     PrintConsole("Screenshot stored: %s\n", s_ScreenshotPath.c_str());
                 else
+                {
                     PrintConsole("No screenshot was stored at %s.\n", s_ScreenshotPath.c_str());
+                    status = 1;
+                }
             }
-            EndProcessAfterQuit(0);
+            EndProcessAfterQuit(status);
         });
     }
 
@@ -320,7 +326,15 @@ int main(int argc, char** argv)
             PlayerCleanupProcess();
             return 2;
         }
+        // The picture of an earlier run is removed, so that one left behind never passes for this
+        // run's; a folder is no picture to replace (an empty one would be removed with it).
         std::error_code error;
+        if (std::filesystem::is_directory(s_ScreenshotPath, error))
+        {
+            PrintConsole("-screenshot needs a file: %s is a folder.\n", s_ScreenshotPath.c_str());
+            PlayerCleanupProcess();
+            return 2;
+        }
         std::filesystem::remove(s_ScreenshotPath, error);
         if (s_FramesBeforeQuit == 1)
             RequestScreenshot(s_ScreenshotPath, s_ScreenshotFactor);

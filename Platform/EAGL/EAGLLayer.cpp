@@ -111,9 +111,10 @@ bool EAGLLayer::EnsureDrawable()
         const Window root = DefaultRootWindow(x);
         XSetWindowAttributes attributes = {};
         attributes.colormap = XCreateColormap(x, root, visual->visual, AllocNone);
-        // The first button and its drags are the touch screen's finger; keys are the keyboard's.
+        // The first button and its drags are the touch screen's finger; keys are the keyboard's,
+        // let go of when the window loses the focus.
         attributes.event_mask = StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask |
-                                KeyPressMask | KeyReleaseMask;
+                                KeyPressMask | KeyReleaseMask | FocusChangeMask;
         attributes.border_pixel = 0;
         m_Colormap = attributes.colormap;
         m_Window = XCreateWindow(x, root, 0, 0, unsigned(width), unsigned(height), 0, visual->depth, InputOutput,

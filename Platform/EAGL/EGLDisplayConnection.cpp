@@ -215,6 +215,7 @@ void EGLDisplayConnection::ProcessEvents()
         else if ((event.type == KeyPress || event.type == KeyRelease) && m_Windows.count(event.xkey.window) != 0)
         {
             const char* keysym = XKeysymToString(XLookupKeysym(&event.xkey, 0));
+            m_HeldKeys.Note(KeyNameOfKeysym(keysym), event.type == KeyPress);
             ReportHardwareKey(KeyNameOfKeysym(keysym), event.type == KeyPress);
             if (event.type == KeyPress)
             {
@@ -223,6 +224,8 @@ void EGLDisplayConnection::ProcessEvents()
                 ReportTypedText(TypedTextOfLatin1(typed, count).c_str());
             }
         }
+        else if (event.type == FocusOut && m_Windows.count(event.xfocus.window) != 0)
+            m_HeldKeys.ReleaseAll();
         else if (event.type == DestroyNotify && m_Windows.count(event.xdestroywindow.window) != 0 &&
                  m_GoneWindows.insert(event.xdestroywindow.window).second)
         {

@@ -18,6 +18,8 @@
 // print a line saying so and ask the application to terminate. X protocol errors (a request on a
 // window that is already gone) are printed and never end the process.
 
+#include "Platform/EAGL/WindowInput.h"
+
 #include <map>
 #include <set>
 #include <string>
@@ -117,4 +119,6 @@ private:
     std::map<unsigned long, const Layer*> m_WindowLayers;
     // The window the pointer's fingers came down on (0: none).
     unsigned long m_PointerWindow = 0;
+    // Let go of when a window of ours loses the keyboard's focus.
+    HeldKeys m_HeldKeys;
 };

@@ -1,7 +1,9 @@
 #include "Platform/EAGL/WindowInput.h"
 
+#include "Platform/UIKit/HardwareKeyboard.h"
 #include "Platform/UIKit/Touch.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -174,4 +176,24 @@ std::string TypedTextOfLatin1(const char* bytes, int count)
         }
     }
     return text;
+}
+
+void HeldKeys::Note(const char* keyName, bool down)
+{
+    if (keyName == nullptr || keyName[0] == '\0')
+        return;
+    const auto held = std::find(m_Down.begin(), m_Down.end(), keyName);
+    if (down && held == m_Down.end())
+        m_Down.emplace_back(keyName);
+    else if (!down && held != m_Down.end())
+        m_Down.erase(held);
+}
+
+void HeldKeys::ReleaseAll()
+{
+    // Taken first: the handler may report keys of its own.
+    std::vector<std::string> released;
+    released.swap(m_Down);
+    for (const std::string& key : released)
+        ReportHardwareKey(key.c_str(), false);
 }

@@ -11,6 +11,7 @@
 // only.
 
 #include <string>
+#include <vector>
 
 class Layer;
 class View;
@@ -40,6 +41,22 @@ private:
 
     View* m_View = nullptr;
     bool m_SecondFinger = false;
+};
+
+// The keys held down in the window. A window that loses the keyboard's focus hears no more of its
+// keys: their releases go to the window that has it, so a key held across the change would stay
+// down for good (a zoom key zooming on to the map's limit). The window lets go of them instead.
+class HeldKeys
+{
+public:
+    // A key went down or up (the engine's key name; an empty one is no key).
+    void Note(const char* keyName, bool down);
+    // Reports each held key released to the hardware keyboard, and forgets them.
+    void ReleaseAll();
+    bool IsEmpty() const { return m_Down.empty(); }
+
+private:
+    std::vector<std::string> m_Down;
 };
 
 // The engine's key name of an X keysym's name ("Left" -> "left", "Shift_L" -> "left shift",

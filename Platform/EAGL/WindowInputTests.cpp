@@ -1,5 +1,6 @@
 #include "Platform/EAGL/WindowInput.h"
 
+#include "Platform/UIKit/HardwareKeyboard.h"
 #include "Platform/UIKit/Touch.h"
 
 #include <gtest/gtest.h>
@@ -113,5 +114,31 @@ TEST(WindowKeys, TypedTextIsThePrintableCharactersAsUtf8)
     for (const auto& c : kCases)
         EXPECT_EQ(c.text, TypedTextOfLatin1(c.bytes, c.count)) << c.bytes;
     EXPECT_EQ("", TypedTextOfLatin1(nullptr, 4));
+}
+
+// Keys held when the window loses the focus are let go of, each once; keys already up, repeats of
+// a held key and keys without a name are not reported again.
+TEST(WindowKeys, KeysHeldWhenTheWindowLosesTheFocusAreReleased)
+{
+    static std::vector<std::string> s_Reported;
+    s_Reported.clear();
+    SetHardwareKeyHandler(
+        [](const char* key, bool down) { s_Reported.push_back(std::string(key) + (down ? " down" : " up")); });
+    HeldKeys held;
+    held.Note("z", true);
+    held.Note("left shift", true);
+    held.Note("z", true);
+    held.Note("a", true);
+    held.Note("a", false);
+    held.Note("", true);
+    held.Note(nullptr, true);
+    held.Note("s", false);
+    EXPECT_FALSE(held.IsEmpty());
+    held.ReleaseAll();
+    EXPECT_EQ((std::vector<std::string>{"z up", "left shift up"}), s_Reported);
+    EXPECT_TRUE(held.IsEmpty());
+    held.ReleaseAll();
+    EXPECT_EQ(2U, s_Reported.size()) << "released once";
+    SetHardwareKeyHandler(nullptr);
 }
 } // namespace WindowInputTests

@@ -5,10 +5,14 @@
 #include "Scripts/App/AppNumbers.h"
 #include "Scripts/Engine/Core/Logging.h"
 
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace OrvexApp
 {
@@ -51,6 +55,89 @@ bool StoreAssignment(std::string_view line)
     return true;
 }
 
+enum class FileRead
+{
+    kRead,
+    kNotOpened, // absent or unreadable: the error number says why
+    kFolder,
+    kOverBound,
+};
+
+// Reads up to one byte past the bound: a larger file (or an endless one) is never held whole. The
+// file is opened without waiting, so a named pipe that no one writes to reads as empty instead of
+// holding the start-up forever; a pipe with a writer (a shell's process substitution) is read to
+// its end.
+FileRead ReadSettingsFile(const std::string& path, std::string& text, int& error)
+{
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+    {
+        error = errno;
+        return FileRead::kNotOpened;
+    }
+    struct stat status = {};
+    if (::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode))
+    {
+        ::close(descriptor);
+        return FileRead::kFolder;
+    }
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+    text.assign(kMaxFileBytes + 1, '\0');
+    std::size_t filled = 0;
+    while (filled < text.size())
+    {
+        const ssize_t got = ::read(descriptor, text.data() + filled, text.size() - filled);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        filled += static_cast<std::size_t>(got);
+    }
+    ::close(descriptor);
+    text.resize(filled);
+    return filled > kMaxFileBytes ? FileRead::kOverBound : FileRead::kRead;
+}
+
+// Reads the file's "key = value" lines over the current values; a file that cannot be opened is
+// said to be missing only when it was named.
+bool LoadSettingsFile(const std::string& path, bool named)
+{
+    if (path.empty())
+    {
+        if (named)
+            OrvexEngine::Debug::LogWarning(
+                Kestro::String::New("-appSettings needs a settings file; the other settings apply."));
+        return false;
+    }
+    std::string text;
+    int error = 0;
+    const FileRead read = ReadSettingsFile(path, text, error);
+    if (read == FileRead::kNotOpened)
+    {
+        if (named)
+            OrvexEngine::Debug::LogWarning(Kestro::String::New("The settings file " + path + " could not be opened (" +
+                                                               std::strerror(error) + "); the other settings apply."));
+        return false;
+    }
+    if (read == FileRead::kFolder)
+    {
+        OrvexEngine::Debug::LogWarning(
+            Kestro::String::New("The settings file " + path + " is a folder; it is not read."));
+        return false;
+    }
+    if (read == FileRead::kOverBound)
+    {
+        OrvexEngine::Debug::LogWarning(Kestro::String::New("The settings file " + path + " is over " +
+                                                           std::to_string(kMaxFileBytes) +
+                                                           " bytes long; it is not read."));
+        return false;
+    }
+    LoadText(text);
+    return true;
+}
+
 void EnsureLoaded()
 {
     Store& store = TheStore();
@@ -59,8 +146,9 @@ void EnsureLoaded()
     store.loaded = true;
     LoadFile(ShippedFilePath());
     LoadFile(DefaultFilePath());
+    // The user's own file may well be absent; one named on the command line was meant to be read.
     if (HasCommandLineArgument("appSettings"))
-        LoadFile(GetFirstValueForArgument("appSettings"));
+        LoadSettingsFile(GetFirstValueForArgument("appSettings"), true);
     for (const std::string& assignment : GetValuesForEveryArgument("appSetting"))
         StoreAssignment(assignment);
     const auto allowLoopback = store.values.find(kAllowLoopbackHttp);
@@ -105,24 +193,7 @@ void Set(std::string_view key, std::string_view value)
 
 bool LoadFile(const std::string& path)
 {
-    if (path.empty())
-        return false;
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    // Read up to one byte past the bound: a larger file (or an endless one) is never held whole.
-    std::string text(kMaxFileBytes + 1, '\0');
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(file.gcount()));
-    if (text.size() > kMaxFileBytes)
-    {
-        OrvexEngine::Debug::LogWarning(Kestro::String::New("The settings file " + path + " is over " +
-                                                           std::to_string(kMaxFileBytes) +
-                                                           " bytes long; it is not read."));
-        return false;
-    }
-    LoadText(text);
-    return true;
+    return LoadSettingsFile(path, false);
 }
 
 void LoadText(std::string_view text)

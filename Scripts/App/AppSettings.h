@@ -73,8 +73,9 @@ double GetNumber(std::string_view key, double fallback);
 void Set(std::string_view key, std::string_view value);
 // The largest settings file read: a larger one is refused whole, with a warning.
 inline constexpr std::size_t kMaxFileBytes = 1024 * 1024;
-// Reads "key = value" lines over the current values; false when the file cannot be read or is
-// over kMaxFileBytes long. Lines without "=" are ignored.
+// Reads "key = value" lines over the current values; false when the file cannot be read, is a
+// folder or is over kMaxFileBytes long. Lines without "=" are ignored. A named pipe is read to its
+// end without waiting for a writer. A file given with -appSettings that cannot be opened is logged.
 bool LoadFile(const std::string& path);
 // Reads the text of a settings file over the current values.
 void LoadText(std::string_view text);

@@ -1,6 +1,7 @@
 #include "Scripts/App/MainUIBehaviour.h"
 
 #include "Platform/Kestro/Exception.h"
+#include "Runtime/Core/Kernel/Startup/CommandLine.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Scripts/App/AppNumbers.h"
 #include "Scripts/App/Testing/AppTestSupport.h"
@@ -17,6 +18,7 @@
 #include <netinet/in.h>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace MainUIBehaviourTests
@@ -275,6 +277,52 @@ TEST(AppSettingsFile, AFileOverTheBoundIsRefusedWithoutBeingHeld)
     }
     EXPECT_FALSE(AppSettings::LoadFile(folder.Path("missing.conf")));
     AppSettings::Reset();
+}
+
+// A folder is refused with a line naming it, and a named pipe that no one writes to reads as empty
+// instead of holding the start-up for good. A settings file named on the command line that cannot
+// be opened is said to be missing (a typing error in it would otherwise pass unseen); the user's own
+// file, read silently, may well be absent.
+TEST(AppSettingsFile, AFolderOrAPipeWithoutAWriterIsNotWaitedOnAndANamedFileThatIsMissingIsSaidToBe)
+{
+    using namespace OrvexApp;
+    TestTemporaryFolder folder;
+    const std::string pipe = folder.Path("pipe.conf");
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+    AppSettings::Reset();
+    AppSettings::MarkLoaded();
+    {
+        LogCapture log;
+        EXPECT_FALSE(AppSettings::LoadFile(folder.Path()));
+        ASSERT_EQ(1U, log.Entries().size());
+        EXPECT_EQ("The settings file " + folder.Path() + " is a folder; it is not read.", log.Entries()[0].message);
+    }
+    {
+        LogCapture log;
+        EXPECT_TRUE(AppSettings::LoadFile(pipe));
+        EXPECT_TRUE(log.Entries().empty());
+    }
+    const std::string missing = folder.Path("missing.conf");
+    const char* const arguments[] = {"player", "-appSettings", missing.c_str(), "-appSetting", "startZoom=8"};
+    ParseCommandLine(5, arguments);
+    struct CommandLineReset
+    {
+        ~CommandLineReset()
+        {
+            ParseCommandLine(0, nullptr);
+            OrvexApp::AppSettings::Reset();
+        }
+    } reset;
+    AppSettings::Reset();
+    {
+        LogCapture log;
+        EXPECT_EQ("8", AppSettings::Get(AppSettings::kStartZoom)) << "the other settings apply";
+        ASSERT_EQ(1U, log.Entries().size());
+        EXPECT_EQ("The settings file " + missing +
+                      " could not be opened (No such file or directory); the other "
+                      "settings apply.",
+                  log.Entries()[0].message);
+    }
 }
 
 TEST(AppSettingsFile, ValuesComeFromTheFileAndAddressesMustBeHttps)

@@ -18,6 +18,7 @@
 #include "Scripts/Map/MapBehaviour.h"
 #include "Scripts/Map/MapInputHandler.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -95,7 +96,9 @@ void MainUIBehaviour::ConfigureMap()
     map->set_InputDelegate(OrvexSlippyMap::CombineInputDelegates(
         map->get_InputDelegate(),
         OrvexSlippyMap::MapInputDelegate::New(&OrvexSlippyMap::MapInputHandler::HandleInput)));
-    map->set_CurrentZoom(s_StartZoom);
+    // The map refuses a zoom outside its limits and would stay at level 0, where no layer draws
+    // and no zoom step is taken: a start zoom beyond them starts at the nearest limit.
+    map->set_CurrentZoom(std::fmin(std::fmax(s_StartZoom, map->get_MinZoom()), map->get_MaxZoom()));
     map->set_CentreWgs84(OrvexSlippyMap::NewPair(s_CurrentLongitude, s_CurrentLatitude));
     Log("The map is centred on the start position.");
     OrvexEngine::Input::get_location()->get_isEnabledByUser();

@@ -232,4 +232,40 @@ TEST_F(SceneSetup, ALayerWhoseSettingsAreRefusedIsLeftOutAndTheSetUpGoesOn)
         TearDownScene(ui);
     }
 }
+
+// The map takes zoom levels 3 to 18 only: a start zoom beyond them (the settings allow 0 to 20)
+// starts at the nearest limit instead of leaving the map at level 0, where no layer draws. At every
+// level the camera's clip planes hold the map's centre between them, looking straight down or
+// tilted: fixed planes lost the map behind the far one below level 6 and before the near one above 17.
+TEST_F(SceneSetup, AStartZoomBeyondTheMapsLimitsStartsAtTheLimitAndTheCameraSeesTheMapAtEveryLevel)
+{
+    struct Case
+    {
+        float start;
+        float zoom;
+    };
+    // The layers' tiles are found through the stand-in's view of the map plane: a few tiles of
+    // the deepest level, one of the widest.
+    MapTestSupport::s_ViewHalfWidth = MapTestSupport::s_ViewHalfHeight = 0.1F;
+    for (const Case c : {Case{0.0F, 3.0F}, Case{2.5F, 3.0F}, Case{3.0F, 3.0F}, Case{6.0F, 6.0F}, Case{18.0F, 18.0F},
+                         Case{20.0F, 18.0F}})
+    {
+        SCOPED_TRACE(c.start);
+        MainUIBehaviour::s_StartZoom = c.start;
+        MainUIBehaviour* ui = SetUpScene();
+        RunFrames(1);
+        OrvexSlippyMap::MapBehaviour* map = ui->m_MapBehaviour;
+        EXPECT_EQ(c.zoom, map->get_CurrentZoom());
+        for (const float tilt : {90.0F, 60.0F})
+        {
+            SCOPED_TRACE(tilt);
+            m_MainCamera->get_transform()->set_rotation(OrvexEngine::Quaternion::Euler(tilt, 0.0F, 0.0F));
+            map->PlaceCamera();
+            const float distance = OrvexEngine::Vector3::Magnitude(m_MainCamera->get_transform()->get_position());
+            EXPECT_LT(m_MainCamera->get_nearClipPlane(), distance);
+            EXPECT_GT(m_MainCamera->get_farClipPlane(), 2.0F * distance) << "the tilted view's far edge too";
+        }
+        TearDownScene(ui);
+    }
+}
 } // namespace MapSceneSetupTests

@@ -103,6 +103,8 @@ namespace OrvexSlippyMap
 MapBehaviour* MapBehaviour::s_Instance = nullptr;
 const float MapBehaviour::kMinAllowedZoom = 3.0F;
 const float MapBehaviour::kMaxAllowedZoom = 18.0F;
+const float MapBehaviour::kNearPlaneShare = 0.01F;
+const float MapBehaviour::kFarPlaneShare = 10.0F;
 const char* const MapBehaviour::kWebMercatorWkt =
     "PROJCS[\"WGS 84 / Pseudo-Mercator\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,"
     "298.257223563,AUTHORITY[\"EPSG\",\"7030\"]],AUTHORITY[\"EPSG\",\"6326\"]],PRIMEM[\"Greenwich\",0,"
@@ -269,6 +271,16 @@ void MapBehaviour::PlaceCamera()
     const OrvexEngine::Vector3 forward = transform->get_forward();
     transform->set_position(
         OrvexEngine::Vector3{forward.x * height / forward.y, height, forward.z * height / forward.y});
+    // The camera's distance from the map halves at every level, from thousands of units at the
+    // widest zoom to a fraction of one at the deepest: fixed clip planes lost the whole map behind
+    // the far plane below level 6 and in front of the near one above level 17. The planes keep the
+    // map, tilted or not, between them at every zoom.
+    const float distance = height / std::fabs(forward.y);
+    if (std::isfinite(distance) && distance > 0.0F)
+    {
+        m_CurrentCamera->set_nearClipPlane(distance * kNearPlaneShare);
+        m_CurrentCamera->set_farClipPlane(distance * kFarPlaneShare);
+    }
 }
 
 void MapBehaviour::set_CentreWgs84(Kestro::ArrayRef<double> centre)

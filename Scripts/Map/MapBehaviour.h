@@ -215,8 +215,11 @@ struct MapBehaviour : OrvexEngine::MonoBehaviour
     void OnDestroy();
     void OnGUI();
 
-    // The camera at the height of the current zoom, looking at the map's origin.
+    // The camera at the height of the current zoom, looking at the map's origin, its near and far
+    // clip planes at these shares of its distance from the origin.
     void PlaceCamera();
+    static const float kNearPlaneShare;
+    static const float kFarPlaneShare;
 
 private:
     // Moves the centre to the metres, displacing the map object by the world distance; returns
