@@ -560,15 +560,32 @@ TEST(MapRun, ADragTheWheelAndTheZoomKeysInTheWindowPanAndZoomTheMap)
     const std::vector<unsigned char> wheeled = WindowPixels(x, window, width, height);
     EXPECT_GT(ChangedShare(dragged, wheeled, width, top, bottom), 0.2) << "the picture zoomed";
 
-    // A held z zooms in at four levels a second of game time; a held s zooms out again.
-    ASSERT_TRUE(
-        Xdotool(server.Display(), window, "keydown --window " + id + " z sleep 0.5 keyup --window " + id + " z"));
+    // A held z zooms in at four levels a second of game time; a held s zooms out again. A frame
+    // is a thirtieth of a second of game time however long it takes, so a loaded machine zooms
+    // less in half a second: the key is held for half a second again until its zoom shows.
+    const auto holdUntil = [&](const char* key, const auto& shows) {
+        const std::string hold =
+            std::string("keydown --window ") + id + " " + key + " sleep 0.5 keyup --window " + id + " " + key;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool shown = false;
+        while (!shown && std::chrono::steady_clock::now() < deadline)
+        {
+            if (!Xdotool(server.Display(), window, hold))
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            shown = shows();
+        }
+        return shown;
+    };
+    EXPECT_TRUE(holdUntil("z", [] { return DeepestRequestedZoom() > 9; })) << "deeper tiles were asked for";
     settle();
-    EXPECT_GT(DeepestRequestedZoom(), 9) << "deeper tiles were asked for";
     const std::vector<unsigned char> zoomedIn = WindowPixels(x, window, width, height);
     EXPECT_GT(ChangedShare(wheeled, zoomedIn, width, top, bottom), 0.2);
-    ASSERT_TRUE(
-        Xdotool(server.Display(), window, "keydown --window " + id + " s sleep 0.5 keyup --window " + id + " s"));
+    EXPECT_TRUE(holdUntil("s", [&] {
+        int shownWidth = 0, shownHeight = 0;
+        const std::vector<unsigned char> now = WindowPixels(x, window, shownWidth, shownHeight);
+        return now.size() == zoomedIn.size() && ChangedShare(zoomedIn, now, width, top, bottom) > 0.2;
+    })) << "the map zoomed out";
     settle();
     const std::vector<unsigned char> zoomedOut = WindowPixels(x, window, width, height);
     EXPECT_GT(ChangedShare(zoomedIn, zoomedOut, width, top, bottom), 0.2);
