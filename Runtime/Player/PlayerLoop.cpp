@@ -64,6 +64,9 @@ Vector2f s_MouseAtLastDraw(0.0F, 0.0F);
 UInt64 s_SkippedFrames = 0;
 // The frame replays the GUI draws its recording pass kept instead of running the repaint again.
 bool s_ReplayGUI = false;
+// A repaint drew on the device past the GUI's own draws, which a recording cannot keep: from then
+// on every frame draws with its repaint in place.
+bool s_GUIDrawsDirectly = false;
 
 // The table's order of the seven director entries: stages 2, 5, 0, 3, 4, 1, 6.
 constexpr int kDirectorEntryOfStage[7] = {2, 5, 0, 3, 4, 1, 6};
@@ -227,6 +230,8 @@ bool RecordGUIAndCompare()
     s_ReplayGUI = false;
     if (s_Callbacks.imguiRepaint == nullptr)
         return true;
+    if (s_GUIDrawsDirectly)
+        return false;
     const UInt64 changesBefore = GetPictureChangeCount();
     GfxDevice& device = *GetGfxDevice();
     IRenderingScreen& displays = GetRenderingScreen();
@@ -245,8 +250,12 @@ bool RecordGUIAndCompare()
     }
     device.SetActiveDisplay(0);
     s_ReplayGUI = true;
-    return !GUIDrawPassDrewDirectly() && GetGUIDrawPassHash() == s_GUIHashAtLastDraw &&
-           GetPictureChangeCount() == changesBefore;
+    if (GUIDrawPassDrewDirectly())
+    {
+        s_GUIDrawsDirectly = true;
+        return false;
+    }
+    return GetGUIDrawPassHash() == s_GUIHashAtLastDraw && GetPictureChangeCount() == changesBefore;
 }
 
 // What the next frames compare with: taken just before the frame draws.
@@ -632,6 +641,7 @@ void SetSkipUnchangedFrames(bool skip, bool (*platformNeedsFrame)())
     s_PlatformNeedsFrame = platformNeedsFrame;
     s_FramesDrawnSinceReset = 0;
     s_ReplayGUI = false;
+    s_GUIDrawsDirectly = false;
 }
 
 bool GetSkipUnchangedFrames()

@@ -148,9 +148,8 @@ TEST_F(UnchangedFrames, EachSourceOfChangeMakesTheNextFrameDraw)
         std::function<void(UnchangedFrames&)> undo = nullptr;
     };
     const Case cases[] = {
-        {"a transform moves", [](UnchangedFrames& t) {
-             t.m_Subject->QueryComponent<Transform>()->SetPosition(Vector3f(1.0F, 2.0F, 3.0F));
-         }},
+        {"a transform moves",
+         [](UnchangedFrames& t) { t.m_Subject->QueryComponent<Transform>()->SetPosition(Vector3f(1.0F, 2.0F, 3.0F)); }},
         {"a game object is made", [](UnchangedFrames& t) { t.Make("Another"); }},
         {"a game object is deactivated", [](UnchangedFrames& t) { t.m_Subject->SetActive(false); }},
         {"a game object is activated", [](UnchangedFrames& t) { t.m_Subject->SetActive(true); }},
@@ -216,8 +215,9 @@ TEST_F(UnchangedFrames, AFrameWhoseGUIChangedReplaysTheRecordedDrawsInsteadOfRep
     EXPECT_EQ(0, RunFrames(1));
 }
 
-// A GUI repaint that draws past the GUI's own draws cannot be replayed: the frame draws.
-TEST_F(UnchangedFrames, AGUIRepaintThatDrawsOnTheDeviceItselfMakesTheFrameDraw)
+// A GUI repaint that draws past the GUI's own draws cannot be recorded: that frame draws, and from
+// then on every frame draws with its repaint in place, once per frame.
+TEST_F(UnchangedFrames, AGUIRepaintThatDrawsOnTheDeviceItselfMakesEveryFrameDrawFromThenOn)
 {
     using namespace UnchangedFramesTestsDetail;
     ASSERT_EQ(0, RunFrames(1));
@@ -226,4 +226,7 @@ TEST_F(UnchangedFrames, AGUIRepaintThatDrawsOnTheDeviceItselfMakesTheFrameDraw)
         ++GetGfxDevice()->GetFrameStats().counters.drawCalls;
     };
     EXPECT_EQ(1, RunFrames(1));
+    s_Repaints = 0;
+    EXPECT_EQ(3, RunFrames(3));
+    EXPECT_EQ(3, s_Repaints);
 }
