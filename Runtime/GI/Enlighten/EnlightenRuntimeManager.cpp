@@ -751,8 +751,8 @@ void EnlightenRuntimeManager::Update()
         RebuildUpdateManager();
     if (m_UpdateManager->IsUpdateLimitReached() && !m_SynchronousUpdate)
         return;
-    // The solve of the loaded systems is still moving the lighting.
-    if (!m_Systems.empty())
+    // The solve of the loaded systems and probe sets is still moving the lighting.
+    if (!m_Systems.empty() || !m_ProbeSets.empty())
         RequestPictureFrame("realtime GI");
     ProcessPendingAlbedo();
     UpdateEnvironment();
