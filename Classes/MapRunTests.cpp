@@ -211,14 +211,16 @@ TEST(MapRun, OfflineRunShowsTheOfflineTilesAndThePositionMarkerAsItsGoldenPictur
     EXPECT_TRUE(MatchesGoldenImage(picture, kOfflineGolden, {kChannelTolerance, 0.0, RendererOf(run.output)}));
 }
 
-// Behind the threaded device the frames are drawn by its worker, which presents them and serves the
-// screenshot: the same picture as the direct device's.
+// Behind the threaded device the frames are drawn by its worker, which presents them (every one of
+// them, drawn whether or not it changed) and serves the screenshot: the same picture as the direct
+// device's.
 TEST(MapRun, TheThreadedDeviceShowsTheOfflineGoldenPictureToo)
 {
     TestTemporaryFolder folder;
     const std::string picture = folder.Path("map.png");
     std::vector<std::string> arguments = ScreenshotArguments(picture);
     arguments.push_back("-force-gfx-threaded");
+    arguments.push_back("-renderEveryFrame");
     const PlayerRun run = RunPlayer(arguments, folder.Path());
     ASSERT_TRUE(run.exited && !run.stalled) << run.output;
     EXPECT_EQ(0, run.status) << run.output;
@@ -228,6 +230,31 @@ TEST(MapRun, TheThreadedDeviceShowsTheOfflineGoldenPictureToo)
     EXPECT_NE(std::string::npos, run.output.find("Frames presented: 119\n")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Screenshot stored: " + picture)) << run.output;
     EXPECT_TRUE(MatchesGoldenImage(picture, kOfflineGolden, {kChannelTolerance, 0.0, RendererOf(run.output)}));
+}
+
+// Once the start-up is over nothing on the offline map changes: the player leaves those frames out
+// (far fewer frames reach the display than run), and a screenshot asked for after many of them
+// still stores the golden picture, on the direct and on the threaded device.
+TEST(MapRun, AScreenshotAfterFramesLeftOutStoresTheOfflineGoldenPicture)
+{
+    for (const bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "direct");
+        TestTemporaryFolder folder;
+        const std::string picture = folder.Path("map.png");
+        std::vector<std::string> arguments = ScreenshotArguments(picture, kServiceFrames);
+        if (threaded)
+            arguments.push_back("-force-gfx-threaded");
+        const PlayerRun run = RunPlayer(arguments, folder.Path());
+        ASSERT_TRUE(run.exited && !run.stalled) << run.output;
+        EXPECT_EQ(0, run.status) << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("(Filename: ")) << "no warning or error: " << run.output;
+        std::smatch presented;
+        ASSERT_TRUE(std::regex_search(run.output, presented, std::regex("Frames presented: (\\d+)\n"))) << run.output;
+        EXPECT_LT(std::stoi(presented[1].str()), 150) << "of 300 frames, most show nothing new: " << run.output;
+        EXPECT_NE(std::string::npos, run.output.find("Screenshot stored: " + picture)) << run.output;
+        EXPECT_TRUE(MatchesGoldenImage(picture, kOfflineGolden, {kChannelTolerance, 0.0, RendererOf(run.output)}));
+    }
 }
 
 // With the Metal device over Vulkan (lavapipe) the first frame is the OpenGL ES device's picture:

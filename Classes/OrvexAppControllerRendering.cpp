@@ -21,6 +21,7 @@
 #include "Runtime/GfxDeviceMetal/DisplaySurfacesMetal.h"
 #include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
 #include "Runtime/Platform/iPhone/Shell/RenderSurfaceGlue.h"
+#include "Runtime/Player/PlayerLoop.h"
 
 #include <algorithm>
 #include <atomic>
@@ -209,12 +210,15 @@ void OrvexRepaint()
     UpdateInputForFrame();
     BindMainDisplaySurface(surface != nullptr ? surface->orvexColorBuffer : nullptr,
                            surface != nullptr ? surface->orvexDepthBuffer : nullptr);
+    const UInt64 leftOutBefore = GetSkippedFrameCount();
     RunFrame();
+    // A frame left out presented nothing, and the present is where the window's input is read.
+    const bool leftOut = GetSkippedFrameCount() != leftOutBefore;
     GameCenterBridge::DeliverGameCenterCallback();
     DisplayManager::Instance().EndFrameRendering();
     CommitMetalFrame();
     OrvexAppController* controller = OrvexAppController::Get();
-    if (controller != nullptr && controller->ReadsInputAfterFrame())
+    if (leftOut || (controller != nullptr && controller->ReadsInputAfterFrame()))
     {
         // Pending window-system input is read now rather than after the next frame.
         if (EGLDisplayConnection* egl = EGLDisplayConnection::Get())

@@ -24,6 +24,11 @@
 // and the whole rendering of the frame before, its drawing and present.
 // "-captureFramerate <n>" advances the game's clock by 1/n second per frame whatever the frames
 // take, so such a run shows the same moment on a fast and on a loaded machine.
+// Frames whose picture would equal the last one shown are left out: they run their scripts, GUI,
+// audio and housekeeping, but draw and present nothing (an idle map costs next to nothing, and
+// "Frames presented" counts the frames drawn). "-renderEveryFrame" draws and presents every frame,
+// as the whole-frame benchmark's drawing figures need; -frameStats reports a left-out frame with
+// no draw calls.
 #include "Classes/DisplayManager.h"
 #include "Classes/GlesHelper.h"
 #include "Classes/OrvexAppController.h"

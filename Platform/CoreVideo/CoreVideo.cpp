@@ -3,6 +3,7 @@
 #include "Platform/EAGL/EAGLContext.h"
 #include "Platform/Metal/MTLDevice.h"
 #include "Runtime/Core/Kernel/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 
 #define GL_GLES_PROTOTYPES 0
 #include <EGL/egl.h>
@@ -203,6 +204,8 @@ int TextureCache::CreateMetal(const std::shared_ptr<MTLDevice>& device, std::sha
 int TextureCache::CreateMetalTextureFromImage(const std::shared_ptr<PixelBuffer>& image, int pixelFormat, int width,
                                               int height, std::shared_ptr<CVTexture>& texture)
 {
+    // A video frame becomes a texture: the picture showing it changes.
+    NotePictureChange("video frame");
     texture.reset();
     if (m_MetalDevice == nullptr || image == nullptr || pixelFormat != MTLPixelFormatBGRA8Unorm ||
         width != image->GetWidth() || height != image->GetHeight())
@@ -236,6 +239,8 @@ int TextureCache::CreateTextureFromImage(const std::shared_ptr<PixelBuffer>& ima
                                          int width, int height, unsigned format, unsigned type,
                                          std::shared_ptr<CVTexture>& texture)
 {
+    // A video frame becomes a texture: the picture showing it changes.
+    NotePictureChange("video frame");
     texture.reset();
     if (m_Context == nullptr || image == nullptr || target != GL_TEXTURE_2D || type != GL_UNSIGNED_BYTE ||
         format != GL_BGRA_EXT || (internalFormat != GL_RGBA && internalFormat != GL_BGRA_EXT) ||

@@ -4,6 +4,7 @@
 #include "Runtime/Animation/AnimationNetworkProvider.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/KinovarAnimation.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Modules/PlayerLoopCallbacks.h"
 #include "Runtime/Objects/Managers/TimeManager.h"
@@ -89,4 +90,7 @@ void UpdateAnimationList()
         list.PushBack(node);
         node.GetData()->UpdateAnimation(now);
     }
+    // Animations in the list may move anything they bind, not only transforms.
+    if (!list.IsEmpty())
+        RequestPictureFrame("animation");
 }

@@ -6,6 +6,7 @@
 #include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Kernel/Threads/AtomicStack.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Core/Modules/PlayerLoopCallbacks.h"
 #include "Runtime/Mono/CoreModuleClassList.h"
 #include "Runtime/Mono/ScriptingAPI.h"
@@ -570,6 +571,8 @@ void DirectorManager::AdvanceFrameGraphs()
     TimeManager* time = GetTimeManagerIfExists();
     if (m_FrameGraphs.empty() || time == nullptr)
         return;
+    // Playing graphs (animators among them) evaluate into whatever they bind.
+    RequestPictureFrame("director graphs");
     const double scaled = time->GetDynamicTime().deltaTime;
     const double unscaled = time->GetUnscaledDeltaTime();
     m_AdvanceDeltas.resize_uninitialized(m_FrameGraphs.size());

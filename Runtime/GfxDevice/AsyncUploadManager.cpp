@@ -9,6 +9,7 @@
 #include "Runtime/Core/Kernel/Threads/AtomicQueue.h"
 #include "Runtime/Core/Kernel/Threads/AtomicStack.h"
 #include "Runtime/Core/Kernel/Time/Clock.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
@@ -175,6 +176,7 @@ size_t AsyncUploadManager::GetRingCapacity() const
 
 void AsyncUploadManager::FinishRequest(AsyncUploadRequest* request)
 {
+    NotePictureChange("texture upload");
     m_RequestsFinished += 1;
     // Clear what the manager filled before the record can be reused.
     request->ringData = nullptr;
@@ -216,6 +218,7 @@ void AsyncUploadManager::TimeSlicedUpdate(GfxDevice& device, int timeSliceMS, in
 
 bool AsyncUploadManager::Upload(GfxDevice& device, AsyncUploadRequest& request)
 {
+    NotePictureChange("texture upload");
     const int dimension = request.GetDimension();
     const int mipCount = request.GetMipCount();
     const int colorSpace = request.GetColorSpace();

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
@@ -184,6 +185,15 @@ void GpuProgramParameters::MakeReady()
     }
     std::stable_sort(m_NameLookup.begin(), m_NameLookup.end(),
                      [](const NameEntry& a, const NameEntry& b) { return a.nameID < b.nameID; });
+    m_ReadsTime = false;
+    for (const NameEntry& entry : m_NameLookup)
+    {
+        const UInt32 id = UInt32(entry.nameID);
+        const UInt32 index = id & kBuiltinPropertyIndexMask;
+        if ((id & kBuiltinPropertyKindMask) == kBuiltinPropertyVector && index >= UInt32(kShaderVecTime) &&
+            index < UInt32(kShaderVecTime) + 5)
+            m_ReadsTime = true;
+    }
     m_State = kReady;
 }
 
@@ -234,6 +244,8 @@ void GpuProgramParameters::PrepareValues(const ShaderPropertyLookup& properties,
 {
     using namespace GpuProgramParametersDetail;
     MakeReady();
+    if (m_ReadsTime)
+        RequestPictureFrame("time shader");
     out.clear();
     WriteValueList(m_Values, properties, out, patches);
     for (const ConstantBufferParameters& buffer : m_ConstantBuffers)

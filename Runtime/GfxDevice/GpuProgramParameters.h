@@ -187,6 +187,11 @@ public:
     const dynamic_array<ConstantBufferParameters>& GetConstantBuffers() const { return m_ConstantBuffers; }
     const BuiltinMatrixParamBinding* GetBuiltinMatrixBindings() const { return m_BuiltinMatrices; }
     int GetState() const { return m_State; }
+    bool ReadsTime()
+    {
+        MakeReady();
+        return m_ReadsTime;
+    }
 
 private:
     struct NameEntry
@@ -206,6 +211,9 @@ private:
     dynamic_array<ConstantBufferParameters> m_ConstantBuffers;
     BuiltinMatrixParamBinding m_BuiltinMatrices[6];
     int m_State;
+    // A value reads the built-in time (_Time, _SinTime, _CosTime, _PiTime, the delta time): every
+    // picture drawn with it differs from the one before.
+    bool m_ReadsTime = false;
 };
 
 // Sets the textures of a value record's texture block on the stage; returns the position past it.

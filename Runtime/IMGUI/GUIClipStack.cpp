@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Objects/Managers/InputEvent.h"
+#include "Runtime/Rendering/GUIDrawRecording.h"
 #include "Runtime/Rendering/RenderHelpers.h"
 #include "Runtime/Rendering/RenderingScreen.h"
 #include "Runtime/TextureAssets/RenderTexture.h"
@@ -17,7 +18,7 @@
 namespace GUIClipStackDetail
 {
 // The block-matrix slot of _GUIClipTextureMatrix among the device's built-in values.
-constexpr int kClipTextureMatrixSlot = 13;
+constexpr int kClipTextureMatrixSlot = kGUIClipTextureMatrixSlot;
 
 // The matrix applied to (x, y, 0, 1) with the divide by w; (0, 0) when w is about 0.
 Vector2f TransformWithDivide(const Matrix4x4f& m, const Vector2f& p)

@@ -8,6 +8,7 @@
 #include "Runtime/IMGUI/Testing/IMGUITestSupport.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/Testing/MaterialTestSupport.h"
+#include "Runtime/Rendering/GUIDrawRecording.h"
 #include "Runtime/Rendering/GUITexture.h"
 #include "Runtime/ShaderAssets/Shader.h"
 #include "Runtime/Text/Font.h"
@@ -416,4 +417,46 @@ TEST_F(GUITextOnDevice, SelectionsCoverTheirLinesAndTheCaretAtTheEndStepsBack)
         }
         EXPECT_TRUE(ImagesMatch(ReadTopDown(), pixels, kWidth, kHeight, ImageTolerance{0, 0.0}, "gui-text-selection"));
     }
+}
+
+// A label recorded instead of drawn (the frames a player may leave out): the recording draws
+// nothing, its fingerprint follows the label's text, and its replay draws what a direct repaint
+// draws.
+TEST_F(GUITextOnDevice, ARecordedLabelDrawsNothingFingerprintsItsTextAndReplaysAsDrawn)
+{
+    using namespace GUIDrawingOnDeviceTestsDetail;
+    GUIStyle style = TextStyle(0);
+    const Rectf rect(4, 4, 100, 20);
+    auto record = [&](const char* text) {
+        const NativeGUIContent content(text);
+        BeginGUIDrawPass(true);
+        Repaint([&](GUIState& state) { DoGUILabel(state, rect, content, style); });
+        EndGUIDrawPass();
+        EXPECT_FALSE(GUIDrawPassDrewDirectly());
+        return GetGUIDrawPassHash();
+    };
+    const UInt64 two = record("BB");
+    EXPECT_EQ(-1, RightmostLitColumn(ReadTopDown())) << "a recording draws nothing";
+    EXPECT_EQ(1, GetRecordedGUIDrawCount());
+    EXPECT_EQ(two, record("BB"));
+    const UInt64 three = record("BBB");
+    EXPECT_NE(two, three) << "a label whose text changed, without any input, changes the GUI";
+
+    // The replay of the last recording against a direct repaint of the same label.
+    ReplayGUIDraws(0);
+    const std::vector<UInt8> replayed = ReadTopDown();
+    EXPECT_GT(RightmostLitColumn(replayed), 30);
+    Device().Clear(kGfxClearColor, ColorRGBA(0, 0, 0, 1), 1.0F, 0);
+    const NativeGUIContent content("BBB");
+    Repaint([&](GUIState& state) { DoGUILabel(state, rect, content, style); });
+    EXPECT_TRUE(ImagesMatch(ReadTopDown(), replayed, kWidth, kHeight, ImageTolerance{0, 0.0}, "gui-label-replay"));
+
+    // A font texture rebuilt after the recording drops every laid-out text: the replay lays the
+    // label out again rather than reading a deleted one.
+    record("BBB");
+    FlushGeneratedTexts();
+    Device().Clear(kGfxClearColor, ColorRGBA(0, 0, 0, 1), 1.0F, 0);
+    ReplayGUIDraws(0);
+    EXPECT_TRUE(
+        ImagesMatch(ReadTopDown(), replayed, kWidth, kHeight, ImageTolerance{0, 0.0}, "gui-label-replay-flushed"));
 }

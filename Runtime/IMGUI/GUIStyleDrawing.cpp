@@ -2,6 +2,7 @@
 // clip materials (whose shaders discard what lies outside the clip texture's rect).
 #include "Runtime/IMGUI/GUIStyleDrawing.h"
 
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Core/Modules/ITextRendering.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -10,6 +11,7 @@
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Rendering/GUIDrawRecording.h"
 #include "Runtime/Rendering/GUITexture.h"
 #include "Runtime/ShaderAssets/Shader.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -22,6 +24,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace GUIStyleDrawingDetail
 {
@@ -136,6 +140,141 @@ void DrawTextMesh(GfxDevice& device, Mesh& mesh, const VertexInputBindings& chan
                        &channels);
 }
 
+// What a laid-out text shows: its characters, colour and the settings it was laid out with.
+UInt64 HashGeneratedText(const GeneratedText& text)
+{
+    UInt64 hash = kGUIDrawHashSeed;
+    if (text.m_Text.GetText() != nullptr)
+        hash = HashGUIDrawBytes(hash, text.m_Text.GetText(), size_t(text.m_Text.GetLength()) * sizeof(UInt16));
+    const SInt32 font = text.m_Font.GetInstanceID();
+    const float values[8] = {text.m_TextRect.x, text.m_TextRect.y,  text.m_TextRect.width, text.m_TextRect.height,
+                             text.m_WrapWidth,  text.m_LineSpacing, text.m_TabSize,        text.m_PixelDensity};
+    const SInt32 settings[8] = {font,
+                                text.m_Anchor,
+                                text.m_Alignment,
+                                text.m_FontSize,
+                                text.m_FontStyle,
+                                text.m_PixelCorrect ? 1 : 0,
+                                text.m_RichText ? 1 : 0,
+                                SInt32(UInt32(text.m_Color.r) | UInt32(text.m_Color.g) << 8 |
+                                       UInt32(text.m_Color.b) << 16 | UInt32(text.m_Color.a) << 24)};
+    hash = HashGUIDrawBytes(hash, values, sizeof(values));
+    return HashGUIDrawBytes(hash, settings, sizeof(settings));
+}
+
+void DrawTextWithFont(GeneratedText& text, TextRenderingPrivate::Font* font, const Rectf& textRect)
+{
+    GfxDevice* device = GetGfxDevice();
+    Orvex::Material* material = GetGUIClipTextMaterial();
+    Shader* shader = material != nullptr ? material->GetShader() : nullptr;
+    if (device == nullptr || shader == nullptr || text.m_Mesh == nullptr)
+        return;
+    static const FastPropertyName kColor("_Color");
+    static const FastPropertyName kMainTex("_MainTex");
+    {
+        // The draw's own values, set again by every drawing of it.
+        PictureChangeMute mute;
+        // The glyph vertices carry the colour.
+        material->SetColor(kColor.GetID(), ColorRGBA(1.0F, 1.0F, 1.0F, 1.0F));
+        if (font != nullptr)
+            material->SetTexture(kMainTex.GetID(), font->GetFontMainTexture());
+    }
+    float savedView[16];
+    float savedWorld[16];
+    std::copy(device->GetViewMatrix(), device->GetViewMatrix() + 16, savedView);
+    std::copy(device->GetWorldMatrix(), device->GetWorldMatrix() + 16, savedWorld);
+    const Vector2f anchor = text.GetTextOffset(textRect);
+    Matrix4x4f view;
+    view.SetTranslate(Vector3f(anchor.x, anchor.y, 0.0F));
+    device->SetViewMatrix(view.GetPtr());
+    ShaderPassContext& context = GetShaderPassContext();
+    const int subShader = shader->ActiveSubShaderIndex();
+    const int passCount = material->CountPasses();
+    for (int pass = 0; pass < passCount; ++pass)
+    {
+        if (const VertexInputBindings* channels = material->ActivatePass(pass, context, subShader))
+            DrawTextMesh(*device, *text.m_Mesh, *channels);
+    }
+    device->SetViewMatrix(savedView);
+    device->SetWorldMatrix(savedWorld);
+}
+
+// A text of the recording pass: the record itself while the cache deleted nothing since (a font
+// texture rebuilt during the repaint drops every cached text), else laid out again from its copy.
+struct RecordedText
+{
+    GeneratedText* text = nullptr;
+    UInt32 deletions = 0;
+    UTF16String characters;
+    SInt32 font = 0;
+    int anchor = 0;
+    int alignment = 0;
+    float wrapWidth = 0.0F;
+    float tabSize = 0.0F;
+    float lineSpacing = 0.0F;
+    bool richText = false;
+    bool pixelCorrect = false;
+    ColorRGBA32 color;
+    float pixelDensity = 1.0F;
+    int fontSize = 0;
+    int fontStyle = 0;
+};
+std::vector<std::unique_ptr<RecordedText>> s_RecordedTexts;
+UInt32 s_RecordedTextsPass = 0;
+
+// The token of the text in the recording pass's list.
+UInt32 KeepTextForReplay(GeneratedText& text)
+{
+    if (s_RecordedTextsPass != GetGUIDrawPassNumber())
+    {
+        s_RecordedTexts.clear();
+        s_RecordedTextsPass = GetGUIDrawPassNumber();
+    }
+    if (!IsRecordingGUIDraws())
+        return 0;
+    auto kept = std::make_unique<RecordedText>();
+    kept->text = &text;
+    kept->deletions = GetGeneratedTextDeletions();
+    kept->characters.CopyFrom(text.m_Text);
+    kept->font = text.m_Font.GetInstanceID();
+    kept->anchor = text.m_Anchor;
+    kept->alignment = text.m_Alignment;
+    kept->wrapWidth = text.m_WrapWidth;
+    kept->tabSize = text.m_TabSize;
+    kept->lineSpacing = text.m_LineSpacing;
+    kept->richText = text.m_RichText;
+    kept->pixelCorrect = text.m_PixelCorrect;
+    kept->color = text.m_Color;
+    kept->pixelDensity = text.m_PixelDensity;
+    kept->fontSize = text.m_FontSize;
+    kept->fontStyle = text.m_FontStyle;
+    s_RecordedTexts.push_back(std::move(kept));
+    return UInt32(s_RecordedTexts.size() - 1);
+}
+
+void ReplayText(UInt32 token, SInt32 fontInstanceID, const Rectf& textRect)
+{
+    if (s_RecordedTextsPass != GetGUIDrawPassNumber() || token >= s_RecordedTexts.size())
+        return;
+    RecordedText& kept = *s_RecordedTexts[token];
+    GeneratedText* text = kept.deletions == GetGeneratedTextDeletions() ? kept.text : nullptr;
+    if (text == nullptr)
+    {
+        TextRendering::ITextRendering* module = GetITextRendering();
+        if (module == nullptr)
+            return;
+        text = module->GetGeneratedText(
+            kept.characters, CastObjectTo<TextRenderingPrivate::Font>(Object::IDToPointer(kept.font)), kept.anchor,
+            kept.alignment, kept.wrapWidth, kept.tabSize, kept.lineSpacing, kept.richText, kept.pixelCorrect,
+            kept.color, kept.pixelDensity, kept.fontSize, kept.fontStyle);
+        if (text == nullptr)
+            return;
+        kept.text = text;
+        kept.deletions = GetGeneratedTextDeletions();
+    }
+    DrawTextWithFont(*text, CastObjectTo<TextRenderingPrivate::Font>(Object::IDToPointer(fontInstanceID)), textRect);
+}
+
 // Narrows the clip to the content rect when the style clips (for cursor and selection); true when
 // it did, and the clip must be put back.
 bool NarrowClipForText(GUIState& state, const GUIStyle& style, const Rectf& rect)
@@ -177,6 +316,7 @@ void CleanupGUIStyleDrawing()
     if (s_ClipTexture != 0)
         DestroyObjectByInstanceID(s_ClipTexture);
     s_ClipTexture = 0;
+    s_RecordedTexts.clear();
     CleanupGUITextureMaterials();
 }
 
@@ -253,35 +393,16 @@ void GUIStyle::DrawContent(GUIState& state, const Rectf& rect, const NativeGUICo
 void DrawGUIText(GUIState& state, const GUIStyle& style, GeneratedText& text, const Rectf& textRect)
 {
     (void)state;
-    GfxDevice* device = GetGfxDevice();
-    Orvex::Material* material = GetGUIClipTextMaterial();
-    Shader* shader = material != nullptr ? material->GetShader() : nullptr;
-    if (device == nullptr || shader == nullptr || text.m_Mesh == nullptr)
+    if (text.m_Mesh == nullptr)
         return;
-    static const FastPropertyName kColor("_Color");
-    static const FastPropertyName kMainTex("_MainTex");
-    // The glyph vertices carry the colour.
-    material->SetColor(kColor.GetID(), ColorRGBA(1.0F, 1.0F, 1.0F, 1.0F));
-    if (TextRenderingPrivate::Font* font = style.GetFont())
-        material->SetTexture(kMainTex.GetID(), font->GetFontMainTexture());
-    float savedView[16];
-    float savedWorld[16];
-    std::copy(device->GetViewMatrix(), device->GetViewMatrix() + 16, savedView);
-    std::copy(device->GetWorldMatrix(), device->GetWorldMatrix() + 16, savedWorld);
-    const Vector2f anchor = text.GetTextOffset(textRect);
-    Matrix4x4f view;
-    view.SetTranslate(Vector3f(anchor.x, anchor.y, 0.0F));
-    device->SetViewMatrix(view.GetPtr());
-    ShaderPassContext& context = GetShaderPassContext();
-    const int subShader = shader->ActiveSubShaderIndex();
-    const int passCount = material->CountPasses();
-    for (int pass = 0; pass < passCount; ++pass)
-    {
-        if (const VertexInputBindings* channels = material->ActivatePass(pass, context, subShader))
-            GUIStyleDrawingDetail::DrawTextMesh(*device, *text.m_Mesh, *channels);
-    }
-    device->SetViewMatrix(savedView);
-    device->SetWorldMatrix(savedWorld);
+    TextRenderingPrivate::Font* font = style.GetFont();
+    const SInt32 fontID = font != nullptr ? font->GetInstanceID() : 0;
+    // Recorded instead of drawn while the frame's GUI is being recorded.
+    const UInt32 token = GUIStyleDrawingDetail::KeepTextForReplay(text);
+    if (!NoteGUITextDraw(&GUIStyleDrawingDetail::ReplayText, token, fontID, textRect,
+                         GUIStyleDrawingDetail::HashGeneratedText(text)))
+        return;
+    GUIStyleDrawingDetail::DrawTextWithFont(text, font, textRect);
 }
 
 void GUIStyle::DrawSelectionRect(GUIState& state, const Rectf& rect, const ColorRGBA& color) const

@@ -1,6 +1,7 @@
 #include "Runtime/Lighting/Light.h"
 
 #include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/Transform/Transform.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
@@ -135,54 +136,63 @@ void Light::UpdateRecord()
 
 void Light::SetType(int type)
 {
+    NotePictureChange("light");
     m_Type = type;
     UpdateRecord();
 }
 
 void Light::SetColor(const ColorRGBA& color)
 {
+    NotePictureChange("light");
     m_Color = color;
     UpdateRecord();
 }
 
 void Light::SetIntensity(float intensity)
 {
+    NotePictureChange("light");
     m_Intensity = std::clamp(intensity, 0.0F, 8.0F);
     UpdateRecord();
 }
 
 void Light::SetRange(float range)
 {
+    NotePictureChange("light");
     m_Range = std::max(range, 0.0F);
     UpdateRecord();
 }
 
 void Light::SetSpotAngle(float angle)
 {
+    NotePictureChange("light");
     m_SpotAngle = std::clamp(angle, 1.0F, 179.0F);
     UpdateRecord();
 }
 
 void Light::SetRenderMode(int mode)
 {
+    NotePictureChange("light");
     m_RenderMode = mode;
     UpdateRecord();
 }
 
 void Light::SetCullingMask(UInt32 mask)
 {
+    NotePictureChange("light");
     m_CullingMask.bits = mask;
     UpdateRecord();
 }
 
 void Light::SetShadows(const LightShadowSettings& shadows)
 {
+    NotePictureChange("light");
     m_Shadows = shadows;
     UpdateRecord();
 }
 
 void Light::SetCookie(Texture* cookie)
 {
+    NotePictureChange("light");
     m_Cookie = PPtr<Texture>(cookie);
     UpdateRecord();
 }

@@ -2,6 +2,7 @@
 // each probe's time slicing, the faces rendered with one hidden camera into pooled targets, copied
 // and blurred by the cube filters, and the result published in the probe's render data.
 #include "Runtime/Core/Hashing/SpookyHash.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Modules/ActiveColorSpace.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -153,6 +154,8 @@ bool ReflectionProbes::ProcessRequests()
     // A request may queue others: the list is taken whole first.
     dynamic_array<ReflectionProbeUpdateRequest> immediate(kMemTempAlloc);
     immediate.swap(m_Immediate);
+    if (!immediate.empty() || !m_TimeSliced.empty())
+        RequestPictureFrame("reflection probe");
     for (const ReflectionProbeUpdateRequest& request : immediate)
     {
         ProcessRequest(request);

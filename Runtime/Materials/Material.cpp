@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Hashing/Hash32.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
@@ -286,6 +287,7 @@ Material* Material::InstantiateForRenderer(Material* material, const Object& ren
 
 void Material::SetInstanceCopyFunction(int classID, InstanceCopyFunction function)
 {
+    NotePictureChange("material");
     auto& functions = MaterialDetail::InstanceCopyFunctions();
     functions.erase(std::remove_if(functions.begin(), functions.end(),
                                    [classID](const auto& entry) { return entry.first == classID; }),
@@ -336,6 +338,7 @@ Shader* Material::GetShader() const
 
 void Material::SetShader(Shader* shader)
 {
+    NotePictureChange("material");
     m_Shader = shader;
     RebuildPropertySheet();
     Fragmatic::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
@@ -360,6 +363,7 @@ int Material::FindTagValue(int tagNameID) const
 
 void Material::SetTag(const char* key, const char* value)
 {
+    NotePictureChange("material");
     m_TagMap[LookupShaderTagID(key)] = LookupShaderTagID(value);
 }
 
@@ -604,6 +608,7 @@ void Material::PrepareForWrite()
 
 void Material::SetFloat(int nameID, float value)
 {
+    NotePictureChange("material");
     OrvexPropertySheet::FloatMap::iterator saved = m_SavedProperties.floats.find(nameID);
     if (saved != m_SavedProperties.floats.end())
         saved->second = value;
@@ -614,6 +619,7 @@ void Material::SetFloat(int nameID, float value)
 
 void Material::SetColor(int nameID, const ColorRGBA& color)
 {
+    NotePictureChange("material");
     OrvexPropertySheet::ColorMap::iterator saved = m_SavedProperties.colors.find(nameID);
     if (saved != m_SavedProperties.colors.end())
         saved->second = color;
@@ -624,6 +630,7 @@ void Material::SetColor(int nameID, const ColorRGBA& color)
 
 void Material::SetColorComponent(int nameID, int component, float value)
 {
+    NotePictureChange("material");
     if (component < 0 || component > 3)
         return;
     OrvexPropertySheet::ColorMap::iterator saved = m_SavedProperties.colors.find(nameID);
@@ -636,6 +643,7 @@ void Material::SetColorComponent(int nameID, int component, float value)
 
 void Material::SetTexture(int nameID, Texture* texture)
 {
+    NotePictureChange("material");
     OrvexPropertySheet::TexEnvMap::iterator saved = m_SavedProperties.texEnvs.find(nameID);
     if (saved != m_SavedProperties.texEnvs.end())
         saved->second.texture = texture;
@@ -652,6 +660,7 @@ void Material::SetTexture(int nameID, Texture* texture)
 
 void Material::SetTextureScaleOffset(int nameID, const Vector2f& scale, const Vector2f& offset)
 {
+    NotePictureChange("material");
     OrvexPropertySheet::TexEnvMap::iterator saved = m_SavedProperties.texEnvs.find(nameID);
     if (saved != m_SavedProperties.texEnvs.end())
     {
@@ -665,6 +674,7 @@ void Material::SetTextureScaleOffset(int nameID, const Vector2f& scale, const Ve
 
 void Material::SetTextureScaleOffsetComponent(int nameID, int component, float value)
 {
+    NotePictureChange("material");
     if (component < 0 || component > 3)
         return;
     OrvexPropertySheet::TexEnvMap::iterator saved = m_SavedProperties.texEnvs.find(nameID);
@@ -736,6 +746,7 @@ void Material::DisableKeyword(const char* name)
 
 void Material::SetShaderKeywords(const char* keywords)
 {
+    NotePictureChange("material");
     m_ShaderKeywords = keywords != nullptr ? keywords : "";
     MakeSharedDataUnique();
     GetSharedData().keywords.SetFromString(m_ShaderKeywords.c_str());

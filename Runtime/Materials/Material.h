@@ -14,6 +14,7 @@
 
 #include "Runtime/Core/Kernel/Containers/CoreString.h"
 #include "Runtime/Core/Kernel/Threads/ThreadSharedObject.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Objects/BaseClasses/NamedObject.h"
@@ -156,7 +157,11 @@ public:
     void SetShader(Shader* shader);
     int GetRenderQueue() const;
     int GetCustomRenderQueue() const { return m_CustomRenderQueue; }
-    void SetCustomRenderQueue(int queue) { m_CustomRenderQueue = queue; }
+    void SetCustomRenderQueue(int queue)
+    {
+        NotePictureChange("material");
+        m_CustomRenderQueue = queue;
+    }
     // The tag-value id of the tag-name id, -1 without one.
     int FindTagValue(int tagNameID) const;
     void SetTag(const char* key, const char* value);
@@ -164,7 +169,11 @@ public:
     const VertexInputBindings* ActivatePass(int passIndex, ShaderPassContext& context, int subShaderIndex);
     const VertexInputBindings* PreparePass(Fragmatic::Pass& pass, ShaderPassContext& context, Shader* shader);
     UInt32 GetLightmapFlags() const { return m_LightmapFlags; }
-    void SetLightmapFlags(UInt32 flags) { m_LightmapFlags = flags; }
+    void SetLightmapFlags(UInt32 flags)
+    {
+        NotePictureChange("material");
+        m_LightmapFlags = flags;
+    }
     SInt32 GetOwnerRendererID() const { return m_OwnerRendererID; }
 
     // --- Property values (FastPropertyName ids) --------------------------------------------------

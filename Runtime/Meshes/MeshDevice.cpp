@@ -1,6 +1,7 @@
 // The device side of Mesh: uploads of dirty vertices and indices, the buffers a draw call takes,
 // and the device buffers of the skin's influences.
 
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
@@ -131,6 +132,7 @@ void Mesh::UploadMeshData()
             {
                 if (target.buffer == nullptr)
                     target.buffer = device->CreateVertexBuffer();
+                NotePictureChange("mesh upload");
                 device->UpdateBuffer(target.buffer, kGfxBufferUsageStatic, updateMode,
                                      size_t(vertices.GetVertexCount()) * stream.stride,
                                      vertices.GetDataPtr() + stream.offset, 1);
@@ -166,12 +168,16 @@ void Mesh::UploadMeshData()
                 dynamic_array<UInt16> indices(indexBytes / 2, kMemTempAlloc);
                 std::memcpy(indices.data(), buffer.data(), indexBytes);
                 AppendTriangleLists(data->subMeshes, buffer, indices);
+                NotePictureChange("mesh upload");
                 device->UpdateBuffer(rendering.indexBuffer, kGfxBufferUsageStatic, updateMode,
                                      indices.size() * sizeof(UInt16), indices.data(), 0);
             }
             else
+            {
+                NotePictureChange("mesh upload");
                 device->UpdateBuffer(rendering.indexBuffer, kGfxBufferUsageStatic, updateMode, indexBytes,
                                      buffer.data(), 1);
+            }
             device->SetBufferName(rendering.indexBuffer, GetName());
         }
     }
@@ -284,6 +290,7 @@ GfxBuffer* Mesh::GetSkinInfluenceBuffer(int bonesPerVertex)
     {
         static const size_t kBytesPerVertex[3] = {sizeof(BoneWeights4), sizeof(BoneWeights2), sizeof(BoneWeights1)};
         m_SkinInfluenceBuffers[slot] = device->CreateVertexBuffer();
+        NotePictureChange("mesh upload");
         device->UpdateBuffer(m_SkinInfluenceBuffers[slot], kGfxBufferUsageStatic, 0,
                              kBytesPerVertex[slot] * m_SharedData->skin.size(), influences, 0);
     }

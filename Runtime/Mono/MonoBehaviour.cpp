@@ -1,5 +1,6 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Core/Modules/IPhysics.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 
@@ -487,6 +488,7 @@ ImageFilter MonoBehaviour::MakeImageFilter()
 
 void MonoBehaviour::CallOnRenderImage(Behaviour& behaviour, Object* source, Object* destination)
 {
+    RequestPictureFrame("OnRenderImage");
     MonoBehaviour& self = static_cast<MonoBehaviour&>(behaviour);
     if (self.GetInstance() == nullptr || self.IsSkippedObject())
         return;
@@ -526,6 +528,7 @@ void MonoBehaviour::CallUpdateMethod(int slot)
 
 void MonoBehaviour::OnRenderObject()
 {
+    RequestPictureFrame("OnRenderObject");
     CallUpdateMethod(kScriptMessageRenderObject);
 }
 

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Kernel/Threads/MainThreadCallQueue.h"
 #include "Runtime/Core/Kernel/Time/Clock.h"
 #include "Runtime/Core/Kernel/Time/FramePhases.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Core/Modules/IAudio.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Modules/StreamedBundlePump.h"
@@ -30,6 +31,7 @@
 #include "Runtime/Objects/Managers/TimeManager.h"
 #include "Runtime/PlayerInterface/ScreenManager.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Rendering/GUIDrawRecording.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Rendering/RenderingScreen.h"
@@ -38,6 +40,7 @@
 #include "Runtime/TextureAssets/TempBufferPool.h"
 
 #include <cmath>
+#include <optional>
 
 namespace PlayerLoopDetail
 {
@@ -47,6 +50,23 @@ PlayerLoopPlatformHooks s_PlatformHooks = {};
 bool s_InsideFrame = false;
 bool s_FrameRendered = false;
 bool s_FramePresented = false;
+
+// Leaving out unchanged frames (SetSkipUnchangedFrames).
+constexpr int kFramesDrawnAfterStart = 3;
+bool s_SkipUnchanged = false;
+bool (*s_PlatformNeedsFrame)() = nullptr;
+int s_FramesDrawnSinceReset = 0;
+UInt64 s_ChangeCountAtLastDraw = 0;
+UInt64 s_GUIHashAtLastDraw = 0;
+int s_ScreenWidthAtLastDraw = -1;
+int s_ScreenHeightAtLastDraw = -1;
+Vector2f s_MouseAtLastDraw(0.0F, 0.0F);
+UInt64 s_SkippedFrames = 0;
+// The frame replays the GUI draws its recording pass kept instead of running the repaint again.
+bool s_ReplayGUI = false;
+// A repaint drew on the device past the GUI's own draws, which a recording cannot keep: from then
+// on every frame draws with its repaint in place.
+bool s_GUIDrawsDirectly = false;
 
 // The table's order of the seven director entries: stages 2, 5, 0, 3, 4, 1, 6.
 constexpr int kDirectorEntryOfStage[7] = {2, 5, 0, 3, 4, 1, 6};
@@ -173,8 +193,84 @@ void RunFixedSteps(bool playing)
     s_Timings.fixedUpdateCount = steps;
 }
 
+// Whether the frame may show something else than the last drawn frame, the GUI aside.
+bool SceneMayHaveChanged(bool deviceMode)
+{
+    if (!deviceMode || s_FramesDrawnSinceReset < kFramesDrawnAfterStart)
+        return true;
+    if (GetPictureChangeCount() != s_ChangeCountAtLastDraw)
+        return true;
+    if (s_PlatformNeedsFrame != nullptr && s_PlatformNeedsFrame())
+        return true;
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr || !device->IsValidState())
+        return true;
+    if (ScreenManager* screen = GetScreenManagerPtr(); screen != nullptr && screen->IsStereoscopic())
+        return true;
+    int width = 0;
+    int height = 0;
+    GetRenderingScreen().GetScreenSize(width, height);
+    if (width != s_ScreenWidthAtLastDraw || height != s_ScreenHeightAtLastDraw)
+        return true;
+    if (GetGUIEventManager().GetCount() > 0)
+        return true;
+    if (const InputManager* input = GetInputManagerIfExists())
+    {
+        if (input->HasActivity() || input->GetMousePosition().x != s_MouseAtLastDraw.x ||
+            input->GetMousePosition().y != s_MouseAtLastDraw.y)
+            return true;
+    }
+    return false;
+}
+
+// The GUI's repaint of every renderable display with its draws recorded; true when they equal
+// those of the last drawn frame (and nothing else changed meanwhile), so that the frame is left out.
+bool RecordGUIAndCompare()
+{
+    s_ReplayGUI = false;
+    if (s_Callbacks.imguiRepaint == nullptr)
+        return true;
+    if (s_GUIDrawsDirectly)
+        return false;
+    const UInt64 changesBefore = GetPictureChangeCount();
+    GfxDevice& device = *GetGfxDevice();
+    IRenderingScreen& displays = GetRenderingScreen();
+    // The repaint sees what it sees in a drawn frame: the back buffer bound, its display active.
+    RenderTexture::BindTarget(nullptr, 0, -1, 0);
+    {
+        GUIDrawPassScope pass(true);
+        for (int display = 0; display < displays.GetDisplayCount(); ++display)
+        {
+            if (!displays.IsDisplayRenderable(display))
+                continue;
+            device.SetActiveDisplay(display);
+            SetGUIDrawDisplay(display);
+            PlayerRenderOverlays(display);
+        }
+    }
+    device.SetActiveDisplay(0);
+    s_ReplayGUI = true;
+    if (GUIDrawPassDrewDirectly())
+    {
+        s_GUIDrawsDirectly = true;
+        return false;
+    }
+    return GetGUIDrawPassHash() == s_GUIHashAtLastDraw && GetPictureChangeCount() == changesBefore;
+}
+
+// What the next frames compare with: taken just before the frame draws.
+void RememberDrawnFrame()
+{
+    ++s_FramesDrawnSinceReset;
+    s_ChangeCountAtLastDraw = GetPictureChangeCount();
+    GetRenderingScreen().GetScreenSize(s_ScreenWidthAtLastDraw, s_ScreenHeightAtLastDraw);
+    if (const InputManager* input = GetInputManagerIfExists())
+        s_MouseAtLastDraw = input->GetMousePosition();
+}
+
 void RunFrame(bool noGraphics, bool performRendering, PlayerLoopFrameHook* frameHook)
 {
+    s_ReplayGUI = false;
     Call(s_Callbacks.loopEntered);
     GfxDevice* device = GetGfxDevice();
     const bool deviceMode = device != nullptr && device->IsDeviceUsable();
@@ -305,7 +401,21 @@ void RunFrame(bool noGraphics, bool performRendering, PlayerLoopFrameHook* frame
         jobs->ExecuteMainThreadJob();
     CallInPhase(s_Callbacks.canvasAfterJobSync, kFramePhaseCanvas);
 
-    if (performRendering)
+    // A frame whose picture would equal the last drawn one takes the path of a frame without
+    // rendering: no drawing, no present.
+    bool leaveOut = false;
+    if (s_SkipUnchanged && performRendering && !noGraphics)
+    {
+        ScopedTiming timing(s_Timings.renderTime);
+        s_ReplayGUI = false;
+        leaveOut = !SceneMayHaveChanged(deviceMode) && RecordGUIAndCompare();
+        if (leaveOut)
+            ++s_SkippedFrames;
+        else
+            RememberDrawnFrame();
+    }
+
+    if (performRendering && !leaveOut)
     {
         ScopedTiming timing(s_Timings.renderTime);
         if (!noGraphics)
@@ -328,10 +438,17 @@ void RunFrame(bool noGraphics, bool performRendering, PlayerLoopFrameHook* frame
         if (RenderManager* cameras = GetRenderManagerPtr())
             cameras->UpdateWithoutRendering();
         RunEndOfFrameCalls();
+        // A frame left out counts its own work only.
+        if (leaveOut)
+            s_Timings = {};
     }
+    s_ReplayGUI = false;
 
     if (ScreenManager* screen = GetScreenManagerPtr(); screen != nullptr && screen->ApplyPendingResolution())
+    {
         ClearFramePresentationFlags();
+        s_FramesDrawnSinceReset = 0;
+    }
 
     if (input != nullptr)
         input->EndFrame();
@@ -394,6 +511,8 @@ void PlayerRender(bool presentImmediately)
         return;
     while (!device->IsValidState())
     {
+        // A device that was lost draws its next frames whole.
+        s_FramesDrawnSinceReset = 0;
         if (!device->HandleInvalidState())
         {
             LogString("Skipped rendering frame because GfxDevice is in invalid state (device lost)");
@@ -410,12 +529,18 @@ void PlayerRender(bool presentImmediately)
         device->BeginFrame();
     ScreenManager* screen = GetScreenManagerPtr();
     IRenderingScreen& displays = GetRenderingScreen();
+    // While unchanged frames are left out, the GUI draws of a drawn frame are fingerprinted: the
+    // next frames compare theirs with them.
+    std::optional<GUIDrawPassScope> fingerprint;
+    if (s_SkipUnchanged && !s_ReplayGUI)
+        fingerprint.emplace(false);
     for (int display = 0; display < displays.GetDisplayCount(); ++display)
     {
         // Only display 0 is renderable on this platform.
         if (!displays.IsDisplayRenderable(display))
             continue;
         device->SetActiveDisplay(display);
+        SetGUIDrawDisplay(display);
         if (cameras != nullptr)
             cameras->RenderCameras(display);
         if (s_Callbacks.canvasRenderOverlays != nullptr)
@@ -431,6 +556,9 @@ void PlayerRender(bool presentImmediately)
         }
         PlayerRenderOverlays(display);
     }
+    fingerprint.reset();
+    if (s_SkipUnchanged)
+        s_GUIHashAtLastDraw = GetGUIDrawPassHash();
     device->SyncAllGeometryJobs();
     s_FrameRendered = true;
     if (presentImmediately)
@@ -451,7 +579,11 @@ void PlayerRenderOverlays(int display)
     ScopedFramePhase phase(kFramePhaseGUI);
     const bool sRGBWrite = device->GetSRGBWrite();
     device->SetSRGBWrite(false);
-    PlayerLoopDetail::s_Callbacks.imguiRepaint(display);
+    // The frame's repaint already ran with its draws recorded: they are made here, in its place.
+    if (PlayerLoopDetail::s_ReplayGUI && !IsGUIDrawPassOpen())
+        ReplayGUIDraws(display);
+    else
+        PlayerLoopDetail::s_Callbacks.imguiRepaint(display);
     device->SetSRGBWrite(sRGBWrite);
 }
 
@@ -500,6 +632,26 @@ void ClearFramePresentationFlags()
 {
     PlayerLoopDetail::s_FrameRendered = false;
     PlayerLoopDetail::s_FramePresented = false;
+}
+
+void SetSkipUnchangedFrames(bool skip, bool (*platformNeedsFrame)())
+{
+    using namespace PlayerLoopDetail;
+    s_SkipUnchanged = skip;
+    s_PlatformNeedsFrame = platformNeedsFrame;
+    s_FramesDrawnSinceReset = 0;
+    s_ReplayGUI = false;
+    s_GUIDrawsDirectly = false;
+}
+
+bool GetSkipUnchangedFrames()
+{
+    return PlayerLoopDetail::s_SkipUnchanged;
+}
+
+UInt64 GetSkippedFrameCount()
+{
+    return PlayerLoopDetail::s_SkippedFrames;
 }
 
 int GetTargetFrameRate()

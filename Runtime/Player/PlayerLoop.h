@@ -72,5 +72,18 @@ bool IsFrameRendered();
 bool IsFramePresented();
 void ClearFramePresentationFlags();
 
+// Frames whose picture would equal the last drawn one are left out while this is on: they run
+// everything but the drawing (scripts, the GUI's repaint with its draws recorded, canvases, audio,
+// the end-of-frame calls and housekeeping) and present nothing, so the display keeps the last
+// picture. A frame draws when anything it shows may have changed (PictureChanges.h counts those
+// changes), in its first frames and after a resize, while input is active, while the platform's
+// check says so (a screenshot to take, touches), or when the GUI's draws differ from the last
+// drawn frame's (then the recorded GUI draws are replayed after the cameras). The platform shell
+// turns it on for the player's frames; PlayerLoop called directly (tests) draws every frame.
+void SetSkipUnchangedFrames(bool skip, bool (*platformNeedsFrame)() = nullptr);
+bool GetSkipUnchangedFrames();
+// Frames left out since the start (tests, statistics).
+UInt64 GetSkippedFrameCount();
+
 // The frame rate scripts asked for; -1 (nothing here changes it).
 int GetTargetFrameRate();

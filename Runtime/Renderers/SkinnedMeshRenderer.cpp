@@ -5,6 +5,7 @@
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Core/Modules/IPhysics.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -389,6 +390,7 @@ SkinJob* SkinnedMeshRenderer::PrepareSkinJob(int flags)
         const int usage = deviceSkinning ? kGfxBufferUsageDeviceWritten : kGfxBufferUsageDynamic;
         if (m_VertexBufferUsage != usage || m_VertexBufferSize != bufferSize)
         {
+            NotePictureChange("skinning");
             device->UpdateBuffer(m_VertexBuffer, GfxBufferUsage(usage), 0, bufferSize, nullptr, 0);
             m_VertexBufferUsage = usage;
             m_VertexBufferSize = bufferSize;
@@ -548,6 +550,7 @@ void UploadClothVertices(SkinnedMeshRenderer* const* renderers, int count)
         if (mapped == nullptr)
             continue;
         std::memcpy(mapped, vertices.data(), bytes);
+        NotePictureChange("skinning");
         device->EndBufferWrite(renderer.GetVertexBuffer(), bytes);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -223,6 +224,7 @@ const Matrix4x4f& Camera::GetWorldToCameraMatrix()
 
 void Camera::SetWorldToCameraMatrix(const Matrix4x4f& matrix)
 {
+    NotePictureChange("camera");
     m_WorldToCameraMatrix = matrix;
     m_ImplicitWorldToCamera = false;
     m_DirtyWorldToClip = true;
@@ -254,6 +256,7 @@ const Matrix4x4f& Camera::GetProjectionMatrix()
 
 void Camera::SetProjectionMatrix(const Matrix4x4f& matrix)
 {
+    NotePictureChange("camera");
     m_ProjectionMatrix = matrix;
     m_ImplicitProjection = false;
     m_DirtyWorldToClip = true;
@@ -472,6 +475,7 @@ Rectf Camera::GetRenderRectangle() const
 
 void Camera::SetNormalizedViewportRect(const Rectf& rect)
 {
+    NotePictureChange("camera");
     m_NormalizedViewPortRect = rect;
     if (m_ImplicitAspect)
         ResetAspect();
@@ -488,6 +492,7 @@ void Camera::ResetAspect()
 
 void Camera::SetAspect(float aspect)
 {
+    NotePictureChange("camera");
     m_Aspect = aspect;
     MarkProjectionDirty();
     m_DirtyNonObliqueProjection = true;
@@ -593,36 +598,42 @@ Vector3f Camera::ViewportToCameraPoint(const Vector3f& viewport)
 
 void Camera::SetNear(float value)
 {
+    NotePictureChange("camera");
     m_NearClip = value;
     MarkProjectionDirty();
 }
 
 void Camera::SetFar(float value)
 {
+    NotePictureChange("camera");
     m_FarClip = value;
     MarkProjectionDirty();
 }
 
 void Camera::SetFov(float value)
 {
+    NotePictureChange("camera");
     m_FieldOfView = value;
     MarkProjectionDirty();
 }
 
 void Camera::SetOrthographic(bool orthographic)
 {
+    NotePictureChange("camera");
     m_Orthographic = orthographic;
     MarkProjectionDirty();
 }
 
 void Camera::SetOrthographicSize(float size)
 {
+    NotePictureChange("camera");
     m_OrthographicSize = size;
     MarkProjectionDirty();
 }
 
 void Camera::SetLayerCullDistances(const float distances[kLayerCount])
 {
+    NotePictureChange("camera");
     std::memcpy(m_LayerCullDistances, distances, sizeof(m_LayerCullDistances));
 }
 
@@ -630,6 +641,7 @@ void Camera::SetLayerCullDistances(const float distances[kLayerCount])
 
 void Camera::SetTargetTexture(RenderTexture* texture)
 {
+    NotePictureChange("camera");
     RenderSurfaceBase* color = nullptr;
     RenderSurfaceBase* depth = nullptr;
     if (texture != nullptr)
@@ -649,6 +661,7 @@ void Camera::SetTargetTexture(RenderTexture* texture)
 void Camera::SetTargetBuffers(RenderTexture* texture, int colorCount, RenderSurfaceBase* const* colors,
                               RenderSurfaceBase* depth, RenderTexture* const* colorTextures)
 {
+    NotePictureChange("camera");
     colorCount = std::clamp(colorCount, 0, int(kMaxTargetSurfaces));
     const SInt32 textureID = texture != nullptr ? texture->GetInstanceID() : 0;
     if (textureID == m_TargetTexture.GetInstanceID())
@@ -830,6 +843,7 @@ void Camera::RunAfterRenderDebugHook(Camera& camera)
 
 void Camera::SetReplacementShader(Shader* shader, const CoreString& tag)
 {
+    NotePictureChange("camera");
     m_ReplacementShader = shader;
     m_ReplacementTag = tag;
 }

@@ -12,6 +12,7 @@
 // Main thread only.
 
 #include "Runtime/Core/Kernel/Containers/CoreString.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Geometry/Plane.h"
 #include "Runtime/Core/Math/Geometry/Ray.h"
@@ -155,9 +156,17 @@ public:
 
     // --- Values ----------------------------------------------------------------------------------
     UInt32 GetClearFlags() const { return m_ClearFlags; }
-    void SetClearFlags(UInt32 flags) { m_ClearFlags = flags; }
+    void SetClearFlags(UInt32 flags)
+    {
+        NotePictureChange("camera");
+        m_ClearFlags = flags;
+    }
     const ColorRGBA& GetBackgroundColor() const { return m_BackGroundColor; }
-    void SetBackgroundColor(const ColorRGBA& color) { m_BackGroundColor = color; }
+    void SetBackgroundColor(const ColorRGBA& color)
+    {
+        NotePictureChange("camera");
+        m_BackGroundColor = color;
+    }
     float GetNear() const { return m_NearClip; }
     void SetNear(float value);
     float GetFar() const { return m_FarClip; }
@@ -168,38 +177,82 @@ public:
     float GetOrthographicSize() const { return m_OrthographicSize; }
     void SetOrthographicSize(float size);
     float GetDepth() const { return m_Depth; }
-    void SetDepth(float depth) { m_Depth = depth; }
+    void SetDepth(float depth)
+    {
+        NotePictureChange("camera");
+        m_Depth = depth;
+    }
     UInt32 GetCullingMask() const { return m_CullingMask.bits; }
-    void SetCullingMask(UInt32 mask) { m_CullingMask.bits = mask; }
+    void SetCullingMask(UInt32 mask)
+    {
+        NotePictureChange("camera");
+        m_CullingMask.bits = mask;
+    }
     // The layers whose objects receive the camera's mouse events (all by default; not saved).
     UInt32 GetEventMask() const { return m_EventMask; }
-    void SetEventMask(UInt32 mask) { m_EventMask = mask; }
+    void SetEventMask(UInt32 mask)
+    {
+        NotePictureChange("camera");
+        m_EventMask = mask;
+    }
     int GetRenderingPath() const { return m_RenderingPath; }
-    void SetRenderingPath(int path) { m_RenderingPath = path; }
+    void SetRenderingPath(int path)
+    {
+        NotePictureChange("camera");
+        m_RenderingPath = path;
+    }
     int GetTargetDisplay() const { return m_TargetDisplay; }
-    void SetTargetDisplay(int display) { m_TargetDisplay = display; }
+    void SetTargetDisplay(int display)
+    {
+        NotePictureChange("camera");
+        m_TargetDisplay = display;
+    }
     int GetTargetEye() const { return m_TargetEye; }
     bool GetHDR() const { return m_HDR; }
-    void SetHDR(bool hdr) { m_HDR = hdr; }
+    void SetHDR(bool hdr)
+    {
+        NotePictureChange("camera");
+        m_HDR = hdr;
+    }
     // Whether this render draws in high dynamic range (decided when the render is set up).
     bool IsHDRActive() const { return m_HDRActive; }
     void SetHDRActive(bool active) { m_HDRActive = active; }
     bool GetOcclusionCulling() const { return m_OcclusionCulling; }
-    void SetOcclusionCulling(bool enabled) { m_OcclusionCulling = enabled; }
+    void SetOcclusionCulling(bool enabled)
+    {
+        NotePictureChange("camera");
+        m_OcclusionCulling = enabled;
+    }
     float GetStereoConvergence() const { return m_StereoConvergence; }
     float GetStereoSeparation() const { return m_StereoSeparation; }
     bool GetStereoMirrorMode() const { return m_StereoMirrorMode; }
 
     int GetOpaqueSortMode() const { return m_OpaqueSortMode; }
-    void SetOpaqueSortMode(int mode) { m_OpaqueSortMode = mode; }
+    void SetOpaqueSortMode(int mode)
+    {
+        NotePictureChange("camera");
+        m_OpaqueSortMode = mode;
+    }
     int GetTransparencySortMode() const { return m_TransparencySortMode; }
-    void SetTransparencySortMode(int mode) { m_TransparencySortMode = mode; }
+    void SetTransparencySortMode(int mode)
+    {
+        NotePictureChange("camera");
+        m_TransparencySortMode = mode;
+    }
     UInt32 GetDepthTextureMode() const { return m_DepthTextureMode; }
-    void SetDepthTextureMode(UInt32 mode) { m_DepthTextureMode = mode; }
+    void SetDepthTextureMode(UInt32 mode)
+    {
+        NotePictureChange("camera");
+        m_DepthTextureMode = mode;
+    }
     const float* GetLayerCullDistances() const { return m_LayerCullDistances; }
     void SetLayerCullDistances(const float distances[kLayerCount]);
     bool GetLayerCullSpherical() const { return m_LayerCullSpherical; }
-    void SetLayerCullSpherical(bool spherical) { m_LayerCullSpherical = spherical; }
+    void SetLayerCullSpherical(bool spherical)
+    {
+        NotePictureChange("camera");
+        m_LayerCullSpherical = spherical;
+    }
     const Vector3f& GetVelocity() const { return m_Velocity; }
 
     // --- Targets ---------------------------------------------------------------------------------

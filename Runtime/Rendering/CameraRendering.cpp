@@ -1,6 +1,7 @@
 #include "Runtime/Rendering/CameraRendering.h"
 
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Core/Math/ColorSpaceConversion.h"
 #include "Runtime/Core/Modules/ActiveColorSpace.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -602,6 +603,9 @@ void ForwardCameraRenderSteps::Render(Camera& camera, CullResults& results, Shad
     loop.Run(camera.CalculateRenderingPath(), results, context);
     if ((renderFlags & kRenderFlagNoMessages) == 0)
     {
+        // A script drawing after the camera may draw anything: such frames are never left out.
+        if (camera.GetGameObject().WillHandleMessage(kOnPostRender))
+            RequestPictureFrame("OnPostRender");
         SendCameraMessage(camera, kOnPostRender);
         Camera::FireOnPostRender(camera);
     }

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Core/Math/ColorSpaceConversion.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Modules/ActiveColorSpace.h"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace FlareManagerDetail
 {
@@ -243,9 +245,13 @@ void FlareManager::UpdateVisibility(Camera& camera)
     }
     if (all.jobs.empty())
         return;
+    const dynamic_array<float> before(values);
     JobFence fence;
     ScheduleCullingJobs(fence, &FlareVisibilityJob, &all, int(all.jobs.size()), nullptr);
     SyncCullingJobs(fence);
+    // A flare still fading in or out shows differently in the next frame.
+    if (std::memcmp(before.data(), values.data(), values.size() * sizeof(float)) != 0)
+        RequestPictureFrame("flare fade");
 }
 
 void FlareManager::GetImageRect(int layout, int image, float hx, float hy, float rect[4])

@@ -1,6 +1,7 @@
 #include "Runtime/Rendering/GUITexture.h"
 
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -8,6 +9,7 @@
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Objects/Resources/BuiltinResourceManager.h"
 #include "Runtime/Rendering/ColorUVVertexDraw.h"
+#include "Runtime/Rendering/GUIDrawRecording.h"
 #include "Runtime/ShaderAssets/Shader.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -140,11 +142,16 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
         ErrorString("DrawGUITexture: texture is null");
         return;
     }
+    // Recorded instead of drawn while the frame's GUI is being recorded.
+    if (!NoteGUITextureDraw(screenRect, texture, sourceRect, left, right, top, bottom, color, material))
+        return;
     GfxDevice* device = GetGfxDevice();
     Orvex::Material* used = material != nullptr ? material : GetDefaultGUITextureMaterial();
     Shader* shader = used != nullptr ? used->GetShader() : nullptr;
     if (device == nullptr || shader == nullptr)
         return;
+    // The material values the draw sets are the draw's own, set again by every drawing of it.
+    PictureChangeMute mute;
     GUITextureVertex vertices[kGUITextureMaxVertices];
     UInt16 indices[kGUITextureMaxIndices];
     int vertexCount = 0;

@@ -9,6 +9,7 @@
 //   if (reflections.IsEnabled()) ...
 
 #include "Runtime/Core/Kernel/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Objects/BaseClasses/GameManager.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/Serialize/SerializeDefines.h"
@@ -99,7 +100,11 @@ public:
     const dynamic_array<ShaderVariantCollectionReference>& GetPreloadedShaders() const { return m_PreloadedShaders; }
     dynamic_array<ShaderVariantCollectionReference>& GetPreloadedShadersForWriting() { return m_PreloadedShaders; }
     bool GetUseScreenSpaceShadows() const { return m_ShaderSettings.useScreenSpaceShadows; }
-    void SetUseScreenSpaceShadows(bool use) { m_ShaderSettings.useScreenSpaceShadows = use; }
+    void SetUseScreenSpaceShadows(bool use)
+    {
+        NotePictureChange("graphics settings");
+        m_ShaderSettings.useScreenSpaceShadows = use;
+    }
 
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);

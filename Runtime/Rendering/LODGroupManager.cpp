@@ -3,6 +3,7 @@
 #include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Kernel/Time/Clock.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Rendering/CullResults.h"
 
 #include <algorithm>
@@ -187,6 +188,10 @@ void LODGroupManager::Compute(LODCameraData& data, const LODParameters& paramete
         if (!parameters.orthographic)
             x *= Magnitude(parameters.cameraPosition - group.worldReferencePoint);
         SelectLODState(group, x, startLevel, startBit, animationDelta, data.states[g], data.fades[g]);
+        // Two levels at once: an animated cross-fade in progress, which moves on with time.
+        const UInt8 state = data.states[g];
+        if ((state & (state - 1)) != 0 && data.fades[g] != 0.0F)
+            RequestPictureFrame("LOD cross-fade");
     }
 }
 

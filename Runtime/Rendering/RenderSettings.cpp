@@ -1,6 +1,7 @@
 #include "Runtime/Rendering/RenderSettings.h"
 
 #include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Core/Math/ColorSpaceConversion.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Modules/ActiveColorSpace.h"
@@ -333,6 +334,7 @@ void RenderSettings::ApplyFog(BuiltinShaderParamValues& values, ShaderKeywordSet
 
 void RenderSettings::SetUseFog(bool fog)
 {
+    NotePictureChange("render settings");
     m_Fog = fog;
     ApplyFog();
 }

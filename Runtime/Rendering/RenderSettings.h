@@ -9,6 +9,7 @@
 //
 // Main thread only.
 
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Objects/BaseClasses/GameManager.h"
@@ -130,7 +131,11 @@ public:
     // The sun: m_Sun when the reference resolves, else the main light; false without either (and
     // while no lighting is installed).
     bool GetSun(SunLight& out) const;
-    void SetSunInstanceID(SInt32 instanceID) { m_Sun.SetInstanceID(instanceID); }
+    void SetSunInstanceID(SInt32 instanceID)
+    {
+        NotePictureChange("render settings");
+        m_Sun.SetInstanceID(instanceID);
+    }
     // m_CustomReflection in the custom mode, m_GeneratedSkyboxReflection in mode 0.
     SInt32 GetDefaultReflectionTextureID() const;
     // Stores the switch and writes the fog again.
@@ -169,28 +174,74 @@ public:
 
     // Setters of the values that the settings' users and tests change; CheckConsistency keeps them
     // in range.
-    void SetFogMode(int mode) { m_FogMode = mode; }
-    void SetFogDensity(float density) { m_FogDensity = density; }
+    void SetFogMode(int mode)
+    {
+        NotePictureChange("render settings");
+        m_FogMode = mode;
+    }
+    void SetFogDensity(float density)
+    {
+        NotePictureChange("render settings");
+        m_FogDensity = density;
+    }
     void SetLinearFogRange(float start, float end)
     {
+        NotePictureChange("render settings");
         m_LinearFogStart = start;
         m_LinearFogEnd = end;
     }
-    void SetFogColor(const ColorRGBA& color) { m_FogColor = color; }
+    void SetFogColor(const ColorRGBA& color)
+    {
+        NotePictureChange("render settings");
+        m_FogColor = color;
+    }
     void SetAmbientColors(const ColorRGBA& sky, const ColorRGBA& equator, const ColorRGBA& ground)
     {
+        NotePictureChange("render settings");
         m_AmbientSkyColor = sky;
         m_AmbientEquatorColor = equator;
         m_AmbientGroundColor = ground;
     }
-    void SetAmbientIntensity(float intensity) { m_AmbientIntensity = intensity; }
-    void SetAmbientMode(int mode) { m_AmbientMode = mode; }
-    void SetAmbientProbe(const SphericalHarmonicsL2& probe) { m_AmbientProbe = probe; }
-    void SetSkyboxMaterial(SInt32 instanceID) { m_SkyboxMaterial.SetInstanceID(instanceID); }
-    void SetHaloStrength(float strength) { m_HaloStrength = strength; }
-    void SetReflectionBounces(int bounces) { m_ReflectionBounces = bounces; }
-    void SetReflectionIntensity(float intensity) { m_ReflectionIntensity = intensity; }
-    void SetDefaultReflectionResolution(int resolution) { m_DefaultReflectionResolution = resolution; }
+    void SetAmbientIntensity(float intensity)
+    {
+        NotePictureChange("render settings");
+        m_AmbientIntensity = intensity;
+    }
+    void SetAmbientMode(int mode)
+    {
+        NotePictureChange("render settings");
+        m_AmbientMode = mode;
+    }
+    void SetAmbientProbe(const SphericalHarmonicsL2& probe)
+    {
+        NotePictureChange("render settings");
+        m_AmbientProbe = probe;
+    }
+    void SetSkyboxMaterial(SInt32 instanceID)
+    {
+        NotePictureChange("render settings");
+        m_SkyboxMaterial.SetInstanceID(instanceID);
+    }
+    void SetHaloStrength(float strength)
+    {
+        NotePictureChange("render settings");
+        m_HaloStrength = strength;
+    }
+    void SetReflectionBounces(int bounces)
+    {
+        NotePictureChange("render settings");
+        m_ReflectionBounces = bounces;
+    }
+    void SetReflectionIntensity(float intensity)
+    {
+        NotePictureChange("render settings");
+        m_ReflectionIntensity = intensity;
+    }
+    void SetDefaultReflectionResolution(int resolution)
+    {
+        NotePictureChange("render settings");
+        m_DefaultReflectionResolution = resolution;
+    }
 
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);

@@ -3,9 +3,11 @@
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/CullingJobScheduling.h"
+#include "Runtime/Rendering/IntermediateRenderer.h"
 
 #include <algorithm>
 
@@ -354,6 +356,9 @@ void RendererScene::NotifyInvisible()
 
 void RendererScene::AddIntermediateNode(IntermediateNodeList& list, BaseRenderer& renderer)
 {
+    // Canvas batches are made again from the canvas's own data, whose changes count there.
+    if (dynamic_cast<CanvasBatchIntermediateRenderer*>(&renderer) == nullptr)
+        NotePictureChange("per-frame draw");
     SceneNode node;
     node.renderer = &renderer;
     node.layer = renderer.GetLayer();

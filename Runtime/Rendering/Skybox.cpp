@@ -1,5 +1,6 @@
 #include "Runtime/Rendering/Skybox.h"
 
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Core/Math/SphericalHarmonicsL2.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -272,6 +273,7 @@ void Skybox::DrawFace(Orvex::Material& material, int face)
     if (s_CubeBuffer == nullptr)
     {
         s_CubeBuffer = device.CreateVertexBuffer();
+        NotePictureChange("mesh upload");
         device.UpdateBuffer(s_CubeBuffer, kGfxBufferUsageStatic, 0, kCubeVertexCount * kCubeVertexStride,
                             CubeVertexData(), 0);
     }
@@ -304,6 +306,7 @@ void Skybox::DrawSphere(Orvex::Material& material)
             vertices[i] = SphereVertex{p.x, p.y, p.z, {255, 255, 255, 255}, p.x, p.y, p.z};
         }
         s_SphereBuffer = device.CreateVertexBuffer();
+        NotePictureChange("mesh upload");
         device.UpdateBuffer(s_SphereBuffer, kGfxBufferUsageStatic, 0, vertices.size() * sizeof(SphereVertex),
                             vertices.data(), 0);
         s_SphereVertexCount = int(vertices.size());

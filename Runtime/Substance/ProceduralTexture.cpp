@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
@@ -167,6 +168,7 @@ void ProceduralTexture::UploadPlaceholder()
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr)
         return;
+    NotePictureChange("texture upload");
     device->UploadTexture2D(m_TexID, kTexDim2D, kPlaceholderTexel, sizeof(kPlaceholderTexel), 1, 1, kTexFormatARGB32, 1,
                             1, m_Desc.usageMode, 0);
     RegisterTextureIdMapping(m_TexID, this);
@@ -252,6 +254,7 @@ void ProceduralTexture::UploadGeneratedData(const SubstanceOutputTexture& output
     SetTexelSize(1.0F / float(width), 1.0F / float(height));
     if (GfxDevice* device = GetGfxDevice())
     {
+        NotePictureChange("texture upload");
         device->UploadTexture2D(m_TexID, kTexDim2D, output.pixels, chain, width, height, format, mipCount, flags,
                                 m_Desc.usageMode, GetUploadColorSpace());
         RegisterTextureIdMapping(m_TexID, this);

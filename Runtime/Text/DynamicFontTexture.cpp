@@ -6,6 +6,7 @@
 // device's maximum texture size (at most 4096).
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Core/Modules/ActiveColorSpace.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -213,6 +214,7 @@ bool Font::UploadGlyph(Texture2D& texture, const UInt8* pixels, int width, int r
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr)
         return false;
+    NotePictureChange("font texture upload");
     device->UploadTextureSubData2D(texture.GetTextureID(), pixels, size_t(width) * size_t(rows), 0, x, y, width, rows,
                                    kTexFormatAlpha8, DynamicFontTextureDetail::UploadColorSpace(texture));
     return true;
@@ -398,6 +400,7 @@ bool Font::RebuildDynamicTexture()
     const dynamic_array<UInt8> zeros(size_t(width) * size_t(height), UInt8(0), kMemTempAlloc);
     if (!onCPU)
     {
+        NotePictureChange("font texture upload");
         if (device != nullptr)
             device->UploadTextureSubData2D(texture->GetTextureID(), zeros.data(), zeros.size(), 0, 0, 0, width, height,
                                            kTexFormatAlpha8, UploadColorSpace(*texture));

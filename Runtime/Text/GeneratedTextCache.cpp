@@ -29,8 +29,11 @@ dynamic_array<GeneratedText*>& Texts()
     return *s_Texts;
 }
 
+UInt32 s_Deletions = 0;
+
 void DeleteText(GeneratedText* text)
 {
+    ++s_Deletions;
     ORVEX_DELETE(text, kMemUtility);
 }
 
@@ -281,6 +284,11 @@ GeneratedText* GetGeneratedText(const UTF16String& text, Font* font, int anchor,
 size_t CountGeneratedTexts()
 {
     return GeneratedTextCacheDetail::s_Texts != nullptr ? GeneratedTextCacheDetail::s_Texts->size() : 0;
+}
+
+UInt32 GetGeneratedTextDeletions()
+{
+    return GeneratedTextCacheDetail::s_Deletions;
 }
 
 void FlushGeneratedTexts()

@@ -88,6 +88,9 @@ GeneratedText* GetGeneratedText(const UTF16String& text, TextRenderingPrivate::F
 // The number of cached texts.
 size_t CountGeneratedTexts();
 
+// How many cached texts were deleted so far: a record kept from before is still valid while it
+// has not moved.
+UInt32 GetGeneratedTextDeletions();
 // Deletes every cached text.
 void FlushGeneratedTexts();
 // Deletes the texts not requested for more than 5 frames (the player loop's text stage).

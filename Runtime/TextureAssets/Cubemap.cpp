@@ -1,6 +1,7 @@
 #include "Runtime/TextureAssets/Cubemap.h"
 
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
@@ -47,6 +48,7 @@ void Cubemap::UploadPixels(bool force)
     m_TexData->Retain();
     const UInt32 flags = force || !m_Uploaded ? 3u : 1u;
     const size_t faceSize = m_TexData->GetImageSize();
+    NotePictureChange("texture upload");
     device->UploadTextureCube(m_TexID, m_TexData->GetData(), faceSize * CubemapDetail::kFaceCount, faceSize,
                               GetGLWidth(), m_TexData->GetFormat(), MipLevelCount(), flags, GetUploadColorSpace());
     device->ReleaseSharedTextureData(m_TexData);

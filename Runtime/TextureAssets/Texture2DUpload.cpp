@@ -2,6 +2,7 @@
 // upload, the asynchronous upload of streamed pixels, and the GPU copy's lifecycle.
 
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/TextureAssets/Texture2D.h"
 
 #include "Runtime/Core/Files/FileUtilities.h"
@@ -82,10 +83,12 @@ void UploadTexture2DData(GfxDevice& device, TextureID texture, const UInt8* data
     }
     if (width > maxSize || height > maxSize)
     {
+        NotePictureChange("texture upload");
         device.UploadTexture2D(texture, kTexDim2D, kTooLargePlaceholder, sizeof(kTooLargePlaceholder), 1, 1,
                                kTexFormatARGB32, 1, uploadFlags, usage, colorSpace);
         return;
     }
+    NotePictureChange("texture upload");
     device.UploadTexture2D(texture, kTexDim2D, data, dataSize, width, height, format, mipCount - skip, uploadFlags,
                            usage, colorSpace);
 }

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -185,6 +186,7 @@ bool Texture3D::UploadToDevice(bool force)
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr || !GetGraphicsCaps().has3DTextures)
         return false;
+    NotePictureChange("texture upload");
     device->UploadTexture3D(m_TexID, m_Pixels, m_Pixels != nullptr ? m_DataSize : 0, m_Width, m_Height, m_Depth,
                             m_Format, MipLevelCount(), force || !m_Uploaded ? 2u : 0u);
     RegisterTextureIdMapping(m_TexID, this);

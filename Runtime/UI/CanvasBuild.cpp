@@ -3,6 +3,7 @@
 #include "Runtime/Core/Jobs/BlockRange.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Core/Modules/ActiveColorSpace.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -537,11 +538,13 @@ void EnsureCanvasBuffers(CanvasBatchState& state, UInt32 vertexCount, UInt32 ind
     const UInt32 indexBytes = indexCount * 2;
     if (state.vertexBufferBytes < vertexBytes)
     {
+        NotePictureChange("canvas build");
         device.UpdateBuffer(state.vertexBuffer, 1, 0, vertexBytes, nullptr, 0);
         state.vertexBufferBytes = vertexBytes;
     }
     if (state.indexBufferBytes < indexBytes)
     {
+        NotePictureChange("canvas build");
         device.UpdateBuffer(state.indexBuffer, 1, 0, indexBytes, nullptr, 0);
         state.indexBufferBytes = indexBytes;
     }

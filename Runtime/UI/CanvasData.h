@@ -11,6 +11,7 @@
 // for the canvas's batch fence first.
 
 #include "Runtime/Core/Kernel/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/UI/CanvasBatchRecords.h"
 
@@ -54,6 +55,7 @@ public:
     // A re-batch asked for here is a whole one: it ends a run of colour-only changes.
     void MarkFlags(UInt16 flags)
     {
+        NotePictureChange("canvas");
         if (flags & kRebatchNeeded)
             m_ColorRefreshOnly = false;
         m_Flags = UInt16(m_Flags | flags);
@@ -62,6 +64,7 @@ public:
     // while nothing else asks for one before the next build, may refresh those colours only.
     void MarkColorChanged(SInt32 instructionIndex)
     {
+        NotePictureChange("canvas");
         if (!HasFlags(kRebatchNeeded))
             m_ColorRefreshOnly = true;
         if (m_ColorRefreshOnly)

@@ -1,6 +1,7 @@
 #include "Runtime/UI/CanvasManager.h"
 
 #include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasRenderer.h"
@@ -117,6 +118,7 @@ int CanvasManager::GetRenderOrder(const Canvas* canvas) const
 
 void CanvasManager::MarkDirty(Canvas* canvas, CanvasRenderer* renderer)
 {
+    NotePictureChange("canvas");
     if (canvas == nullptr || canvas->GetGameObjectPtr() == nullptr || !canvas->GetGameObject().IsActiveInHierarchy())
         return;
     m_DirtySets[canvas].insert(renderer);
@@ -156,6 +158,7 @@ void CanvasManager::SyncDirtyRenderers(Canvas* canvas)
 
 void CanvasManager::MarkAllHierarchyDirty()
 {
+    NotePictureChange("canvas");
     for (Canvas* canvas : m_Canvases)
         canvas->MarkHierarchyDirtyRecursive();
 }

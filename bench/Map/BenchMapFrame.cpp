@@ -12,7 +12,10 @@
 //
 // Once the start-up is over nothing moves on the offline map and nothing is downloaded: the
 // processor time of such an idle frame (the whole process, driver threads included) is printed
-// beside the work of a frame that draws it all (goal: at most a tenth of it).
+// beside the work of a frame that draws it all (goal: at most a tenth of it). The player leaves
+// out frames whose picture would not change, so the drawing figures (work, draw calls and the
+// tenth) come from runs with "-renderEveryFrame", and the idle frame from a run as the player
+// runs by default.
 //
 // Before the table: where the main thread's time goes in a typical frame (the middle tenth of the
 // frames by work) and in the tail (the slowest 1%): scripts, culling, batching, the canvas, the
@@ -71,9 +74,12 @@ struct RouteResult
     std::string output;
 };
 
+// Every frame drawn.
 RouteResult s_Result;
 // The same scene without tiles: what the frame draws besides them.
 RouteResult s_WithoutTiles;
+// The player as it runs by default: unchanged frames left out.
+RouteResult s_Idle;
 
 RouteResult RunPlayer(const std::vector<std::string>& extraArguments)
 {
@@ -195,7 +201,8 @@ void PrintBreakdown(const std::vector<FrameRecord>& frames)
 
 bool Ready(benchmark::State& state)
 {
-    if (s_Result.ran && !s_Result.frames.empty() && s_WithoutTiles.ran && !s_WithoutTiles.frames.empty())
+    if (s_Result.ran && !s_Result.frames.empty() && s_WithoutTiles.ran && !s_WithoutTiles.frames.empty() &&
+        s_Idle.ran && !s_Idle.frames.empty())
         return true;
     state.SkipWithError("the player run failed; its output is printed above");
     return false;
@@ -228,11 +235,13 @@ void BM_IdleFrameCPU(benchmark::State& state)
     if (!Ready(state))
         return;
     for (auto _ : state)
-        state.SetIterationTime(Percentile(s_Result.frames, 0.5, CPU));
-    state.counters["cpu_ms"] = Percentile(s_Result.frames, 0.5, CPU) * 1e3;
+        state.SetIterationTime(Percentile(s_Idle.frames, 0.5, CPU));
+    state.counters["cpu_ms"] = Percentile(s_Idle.frames, 0.5, CPU) * 1e3;
     state.counters["cores"] =
-        Percentile(s_Result.frames, 0.5, CPU) /
-        std::max(1e-9, Percentile(s_Result.frames, 0.5, [](const FrameRecord& frame) { return frame.periodSeconds; }));
+        Percentile(s_Idle.frames, 0.5, CPU) /
+        std::max(1e-9, Percentile(s_Idle.frames, 0.5, [](const FrameRecord& frame) { return frame.periodSeconds; }));
+    // The processor time of a frame that draws, for comparison.
+    state.counters["drawing_cpu_ms"] = Percentile(s_Result.frames, 0.5, CPU) * 1e3;
 }
 BENCHMARK(BM_IdleFrameCPU)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -276,14 +285,17 @@ BENCHMARK(BM_DrawCallBudget)->Iterations(1)->UseManualTime()->Unit(benchmark::kM
 int main(int argc, char** argv)
 {
     using namespace BenchMapFrameDetail;
-    s_Result = RunPlayer({});
+    s_Result = RunPlayer({"-renderEveryFrame"});
     if (!s_Result.ran || s_Result.frames.empty())
         std::fprintf(stderr, "The player run failed:\n%s\n", s_Result.output.c_str());
     else
         PrintBreakdown(s_Result.frames);
-    s_WithoutTiles = RunPlayer({"-appSetting", "mbtilesFile=absent.mbtiles"});
+    s_WithoutTiles = RunPlayer({"-renderEveryFrame", "-appSetting", "mbtilesFile=absent.mbtiles"});
     if (!s_WithoutTiles.ran || s_WithoutTiles.frames.empty())
         std::fprintf(stderr, "The player run without tiles failed:\n%s\n", s_WithoutTiles.output.c_str());
+    s_Idle = RunPlayer({});
+    if (!s_Idle.ran || s_Idle.frames.empty())
+        std::fprintf(stderr, "The idle player run failed:\n%s\n", s_Idle.output.c_str());
     return RunBenchmarksWithRatios(
         argc, argv,
         {{"BM_WholeFrameP99/iterations:1/manual_time", "BM_WholeFrameMedian/iterations:1/manual_time", 2.0, 1.5},

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Utilities/HexString.h"
 #include "Runtime/GI/Enlighten/GIInputs.h"
@@ -750,6 +751,9 @@ void EnlightenRuntimeManager::Update()
         RebuildUpdateManager();
     if (m_UpdateManager->IsUpdateLimitReached() && !m_SynchronousUpdate)
         return;
+    // The solve of the loaded systems and probe sets is still moving the lighting.
+    if (!m_Systems.empty() || !m_ProbeSets.empty())
+        RequestPictureFrame("realtime GI");
     ProcessPendingAlbedo();
     UpdateEnvironment();
     UpdateLights();

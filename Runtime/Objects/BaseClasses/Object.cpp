@@ -3,6 +3,7 @@
 #include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Kernel/Threads/Mutex.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/BaseClasses/EventManager.h"
 #include "Runtime/Objects/BaseClasses/IPersistentManager.h"
@@ -146,6 +147,7 @@ Object* Object::Produce(int classID, SInt32 instanceID, MemoryLabel label, Objec
     Object* object = record->factory(label, mode);
     if (object == nullptr)
         return nullptr;
+    NotePictureChange("object created");
 
     if (instanceID != 0)
     {
@@ -272,6 +274,7 @@ void DestroySingleObject(Object* object)
 {
     if (object == nullptr)
         return;
+    NotePictureChange("object destroyed");
     if (object->IsPersistent())
     {
         if (IPersistentManager* manager = GetIPersistentManager())

@@ -1,5 +1,6 @@
 #include "Runtime/Objects/Behaviour/Behaviour.h"
 
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Objects/Behaviour/BehaviourManager.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
@@ -27,6 +28,7 @@ void Behaviour::SetEnabled(bool enabled)
     if (GetEnabled() == enabled)
         return;
     m_Enabled = enabled ? 1 : 0;
+    NotePictureChange("behaviour enabled");
     UpdateEnabledState(IsActive());
 }
 

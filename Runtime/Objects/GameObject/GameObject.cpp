@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Objects/BaseClasses/PostLoadQueue.h"
 #include "Runtime/Objects/GameObject/IGameObjectServices.h"
 #include "Runtime/Objects/GameObject/Transform/Transform.h"
@@ -105,6 +106,7 @@ void GameObject::AddComponentEntry(Component& component)
 
 void GameObject::AddComponentInternal(Component& component)
 {
+    NotePictureChange("component added");
     AddComponentEntry(component);
     component.SetHideFlags(GetHideFlags());
     component.PostLoad(IsActiveInHierarchy() ? kPostLoadActivated : kPostLoadSceneCreated);
@@ -438,6 +440,7 @@ void GameObject::RefreshActivation()
 
 void GameObject::RunActivationWalk(int operation)
 {
+    NotePictureChange("activation");
     PostLoadQueue queue(kMemTempAlloc);
     ActivationWalk(operation, queue);
     queue.PostLoadAll(kPostLoadActivated, false);

@@ -128,6 +128,20 @@ class InputManager : public GlobalGameManager
     bool GetKey(int key) const;
     bool GetKeyDown(int key) const;
     bool GetKeyUp(int key) const;
+    // A key or mouse button held, pressed or released this frame, or the pointer or the scroll
+    // wheel moved this frame, or a joystick is off its rest.
+    bool HasActivity() const
+    {
+        if (m_HeldKeys.any() || m_PressedKeys.any() || m_ReleasedKeys.any() || m_MouseDelta.x != 0.0F ||
+            m_MouseDelta.y != 0.0F || m_ScrollDelta.x != 0.0F || m_ScrollDelta.y != 0.0F)
+            return true;
+        // A joystick away from its rest.
+        for (const auto& row : m_JoystickPositions)
+            for (float value : row)
+                if (value != 0.0F)
+                    return true;
+        return false;
+    }
 
     // The strongest reading of the axes of that name (a key axis's raw -1, 0 or 1, the value of the
     // others); a later axis wins only with a strictly larger magnitude. 0 for an unknown name.

@@ -1,5 +1,6 @@
 #include "Runtime/Objects/Managers/QualitySettings.h"
 
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Objects/Managers/IPlayerPreferences.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 
@@ -170,6 +171,7 @@ const QualitySetting& QualitySettings::GetCurrent() const
 
 void QualitySettings::ApplySettings(int previousLevel, bool expensive)
 {
+    NotePictureChange("quality settings");
     const QualitySetting& level = GetCurrent();
     int maximumLOD = level.maximumLODLevel;
     if (IsPlaying() && m_StrippedMaximumLODLevel > maximumLOD)
@@ -193,6 +195,7 @@ void QualitySettings::ApplySettings(int previousLevel, bool expensive)
 
 void QualitySettings::SetCurrentShadowDistance(float distance)
 {
+    NotePictureChange("quality settings");
     if (m_CurrentQuality < 0 || size_t(m_CurrentQuality) >= m_QualitySettings.size())
         return;
     m_QualitySettings[m_CurrentQuality].shadowDistance = distance < 0.0F ? 0.0F : distance;

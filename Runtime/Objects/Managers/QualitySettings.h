@@ -10,6 +10,7 @@
 
 #include "Runtime/Core/Kernel/Containers/CoreString.h"
 #include "Runtime/Core/Kernel/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Objects/BaseClasses/GameManager.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
@@ -175,7 +176,11 @@ class QualitySettings : public GlobalGameManager
     // The levels themselves; CheckConsistency keeps changed fields in their ranges.
     Levels& GetLevelsForWriting() { return m_QualitySettings; }
     int GetStrippedMaximumLODLevel() const { return m_StrippedMaximumLODLevel; }
-    void SetStrippedMaximumLODLevel(int level) { m_StrippedMaximumLODLevel = level; }
+    void SetStrippedMaximumLODLevel(int level)
+    {
+        NotePictureChange("quality settings");
+        m_StrippedMaximumLODLevel = level;
+    }
     // The maximum level of detail the last ApplySettings pushed.
     int GetAppliedMaximumLODLevel() const { return m_AppliedMaximumLODLevel; }
 

@@ -7,6 +7,7 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Kinovar/BuiltinValues.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
@@ -245,6 +246,7 @@ void Animation_INTERNAL_CALL_Stop(ScriptingObjectPtr self)
 
 void Animation_set_wrapMode(ScriptingObjectPtr self, std::int32_t mode)
 {
+    NotePictureChange("script setter");
     Self(self)->SetWrapMode(mode);
 }
 

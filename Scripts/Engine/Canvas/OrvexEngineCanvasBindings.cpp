@@ -2,6 +2,7 @@
 
 #include "Platform/Kestro/List.h"
 #include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
@@ -81,6 +82,7 @@ float Canvas_get_scaleFactor(ScriptingObjectPtr self)
 }
 void Canvas_set_scaleFactor(ScriptingObjectPtr self, float value)
 {
+    NotePictureChange("script setter");
     CanvasOf(self).SetScaleFactor(value);
 }
 float Canvas_get_referencePixelsPerUnit(ScriptingObjectPtr self)
@@ -89,6 +91,7 @@ float Canvas_get_referencePixelsPerUnit(ScriptingObjectPtr self)
 }
 void Canvas_set_referencePixelsPerUnit(ScriptingObjectPtr self, float value)
 {
+    NotePictureChange("script setter");
     CanvasOf(self).SetReferencePixelsPerUnit(value);
 }
 bool Canvas_get_pixelPerfect(ScriptingObjectPtr self)
@@ -105,6 +108,7 @@ bool Canvas_get_overrideSorting(ScriptingObjectPtr self)
 }
 void Canvas_set_overrideSorting(ScriptingObjectPtr self, bool value)
 {
+    NotePictureChange("script setter");
     CanvasOf(self).SetOverrideSorting(value);
 }
 std::int32_t Canvas_get_sortingOrder(ScriptingObjectPtr self)
@@ -113,6 +117,7 @@ std::int32_t Canvas_get_sortingOrder(ScriptingObjectPtr self)
 }
 void Canvas_set_sortingOrder(ScriptingObjectPtr self, std::int32_t value)
 {
+    NotePictureChange("script setter");
     // The order is stored in 16 bits: 70000 keeps 4464.
     CanvasOf(self).SetSortingOrder(SInt16(UInt16(UInt32(value) & 0xFFFFu)));
 }
@@ -122,6 +127,7 @@ std::int32_t Canvas_get_sortingLayerID(ScriptingObjectPtr self)
 }
 void Canvas_set_sortingLayerID(ScriptingObjectPtr self, std::int32_t value)
 {
+    NotePictureChange("script setter");
     CanvasOf(self).SetSortingLayerID(value);
 }
 ScriptingObjectPtr Canvas_GetDefaultCanvasMaterial()
@@ -137,6 +143,7 @@ float CanvasGroup_get_alpha(ScriptingObjectPtr self)
 }
 void CanvasGroup_set_alpha(ScriptingObjectPtr self, float value)
 {
+    NotePictureChange("script setter");
     GroupOf(self).SetAlpha(value);
 }
 bool CanvasGroup_get_interactable(ScriptingObjectPtr self)
@@ -171,6 +178,7 @@ void CanvasRenderer_DisableRectClipping(ScriptingObjectPtr self)
 }
 void CanvasRenderer_set_hasPopInstruction(ScriptingObjectPtr self, bool value)
 {
+    NotePictureChange("script setter");
     RendererOf(self).SetHasPopInstruction(value);
 }
 std::int32_t CanvasRenderer_get_materialCount(ScriptingObjectPtr self)
@@ -179,6 +187,7 @@ std::int32_t CanvasRenderer_get_materialCount(ScriptingObjectPtr self)
 }
 void CanvasRenderer_set_materialCount(ScriptingObjectPtr self, std::int32_t count)
 {
+    NotePictureChange("script setter");
     RendererOf(self).SetMaterialCount(count);
 }
 void CanvasRenderer_SetMaterial(ScriptingObjectPtr self, ScriptingObjectPtr material, std::int32_t index)
@@ -188,6 +197,7 @@ void CanvasRenderer_SetMaterial(ScriptingObjectPtr self, ScriptingObjectPtr mate
 }
 void CanvasRenderer_set_popMaterialCount(ScriptingObjectPtr self, std::int32_t count)
 {
+    NotePictureChange("script setter");
     RendererOf(self).SetPopMaterialCount(count);
 }
 void CanvasRenderer_SetPopMaterial(ScriptingObjectPtr self, ScriptingObjectPtr material, std::int32_t index)
@@ -215,6 +225,7 @@ bool CanvasRenderer_get_cull(ScriptingObjectPtr self)
 }
 void CanvasRenderer_set_cull(ScriptingObjectPtr self, bool value)
 {
+    NotePictureChange("script setter");
     RendererOf(self).SetCull(value);
 }
 std::int32_t CanvasRenderer_get_absoluteDepth(ScriptingObjectPtr self)

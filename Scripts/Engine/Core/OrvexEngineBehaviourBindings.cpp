@@ -1,5 +1,6 @@
 #include "Scripts/Engine/Core/OrvexEngineBehaviourBindings.h"
 
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Scripts/Engine/Core/Behaviours.h"
 
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
@@ -42,6 +43,7 @@ bool Behaviour_get_enabled(ScriptingObjectPtr self)
 
 void Behaviour_set_enabled(ScriptingObjectPtr self, bool enabled)
 {
+    NotePictureChange("script setter");
     ScriptingReference<Behaviour>::GetNative(self)->SetEnabled(enabled);
 }
 
@@ -140,6 +142,7 @@ bool MonoBehaviour_get_useGUILayout(ScriptingObjectPtr self)
 
 void MonoBehaviour_set_useGUILayout(ScriptingObjectPtr self, bool use)
 {
+    NotePictureChange("script setter");
     ScriptingReference<MonoBehaviour>::GetNative(self)->SetUseGUILayout(use);
 }
 
@@ -202,6 +205,7 @@ int AsyncOperation_get_priority(ScriptingObjectPtr self)
 
 void AsyncOperation_set_priority(ScriptingObjectPtr self, int priority)
 {
+    NotePictureChange("script setter");
     // Refused before the record is looked at.
     if (priority < 0)
     {
@@ -218,6 +222,7 @@ bool AsyncOperation_get_allowSceneActivation(ScriptingObjectPtr self)
 
 void AsyncOperation_set_allowSceneActivation(ScriptingObjectPtr self, bool allow)
 {
+    NotePictureChange("script setter");
     Operation(self).SetAllowSceneActivation(allow);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/Kestro/List.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Mono/ComponentQueries.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ManagedStringArg.h"
@@ -178,6 +179,7 @@ std::int32_t GameObject_get_layer(ScriptingObjectPtr self)
 // unsigned number and is refused the same way.
 void GameObject_set_layer(ScriptingObjectPtr self, std::int32_t layer)
 {
+    NotePictureChange("script setter");
     ScriptingReference<Orvex::GameObject>::GetNative(self)->SetLayer(UInt32(layer));
 }
 
@@ -207,6 +209,7 @@ ScriptingStringPtr GameObject_get_tag(ScriptingObjectPtr self)
 
 void GameObject_set_tag(ScriptingObjectPtr self, ScriptingStringPtr tag)
 {
+    NotePictureChange("script setter");
     Orvex::GameObject* gameObject = ScriptingReference<Orvex::GameObject>::GetNative(self);
     gameObject->SetTag(UInt16(StringToTagChecked(tag)));
 }

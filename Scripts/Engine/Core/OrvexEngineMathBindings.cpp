@@ -1,5 +1,6 @@
 #include "Scripts/Engine/Core/OrvexEngineMathBindings.h"
 
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Core/Math/EulerRotation.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Random/Rand.h"
@@ -68,6 +69,7 @@ std::int32_t Random_RandomRangeInt(std::int32_t min, std::int32_t max)
 
 void Random_set_seed(std::int32_t seed)
 {
+    NotePictureChange("script setter");
     GetGlobalRandom().SetSeed(static_cast<UInt32>(seed));
 }
 } // namespace orvex_engine_math_bindings

@@ -1,5 +1,6 @@
 #include "Scripts/Engine/Core/OrvexEngineObjectBindings.h"
 
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
@@ -61,6 +62,7 @@ ScriptingStringPtr Object_get_name(ScriptingObjectPtr self)
 
 void Object_set_name(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
+    NotePictureChange("script setter");
     Object* object = ScriptingReference<Object>::GetNative(self);
     object->SetName(ManagedStringArg(name).ToUTF8().c_str());
 }
@@ -78,6 +80,7 @@ std::int32_t Object_get_hideFlags(ScriptingObjectPtr self)
 
 void Object_set_hideFlags(ScriptingObjectPtr self, std::int32_t flags)
 {
+    NotePictureChange("script setter");
     ScriptingReference<Object>::GetNative(self)->SetHideFlags(UInt32(flags));
 }
 

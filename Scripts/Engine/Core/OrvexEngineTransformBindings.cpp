@@ -1,5 +1,6 @@
 #include "Scripts/Engine/Core/OrvexEngineTransformBindings.h"
 
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Core/Math/Matrix3x3.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Quaternion.h"
@@ -28,6 +29,7 @@ void Transform_INTERNAL_get_position(ScriptingObjectPtr self, Vector3f* value)
 
 void Transform_INTERNAL_set_position(ScriptingObjectPtr self, const Vector3f* value)
 {
+    NotePictureChange("script setter");
     Self(self)->SetPosition(CopyIn(value));
 }
 
@@ -38,6 +40,7 @@ void Transform_INTERNAL_get_localPosition(ScriptingObjectPtr self, Vector3f* val
 
 void Transform_INTERNAL_set_localPosition(ScriptingObjectPtr self, const Vector3f* value)
 {
+    NotePictureChange("script setter");
     Self(self)->SetLocalPosition(CopyIn(value));
 }
 
@@ -48,6 +51,7 @@ void Transform_INTERNAL_get_rotation(ScriptingObjectPtr self, Quaternionf* value
 
 void Transform_INTERNAL_set_rotation(ScriptingObjectPtr self, const Quaternionf* value)
 {
+    NotePictureChange("script setter");
     Self(self)->SetRotation(CopyIn(value));
 }
 
@@ -58,6 +62,7 @@ void Transform_INTERNAL_get_localRotation(ScriptingObjectPtr self, Quaternionf* 
 
 void Transform_INTERNAL_set_localRotation(ScriptingObjectPtr self, const Quaternionf* value)
 {
+    NotePictureChange("script setter");
     Self(self)->SetLocalRotationNormalized(CopyIn(value));
 }
 
@@ -68,6 +73,7 @@ void Transform_INTERNAL_get_localScale(ScriptingObjectPtr self, Vector3f* value)
 
 void Transform_INTERNAL_set_localScale(ScriptingObjectPtr self, const Vector3f* value)
 {
+    NotePictureChange("script setter");
     Self(self)->SetLocalScale(CopyIn(value));
 }
 
@@ -94,6 +100,7 @@ void Transform_SetParent(ScriptingObjectPtr self, ScriptingObjectPtr parent, boo
 
 void Transform_set_parentInternal(ScriptingObjectPtr self, ScriptingObjectPtr parent)
 {
+    NotePictureChange("script setter");
     Transform_SetParent(self, parent, true);
 }
 

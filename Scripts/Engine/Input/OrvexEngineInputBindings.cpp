@@ -1,6 +1,7 @@
 #include "Scripts/Engine/Input/OrvexEngineInputBindings.h"
 
 #include "Runtime/Core/Kernel/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
@@ -123,6 +124,7 @@ std::int32_t Input_get_touchCount()
 
 void Input_set_imeCompositionMode(OrvexEngine::IMECompositionMode mode)
 {
+    NotePictureChange("script setter");
     if (InputManager* input = GetInputManagerIfExists())
         input->SetIMECompositionMode(int(mode));
 }
@@ -135,6 +137,7 @@ ScriptingStringPtr Input_get_compositionString()
 
 void Input_INTERNAL_set_compositionCursorPos(const OrvexEngine::Vector2* value)
 {
+    NotePictureChange("script setter");
     if (InputManager* input = GetInputManagerIfExists())
         input->SetCompositionCursorPos(Vector2f(value->x, value->y));
 }
@@ -183,6 +186,7 @@ float Compass_get_trueHeading(Kestro::Object*)
 
 void Compass_set_enabled(Kestro::Object*, bool enabled)
 {
+    NotePictureChange("script setter");
     SetCompassEnabled(enabled);
 }
 } // namespace orvex_engine_input_bindings

@@ -1,6 +1,7 @@
 #include "Scripts/Engine/Input/OrvexEngineTouchScreenKeyboardBindings.h"
 
 #include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingBindings.h"
@@ -49,12 +50,14 @@ ScriptingStringPtr TouchScreenKeyboard_get_text(Kestro::Object* self)
 
 void TouchScreenKeyboard_set_text(Kestro::Object* self, ScriptingStringPtr text)
 {
+    NotePictureChange("script setter");
     if (GetRecord(self) != nullptr)
         SetKeyboardText(ScriptingStringToUTF8(text));
 }
 
 void TouchScreenKeyboard_set_hideInput(bool hidden)
 {
+    NotePictureChange("script setter");
     SetKeyboardInputHidden(hidden);
 }
 
@@ -65,6 +68,7 @@ bool TouchScreenKeyboard_get_active(Kestro::Object* self)
 
 void TouchScreenKeyboard_set_active(Kestro::Object* self, bool active)
 {
+    NotePictureChange("script setter");
     if (GetRecord(self) != nullptr)
         SetKeyboardActive(active);
 }

@@ -1,5 +1,6 @@
 #include "Scripts/Engine/Materials/OrvexEngineMaterialBindings.h"
 
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Materials/GraphicsBlit.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
@@ -61,6 +62,7 @@ bool Material_HasProperty(ScriptingObjectPtr self, std::int32_t nameID)
 
 void Material_set_renderQueue(ScriptingObjectPtr self, std::int32_t queue)
 {
+    NotePictureChange("script setter");
     ScriptingReference<Orvex::Material>::GetNative(self)->SetCustomRenderQueue(queue);
 }
 

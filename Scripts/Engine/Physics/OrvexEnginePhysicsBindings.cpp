@@ -1,6 +1,7 @@
 #include "Scripts/Engine/Physics/OrvexEnginePhysicsBindings.h"
 
 #include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
@@ -117,6 +118,7 @@ float Rigidbody_get_mass(ScriptingObjectPtr self)
 
 void Rigidbody_set_mass(ScriptingObjectPtr self, float mass)
 {
+    NotePictureChange("script setter");
     ScriptingReference<Rigidbody>::GetNative(self)->SetMass(mass);
 }
 
@@ -127,6 +129,7 @@ void Rigidbody_INTERNAL_get_velocity(ScriptingObjectPtr self, Vector3f* velocity
 
 void Rigidbody_INTERNAL_set_velocity(ScriptingObjectPtr self, const Vector3f* velocity)
 {
+    NotePictureChange("script setter");
     ScriptingReference<Rigidbody>::GetNative(self)->SetVelocity(*velocity);
 }
 
@@ -137,6 +140,7 @@ bool Rigidbody_get_isKinematic(ScriptingObjectPtr self)
 
 void Rigidbody_set_isKinematic(ScriptingObjectPtr self, bool kinematic)
 {
+    NotePictureChange("script setter");
     ScriptingReference<Rigidbody>::GetNative(self)->SetIsKinematic(kinematic);
 }
 
@@ -147,6 +151,7 @@ bool Rigidbody_get_useGravity(ScriptingObjectPtr self)
 
 void Rigidbody_set_useGravity(ScriptingObjectPtr self, bool useGravity)
 {
+    NotePictureChange("script setter");
     ScriptingReference<Rigidbody>::GetNative(self)->SetUseGravity(useGravity);
 }
 
@@ -157,6 +162,7 @@ void Rigidbody_INTERNAL_CALL_MovePosition(ScriptingObjectPtr self, const Vector3
 
 void BoxCollider_INTERNAL_set_size(ScriptingObjectPtr self, const Vector3f* size)
 {
+    NotePictureChange("script setter");
     ScriptingReference<BoxCollider>::GetNative(self)->SetSize(*size);
 }
 

@@ -3,6 +3,7 @@
 #include "Platform/Kestro/List.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
@@ -108,6 +109,7 @@ ScriptingArrayPtr Mesh_get_vertices(ScriptingObjectPtr self)
 
 void Mesh_set_vertices(ScriptingObjectPtr self, ScriptingArrayPtr vertices)
 {
+    NotePictureChange("script setter");
     if (::Mesh* mesh = ReadableMesh(self, kVerticesMessage))
     {
         const SInt32 count = ScriptingArrayLength(vertices);
@@ -132,6 +134,7 @@ ScriptingArrayPtr Mesh_get_normals(ScriptingObjectPtr self)
 
 void Mesh_set_normals(ScriptingObjectPtr self, ScriptingArrayPtr normals)
 {
+    NotePictureChange("script setter");
     if (::Mesh* mesh = ReadableMesh(self, kNormalsMessage))
     {
         const SInt32 count = ScriptingArrayLength(normals);
@@ -187,6 +190,7 @@ ScriptingArrayPtr Mesh_get_uv2(ScriptingObjectPtr self)
 
 void Mesh_set_uv(ScriptingObjectPtr self, ScriptingArrayPtr uv)
 {
+    NotePictureChange("script setter");
     if (::Mesh* mesh = ReadableMesh(self, kUVMessage))
     {
         const SInt32 count = ScriptingArrayLength(uv);
@@ -236,6 +240,7 @@ void Mesh_SetColors32Internal(ScriptingObjectPtr self, ScriptingObjectPtr list)
 
 void Mesh_set_triangles(ScriptingObjectPtr self, ScriptingArrayPtr triangles)
 {
+    NotePictureChange("script setter");
     if (::Mesh* mesh = ReadableMesh(self, "Not allowed to access triangles on mesh '%s'"))
     {
         mesh->ResizeSubMeshes(1, true);
@@ -281,6 +286,7 @@ ScriptingObjectPtr MeshFilter_get_sharedMesh(ScriptingObjectPtr self)
 
 void MeshFilter_set_sharedMesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh)
 {
+    NotePictureChange("script setter");
     PPtr<::Mesh> reference;
     reference.SetInstanceID(ScriptingObjectGetInstanceID(mesh));
     ScriptingReference<MeshFilter>::GetNative(self)->SetMesh(reference);
@@ -295,6 +301,7 @@ bool Renderer_get_enabled(ScriptingObjectPtr self)
 
 void Renderer_set_enabled(ScriptingObjectPtr self, bool enabled)
 {
+    NotePictureChange("script setter");
     ScriptingReference<Renderer>::GetNative(self)->SetEnabled(enabled);
 }
 
@@ -306,6 +313,7 @@ ScriptingObjectPtr Renderer_get_material(ScriptingObjectPtr self)
 
 void Renderer_set_material(ScriptingObjectPtr self, ScriptingObjectPtr material)
 {
+    NotePictureChange("script setter");
     Renderer* renderer = ScriptingReference<Renderer>::GetNative(self);
     renderer->SetMaterialCount(std::max(renderer->GetMaterialCount(), 1));
     // The instance ID even of a destroyed material's wrapper; 0 for null.
@@ -331,6 +339,7 @@ std::int32_t Renderer_get_sortingOrder(ScriptingObjectPtr self)
 
 void Renderer_set_sortingOrder(ScriptingObjectPtr self, std::int32_t order)
 {
+    NotePictureChange("script setter");
     ScriptingReference<Renderer>::GetNative(self)->SetSortingOrder(SInt16(order));
 }
 

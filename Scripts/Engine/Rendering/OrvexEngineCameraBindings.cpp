@@ -1,6 +1,7 @@
 #include "Scripts/Engine/Rendering/OrvexEngineCameraBindings.h"
 
 #include "Platform/Kestro/Exception.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Modules/IPhysics2D.h"
 #include "Runtime/Core/Modules/IRaycast.h"
@@ -41,6 +42,7 @@ float Camera_get_nearClipPlane(ScriptingObjectPtr self)
 }
 void Camera_set_nearClipPlane(ScriptingObjectPtr self, float value)
 {
+    NotePictureChange("script setter");
     Self(self).SetNear(value);
 }
 float Camera_get_farClipPlane(ScriptingObjectPtr self)
@@ -49,6 +51,7 @@ float Camera_get_farClipPlane(ScriptingObjectPtr self)
 }
 void Camera_set_farClipPlane(ScriptingObjectPtr self, float value)
 {
+    NotePictureChange("script setter");
     Self(self).SetFar(value);
 }
 float Camera_get_depth(ScriptingObjectPtr self)
@@ -57,6 +60,7 @@ float Camera_get_depth(ScriptingObjectPtr self)
 }
 void Camera_set_depth(ScriptingObjectPtr self, float value)
 {
+    NotePictureChange("script setter");
     // A filed camera is filed again: the lists keep their depth order.
     Camera& camera = Self(self);
     camera.SetDepth(value);
@@ -72,6 +76,7 @@ bool Camera_get_orthographic(ScriptingObjectPtr self)
 }
 void Camera_set_orthographic(ScriptingObjectPtr self, bool value)
 {
+    NotePictureChange("script setter");
     Self(self).SetOrthographic(value);
 }
 float Camera_get_orthographicSize(ScriptingObjectPtr self)
@@ -80,6 +85,7 @@ float Camera_get_orthographicSize(ScriptingObjectPtr self)
 }
 void Camera_set_orthographicSize(ScriptingObjectPtr self, float value)
 {
+    NotePictureChange("script setter");
     Self(self).SetOrthographicSize(value);
 }
 float Camera_get_fieldOfView(ScriptingObjectPtr self)
@@ -88,6 +94,7 @@ float Camera_get_fieldOfView(ScriptingObjectPtr self)
 }
 void Camera_set_fieldOfView(ScriptingObjectPtr self, float value)
 {
+    NotePictureChange("script setter");
     Self(self).SetFov(value);
 }
 std::int32_t Camera_get_cullingMask(ScriptingObjectPtr self)
@@ -96,6 +103,7 @@ std::int32_t Camera_get_cullingMask(ScriptingObjectPtr self)
 }
 void Camera_set_cullingMask(ScriptingObjectPtr self, std::int32_t mask)
 {
+    NotePictureChange("script setter");
     Self(self).SetCullingMask(UInt32(mask));
 }
 std::int32_t Camera_get_eventMask(ScriptingObjectPtr self)
@@ -104,6 +112,7 @@ std::int32_t Camera_get_eventMask(ScriptingObjectPtr self)
 }
 void Camera_set_eventMask(ScriptingObjectPtr self, std::int32_t mask)
 {
+    NotePictureChange("script setter");
     Self(self).SetEventMask(UInt32(mask));
 }
 OrvexEngine::CameraClearFlags Camera_get_clearFlags(ScriptingObjectPtr self)
@@ -112,6 +121,7 @@ OrvexEngine::CameraClearFlags Camera_get_clearFlags(ScriptingObjectPtr self)
 }
 void Camera_set_clearFlags(ScriptingObjectPtr self, OrvexEngine::CameraClearFlags flags)
 {
+    NotePictureChange("script setter");
     Self(self).SetClearFlags(UInt32(flags));
 }
 void Camera_INTERNAL_get_pixelRect(ScriptingObjectPtr self, Rect& rect)

@@ -1,5 +1,6 @@
 #include "Scripts/Engine/Rendering/OrvexEngineCommandBufferBindings.h"
 
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector4.h"
@@ -58,6 +59,7 @@ RenderTargetIdentifier EngineTarget(const ScriptTarget& target)
 
 void CommandBuffer_InitBuffer(ScriptingObjectPtr self)
 {
+    NotePictureChange("command buffer");
     RaiseNullReferenceIfNull(self);
     if (void* previous = TakeNativeRecord(self))
         ReleaseRecord(previous);
@@ -66,6 +68,7 @@ void CommandBuffer_InitBuffer(ScriptingObjectPtr self)
 
 void CommandBuffer_ReleaseBuffer(ScriptingObjectPtr self)
 {
+    NotePictureChange("command buffer");
     RaiseNullReferenceIfNull(self);
     if (void* record = TakeNativeRecord(self))
         ReleaseRecord(record);
@@ -75,6 +78,7 @@ void CommandBuffer_ReleaseBuffer(ScriptingObjectPtr self)
 // the main thread.
 void CommandBuffer_FinalizeBuffer(ScriptingObjectPtr self)
 {
+    NotePictureChange("command buffer");
     if (void* record = TakeNativeRecord(self))
         ReleaseNativeRecordOnMainThread(&ReleaseRecord, record);
 }
@@ -86,6 +90,7 @@ ScriptingStringPtr CommandBuffer_get_name(ScriptingObjectPtr self)
 
 void CommandBuffer_set_name(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
+    NotePictureChange("command buffer");
     RenderingCommandBuffer& buffer = Buffer(self);
     buffer.SetName(name != nullptr ? ScriptingStringToUTF8(name).c_str() : "");
 }
@@ -97,6 +102,7 @@ std::int32_t CommandBuffer_get_sizeInBytes(ScriptingObjectPtr self)
 
 void CommandBuffer_Clear(ScriptingObjectPtr self)
 {
+    NotePictureChange("command buffer");
     Buffer(self).ClearCommands();
 }
 
@@ -104,6 +110,7 @@ void CommandBuffer_INTERNAL_CALL_DrawMesh(ScriptingObjectPtr self, ScriptingObje
                                           OrvexEngine::Matrix4x4& matrix, ScriptingObjectPtr material,
                                           std::int32_t subMeshIndex, std::int32_t shaderPass)
 {
+    NotePictureChange("command buffer");
     RenderingCommandBuffer& buffer = Buffer(self);
     const SInt32 meshID = InstanceIDOf(mesh, "mesh");
     const SInt32 materialID = InstanceIDOf(material, "material");
@@ -113,6 +120,7 @@ void CommandBuffer_INTERNAL_CALL_DrawMesh(ScriptingObjectPtr self, ScriptingObje
 void CommandBuffer_DrawRenderer(ScriptingObjectPtr self, ScriptingObjectPtr renderer, ScriptingObjectPtr material,
                                 std::int32_t subMeshIndex, std::int32_t shaderPass)
 {
+    NotePictureChange("command buffer");
     RenderingCommandBuffer& buffer = Buffer(self);
     const SInt32 rendererID = InstanceIDOf(renderer, "renderer");
     const SInt32 materialID = InstanceIDOf(material, "material");
@@ -121,12 +129,14 @@ void CommandBuffer_DrawRenderer(ScriptingObjectPtr self, ScriptingObjectPtr rend
 
 void CommandBuffer_INTERNAL_CALL_SetRenderTarget(ScriptingObjectPtr self, ScriptTarget& target)
 {
+    NotePictureChange("command buffer");
     Buffer(self).SetRenderTarget(EngineTarget(target));
 }
 
 void CommandBuffer_INTERNAL_CALL_Blit(ScriptingObjectPtr self, ScriptTarget& source, ScriptTarget& destination,
                                       ScriptingObjectPtr material, std::int32_t pass)
 {
+    NotePictureChange("command buffer");
     RenderingCommandBuffer& buffer = Buffer(self);
     const SInt32 materialID = material != nullptr ? InstanceIDOf(material, "material") : 0;
     buffer.Blit(EngineTarget(source), EngineTarget(destination), materialID, pass);
@@ -135,6 +145,7 @@ void CommandBuffer_INTERNAL_CALL_Blit(ScriptingObjectPtr self, ScriptTarget& sou
 void CommandBuffer_INTERNAL_CALL_ClearRenderTarget(ScriptingObjectPtr self, bool clearDepth, bool clearColor,
                                                    OrvexEngine::Color& backgroundColor, float depth)
 {
+    NotePictureChange("command buffer");
     const UInt32 flags = (clearColor ? kGfxClearColor : 0u) | (clearDepth ? kGfxClearDepth : 0u);
     Buffer(self).ClearRenderTarget(flags, Reinterpreted<ColorRGBA>(backgroundColor), depth, 0);
 }
@@ -143,38 +154,45 @@ void CommandBuffer_GetTemporaryRT(ScriptingObjectPtr self, std::int32_t nameID, 
                                   std::int32_t depthBuffer, std::int32_t filter, std::int32_t format,
                                   std::int32_t readWrite, std::int32_t antiAliasing)
 {
+    NotePictureChange("command buffer");
     Buffer(self).GetTemporaryRT(nameID, width, height, depthBuffer, filter, format, readWrite, antiAliasing);
 }
 
 void CommandBuffer_ReleaseTemporaryRT(ScriptingObjectPtr self, std::int32_t nameID)
 {
+    NotePictureChange("command buffer");
     Buffer(self).ReleaseTemporaryRT(nameID);
 }
 
 void CommandBuffer_SetGlobalFloat(ScriptingObjectPtr self, std::int32_t nameID, float value)
 {
+    NotePictureChange("command buffer");
     Buffer(self).SetGlobalFloat(nameID, value);
 }
 
 void CommandBuffer_INTERNAL_CALL_SetGlobalVector(ScriptingObjectPtr self, std::int32_t nameID,
                                                  OrvexEngine::Vector4& value)
 {
+    NotePictureChange("command buffer");
     Buffer(self).SetGlobalVector(nameID, Reinterpreted<Vector4f>(value));
 }
 
 void CommandBuffer_INTERNAL_CALL_SetGlobalMatrix(ScriptingObjectPtr self, std::int32_t nameID,
                                                  OrvexEngine::Matrix4x4& value)
 {
+    NotePictureChange("command buffer");
     Buffer(self).SetGlobalMatrix(nameID, Reinterpreted<Matrix4x4f>(value));
 }
 
 void CommandBuffer_INTERNAL_CALL_SetGlobalTexture(ScriptingObjectPtr self, std::int32_t nameID, ScriptTarget& texture)
 {
+    NotePictureChange("command buffer");
     Buffer(self).SetGlobalTexture(nameID, EngineTarget(texture));
 }
 
 void CommandBuffer_IssuePluginEvent(ScriptingObjectPtr self, std::int32_t callbackID, std::int32_t eventID)
 {
+    NotePictureChange("command buffer");
     Buffer(self).IssuePluginEvent(callbackID, eventID);
 }
 

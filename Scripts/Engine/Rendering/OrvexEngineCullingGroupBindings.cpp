@@ -3,6 +3,7 @@
 #include "Platform/Kestro/Exception.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
@@ -114,6 +115,7 @@ ScriptingObjectPtr CullingGroup_get_targetCamera(ScriptingObjectPtr self)
 
 void CullingGroup_set_targetCamera(ScriptingObjectPtr self, ScriptingObjectPtr camera)
 {
+    NotePictureChange("script setter");
     ScriptCullingGroup& owned = Owned(self);
     Object* target = ScriptingObjectGetCachedPtr(camera);
     owned.group.SetTargetCamera(target != nullptr ? target->GetInstanceID() : 0);

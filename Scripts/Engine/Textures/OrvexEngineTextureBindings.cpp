@@ -7,6 +7,7 @@
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
@@ -55,11 +56,13 @@ std::int32_t Texture_Internal_GetHeight(ScriptingObjectPtr self)
 
 void Texture_set_filterMode(ScriptingObjectPtr self, std::int32_t mode)
 {
+    NotePictureChange("script setter");
     ScriptingReference<Texture>::GetNative(self)->SetFilterMode(mode);
 }
 
 void Texture_set_wrapMode(ScriptingObjectPtr self, std::int32_t mode)
 {
+    NotePictureChange("script setter");
     // Any mode but repeat clamps.
     ScriptingReference<Texture>::GetNative(self)->SetWrapMode(mode == kTexWrapRepeat ? kTexWrapRepeat : kTexWrapClamp);
 }
@@ -364,6 +367,7 @@ std::int32_t Texture_get_anisoLevel(ScriptingObjectPtr self)
 
 void Texture_set_anisoLevel(ScriptingObjectPtr self, std::int32_t level)
 {
+    NotePictureChange("script setter");
     ScriptingReference<Texture>::GetNative(self)->SetAnisoLevel(level);
 }
 
@@ -374,6 +378,7 @@ float Texture_get_mipMapBias(ScriptingObjectPtr self)
 
 void Texture_set_mipMapBias(ScriptingObjectPtr self, float bias)
 {
+    NotePictureChange("script setter");
     Texture& texture = *ScriptingReference<Texture>::GetNative(self);
     if (texture.GetSettings().m_MipBias == bias)
         return;

@@ -1,6 +1,7 @@
 #include "Runtime/Objects/GameObject/Transform/Transform.h"
 
 #include "Runtime/Core/Kernel/Containers/LabelledAllocator.h"
+#include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Core/Math/Matrix3x3.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
@@ -717,6 +718,7 @@ UInt32 Transform::NotifySelf(UInt32 mask)
 
 void Transform::NotifyTransformChanged(UInt32 mask)
 {
+    NotePictureChange("transform");
     // Depth first in sibling order: the first child is taken off the stack first.
     if (!(mask & (kTransformParentChanged | kTransformSiblingOrderChanged)))
     {

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Kernel/Startup/CommandLine.h"
 #include "Runtime/Core/Paths/PathNameUtility.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/ScreenshotCapture.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/CoreModuleClassList.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -106,8 +107,20 @@ void LoadFirstScenePhase()
     LoadFirstScene();
 }
 
+// What makes the player draw a frame whatever the engine's own changes say: a screenshot waiting
+// for the frame (the frame it captures must be drawn) and touches on the screen.
+bool PlatformNeedsFrame()
+{
+    return IsScreenshotRequested() || GetTouchCount() > 0;
+}
+
+// The player's frames leave out those whose picture would not change, unless "-renderEveryFrame"
+// asks for every frame to be drawn.
 void PlayerLoopPhase(bool noGraphics, bool performRendering)
 {
+    static const bool s_SkipUnchanged = !HasCommandLineArgument("renderEveryFrame");
+    if (GetSkipUnchangedFrames() != s_SkipUnchanged)
+        SetSkipUnchangedFrames(s_SkipUnchanged, &PlatformNeedsFrame);
     PlayerLoop(noGraphics, performRendering, nullptr);
 }
 
