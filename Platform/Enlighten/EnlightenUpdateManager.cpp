@@ -390,6 +390,9 @@ const Colour* MultithreadCpuUpdateManager::GetSystemExitance(const Geo::GeoGuid&
 
 void MultithreadCpuUpdateManager::RunStage(std::vector<WorkerTask>& tasks, const char* name)
 {
+    // A stage without tasks (no system to update) leaves the workers asleep.
+    if (tasks.empty())
+        return;
     if (m_ThreadGroup == nullptr)
     {
         for (WorkerTask& task : tasks)
