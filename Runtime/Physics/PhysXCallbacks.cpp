@@ -31,18 +31,32 @@ void RunKitTask(void* userData, UInt32)
     task->run();
     task->release();
 }
+
+thread_local bool t_TasksOnThisThread = false;
 } // namespace physx_callbacks_detail
 
 void PhysxJobDispatcher::submitTask(physx::PxBaseTask& task)
 {
-    if (GetJobQueue() == nullptr)
+    if (GetJobQueue() == nullptr || physx_callbacks_detail::t_TasksOnThisThread)
     {
         physx_callbacks_detail::RunKitTask(&task, 0);
         return;
     }
+    m_TasksScheduledAsJobs.fetch_add(1, std::memory_order_relaxed);
     JobFence fence;
     ScheduleJob(fence, &physx_callbacks_detail::RunKitTask, &task, kJobModeImmediate);
     ClearFenceWithoutSync(fence);
+}
+
+PhysxJobDispatcher::ScopedTasksOnThisThread::ScopedTasksOnThisThread(bool enabled)
+    : m_Previous(physx_callbacks_detail::t_TasksOnThisThread)
+{
+    physx_callbacks_detail::t_TasksOnThisThread = m_Previous || enabled;
+}
+
+PhysxJobDispatcher::ScopedTasksOnThisThread::~ScopedTasksOnThisThread()
+{
+    physx_callbacks_detail::t_TasksOnThisThread = m_Previous;
 }
 
 physx::PxU32 PhysxJobDispatcher::getWorkerCount() const

@@ -33,9 +33,31 @@ class PhysxJobDispatcher : public physx::PxCpuDispatcher
 {
 public:
     // One engine job that runs the task and then releases it; the fence is not kept. Without a job
-    // system (tools, tests) the task runs at once on the calling thread.
+    // system (tools, tests), or while the calling thread holds a ScopedTasksOnThisThread, the task
+    // runs at once on the calling thread.
     void submitTask(physx::PxBaseTask& task) override;
     physx::PxU32 getWorkerCount() const override;
+
+    // While one of these lives with `enabled` set, the tasks this thread submits run at once on
+    // it, the tasks they submit in turn as well; other threads' tasks are not affected. For work
+    // the thread would wait for anyway, when the work costs less than waking a worker does.
+    class ScopedTasksOnThisThread
+    {
+    public:
+        explicit ScopedTasksOnThisThread(bool enabled);
+        ~ScopedTasksOnThisThread();
+        ScopedTasksOnThisThread(const ScopedTasksOnThisThread&) = delete;
+        ScopedTasksOnThisThread& operator=(const ScopedTasksOnThisThread&) = delete;
+
+    private:
+        bool m_Previous;
+    };
+
+    // How many tasks went to the job system as jobs since the program started.
+    UInt64 GetTasksScheduledAsJobs() const { return m_TasksScheduledAsJobs.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<UInt64> m_TasksScheduledAsJobs{0};
 };
 
 class CompletionTask : public physx::PxLightCpuTask

@@ -12,6 +12,25 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
 
+namespace PhysicsFixedStepDetail
+{
+// No dynamic actor of the scene is awake: a step moves nothing.
+bool SceneAtRest(const physx::PxScene& scene)
+{
+    const physx::PxU32 count = scene.getNbActors(physx::kPxActorRigidDynamic);
+    if (count == 0)
+        return true;
+    dynamic_array<physx::PxRigidActor*> actors(count, kMemTempAlloc);
+    scene.getActors(physx::kPxActorRigidDynamic, actors.data(), count);
+    for (physx::PxRigidActor* actor : actors)
+    {
+        if (!static_cast<physx::PxRigidDynamic*>(actor)->isSleeping())
+            return false;
+    }
+    return true;
+}
+} // namespace PhysicsFixedStepDetail
+
 void PhysicsManager::FixedSimulate()
 {
     TimeManager* time = GetTimeManagerIfExists();
@@ -54,10 +73,15 @@ void PhysicsManager::FixedSimulate()
     m_VehicleSupport.Update(dt, *scene);
 
     // The step's tasks run as engine jobs; this thread helps until the completion task has run.
+    // A scene at rest steps in microseconds, less than waking a worker costs, and this thread
+    // only waits meanwhile: its tasks then run here.
     CompletionTask& completion = GetSceneCompletionTask();
     completion.Prepare(*scene);
-    scene->simulate(dt, &completion, nullptr, 0, true);
-    completion.removeReference();
+    {
+        PhysxJobDispatcher::ScopedTasksOnThisThread tasksHere(PhysicsFixedStepDetail::SceneAtRest(*scene));
+        scene->simulate(dt, &completion, nullptr, 0, true);
+        completion.removeReference();
+    }
     while (!completion.IsDone())
         ExecuteOneJobQueueJob();
     scene->fetchResults(true);

@@ -360,8 +360,9 @@ TEST_F(PhysicsManagerTest, FixedStepsSimulateTheSceneAndAddUpTheirTime)
 }
 
 // With the job system the step's task and the completion task run as jobs, on workers or on this
-// thread while it waits; every step still ends before FixedSimulate returns.
-TEST_F(PhysicsManagerTest, StepsRunAsJobsAndEndBeforeTheFixedStepReturns)
+// thread while it waits (or at once on this thread for a scene at rest, as this one is); every
+// step still ends before FixedSimulate returns.
+TEST_F(PhysicsManagerTest, StepsWithTheJobSystemEndBeforeTheFixedStepReturns)
 {
     CreateJobSystem();
     physx::PxScene* scene = GetPxScene();

@@ -1,6 +1,7 @@
 #include "Runtime/Physics/Rigidbody.h"
 
 #include "Platform/PhysX/PxJoints.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Modules/IRaycast.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
@@ -9,14 +10,17 @@
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Physics/Joint.h"
+#include "Runtime/Physics/PhysXCallbacks.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/SimulationEvents.h"
 #include "Runtime/Physics/Testing/PhysicsTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -163,6 +167,78 @@ TEST_F(RigidbodyTest, AKinematicBodyMovedByMovePositionPushesADynamicOne)
     }
     EXPECT_NEAR(2.0F, pusher->GetPosition().x, 1e-4F);
     EXPECT_GT(box->GetGameObject().QueryTransform()->GetPosition().x, 2.9F) << "pushed ahead of the pusher";
+}
+
+// A step moves only awake bodies: a scene without one steps on the calling thread, which waits
+// for the step anyway, and wakes no job worker; an awake body's step and its completion run as
+// jobs. The step count and the poses come out the same either way.
+TEST_F(RigidbodyTest, AStepOfASceneAtRestRunsOnTheCallingThreadAndAnAwakeBodysAsJobs)
+{
+    CreateJobSystem();
+    const PhysxJobDispatcher& dispatcher = GetPhysicsJobDispatcher();
+    physx::PxScene& scene = *GetPxScene();
+    NewBox("ground", Vector3f(0, -0.5F, 0), Vector3f(100, 1, 100));
+    const auto jobsOfOneStep = [&] {
+        const UInt64 before = dispatcher.GetTasksScheduledAsJobs();
+        const physx::PxU32 steps = scene.getStepCount();
+        Manager().FixedSimulate();
+        EXPECT_EQ(steps + 1, scene.getStepCount());
+        EXPECT_FALSE(scene.isSimulating());
+        return dispatcher.GetTasksScheduledAsJobs() - before;
+    };
+    EXPECT_EQ(0U, jobsOfOneStep()) << "only a static collider";
+
+    Rigidbody* body = NewBody("box", Vector3f(0, 0.5F, 0));
+    EXPECT_EQ(2U, jobsOfOneStep()) << "an awake body: the step and its completion";
+    body->GetActor()->putToSleep();
+    const float height = Height(*body);
+    EXPECT_EQ(0U, jobsOfOneStep()) << "the body asleep";
+    EXPECT_EQ(height, Height(*body));
+    body->GetActor()->wakeUp();
+    EXPECT_EQ(2U, jobsOfOneStep()) << "woken again";
+    DestroyJobSystem();
+}
+
+// Tasks submitted under the scope run before the submission returns, the tasks they submit as
+// well; the scope ends with the thread's previous choice.
+TEST(PhysicsJobDispatcher, TasksSubmittedUnderTheScopeRunAtOnceOnTheSubmittingThread)
+{
+    struct RecordingTask : physx::PxLightCpuTask
+    {
+        std::thread::id ranOn;
+        void run() override { ranOn = std::this_thread::get_id(); }
+        const char* getName() const override { return "recording"; }
+    };
+    CreateJobSystem();
+    PhysxJobDispatcher& dispatcher = GetPhysicsJobDispatcher();
+    const UInt64 before = dispatcher.GetTasksScheduledAsJobs();
+    {
+        PhysxJobDispatcher::ScopedTasksOnThisThread outer(true);
+        {
+            PhysxJobDispatcher::ScopedTasksOnThisThread inner(false);
+            RecordingTask task;
+            dispatcher.submitTask(task);
+            EXPECT_EQ(std::this_thread::get_id(), task.ranOn) << "an inner scope that is not enabled keeps the outer";
+        }
+        RecordingTask task;
+        dispatcher.submitTask(task);
+        EXPECT_EQ(std::this_thread::get_id(), task.ranOn);
+    }
+    EXPECT_EQ(before, dispatcher.GetTasksScheduledAsJobs());
+
+    std::atomic<bool> ran{false};
+    struct FlagTask : physx::PxLightCpuTask
+    {
+        std::atomic<bool>* ran = nullptr;
+        void run() override { ran->store(true); }
+        const char* getName() const override { return "flag"; }
+    } task;
+    task.ran = &ran;
+    dispatcher.submitTask(task);
+    EXPECT_EQ(before + 1, dispatcher.GetTasksScheduledAsJobs()) << "after the scope: a job again";
+    while (!ran.load())
+        ExecuteOneJobQueueJob();
+    DestroyJobSystem();
 }
 
 TEST_F(RigidbodyTest, TheModulePublishesIPhysicsAndForwardsToBodiesAndSettings)
