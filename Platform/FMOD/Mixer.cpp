@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace FMOD
@@ -38,7 +39,9 @@ struct Fault
     int times;
 };
 std::mutex g_FaultMutex;
-std::map<std::string, std::vector<Fault>> g_Faults; // queued in order per call
+std::map<std::string, std::vector<Fault>, std::less<>> g_Faults; // queued in order per call
+// Whether a fault was queued or a trace is installed: without either a call's check costs one load.
+std::atomic<bool> g_Checking{false};
 bool g_HaveFakeDrivers = false;
 Testing::FakeDrivers g_FakeDrivers;
 
@@ -46,10 +49,12 @@ std::vector<const char*>* g_Trace = nullptr;
 
 FMOD_RESULT Injected(const char* call)
 {
+    if (!g_Checking.load(std::memory_order_acquire))
+        return FMOD_OK;
     std::lock_guard<std::mutex> lock(g_FaultMutex);
     if (g_Trace)
         g_Trace->push_back(call);
-    auto it = g_Faults.find(call);
+    auto it = g_Faults.find(std::string_view(call));
     if (it == g_Faults.end() || it->second.empty())
         return FMOD_OK;
     Fault& fault = it->second.front();
@@ -223,6 +228,12 @@ struct SystemImpl : System
     std::thread timer;
     std::atomic<bool> timerRun{false};
     std::vector<float> mixBuffer;
+    // Mixing's room, kept from block to block: a block per depth of the group tree, a channel's
+    // own block and the effects' scratch.
+    std::vector<std::vector<float>> groupBlocks;
+    std::vector<float> channelBlock;
+    std::vector<float> effectScratch;
+    std::vector<ChannelImpl*> playingChannels;
 
     int outChannels() const { return ChannelsOfSpeakerMode(speakerMode); }
 };
@@ -587,21 +598,37 @@ void RunDSP(DSPImpl* dsp, float* buffer, float* scratch, unsigned int frames, in
     dsp->description.read(&dsp->state, scratch, buffer, frames, channels, channels);
 }
 
-void MixGroup(SystemImpl* sys, GroupImpl* group, float* out, unsigned int frames, std::uint64_t start, int& realVoices)
+// A block's room for a group at a depth of the group tree, zeroed; kept from block to block, so
+// that mixing allocates only when a block or the tree grows.
+float* GroupBlock(SystemImpl* sys, std::size_t depth, std::size_t count)
+{
+    if (sys->groupBlocks.size() <= depth)
+        sys->groupBlocks.resize(depth + 1);
+    std::vector<float>& block = sys->groupBlocks[depth];
+    block.assign(count, 0.0f);
+    return block.data();
+}
+
+// Mixes the group's tree into out; false when nothing of it could sound (no channel, effect or
+// reverb ran), and then out is left alone.
+bool MixGroup(SystemImpl* sys, GroupImpl* group, float* out, unsigned int frames, std::uint64_t start, int& realVoices,
+              std::size_t depth)
 {
     // A group whose head unit is inactive is not mixed: its channels keep their places.
     if (group->head != nullptr && !group->head->active)
-        return;
+        return false;
     const int outChannels = sys->outChannels();
     const std::size_t count = static_cast<std::size_t>(frames) * outChannels;
-    std::vector<float> local(count, 0.0f);
+    // Deeper groups may grow the list of blocks, which moves the vectors but not their data.
+    float* local = GroupBlock(sys, depth, count);
+    bool sounding = false;
     for (GroupImpl* child : group->children)
-        MixGroup(sys, child, local.data(), frames, start, realVoices);
-    for (auto& channel : sys->channels)
+        sounding |= MixGroup(sys, child, local, frames, start, realVoices, depth + 1);
+    for (ChannelImpl* ch : sys->playingChannels)
     {
-        ChannelImpl* ch = channel.get();
-        if (!ch->inUse || ch->ended || ch->group != group || ch->paused || GroupPaused(group))
+        if (ch->group != group || GroupPaused(group))
             continue;
+        sounding = true;
         // Beyond the real voices a channel goes on silently (virtual).
         bool audible = realVoices < sys->softwareChannels;
         if (audible)
@@ -609,13 +636,14 @@ void MixGroup(SystemImpl* sys, GroupImpl* group, float* out, unsigned int frames
         const float send = sys->reverbSending && audible ? Millibels(ch->reverb.Room) : 0.0f;
         if (send <= 0.0f)
         {
-            MixChannel(sys, ch, local.data(), frames, start, audible);
+            MixChannel(sys, ch, local, frames, start, audible);
             continue;
         }
         // A channel heard by a world reverb is mixed on its own first: its dry signal goes to the
         // group, the same at its room level to the reverbs.
-        std::vector<float> own(count, 0.0f);
-        MixChannel(sys, ch, own.data(), frames, start, audible);
+        sys->channelBlock.assign(count, 0.0f);
+        float* own = sys->channelBlock.data();
+        MixChannel(sys, ch, own, frames, start, audible);
         for (std::size_t i = 0; i < count; ++i)
         {
             local[i] += own[i];
@@ -626,13 +654,23 @@ void MixGroup(SystemImpl* sys, GroupImpl* group, float* out, unsigned int frames
     if (group == sys->master && sys->reverbSending)
         for (ReverbImpl* reverb : sys->reverbs)
             if (ReverbAudible(reverb))
-                RunReverb(sys, reverb, sys->reverbSend.data(), local.data(), frames);
-    std::vector<float> scratch(count);
+            {
+                sounding = true;
+                RunReverb(sys, reverb, sys->reverbSend.data(), local, frames);
+            }
+    sys->effectScratch.resize(count);
     for (DSPImpl* dsp : group->effects)
-        RunDSP(dsp, local.data(), scratch.data(), frames, outChannels);
+    {
+        // An effect may sound on silence (a tail, a generator).
+        sounding |= !dsp->bypass && dsp->active && dsp->description.read;
+        RunDSP(dsp, local, sys->effectScratch.data(), frames, outChannels);
+    }
+    if (!sounding)
+        return false;
     const float gain = group->mute ? 0.0f : group->volume;
     for (std::size_t i = 0; i < count; ++i)
         out[i] += local[i] * gain;
+    return true;
 }
 
 void MixFrames(SystemImpl* sys, float* out, unsigned int frames)
@@ -643,8 +681,14 @@ void MixFrames(SystemImpl* sys, float* out, unsigned int frames)
     sys->reverbSending = std::any_of(sys->reverbs.begin(), sys->reverbs.end(), ReverbAudible);
     if (sys->reverbSending)
         sys->reverbSend.assign(static_cast<std::size_t>(frames) * sys->outChannels(), 0.0f);
+    // The channels that play, in their order, found once for the block rather than by every group
+    // among all the voices.
+    sys->playingChannels.clear();
+    for (auto& channel : sys->channels)
+        if (channel->inUse && !channel->ended && !channel->paused)
+            sys->playingChannels.push_back(channel.get());
     if (sys->master)
-        MixGroup(sys, sys->master, out, frames, start, realVoices);
+        MixGroup(sys, sys->master, out, frames, start, realVoices, 0);
     sys->clock.store(start + frames, std::memory_order_relaxed);
 }
 
@@ -1026,17 +1070,20 @@ void InjectFault(const char* call, FMOD_RESULT result, int times)
 {
     std::lock_guard<std::mutex> lock(g_FaultMutex);
     g_Faults[call].push_back(Fault{result, times});
+    g_Checking.store(true, std::memory_order_release);
 }
 void ClearFaults()
 {
     std::lock_guard<std::mutex> lock(g_FaultMutex);
     g_Faults.clear();
     g_HaveFakeDrivers = false;
+    g_Checking.store(g_Trace != nullptr, std::memory_order_release);
 }
 void SetCallTrace(std::vector<const char*>* trace)
 {
     std::lock_guard<std::mutex> lock(g_FaultMutex);
     g_Trace = trace;
+    g_Checking.store(trace != nullptr || !g_Faults.empty(), std::memory_order_release);
 }
 void SetFakeDrivers(const FakeDrivers* drivers)
 {
