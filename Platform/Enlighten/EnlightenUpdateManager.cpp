@@ -135,10 +135,12 @@ void MultithreadCpuUpdateManager::RunCommandsLocked(std::unique_lock<std::mutex>
     {
         std::vector<std::function<void()>> work;
         work.swap(m_Queue);
+        m_WorkerBusy = true;
         lock.unlock();
         for (std::function<void()>& item : work)
             item();
         lock.lock();
+        m_WorkerBusy = false;
     }
     m_Done.notify_all();
 }
@@ -174,6 +176,13 @@ void MultithreadCpuUpdateManager::FlushCommands()
 
 void MultithreadCpuUpdateManager::Update()
 {
+    {
+        // Without a system or probe set a solve changes nothing; with no command waiting or
+        // running either, the worker is left asleep.
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_Queue.empty() && !m_WorkerBusy && m_Systems.empty() && m_ProbeSets.empty())
+            return;
+    }
     Post([this]() { Solve(); });
     FlushCommands();
 }

@@ -147,6 +147,7 @@ public:
 
     virtual void Release() = 0;
     // One step: the queued commands, then one solve of every system whose counter allows it.
+    // Nothing at all without systems, probe sets and queued commands.
     virtual void Update();
     // The system the manager makes for data; the owner's class in place of the plain one.
     virtual CpuSystem* CreateSystem(const RadSystemCore* core, const InputWorkspace* workspace,
@@ -256,6 +257,8 @@ private:
     std::condition_variable m_Wake;
     std::condition_variable m_Done;
     std::vector<std::function<void()>> m_Queue;
+    // Commands taken from the queue are running (on whichever thread runs them).
+    bool m_WorkerBusy = false;
     bool m_Running = false;
     bool m_Quit = false;
     std::thread m_Worker;

@@ -435,8 +435,13 @@ void PxScene::RebuildActor(PxActorCore& core) const
         scene.world->addRigidBody(static_cast<btRigidBody*>(object));
     }
     else
+    {
         scene.world->addCollisionObject(object, btBroadphaseProxy::StaticFilter,
                                         btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+        // Asleep, as the library keeps its own static bodies: a step leaves its box alone (a move
+        // updates it at once) and meets it only with awake bodies.
+        object->setActivationState(ISLAND_SLEEPING);
+    }
     core.inWorld = true;
     ++scene.insertedSinceOptimize;
 }
