@@ -62,6 +62,7 @@
 #include "Runtime/Player/PlayerPause.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -115,11 +116,26 @@ void CountFrameAndQuitAfterLast()
         auto seconds = [](UInt64 ticks) { return double(TicksToNanoseconds(ticks)) * 1e-9; };
         if (s_LastFrameEnd > 0.0)
         {
-            std::fprintf(s_FrameStats, "%.9f %.9f %u %.9f %.9f", seconds(work), now - s_LastFrameEnd, draws,
-                         cpu - s_LastFrameCPU, seconds(scripts));
+            // Formatted without stdio's number formatting, which would cost an idle frame a good
+            // part of its own processor time.
+            char line[24 * (5 + kFramePhaseCount)];
+            char* at = line;
+            // Room for 24 characters a number: a time beyond that (a clock gone wrong) is written 0.
+            auto fixed = [&](double value) {
+                const std::to_chars_result written = std::to_chars(at, at + 23, value, std::chars_format::fixed, 9);
+                at = written.ec == std::errc() ? written.ptr : std::to_chars(at, at + 23, 0).ptr;
+                *at++ = ' ';
+            };
+            fixed(seconds(work));
+            fixed(now - s_LastFrameEnd);
+            at = std::to_chars(at, at + 23, draws).ptr;
+            *at++ = ' ';
+            fixed(cpu - s_LastFrameCPU);
+            fixed(seconds(scripts));
             for (int phase = 0; phase < kFramePhaseCount; ++phase)
-                std::fprintf(s_FrameStats, " %.9f", seconds(GetFramePhaseTicks(FramePhase(phase))));
-            std::fputc('\n', s_FrameStats);
+                fixed(seconds(GetFramePhaseTicks(FramePhase(phase))));
+            at[-1] = '\n';
+            std::fwrite(line, 1, size_t(at - line), s_FrameStats);
         }
         ClearFramePhaseTicks();
         s_LastFrameEnd = now;

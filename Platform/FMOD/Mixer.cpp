@@ -212,6 +212,7 @@ struct SystemImpl : System
     GroupImpl* master = nullptr;
     DSPImpl* soundCard = nullptr;
     std::vector<std::unique_ptr<ChannelImpl>> channels;
+    int channelsInUse = 0; // of channels, those in use
     std::vector<SoundImpl*> sounds;
     std::vector<GroupImpl*> groups;
     std::vector<DSPImpl*> dsps;
@@ -684,9 +685,10 @@ void MixFrames(SystemImpl* sys, float* out, unsigned int frames)
     // The channels that play, in their order, found once for the block rather than by every group
     // among all the voices.
     sys->playingChannels.clear();
-    for (auto& channel : sys->channels)
-        if (channel->inUse && !channel->ended && !channel->paused)
-            sys->playingChannels.push_back(channel.get());
+    if (sys->channelsInUse > 0)
+        for (auto& channel : sys->channels)
+            if (channel->inUse && !channel->ended && !channel->paused)
+                sys->playingChannels.push_back(channel.get());
     if (sys->master)
         MixGroup(sys, sys->master, out, frames, start, realVoices, 0);
     sys->clock.store(start + frames, std::memory_order_relaxed);
@@ -1405,6 +1407,7 @@ FMOD_RESULT InitSystemLocked(SystemImpl* s, int maxchannels, void* extradriverda
     }
     s->activeOutput = output;
     s->channels.clear();
+    s->channelsInUse = 0;
     for (int i = 0; i < maxchannels; ++i)
     {
         s->channels.push_back(std::make_unique<ChannelImpl>());
@@ -1474,6 +1477,7 @@ FMOD_RESULT System::close()
         if (FMOD_CHANNEL_CALLBACK callback = ch->callback)
             callback(ch, FMOD_CHANNEL_CALLBACKTYPE_END, nullptr, nullptr);
         ch->inUse = false;
+        --s->channelsInUse;
     }
     for (SoundImpl* sound : std::vector<SoundImpl*>(s->sounds))
         sound->release();
@@ -1516,6 +1520,7 @@ FMOD_RESULT System::update()
             if (callback)
                 callback(ch, FMOD_CHANNEL_CALLBACKTYPE_END, nullptr, nullptr);
             ch->inUse = false;
+            --s->channelsInUse;
         }
     }
     return FMOD_OK;
@@ -1915,6 +1920,8 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
             }
     if (!ch)
         return FMOD_ERR_CHANNEL_ALLOC;
+    if (!ch->inUse)
+        ++s->channelsInUse;
     *ch = ChannelImpl();
     ch->system = s;
     ch->inUse = true;
@@ -1987,6 +1994,7 @@ FMOD_RESULT Sound::release()
             if (FMOD_CHANNEL_CALLBACK callback = ch->callback)
                 callback(ch.get(), FMOD_CHANNEL_CALLBACKTYPE_END, nullptr, nullptr);
             ch->inUse = false;
+            --s->channelsInUse;
         }
     std::erase(s->sounds, self);
     delete self;

@@ -643,7 +643,13 @@ bool PxScene::simulate(float elapsedTime, PxBaseTask* completionTask, void*, PxU
 
 void PxScene::RunStep()
 {
-    m_Core->world->stepSimulation(m_StepTime, 0, m_StepTime);
+    // With every body asleep (static actors are kept asleep) the library's step moves, wakes and
+    // touches nothing, yet still visits every collider: it is left out. The reports below still
+    // come from the contacts the bodies fell asleep with.
+    const bool allAsleep = std::all_of(m_Core->dynamics.begin(), m_Core->dynamics.end(),
+                                       [](const PxRigidDynamic* body) { return body->isSleeping(); });
+    if (!allAsleep)
+        m_Core->world->stepSimulation(m_StepTime, 0, m_StepTime);
     internal::CheckJointBreaks(*m_Core);
     BuildReports();
     m_StepCount.fetch_add(1, std::memory_order_acq_rel);
