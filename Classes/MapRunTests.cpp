@@ -279,7 +279,7 @@ TEST(MapRun, TheMetalDeviceShowsTheOfflineGoldenPictureToo)
 // A run asked for a picture that it could not store ends with status 1 after saying so: a folder
 // that is not there, a supersized picture the threaded device refuses. A folder given as the
 // picture is refused before the run, and kept: an empty one was removed and a picture stored under
-// its name.
+// its name. So is a run of one frame, whose picture would be presented only by the next.
 TEST(MapRun, AScreenshotThatIsNotStoredEndsTheRunWithAFailure)
 {
     TestTemporaryFolder folder;
@@ -305,11 +305,13 @@ TEST(MapRun, AScreenshotThatIsNotStoredEndsTheRunWithAFailure)
          1,
          "No screenshot was stored at " + folder.Path("big.png") + "."},
         {"an empty folder", emptyFolder, {}, 2, "-screenshot needs a file: " + emptyFolder + " is a folder."},
+        {"one frame", folder.Path("one.png"), {}, 2, "-screenshot needs -quitAfterFrames 2 or more"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> arguments{"-quitAfterFrames", "3", "-screenshot", c.picture};
+        const char* frames = std::string(c.name) == "one frame" ? "1" : "3";
+        std::vector<std::string> arguments{"-quitAfterFrames", frames, "-screenshot", c.picture};
         arguments.insert(arguments.end(), c.more.begin(), c.more.end());
         const PlayerRun run = RunPlayer(arguments, folder.Path());
         ASSERT_TRUE(run.exited && !run.stalled) << run.output;

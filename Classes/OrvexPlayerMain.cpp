@@ -356,9 +356,15 @@ int main(int argc, char** argv)
             PlayerCleanupProcess();
             return 2;
         }
+        // A frame's picture reaches the display while the next frame runs: the first frame of a
+        // run of one is never presented, so there would be nothing to store.
+        if (s_FramesBeforeQuit < 2)
+        {
+            PrintConsole("-screenshot needs -quitAfterFrames 2 or more: a frame is presented during the next one.\n");
+            PlayerCleanupProcess();
+            return 2;
+        }
         std::filesystem::remove(s_ScreenshotPath, error);
-        if (s_FramesBeforeQuit == 1)
-            RequestScreenshot(s_ScreenshotPath, s_ScreenshotFactor);
     }
 
     if (HasCommandLineArgument("frameStats"))
