@@ -258,8 +258,12 @@ void RendererScene::MarkVisible(const int* visible, int count, int firstHandle, 
         const int handle = firstHandle + visible[i];
         if (handle < 0 || handle >= nodeCount)
             continue;
-        const UInt8 marked = flags[handle] | kVisibleThisFrame;
-        flags[handle] = marked;
+        const UInt8 was = flags[handle];
+        const UInt8 marked = was | kVisibleThisFrame;
+        // A flag that is set already is not written again (a second camera, or a culling of
+        // the same frame again): its cache line stays shared by the threads that read it.
+        if (marked != was)
+            flags[handle] = marked;
         if (marked == kVisibleThisFrame && nodes[handle].renderer != nullptr)
             newlyVisible.push_back(handle);
     }

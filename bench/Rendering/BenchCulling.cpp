@@ -1,8 +1,11 @@
 // Culling 100,000 renderers against one camera: the engine's culling with its jobs on the calling
 // thread alone and on every worker, beside a plain loop that tests the same bounding boxes against
-// the same prepared planes. Printed: the all-worker time against the one-thread time (the aim is at
-// most 1.5 divided by the number of cores, a speed-up of two thirds of the cores) and the one-thread
-// time against the plain loop (the aim is a per-renderer cost within 1.5 times the plain test).
+// the same prepared planes, on one thread and on a thread per core. Printed: the all-worker time
+// against the one-thread time (the aim is at most 1.5 divided by the number of cores, a speed-up of
+// two thirds of the cores), the one-thread time against the plain loop (the aim is a per-renderer
+// cost within 1.5 times the plain test), and the all-worker time against the plain loop on every
+// core (within 1.5 times as well). The plain loop's own speed-up on every core, against the same
+// aim as the engine's, shows what the machine gives a program that does nothing but the tests.
 #include "Platform/Posix/ProcessorCount.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
@@ -18,7 +21,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace BenchCullingDetail
@@ -112,6 +118,69 @@ void BM_PlainPlaneLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRendererCount);
 }
 BENCHMARK(BM_PlainPlaneLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The plain loop on a thread per core: the threads take runs of 256 boxes from a shared counter
+// and write their visible indices in place, and wait for the next round spinning, so that no
+// wake-up is timed.
+void BM_PlainPlaneLoopOnAllCores(benchmark::State& state)
+{
+    CullResults results;
+    s_Camera->Cull(results);
+    const SceneCullingParameters& parameters = results.sceneCullParameters;
+    const RendererScene& scene = GetRendererScene();
+    const AABB* bounds = scene.GetDynamicBounds();
+    const int count = scene.GetDynamicNodeCount();
+    constexpr int kRun = 256;
+    std::vector<int> visible(static_cast<size_t>(count));
+    std::atomic<int> round{0}, nextRun{0}, finished{0}, written{0};
+    std::atomic<bool> quit{false};
+    const auto cullRuns = [&] {
+        int found = 0;
+        for (int run = nextRun.fetch_add(1); run * kRun < count; run = nextRun.fetch_add(1))
+        {
+            const int end = std::min(count, (run + 1) * kRun);
+            int at = run * kRun;
+            for (int i = run * kRun; i < end; ++i)
+            {
+                if (IntersectAABBBlockPlanes(bounds[i], parameters.preparedPlanes, parameters.preparedPlaneCount))
+                    visible[size_t(at++)] = i;
+            }
+            found += at - run * kRun;
+        }
+        written.fetch_add(found);
+    };
+    const int helpers = std::max(0, QueryProcessorCount() - 1);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < helpers; ++t)
+        threads.emplace_back([&] {
+            for (int seen = 0; !quit.load(std::memory_order_relaxed);)
+            {
+                if (round.load(std::memory_order_acquire) == seen)
+                    continue;
+                ++seen;
+                cullRuns();
+                finished.fetch_add(1, std::memory_order_release);
+            }
+        });
+    for (auto _ : state)
+    {
+        nextRun.store(0);
+        finished.store(0);
+        written.store(0);
+        round.fetch_add(1, std::memory_order_release);
+        cullRuns();
+        while (finished.load(std::memory_order_acquire) < helpers)
+        {
+        }
+        benchmark::DoNotOptimize(written.load());
+        benchmark::DoNotOptimize(visible.data());
+    }
+    quit.store(true);
+    for (std::thread& thread : threads)
+        thread.join();
+    state.SetItemsProcessed(state.iterations() * kRendererCount);
+}
+BENCHMARK(BM_PlainPlaneLoopOnAllCores)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace BenchCullingDetail
 
 int main(int argc, char** argv)
@@ -124,5 +193,7 @@ int main(int argc, char** argv)
     return RunBenchmarksWithRatios(
         argc, argv,
         {{"BM_CullOnAllWorkers/real_time", "BM_CullOnTheCallingThread/real_time", 1.5 / cores},
-         {"BM_CullOnTheCallingThread/real_time", "BM_PlainPlaneLoop/real_time", 1.5}});
+         {"BM_CullOnTheCallingThread/real_time", "BM_PlainPlaneLoop/real_time", 1.5},
+         {"BM_CullOnAllWorkers/real_time", "BM_PlainPlaneLoopOnAllCores/real_time", 1.5},
+         {"BM_PlainPlaneLoopOnAllCores/real_time", "BM_PlainPlaneLoop/real_time", 1.5 / cores}});
 }
