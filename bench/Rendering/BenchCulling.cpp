@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <pthread.h>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -94,15 +96,29 @@ void BM_CullOnAllWorkers(benchmark::State& state)
 }
 BENCHMARK(BM_CullOnAllWorkers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What the plain loops test: the scene's boxes and the planes of one culling of the camera.
+struct PlainLoopInput
+{
+    CullResults results;
+    const SceneCullingParameters* parameters = nullptr;
+    const AABB* bounds = nullptr;
+    int count = 0;
+    PlainLoopInput()
+    {
+        s_Camera->Cull(results);
+        parameters = &results.sceneCullParameters;
+        bounds = GetRendererScene().GetDynamicBounds();
+        count = GetRendererScene().GetDynamicNodeCount();
+    }
+};
+
 // The reference: the same boxes against the same planes, visible indices into an array.
 void BM_PlainPlaneLoop(benchmark::State& state)
 {
-    CullResults results;
-    s_Camera->Cull(results);
-    const SceneCullingParameters& parameters = results.sceneCullParameters;
-    const RendererScene& scene = GetRendererScene();
-    const AABB* bounds = scene.GetDynamicBounds();
-    const int count = scene.GetDynamicNodeCount();
+    const PlainLoopInput input;
+    const SceneCullingParameters& parameters = *input.parameters;
+    const AABB* bounds = input.bounds;
+    const int count = input.count;
     std::vector<int> visible(static_cast<size_t>(count));
     for (auto _ : state)
     {
@@ -119,17 +135,40 @@ void BM_PlainPlaneLoop(benchmark::State& state)
 }
 BENCHMARK(BM_PlainPlaneLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The plain loop on a thread per core: the threads take runs of 256 boxes from a shared counter
-// and write their visible indices in place, and wait for the next round spinning, so that no
-// wake-up is timed.
+// Keeps the calling thread on one processor while it lives, and puts it back on the ones it had.
+class ScopedProcessor
+{
+public:
+    explicit ScopedProcessor(int processor)
+    {
+        m_Restore = pthread_getaffinity_np(pthread_self(), sizeof(m_Previous), &m_Previous) == 0;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(processor, &one);
+        pthread_setaffinity_np(pthread_self(), sizeof(one), &one);
+    }
+    ~ScopedProcessor()
+    {
+        if (m_Restore)
+            pthread_setaffinity_np(pthread_self(), sizeof(m_Previous), &m_Previous);
+    }
+    ScopedProcessor(const ScopedProcessor&) = delete;
+    ScopedProcessor& operator=(const ScopedProcessor&) = delete;
+
+private:
+    cpu_set_t m_Previous;
+    bool m_Restore = false;
+};
+
+// The plain loop on a thread per core, each thread on a processor of its own: the threads take runs
+// of 256 boxes from a shared counter and write their visible indices in place, and wait for the
+// next round spinning, so that no wake-up is timed.
 void BM_PlainPlaneLoopOnAllCores(benchmark::State& state)
 {
-    CullResults results;
-    s_Camera->Cull(results);
-    const SceneCullingParameters& parameters = results.sceneCullParameters;
-    const RendererScene& scene = GetRendererScene();
-    const AABB* bounds = scene.GetDynamicBounds();
-    const int count = scene.GetDynamicNodeCount();
+    const PlainLoopInput input;
+    const SceneCullingParameters& parameters = *input.parameters;
+    const AABB* bounds = input.bounds;
+    const int count = input.count;
     constexpr int kRun = 256;
     std::vector<int> visible(static_cast<size_t>(count));
     std::atomic<int> round{0}, nextRun{0}, finished{0}, written{0};
@@ -150,9 +189,11 @@ void BM_PlainPlaneLoopOnAllCores(benchmark::State& state)
         written.fetch_add(found);
     };
     const int helpers = std::max(0, QueryProcessorCount() - 1);
+    const ScopedProcessor here(0);
     std::vector<std::thread> threads;
     for (int t = 0; t < helpers; ++t)
-        threads.emplace_back([&] {
+        threads.emplace_back([&, t] {
+            const ScopedProcessor own(t + 1);
             for (int seen = 0; !quit.load(std::memory_order_relaxed);)
             {
                 if (round.load(std::memory_order_acquire) == seen)
