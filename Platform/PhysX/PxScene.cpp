@@ -641,14 +641,17 @@ bool PxScene::simulate(float elapsedTime, PxBaseTask* completionTask, void*, PxU
     return true;
 }
 
+bool PxScene::isAtRest() const
+{
+    return std::all_of(m_Core->dynamics.begin(), m_Core->dynamics.end(),
+                       [](const PxRigidDynamic* body) { return body->isSleeping(); });
+}
+
 void PxScene::RunStep()
 {
-    // With every body asleep (static actors are kept asleep) the library's step moves, wakes and
-    // touches nothing, yet still visits every collider: it is left out. The reports below still
-    // come from the contacts the bodies fell asleep with.
-    const bool allAsleep = std::all_of(m_Core->dynamics.begin(), m_Core->dynamics.end(),
-                                       [](const PxRigidDynamic* body) { return body->isSleeping(); });
-    if (!allAsleep)
+    // The library's step of a scene at rest still visits every collider: it is left out. The
+    // reports below still come from the contacts the bodies fell asleep with.
+    if (!isAtRest())
         m_Core->world->stepSimulation(m_StepTime, 0, m_StepTime);
     internal::CheckJointBreaks(*m_Core);
     BuildReports();

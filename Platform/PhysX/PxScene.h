@@ -317,6 +317,9 @@ public:
     bool isSimulating() const { return m_Simulating; }
     // Steps run since the scene was made.
     PxU32 getStepCount() const { return m_StepCount.load(std::memory_order_acquire); }
+    // No dynamic actor is awake (static actors are kept asleep): a step would move, wake and touch
+    // nothing.
+    bool isAtRest() const;
 
     // The shapes with the scene-query flag that the ray from origin along the unit direction meets
     // within distance; see PxRaycastCallback. A ray that starts inside a shape meets it at distance

@@ -12,25 +12,6 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
 
-namespace PhysicsFixedStepDetail
-{
-// No dynamic actor of the scene is awake: a step moves nothing.
-bool SceneAtRest(const physx::PxScene& scene)
-{
-    const physx::PxU32 count = scene.getNbActors(physx::kPxActorRigidDynamic);
-    if (count == 0)
-        return true;
-    dynamic_array<physx::PxRigidActor*> actors(count, kMemTempAlloc);
-    scene.getActors(physx::kPxActorRigidDynamic, actors.data(), count);
-    for (physx::PxRigidActor* actor : actors)
-    {
-        if (!static_cast<physx::PxRigidDynamic*>(actor)->isSleeping())
-            return false;
-    }
-    return true;
-}
-} // namespace PhysicsFixedStepDetail
-
 void PhysicsManager::FixedSimulate()
 {
     TimeManager* time = GetTimeManagerIfExists();
@@ -78,7 +59,7 @@ void PhysicsManager::FixedSimulate()
     CompletionTask& completion = GetSceneCompletionTask();
     completion.Prepare(*scene);
     {
-        PhysxJobDispatcher::ScopedTasksOnThisThread tasksHere(PhysicsFixedStepDetail::SceneAtRest(*scene));
+        PhysxJobDispatcher::ScopedTasksOnThisThread tasksHere(scene->isAtRest());
         scene->simulate(dt, &completion, nullptr, 0, true);
         completion.removeReference();
     }
