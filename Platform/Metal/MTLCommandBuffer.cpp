@@ -101,9 +101,13 @@ MTLCommandQueue::~MTLCommandQueue()
         m_Stopping = true;
     }
     m_Wake.notify_all();
-    // The last reference may go on the completion thread itself, after its last handler.
+    // The last reference may go on the completion thread itself, with its last command buffer:
+    // the thread is left to end on its own, and told not to look at the queue again.
     if (m_Thread.get_id() == std::this_thread::get_id())
+    {
+        *m_DestroyedOnCompletionThread = true;
         m_Thread.detach();
+    }
     else if (m_Thread.joinable())
         m_Thread.join();
     // Destroying the pool frees the buffers it still has.
@@ -151,6 +155,8 @@ void MTLCommandQueue::Submit(std::shared_ptr<MTLCommandBuffer> buffer)
 
 void MTLCommandQueue::CompletionLoop()
 {
+    bool destroyed = false;
+    m_DestroyedOnCompletionThread = &destroyed;
     for (;;)
     {
         std::shared_ptr<MTLCommandBuffer> next;
@@ -168,6 +174,8 @@ void MTLCommandQueue::CompletionLoop()
         }
         next->Complete(waited != VK_SUCCESS);
         next.reset();
+        if (destroyed)
+            return;
     }
 }
 

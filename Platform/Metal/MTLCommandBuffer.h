@@ -75,6 +75,9 @@ private:
     std::condition_variable m_Wake;
     std::deque<std::shared_ptr<MTLCommandBuffer>> m_InFlight;
     bool m_Stopping = false;
+    // Set by the completion thread as it starts, used only on it: a flag of its own that the
+    // destructor sets when the queue's last reference goes on that thread.
+    bool* m_DestroyedOnCompletionThread = nullptr;
     std::thread m_Thread;
 };
 

@@ -6,8 +6,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <map>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace
@@ -285,6 +287,29 @@ TEST_F(MTLDeviceTest, CompletionHandlersRunInCommitOrder)
     buffers.back()->waitUntilCompleted();
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_EQ((std::vector<int>{0, 1, 2}), order);
+}
+
+// A queue whose last reference is its committed buffer's ends on its completion thread, with that
+// buffer, and the thread must not look at it afterwards (AddressSanitizer sees it if it does).
+TEST_F(MTLDeviceTest, AQueueWhoseLastReferenceIsACommittedBufferEndsOnItsCompletionThread)
+{
+    queue.reset();
+    for (int round = 0; round < 10; ++round)
+    {
+        std::shared_ptr<MTLCommandQueue> own = device->newCommandQueue();
+        const std::weak_ptr<MTLCommandQueue> watch = own;
+        std::promise<void> dropped;
+        std::shared_future<void> droppedFuture = dropped.get_future().share();
+        std::shared_ptr<MTLCommandBuffer> commands = own->commandBuffer();
+        // The handler holds the completion thread until this thread has let go of the queue.
+        commands->addCompletedHandler([droppedFuture](MTLCommandBuffer&) { droppedFuture.wait(); });
+        commands->commit();
+        commands.reset();
+        own.reset();
+        dropped.set_value();
+        while (!watch.expired())
+            std::this_thread::yield();
+    }
 }
 
 TEST_F(MTLDeviceTest, SampleCountsAreTheDevicesOwn)
