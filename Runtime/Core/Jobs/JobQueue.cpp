@@ -5,6 +5,7 @@
 #include "Runtime/Core/Kernel/Threads/AtomicQueue.h"
 #include "Runtime/Core/Kernel/Threads/AtomicStack.h"
 #include "Runtime/Core/Kernel/Threads/Mutex.h"
+#include "Runtime/Core/Kernel/Threads/SpinWait.h"
 #include "Runtime/Core/Kernel/Threads/Thread.h"
 #include "Runtime/Core/Kernel/Threads/ThreadId.h"
 #include "Runtime/Core/Kernel/Threads/WorkStealingQueue.h"
@@ -12,23 +13,9 @@
 
 #include <algorithm>
 #include <new>
-#include <sched.h>
 
 namespace JobQueueDetail
 {
-// Waiting threads give the processor to others when they find nothing to run.
-inline void YieldToOtherThreads()
-{
-    sched_yield();
-}
-
-inline void SpinPause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
 // Rounds an idle worker looks for work before it sleeps (a few tenths of a millisecond, see
 // IdleWait): long enough for the next job of a stream of jobs, short enough that a burst of jobs
 // once a frame does not keep every worker busy looking for the next one for a millisecond.
@@ -38,19 +25,6 @@ const int kWorkerSpinRounds = 80;
 const UInt64 kSmallStolenGroupNanoseconds = 1000;
 const UInt64 kMinStealPauseNanoseconds = 1000;
 const UInt64 kMaxStealPauseNanoseconds = 64000;
-
-// Pauses a little between two looks of a waiting thread; every 64th round gives the processor
-// away.
-inline void SpinWait(int round)
-{
-    if ((round & 63) == 0)
-    {
-        YieldToOtherThreads();
-        return;
-    }
-    for (int i = 0; i < 16; ++i)
-        SpinPause();
-}
 
 // An idle worker's pause between two looks for work doubles every 16 rounds, from 16 pauses to
 // 256: each look reads the other threads' deques, and every such read makes the owner's next push
@@ -455,7 +429,7 @@ void JobQueue::DropQueuedReference(JobGroup* group)
         return;
     // The completing thread may not have moved the tag on yet.
     while (group->jobList.Tag() & 1)
-        JobQueueDetail::SpinPause();
+        SpinPause();
     RecycleJobGroup(group);
 }
 
@@ -669,7 +643,7 @@ void JobQueue::WaitForFence(const JobFence& fence)
         }
         if (ExecuteReadyJob() || RunOwnGroup(own))
             continue;
-        JobQueueDetail::SpinWait(++idleRounds);
+        SpinWait(++idleRounds);
     }
     if (m_WorkerCount.load(std::memory_order_relaxed) == 0)
         DrainOneQueuedGroup();
@@ -768,12 +742,20 @@ void* JobQueue::WorkerLoop(void* self)
             idleRounds = JobQueueDetail::kWorkerSpinRounds - 1;
         }
         else
-            JobQueueDetail::YieldToOtherThreads();
+            YieldToOtherThreads();
     }
     return nullptr;
 }
 
 // ---- deques of the threads
+
+int JobQueue::GetCurrentThreadNumber() const
+{
+    for (const JobQueueDetail::DequeBinding& binding : JobQueueDetail::t_DequeBindings)
+        if (binding.serial == m_Serial && !binding.external)
+            return binding.slot;
+    return GetWorkerCount();
+}
 
 WorkStealingQueue* JobQueue::OwnDeque(bool claim)
 {

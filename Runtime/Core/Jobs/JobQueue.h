@@ -85,6 +85,11 @@ public:
     bool ExecuteMainThreadJob();
 
     int GetWorkerCount() const { return m_WorkerCount.load(std::memory_order_relaxed); }
+    // The calling thread's place among the threads that run jobs: its worker's number (0 to the
+    // worker count - 1) on a worker of this queue, the worker count on any other thread. The same
+    // worker keeps its number for its life, so that a loop that gives every thread the same part
+    // of its items each time finds them in that thread's cache.
+    int GetCurrentThreadNumber() const;
     const char* GetPoolName() const { return m_PoolName; }
     // One of ThreadPriority, for every worker.
     void SetWorkerPriority(int priority);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -63,6 +64,24 @@ void ChainJob(void* userData, UInt32)
 void RecordThread(void* userData, UInt32)
 {
     *static_cast<ThreadId*>(userData) = GetCurrentThreadID();
+}
+
+// Per job: the thread that ran it and the number the queue gave that thread.
+struct ThreadNumbers
+{
+    JobQueue* queue = nullptr;
+    std::vector<ThreadId> threads;
+    std::vector<int> numbers;
+    explicit ThreadNumbers(int count) : threads(size_t(count)), numbers(size_t(count), -1) {}
+};
+
+void RecordThreadNumber(void* userData, UInt32 index)
+{
+    ThreadNumbers* record = static_cast<ThreadNumbers*>(userData);
+    record->threads[index] = GetCurrentThreadID();
+    record->numbers[index] = record->queue->GetCurrentThreadNumber();
+    // Long enough for the jobs to spread over the workers.
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
 }
 }
 
@@ -381,6 +400,47 @@ TEST_P(JobQueueTest, ManyProducersWithStealingAndDependenciesRunEveryJobOnce)
     // Children left behind are done too; their fences can be waited for from here.
     for (StressJob& job : jobs)
         queue.SyncFence(job.childFence);
+}
+
+// A worker's number is its own, the same for every job it runs, below the worker count; every other
+// thread's is the worker count.
+TEST_P(JobQueueTest, EveryWorkerKeepsANumberOfItsOwnAndOtherThreadsShareTheWorkerCount)
+{
+    const int workers = queue.GetWorkerCount();
+    EXPECT_EQ(workers, queue.GetCurrentThreadNumber());
+    const int jobs = 200;
+    JobQueueTestsDetail::ThreadNumbers record(jobs);
+    record.queue = &queue;
+    JobFence fence;
+    queue.ScheduleJobForEach(fence, JobQueueTestsDetail::RecordThreadNumber, &record, jobs, nullptr);
+    queue.SyncFence(fence);
+    std::vector<ThreadId> threadOfNumber(static_cast<size_t>(workers), ThreadId{});
+    std::vector<bool> seen(size_t(workers), false);
+    for (int i = 0; i < jobs; ++i)
+    {
+        const int number = record.numbers[size_t(i)];
+        if (pthread_equal(record.threads[size_t(i)], GetCurrentThreadID()))
+        {
+            EXPECT_EQ(workers, number);
+            continue;
+        }
+        ASSERT_GE(number, 0);
+        ASSERT_LT(number, workers);
+        if (!seen[size_t(number)])
+        {
+            seen[size_t(number)] = true;
+            threadOfNumber[size_t(number)] = record.threads[size_t(i)];
+        }
+        EXPECT_TRUE(pthread_equal(threadOfNumber[size_t(number)], record.threads[size_t(i)])) << "number " << number;
+    }
+    // Another queue's worker is an other thread to this one.
+    JobQueue other(1, "Other Worker", "Other Jobs");
+    JobQueueTestsDetail::ThreadNumbers otherRecord(1);
+    otherRecord.queue = &queue;
+    JobFence otherFence;
+    other.ScheduleJobForEach(otherFence, JobQueueTestsDetail::RecordThreadNumber, &otherRecord, 1, nullptr);
+    other.SyncFence(otherFence);
+    EXPECT_EQ(workers, otherRecord.numbers[0]);
 }
 
 TEST(JobQueue, WithoutWorkersSyncFenceRunsJobsOnTheWaitingThread)

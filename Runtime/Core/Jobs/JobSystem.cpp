@@ -43,6 +43,11 @@ int GetJobQueueThreadCount()
     return JobSystemDetail::s_JobQueue != nullptr ? JobSystemDetail::s_JobQueue->GetWorkerCount() : 0;
 }
 
+int GetJobQueueCurrentThreadNumber()
+{
+    return JobSystemDetail::s_JobQueue != nullptr ? JobSystemDetail::s_JobQueue->GetCurrentThreadNumber() : 0;
+}
+
 void ScheduleJob(JobFence& fence, JobFunc* job, void* userData, int flags)
 {
     JobSystemDetail::Queue().ScheduleJob(fence, job, userData, flags);

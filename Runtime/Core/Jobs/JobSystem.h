@@ -19,6 +19,8 @@ void DestroyJobSystem();
 // Null outside the job system's life.
 JobQueue* GetJobQueue();
 int GetJobQueueThreadCount();
+// See JobQueue::GetCurrentThreadNumber; 0 without a job system.
+int GetJobQueueCurrentThreadNumber();
 
 void ScheduleJob(JobFence& fence, JobFunc* job, void* userData, int flags = kJobModeQueued);
 void ScheduleJobDepends(JobFence& fence, JobFunc* job, void* userData, const JobFence& dependency,

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Threads/SpinWait.h"
 #include "Runtime/Core/Kernel/Time/Clock.h"
 
 #include <algorithm>
@@ -23,13 +24,6 @@ inline size_t AlignUp(size_t value, size_t alignment)
 inline size_t ClampToBuffer(SInt64 end, size_t size)
 {
     return end <= 0 ? 0 : std::min(size_t(end), size);
-}
-
-inline void SpinPause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
 }
 
 inline double BlockedSecondsSince(UInt64 startTicks)
@@ -337,7 +331,7 @@ void StreamRingBuffer::WaitUntilAvailable(Side side, size_t end)
                 if (m_ReaderIdleCallback(m_ReaderIdleUserData) != 0)
                     spins = 0;
                 else
-                    StreamRingBufferDetail::SpinPause();
+                    SpinPause();
             }
             continue;
         }
