@@ -4,6 +4,7 @@
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
+#include "Runtime/Core/Kernel/Threads/SpinWait.h"
 #include "Runtime/Core/Math/Float4Simd.h"
 #include "Runtime/Core/Math/Geometry/Intersection.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -30,12 +31,19 @@ IOcclusionCulling* s_OcclusionCulling = nullptr;
 IExtraRendererList* s_ExtraRendererList = nullptr;
 Camera::FireOnPreCullHook s_FireOnPreCull = nullptr;
 
-// Renderer lists are cut into jobs of at least this many nodes, visible indices into batches of at
-// least this many records.
+// Lists are cut into ranges of at least this many nodes.
 const int kMinNodesPerCullJob = 256;
-const int kMinIndicesPerPrepareBatch = 500;
 
-// Every job of one scene culling and what they share. Lives until both fences passed.
+// Every job of one scene culling and what they share. Lives until their fence passed.
+//
+// One round of jobs culls the lists and writes the visible records. The ranges of the lists are
+// dealt out in blocks, one for every thread that runs jobs: a thread takes the ranges of its own
+// block first and then what is left of the others', so that the same worker culls the same nodes
+// and writes the same records culling after culling, from its own cache, while a thread that
+// starts late or is interrupted leaves its part to the others. A range's visible indices go to a
+// scratch array (a list's first range: straight into the list). The thread that culls the last
+// range lays out where every range's indices and records go; then each thread places and records
+// ranges, its own block's first again.
 struct SceneCullJobs
 {
     struct CullRange
@@ -46,55 +54,61 @@ struct SceneCullJobs
         int visibleCount;
     };
 
-    struct PrepareBatch
+    // Where a range's visible indices and records go, laid out once every range is culled.
+    struct RangePlace
     {
-        int list;
-        int start; // in the list's visible indices
-        int size;
-        bool sawDirty;                 // a renderer's transform info was still to be refreshed
-        dynamic_array<int> remembered; // visible-record positions wanting "OnWillRenderObject" or a type list
-        PrepareBatch() : list(0), start(0), size(0), sawDirty(false), remembered(kMemTempJobAlloc) {}
+        int listOffset;   // of its indices in the list's visible indices
+        int recordOffset; // of its records in the visible records
+    };
+
+    // What a range leaves for the gathering after the jobs, usually nothing: the flags below say
+    // whether any range left something, so that nobody reads every range's notes for nothing.
+    struct RangeNotes
+    {
+        dynamic_array<int> remembered{kMemTempJobAlloc}; // record positions wanting "OnWillRenderObject" or a type list
+        dynamic_array<int> newlyVisible{kMemTempJobAlloc}; // handles of the scene's nodes its renderers must be told of
+    };
+
+    // A thread's block of ranges, up to end: the next one to cull and the next one to record.
+    struct alignas(64) Block
+    {
+        int end = 0;
+        std::atomic<int> nextCull{0};
+        std::atomic<int> nextRecord{0};
     };
 
     static constexpr int kMaxRanges = kRendererListCount * kMaxCullingRangesPerList;
+    static constexpr int kMaxBlocks = 64;
 
-    CullResults* results;
-    const SceneCullingParameters* parameters;
+    CullResults* results = nullptr;
+    const SceneCullingParameters* parameters = nullptr;
     CullRange cullRanges[kMaxRanges];
-    int cullRangeCount;
-    PrepareBatch batches[kMaxRanges];
-    int batchCount;
-    int listStart[kRendererListCount];
+    int cullRangeCount = 0;
+    RangePlace places[kMaxRanges];
+    RangeNotes notes[kMaxRanges];
+    // Per list, where its ranges' visible indices wait in the scratch array.
+    int scratchStart[kRendererListCount] = {};
+    dynamic_array<int> scratch{kMemTempJobAlloc};
+    Block blocks[kMaxBlocks];
+    int blockCount = 0;
     // Per list, whether its nodes are the scene's, which know whether their renderers are clean
     // (the others' renderers are asked).
     bool sceneList[kRendererListCount] = {};
-    bool typeHasCallbacks[kRendererTypeCount];
-    bool sawDirty = false;
+    bool typeHasCallbacks[kRendererTypeCount] = {};
     // The scene whose nodes the jobs mark visible as they find them (lists 0 and 1, from the
     // handle of each list's first node), or null: then the scene's callback marks them after the
-    // jobs. Per range, the nodes it found that their renderers must be told of (usually none).
+    // jobs.
     RendererScene* markScene = nullptr;
     int markFirstHandle[kRendererListCount] = {};
-    struct RangeMarks
-    {
-        dynamic_array<int> newlyVisible{kMemTempJobAlloc};
-    };
-    RangeMarks marks[kMaxRanges];
 
-    // The jobs of a loop take its ranges (batches) in order, one at a time.
-    alignas(64) std::atomic<int> nextCullRange{0};
-    alignas(64) std::atomic<int> nextBatch{0};
-    // Ranges culled, and the ones whose visible indices are in their places in the list (the first
-    // movedRanges); `written` (visible indices placed per list) changes only while `moving` is held.
-    alignas(64) std::atomic<bool> moving{false};
-    int movedRanges = 0;
-    int written[kRendererListCount] = {};
-    std::atomic<bool> rangeCulled[kMaxRanges] = {};
-
-    SceneCullJobs()
-        : results(nullptr), parameters(nullptr), cullRangeCount(0), batchCount(0), listStart(), typeHasCallbacks()
-    {
-    }
+    alignas(64) std::atomic<int> rangesCulled{0};
+    // Set once the ranges' places are laid out, by the thread that culled the last range.
+    alignas(64) std::atomic<bool> laidOut{false};
+    // Set (only ever to true) by a range that remembered records or newly visible nodes, or met a
+    // renderer whose transform info was still to be refreshed.
+    alignas(64) std::atomic<bool> anyRemembered{false};
+    std::atomic<bool> anyNewlyVisible{false};
+    std::atomic<bool> sawDirty{false};
 };
 
 // The prepared planes of one culling held for a run of boxes, their absolute normals taken once:
@@ -244,12 +258,25 @@ private:
 [[gnu::always_inline]] inline bool IsNodeVisibleWithinPlanes(const SceneCullingParameters& parameters,
                                                              const SceneNode& node, const AABB& bounds);
 
+// Where a range's visible indices are written: a list's first range into the list itself (where
+// the occlusion query's candidates are narrowed in place), the others into the scratch array.
+int* CulledIndices(SceneCullJobs& jobs, const SceneCullJobs::CullRange& range)
+{
+    if (range.start == 0)
+        return jobs.results->visibleLists[range.list].indices;
+    return jobs.scratch.data() + jobs.scratchStart[range.list] + range.start;
+}
+
 // The range's visible nodes of the scene's lists are marked while they are still in the cache.
 void MarkRangeVisible(SceneCullJobs& jobs, int index, const int* visible, int count)
 {
     const int list = jobs.cullRanges[index].list;
-    if (jobs.markScene != nullptr && (list == kStaticRenderers || list == kDynamicRenderers))
-        jobs.markScene->MarkVisible(visible, count, jobs.markFirstHandle[list], jobs.marks[index].newlyVisible);
+    if (jobs.markScene == nullptr || (list != kStaticRenderers && list != kDynamicRenderers))
+        return;
+    dynamic_array<int>& newlyVisible = jobs.notes[index].newlyVisible;
+    jobs.markScene->MarkVisible(visible, count, jobs.markFirstHandle[list], newlyVisible);
+    if (!newlyVisible.empty())
+        jobs.anyNewlyVisible.store(true, std::memory_order_relaxed);
 }
 
 void CullOneRange(SceneCullJobs& jobs, int index)
@@ -257,7 +284,7 @@ void CullOneRange(SceneCullJobs& jobs, int index)
     SceneCullJobs::CullRange& range = jobs.cullRanges[index];
     const SceneCullingParameters& parameters = *jobs.parameters;
     const RendererCullData& list = parameters.renderers[range.list];
-    int* out = jobs.results->visibleLists[range.list].indices + range.start;
+    int* out = CulledIndices(jobs, range);
     int visible = 0;
     if (range.list == kStaticRenderers && jobs.results->usesOcclusion)
     {
@@ -297,75 +324,51 @@ void CullOneRange(SceneCullJobs& jobs, int index)
     MarkRangeVisible(jobs, index, out, visible);
 }
 
-// Each range's visible indices were written at the start of the range: they move to their places in
-// the list in range order, as soon as every range before them is in place. The thread that finished
-// the next range in line usually moves it at once, from its own cache, while the others still cull;
-// the one that holds `moving` also moves what finished meanwhile, and looks again after letting go,
-// so that no finished range waits for the combine.
-void MoveCulledRange(SceneCullJobs& jobs, int index)
+// Once every range is culled: the lists take their sizes, every range its places, and the records
+// their room (taken before culling: nothing is allocated).
+void LayOutRanges(SceneCullJobs& jobs)
+{
+    CullResults& results = *jobs.results;
+    int written[kRendererListCount] = {};
+    int records = 0;
+    for (int list = 0; list < kRendererListCount; ++list)
+    {
+        // Ranges are in list order: a list's records follow the ones of the lists before it.
+        for (int r = 0; r < jobs.cullRangeCount; ++r)
+        {
+            const SceneCullJobs::CullRange& range = jobs.cullRanges[r];
+            if (range.list != list)
+                continue;
+            jobs.places[r] = {written[list], records};
+            written[list] += range.visibleCount;
+            records += range.visibleCount;
+        }
+        results.visibleLists[list].size = written[list];
+    }
+    results.visibleNodes.resize_uninitialized(size_t(records));
+
+    const GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    for (int type = 0; type < kRendererTypeCount; ++type)
+        jobs.typeHasCallbacks[type] = callbacks.rendererTypeCulled[type].GetCount() > 0;
+}
+
+// The range's visible indices move to their place in the list, and their records are written.
+void RecordOneRange(SceneCullJobs& jobs, int index)
 {
     const SceneCullJobs::CullRange& range = jobs.cullRanges[index];
-    int* indices = jobs.results->visibleLists[range.list].indices;
-    int& written = jobs.written[range.list];
-    if (written != range.start && range.visibleCount > 0)
-        std::memmove(indices + written, indices + range.start, sizeof(int) * size_t(range.visibleCount));
-    written += range.visibleCount;
-}
-
-void MoveCulledRanges(SceneCullJobs& jobs)
-{
-    for (;;)
-    {
-        if (jobs.moving.exchange(true))
-            return;
-        int next = jobs.movedRanges;
-        while (next < jobs.cullRangeCount && jobs.rangeCulled[next].load())
-            MoveCulledRange(jobs, next++);
-        jobs.movedRanges = next;
-        jobs.moving.store(false);
-        if (next >= jobs.cullRangeCount || !jobs.rangeCulled[next].load())
-            return;
-    }
-}
-
-void CullRangesJob(void* userData, UInt32)
-{
-    SceneCullJobs& jobs = *static_cast<SceneCullJobs*>(userData);
-    for (int index = jobs.nextCullRange.fetch_add(1); index < jobs.cullRangeCount;
-         index = jobs.nextCullRange.fetch_add(1))
-    {
-        CullOneRange(jobs, index);
-        jobs.rangeCulled[index].store(true);
-        MoveCulledRanges(jobs);
-    }
-}
-
-void LayOutPrepareBatches(SceneCullJobs& jobs);
-
-// After the last range: every range is in place; the lists take their sizes, and the record
-// batches that the preparation jobs (already waiting for this) take are laid out.
-void CombineCullRanges(void* userData)
-{
-    SceneCullJobs& jobs = *static_cast<SceneCullJobs*>(userData);
-    MoveCulledRanges(jobs);
-    for (int list = 0; list < kRendererListCount; ++list)
-        jobs.results->visibleLists[list].size = jobs.written[list];
-    LayOutPrepareBatches(jobs);
-}
-
-void PrepareOneBatch(SceneCullJobs& jobs, int index)
-{
-    SceneCullJobs::PrepareBatch& batch = jobs.batches[index];
+    const SceneCullJobs::RangePlace place = jobs.places[index];
     CullResults& results = *jobs.results;
     const SceneCullingParameters& parameters = *jobs.parameters;
-    const RendererCullData& list = parameters.renderers[batch.list];
-    const SceneNode* nodes = list.nodes;
-    const bool sceneList = jobs.sceneList[batch.list];
-    const int* visible = results.visibleLists[batch.list].indices + batch.start;
-    const int firstPosition = jobs.listStart[batch.list] + batch.start;
-    VisibleNode* records = results.visibleNodes.data() + firstPosition;
-    const int count = batch.size;
+    const SceneNode* nodes = parameters.renderers[range.list].nodes;
+    const bool sceneList = jobs.sceneList[range.list];
+    const int count = range.visibleCount;
+    int* placed = results.visibleLists[range.list].indices + place.listOffset;
+    const int* visible = CulledIndices(jobs, range);
+    if (visible != placed && count > 0)
+        std::memcpy(placed, visible, sizeof(int) * size_t(count));
+    VisibleNode* records = results.visibleNodes.data() + place.recordOffset;
     bool sawDirty = false;
+    bool remembered = false;
     for (int i = 0; i < count; ++i)
     {
         const SceneNode& node = nodes[visible[i]];
@@ -392,68 +395,75 @@ void PrepareOneBatch(SceneCullJobs& jobs, int index)
                 record.lodFade = ComputeLODFade(node.lodGroup, node.lodMask, lod.states, lod.fades);
         }
         if (node.wantsOnWillRenderObject || (type < kRendererTypeCount && jobs.typeHasCallbacks[type]))
-            batch.remembered.push_back(firstPosition + i);
-    }
-    batch.sawDirty = sawDirty;
-}
-
-void PrepareBatchesJob(void* userData, UInt32)
-{
-    SceneCullJobs& jobs = *static_cast<SceneCullJobs*>(userData);
-    for (int index = jobs.nextBatch.fetch_add(1); index < jobs.batchCount; index = jobs.nextBatch.fetch_add(1))
-        PrepareOneBatch(jobs, index);
-}
-
-// Sizes the records (within the room taken before culling: nothing is allocated) and cuts every
-// list's visible indices into batches.
-void LayOutPrepareBatches(SceneCullJobs& jobs)
-{
-    CullResults& results = *jobs.results;
-    int total = 0;
-    for (int list = 0; list < kRendererListCount; ++list)
-    {
-        jobs.listStart[list] = total;
-        total += results.visibleLists[list].size;
-    }
-    results.visibleNodes.resize_uninitialized(size_t(total));
-
-    const GlobalCallbacks& callbacks = GetGlobalCallbacks();
-    for (int type = 0; type < kRendererTypeCount; ++type)
-        jobs.typeHasCallbacks[type] = callbacks.rendererTypeCulled[type].GetCount() > 0;
-
-    jobs.batchCount = 0;
-    for (int list = 0; list < kRendererListCount; ++list)
-    {
-        const int count = results.visibleLists[list].size;
-        if (count == 0)
-            continue;
-        BlockRange ranges[kMaxCullingRangesPerList];
-        const int rangeCount = ConfigureCullingRanges(ranges, count, kMinIndicesPerPrepareBatch);
-        for (int r = 0; r < rangeCount; ++r)
         {
-            SceneCullJobs::PrepareBatch& batch = jobs.batches[jobs.batchCount++];
-            batch.list = list;
-            batch.start = ranges[r].startIndex;
-            batch.size = ranges[r].rangeSize;
-            batch.remembered.clear();
+            jobs.notes[index].remembered.push_back(place.recordOffset + i);
+            remembered = true;
         }
     }
+    if (sawDirty)
+        jobs.sawDirty.store(true, std::memory_order_relaxed);
+    if (remembered)
+        jobs.anyRemembered.store(true, std::memory_order_relaxed);
 }
 
-// After the batches: the renderers that scripts or per-type callbacks want, in list order.
+// The next range of the thread's own block that the step (culling or recording) has not taken,
+// else one of the blocks after it; -1 when every range is taken.
+int TakeRange(SceneCullJobs& jobs, int home, std::atomic<int> SceneCullJobs::Block::*next)
+{
+    for (int k = 0; k < jobs.blockCount; ++k)
+    {
+        SceneCullJobs::Block& block = jobs.blocks[(home + k) % jobs.blockCount];
+        std::atomic<int>& counter = block.*next;
+        // A look first: an empty block's counter is only read, and its line stays shared.
+        if (counter.load(std::memory_order_relaxed) >= block.end)
+            continue;
+        const int index = counter.fetch_add(1, std::memory_order_relaxed);
+        if (index < block.end)
+            return index;
+    }
+    return -1;
+}
+
+void CullAndRecordJob(void* userData, UInt32)
+{
+    SceneCullJobs& jobs = *static_cast<SceneCullJobs*>(userData);
+    const int home = GetJobQueueCurrentThreadNumber() % jobs.blockCount;
+    for (int index = TakeRange(jobs, home, &SceneCullJobs::Block::nextCull); index >= 0;
+         index = TakeRange(jobs, home, &SceneCullJobs::Block::nextCull))
+    {
+        CullOneRange(jobs, index);
+        if (jobs.rangesCulled.fetch_add(1, std::memory_order_acq_rel) + 1 == jobs.cullRangeCount)
+        {
+            LayOutRanges(jobs);
+            jobs.laidOut.store(true, std::memory_order_release);
+        }
+    }
+    // Every range is taken, by threads running this job: the last of them is a few microseconds
+    // away.
+    for (int round = 1; !jobs.laidOut.load(std::memory_order_acquire); ++round)
+        SpinWait(round);
+    for (int index = TakeRange(jobs, home, &SceneCullJobs::Block::nextRecord); index >= 0;
+         index = TakeRange(jobs, home, &SceneCullJobs::Block::nextRecord))
+        RecordOneRange(jobs, index);
+}
+
+// After the jobs: the renderers that scripts or per-type callbacks want, in list order.
 void GatherRememberedRenderers(void* userData)
 {
     SceneCullJobs& jobs = *static_cast<SceneCullJobs*>(userData);
     CullResults& results = *jobs.results;
-    for (int b = 0; b < jobs.batchCount; ++b)
+    if (!jobs.anyRemembered.load(std::memory_order_relaxed))
+        return;
+    for (int r = 0; r < jobs.cullRangeCount; ++r)
     {
-        jobs.sawDirty = jobs.sawDirty || jobs.batches[b].sawDirty;
-        for (int position : jobs.batches[b].remembered)
+        const SceneCullJobs::RangePlace place = jobs.places[r];
+        const int list = jobs.cullRanges[r].list;
+        for (int position : jobs.notes[r].remembered)
         {
             const VisibleNode& record = results.visibleNodes[position];
-            const int list = jobs.batches[b].list;
-            const SceneNode& node = jobs.parameters->renderers[list]
-                                        .nodes[results.visibleLists[list].indices[position - jobs.listStart[list]]];
+            const int listPosition = place.listOffset + (position - place.recordOffset);
+            const SceneNode& node =
+                jobs.parameters->renderers[list].nodes[results.visibleLists[list].indices[listPosition]];
             if (node.wantsOnWillRenderObject)
                 results.willRenderObjectRenderers.push_back(record.renderer);
             const int type = record.renderer->GetRendererType();
@@ -846,16 +856,19 @@ void CullScene(Camera& camera, CullResults& results)
         jobs->markFirstHandle[kDynamicRenderers] = scene.GetStaticNodeCount();
     }
 
-    // Room for a record of every node the lists hold is taken here, so that the renderer jobs'
-    // combine step only sets the size: this thread's heap hands the same memory out culling after
-    // culling, warm in the caches, where a worker's heap would give each culling memory last
-    // touched long ago.
+    // Room for a record of every node the lists hold is taken here, so that laying out the records
+    // only sets the size: this thread's heap hands the same memory out culling after culling, warm
+    // in the caches, where a worker's heap would give each culling memory last touched long ago.
+    // The scratch array of the visible indices likewise.
     int nodeCount = 0;
-    for (const RendererCullData& list : parameters.renderers)
-        nodeCount += list.count;
+    for (int list = 0; list < kRendererListCount; ++list)
+    {
+        jobs->scratchStart[list] = nodeCount;
+        nodeCount += parameters.renderers[list].count;
+    }
     results.visibleNodes.reserve(size_t(nodeCount));
 
-    // 1. The renderer jobs: every non-empty list cut into ranges of at least 256 nodes.
+    // 1. The ranges: every non-empty list cut into ranges of at least 256 nodes.
     for (int list = 0; list < kRendererListCount; ++list)
     {
         const int count = parameters.renderers[list].count;
@@ -871,34 +884,36 @@ void CullScene(Camera& camera, CullResults& results)
         for (int r = 0; r < rangeCount; ++r)
             jobs->cullRanges[jobs->cullRangeCount++] = {list, ranges[r].startIndex, ranges[r].rangeSize, 0};
     }
-    // A culling of one range (a scene of a few hundred renderers) runs here, and its records too
-    // when they are one batch: a worker would first have to wake and start, and the calling thread
-    // would only wait for it.
-    const bool cullHere = jobs->cullRangeCount <= 1 && !results.usesOcclusion;
-    if (cullHere)
-        RunCullingJobsHere(&CullRangesJob, jobs, jobs->cullRangeCount, &CombineCullRanges);
-    else
-        ScheduleCullingJobs(results.sceneCullingFence, &CullRangesJob, jobs,
-                            CalculateCullingJobCount(jobs->cullRangeCount), &CombineCullRanges,
-                            &results.occlusionFence);
-
-    // 2. The visible records, after the renderer jobs. Marks made from here on are scripts (and
-    // became-visible handlers) moving what they draw.
-    const UInt32 dirtyMarks = BaseRenderer::GetDirtyMarkCount();
-    if (cullHere && jobs->batchCount <= 1)
-        RunCullingJobsHere(&PrepareBatchesJob, jobs, jobs->batchCount, &GatherRememberedRenderers);
-    else if (cullHere)
-        ScheduleCullingJobs(results.prepareFence, &PrepareBatchesJob, jobs, CalculateCullingJobCount(jobs->batchCount),
-                            &GatherRememberedRenderers);
-    else
+    for (int r = 0; r < jobs->cullRangeCount; ++r)
     {
-        // The record jobs are scheduled now, one for every thread that runs jobs, so that they
-        // start as soon as the renderer jobs' combine step has laid out their batches; there is no
-        // job in between that would first have to start and hand the batches on.
-        ScheduleCullingJobs(results.prepareFence, &PrepareBatchesJob, jobs,
-                            CalculateCullingJobCount(SceneCullJobs::kMaxRanges), &GatherRememberedRenderers,
-                            &results.sceneCullingFence);
+        if (jobs->cullRanges[r].start > 0)
+        {
+            jobs->scratch.resize_uninitialized(size_t(nodeCount));
+            break;
+        }
     }
+
+    // 2. The jobs, one for every thread that runs jobs, each with its block of ranges. A culling of
+    // one range (a scene of a few hundred renderers) runs here: a worker would first have to wake
+    // and start, and the calling thread would only wait for it.
+    const int jobCount = CalculateCullingJobCount(jobs->cullRangeCount);
+    jobs->blockCount = std::clamp(jobCount, 1, SceneCullJobs::kMaxBlocks);
+    for (int b = 0; b < jobs->blockCount; ++b)
+    {
+        SceneCullJobs::Block& block = jobs->blocks[b];
+        const int first = b * jobs->cullRangeCount / jobs->blockCount;
+        block.end = (b + 1) * jobs->cullRangeCount / jobs->blockCount;
+        block.nextCull.store(first, std::memory_order_relaxed);
+        block.nextRecord.store(first, std::memory_order_relaxed);
+    }
+    const UInt32 dirtyMarks = BaseRenderer::GetDirtyMarkCount();
+    if (jobs->cullRangeCount == 0)
+        LayOutRanges(*jobs);
+    else if (jobs->cullRangeCount == 1 && !results.usesOcclusion)
+        RunCullingJobsHere(&CullAndRecordJob, jobs, 1, &GatherRememberedRenderers);
+    else
+        ScheduleCullingJobs(results.sceneCullingFence, &CullAndRecordJob, jobs, jobCount, &GatherRememberedRenderers,
+                            &results.occlusionFence, kJobModeImmediate);
 
     // 3. Lights.
     if (parameters.cullLightsAndShadows && s_LightCulling != nullptr)
@@ -911,9 +926,9 @@ void CullScene(Camera& camera, CullResults& results)
         // The jobs marked the scene's nodes: its callback only tells the renderers newly visible,
         // static ones first, both lists in their order.
         dynamic_array<int> newlyVisible(kMemTempAlloc);
-        for (int r = 0; r < jobs->cullRangeCount; ++r)
+        for (int r = 0; jobs->anyNewlyVisible.load(std::memory_order_relaxed) && r < jobs->cullRangeCount; ++r)
         {
-            for (int handle : jobs->marks[r].newlyVisible)
+            for (int handle : jobs->notes[r].newlyVisible)
                 newlyVisible.push_back(handle);
         }
         scene.SetPremarkedCulling(results.visibleLists, &newlyVisible);
@@ -924,14 +939,13 @@ void CullScene(Camera& camera, CullResults& results)
         GetGlobalCallbacks().afterSceneCulling.Invoke(results.visibleLists, parameters.renderers);
 
     // 5. The per-type lists.
-    SyncCullingJobs(results.prepareFence);
     for (int type = 0; type < kRendererTypeCount; ++type)
     {
         const dynamic_array<BaseRenderer*>& visible = results.visibleByRendererType[type];
         if (!visible.empty())
             GetGlobalCallbacks().rendererTypeCulled[type].Invoke(visible.data(), int(visible.size()), camera);
     }
-    const bool recordsStale = jobs->sawDirty;
+    const bool recordsStale = jobs->sawDirty.load(std::memory_order_relaxed);
     ORVEX_DELETE(jobs, kMemTempJobAlloc);
 
     // 6. Scripts: renderers removed meanwhile leave the scene after the camera.

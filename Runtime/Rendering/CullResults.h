@@ -163,7 +163,6 @@ struct CullResults
     IndexList visibleLists[kRendererListCount];
     bool usesOcclusion = false;
     void* occlusionQuery = nullptr;
-    JobFence prepareFence;
 
     dynamic_array<VisibleNode> visibleNodes;
     dynamic_array<BaseRenderer*> willRenderObjectRenderers;

@@ -54,8 +54,10 @@ inline void RunCullingJobsHere(JobFunc* job, void* userData, int count, JobCombi
         combine(userData);
 }
 
+// flags: kJobModeImmediate for jobs that every worker should start on at once (the calling thread
+// waits for them soon), instead of waiting for a thread to release them.
 inline void ScheduleCullingJobs(JobFence& fence, JobFunc* job, void* userData, int count, JobCombineFunc* combine,
-                                const JobFence* dependency = nullptr)
+                                const JobFence* dependency = nullptr, int flags = kJobModeQueued)
 {
     if (GetJobQueue() == nullptr)
     {
@@ -63,9 +65,9 @@ inline void ScheduleCullingJobs(JobFence& fence, JobFunc* job, void* userData, i
         return;
     }
     if (dependency != nullptr)
-        ScheduleJobForEachDepends(fence, job, userData, count, combine, *dependency);
+        ScheduleJobForEachDepends(fence, job, userData, count, combine, *dependency, flags);
     else
-        ScheduleJobForEach(fence, job, userData, count, combine);
+        ScheduleJobForEach(fence, job, userData, count, combine, flags);
 }
 
 inline void SyncCullingJobs(JobFence& fence)

@@ -160,57 +160,52 @@ private:
     bool m_Restore = false;
 };
 
-// The plain loop on a thread per core, each thread on a processor of its own: the threads take runs
-// of 256 boxes from a shared counter and write their visible indices in place, and wait for the
-// next round spinning, so that no wake-up is timed.
+// The plain loop on a thread per core, each thread on a processor of its own: every thread tests
+// the same share of the boxes each round (so that they stay in its cache) and writes its visible
+// indices in place, and waits for the next round spinning, so that no wake-up is timed.
 void BM_PlainPlaneLoopOnAllCores(benchmark::State& state)
 {
     const PlainLoopInput input;
     const SceneCullingParameters& parameters = *input.parameters;
     const AABB* bounds = input.bounds;
     const int count = input.count;
-    constexpr int kRun = 256;
+    const int threadCount = std::max(1, QueryProcessorCount());
+    const int share = (count + threadCount - 1) / threadCount;
     std::vector<int> visible(static_cast<size_t>(count));
-    std::atomic<int> round{0}, nextRun{0}, finished{0}, written{0};
+    std::atomic<int> round{0}, finished{0}, written{0};
     std::atomic<bool> quit{false};
-    const auto cullRuns = [&] {
-        int found = 0;
-        for (int run = nextRun.fetch_add(1); run * kRun < count; run = nextRun.fetch_add(1))
+    const auto cullShare = [&](int thread) {
+        const int start = std::min(count, thread * share);
+        const int end = std::min(count, start + share);
+        int at = start;
+        for (int i = start; i < end; ++i)
         {
-            const int end = std::min(count, (run + 1) * kRun);
-            int at = run * kRun;
-            for (int i = run * kRun; i < end; ++i)
-            {
-                if (IntersectAABBBlockPlanes(bounds[i], parameters.preparedPlanes, parameters.preparedPlaneCount))
-                    visible[size_t(at++)] = i;
-            }
-            found += at - run * kRun;
+            if (IntersectAABBBlockPlanes(bounds[i], parameters.preparedPlanes, parameters.preparedPlaneCount))
+                visible[size_t(at++)] = i;
         }
-        written.fetch_add(found);
+        written.fetch_add(at - start);
     };
-    const int helpers = std::max(0, QueryProcessorCount() - 1);
     const ScopedProcessor here(0);
     std::vector<std::thread> threads;
-    for (int t = 0; t < helpers; ++t)
+    for (int t = 1; t < threadCount; ++t)
         threads.emplace_back([&, t] {
-            const ScopedProcessor own(t + 1);
+            const ScopedProcessor own(t);
             for (int seen = 0; !quit.load(std::memory_order_relaxed);)
             {
                 if (round.load(std::memory_order_acquire) == seen)
                     continue;
                 ++seen;
-                cullRuns();
+                cullShare(t);
                 finished.fetch_add(1, std::memory_order_release);
             }
         });
     for (auto _ : state)
     {
-        nextRun.store(0);
         finished.store(0);
         written.store(0);
         round.fetch_add(1, std::memory_order_release);
-        cullRuns();
-        while (finished.load(std::memory_order_acquire) < helpers)
+        cullShare(0);
+        while (finished.load(std::memory_order_acquire) < threadCount - 1)
         {
         }
         benchmark::DoNotOptimize(written.load());
