@@ -433,7 +433,7 @@ TEST_P(JobQueueTest, EveryWorkerKeepsANumberOfItsOwnAndOtherThreadsShareTheWorke
         }
         EXPECT_TRUE(pthread_equal(threadOfNumber[size_t(number)], record.threads[size_t(i)])) << "number " << number;
     }
-    // Another queue's worker is an other thread to this one.
+    // To this queue, a worker of another queue is one of the other threads.
     JobQueue other(1, "Other Worker", "Other Jobs");
     JobQueueTestsDetail::ThreadNumbers otherRecord(1);
     otherRecord.queue = &queue;
