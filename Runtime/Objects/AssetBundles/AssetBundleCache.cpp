@@ -10,6 +10,7 @@
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Paths/PathNameUtility.h"
 #include "Runtime/Core/Utilities/GUID.h"
 
@@ -609,6 +610,15 @@ void JoinCacheIndexAtExit()
     if (s_Manager != nullptr)
         s_Manager->GetCurrentCache().WaitForIndex();
 }
+
+// The runtime's cleanup joins it as well, before the file system that the scan reads goes away: the
+// exit handler alone runs after it, when a long scan (a large cache, a loaded machine) would find
+// no file system.
+void JoinCacheIndexAtRuntimeCleanup(void*)
+{
+    JoinCacheIndexAtExit();
+}
+RuntimeInitializeAndCleanup s_JoinCacheIndexAtRuntimeCleanup(nullptr, &JoinCacheIndexAtRuntimeCleanup);
 } // namespace AssetBundleCacheDetail
 
 CachingManager& GetCachingManager()
