@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <pthread.h>
+#include <sched.h>
 #include <thread>
 #include <unistd.h>
 
@@ -28,7 +30,34 @@ TEST(ProcessorCount, IsAskedAgainUntilThePlatformAnswersAPositiveNumberThenKept)
     EXPECT_EQ(6, cache.Get());
     EXPECT_EQ(3, s_Asked);
 
-    EXPECT_EQ(int(sysconf(_SC_NPROCESSORS_ONLN)), QueryProcessorCount());
+    EXPECT_GE(QueryProcessorCount(), 1);
+    EXPECT_LE(QueryProcessorCount(), int(sysconf(_SC_NPROCESSORS_ONLN)));
+}
+
+// A process confined to some processors (taskset, a container's cpuset) counts only those: a
+// thread confined to one answers 1, and the whole process's answer is its allowed set.
+TEST(ProcessorCount, CountsOnlyTheProcessorsTheProcessMayRunOn)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof(allowed), &allowed));
+    EXPECT_EQ(CPU_COUNT(&allowed), ProcessorCountDetail::QuerySystem());
+
+    int confinedAnswer = 0;
+    std::thread confined([&] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &allowed))
+            {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        if (pthread_setaffinity_np(pthread_self(), sizeof(one), &one) == 0)
+            confinedAnswer = ProcessorCountDetail::QuerySystem();
+    });
+    confined.join();
+    EXPECT_EQ(1, confinedAnswer);
 }
 
 TEST(SystemQueries, MemoryAndMachineComeFromTheHost)

@@ -1,11 +1,23 @@
 #include "Platform/Posix/ProcessorCount.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 namespace ProcessorCountDetail
 {
+// The processors this process may run on: all the machine's online ones unless the process was
+// confined to fewer (taskset, a container's cpuset), where a worker per online processor would
+// only take turns on the few it has.
 int QuerySystem()
 {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
+    {
+        const int count = CPU_COUNT(&allowed);
+        if (count > 0)
+            return count;
+    }
     long count = sysconf(_SC_NPROCESSORS_ONLN);
     return count > 0 && count < (1L << 20) ? int(count) : 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The number of CPUs of the machine, read from the system and cached once the system gave a
-// positive answer; until then every call asks again. The job system sizes its worker pools from it.
+// The number of CPUs the process may run on (the machine's, unless it was confined to fewer), read
+// from the system and cached once the system gave a positive answer; until then every call asks
+// again. The job system sizes its worker pools from it.
 
 #include <atomic>
 
@@ -19,3 +20,9 @@ private:
     int (*m_Query)();
     std::atomic<int> m_Cached{0};
 };
+
+namespace ProcessorCountDetail
+{
+// The system's answer, uncached: 0 when it has none.
+int QuerySystem();
+} // namespace ProcessorCountDetail

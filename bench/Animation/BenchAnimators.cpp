@@ -7,6 +7,7 @@
 // The animators' frame is the director's prepare and process passes (stages 3 and 4) after every
 // graph's clock moved a 60th of a second; their transforms' world matrices are not asked for.
 
+#include "Platform/Posix/ProcessorCount.h"
 #include "Runtime/Animation/AnimationPlayables.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/DirectorManager.h"
@@ -264,7 +265,7 @@ struct PlainSkeletons
 void BM_PlainLoopPerCore(benchmark::State& state)
 {
     PlainSkeletons skeletons;
-    const int threads = std::max(1, int(std::thread::hardware_concurrency()));
+    const int threads = QueryProcessorCount();
     std::vector<std::thread> workers;
     for (auto _ : state)
     {

@@ -135,17 +135,23 @@ void BM_PlainPlaneLoop(benchmark::State& state)
 }
 BENCHMARK(BM_PlainPlaneLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps the calling thread on one processor while it lives, and puts it back on the ones it had.
+// Keeps the calling thread on one processor while it lives (the given one of those the process may
+// run on, counted from the first), and puts it back on the ones it had.
 class ScopedProcessor
 {
 public:
-    explicit ScopedProcessor(int processor)
+    explicit ScopedProcessor(const cpu_set_t& allowed, int nth)
     {
         m_Restore = pthread_getaffinity_np(pthread_self(), sizeof(m_Previous), &m_Previous) == 0;
         cpu_set_t one;
         CPU_ZERO(&one);
-        CPU_SET(processor, &one);
-        pthread_setaffinity_np(pthread_self(), sizeof(one), &one);
+        for (int processor = 0, seen = 0; processor < CPU_SETSIZE; ++processor)
+            if (CPU_ISSET(processor, &allowed) && seen++ == nth)
+            {
+                CPU_SET(processor, &one);
+                pthread_setaffinity_np(pthread_self(), sizeof(one), &one);
+                break;
+            }
     }
     ~ScopedProcessor()
     {
@@ -185,11 +191,14 @@ void BM_PlainPlaneLoopOnAllCores(benchmark::State& state)
         }
         written.fetch_add(at - start);
     };
-    const ScopedProcessor here(0);
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof(allowed), &allowed);
+    const ScopedProcessor here(allowed, 0);
     std::vector<std::thread> threads;
     for (int t = 1; t < threadCount; ++t)
         threads.emplace_back([&, t] {
-            const ScopedProcessor own(t);
+            const ScopedProcessor own(allowed, t);
             for (int seen = 0; !quit.load(std::memory_order_relaxed);)
             {
                 if (round.load(std::memory_order_acquire) == seen)

@@ -82,7 +82,9 @@ TEST(DeviceInfo, SystemProcessorAndMemoryComeFromTheHost)
     EXPECT_STREQ(names.machine, GetDeviceModel());
     EXPECT_STREQ(names.machine, GetProcessorType());
     EXPECT_EQ(std::string(names.sysname) + " " + names.release, GetOperatingSystem());
-    EXPECT_EQ(int(sysconf(_SC_NPROCESSORS_ONLN)), GetProcessorCount());
+    // The processors the process may run on: all the online ones unless it was confined to fewer.
+    EXPECT_GE(GetProcessorCount(), 1);
+    EXPECT_LE(GetProcessorCount(), int(sysconf(_SC_NPROCESSORS_ONLN)));
     EXPECT_EQ(0, GetProcessorFrequency());
 
     // The kernel's own total, in kB, agrees with the answer to the megabyte.
