@@ -34,29 +34,36 @@ TEST(ProcessorCount, IsAskedAgainUntilThePlatformAnswersAPositiveNumberThenKept)
     EXPECT_LE(QueryProcessorCount(), int(sysconf(_SC_NPROCESSORS_ONLN)));
 }
 
-// A process confined to some processors (taskset, a container's cpuset) counts only those: a
-// thread confined to one answers 1, and the whole process's answer is its allowed set.
+// A process confined to some processors (taskset, a container's cpuset) counts only those; a
+// thread of its own kept to one processor does not change the answer.
 TEST(ProcessorCount, CountsOnlyTheProcessorsTheProcessMayRunOn)
 {
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
-    ASSERT_EQ(0, sched_getaffinity(0, sizeof(allowed), &allowed));
+    ASSERT_EQ(0, sched_getaffinity(getpid(), sizeof(allowed), &allowed));
     EXPECT_EQ(CPU_COUNT(&allowed), ProcessorCountDetail::QuerySystem());
 
-    int confinedAnswer = 0;
-    std::thread confined([&] {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-            if (CPU_ISSET(cpu, &allowed))
-            {
-                CPU_SET(cpu, &one);
-                break;
-            }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed))
+        {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    int threadAnswer = 0;
+    std::thread pinned([&] {
         if (pthread_setaffinity_np(pthread_self(), sizeof(one), &one) == 0)
-            confinedAnswer = ProcessorCountDetail::QuerySystem();
+            threadAnswer = ProcessorCountDetail::QuerySystem();
     });
-    confined.join();
+    pinned.join();
+    EXPECT_EQ(CPU_COUNT(&allowed), threadAnswer);
+
+    // The process's own set is its main thread's: this test runs on it.
+    ASSERT_EQ(getpid(), pid_t(gettid()));
+    ASSERT_EQ(0, sched_setaffinity(0, sizeof(one), &one));
+    const int confinedAnswer = ProcessorCountDetail::QuerySystem();
+    ASSERT_EQ(0, sched_setaffinity(0, sizeof(allowed), &allowed));
     EXPECT_EQ(1, confinedAnswer);
 }
 

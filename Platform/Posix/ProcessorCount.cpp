@@ -7,12 +7,13 @@ namespace ProcessorCountDetail
 {
 // The processors this process may run on: all the machine's online ones unless the process was
 // confined to fewer (taskset, a container's cpuset), where a worker per online processor would
-// only take turns on the few it has.
+// only take turns on the few it has. The main thread's set stands for the process's (a thread that
+// asks may have been kept to one processor of its own).
 int QuerySystem()
 {
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
+    if (sched_getaffinity(getpid(), sizeof(allowed), &allowed) == 0)
     {
         const int count = CPU_COUNT(&allowed);
         if (count > 0)

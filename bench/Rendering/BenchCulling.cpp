@@ -68,8 +68,50 @@ void BuildScene()
     }
 }
 
+// Keeps the calling thread on one processor while it lives (the given one of those the process may
+// run on, counted from the first), and puts it back on the ones it had.
+class ScopedProcessor
+{
+public:
+    explicit ScopedProcessor(int nth)
+    {
+        // The processors the process was given, read before any thread was kept to one.
+        static const cpu_set_t allowed = [] {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            sched_getaffinity(0, sizeof(set), &set);
+            return set;
+        }();
+        m_Restore = pthread_getaffinity_np(pthread_self(), sizeof(m_Previous), &m_Previous) == 0;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int processor = 0, seen = 0; processor < CPU_SETSIZE; ++processor)
+            if (CPU_ISSET(processor, &allowed) && seen++ == nth)
+            {
+                CPU_SET(processor, &one);
+                pthread_setaffinity_np(pthread_self(), sizeof(one), &one);
+                break;
+            }
+    }
+    ~ScopedProcessor()
+    {
+        if (m_Restore)
+            pthread_setaffinity_np(pthread_self(), sizeof(m_Previous), &m_Previous);
+    }
+    ScopedProcessor(const ScopedProcessor&) = delete;
+    ScopedProcessor& operator=(const ScopedProcessor&) = delete;
+
+private:
+    cpu_set_t m_Previous;
+    bool m_Restore = false;
+};
+
+// The one-thread runs and the calling thread of the others stay on the same processor: on a machine
+// whose processors differ in speed (a virtual machine's often do), the two one-thread times are
+// then compared on one of them, not on whichever the thread happened to be moved to.
 void CullOnce(benchmark::State& state)
 {
+    const ScopedProcessor here(0);
     for (auto _ : state)
     {
         CullResults results;
@@ -120,6 +162,7 @@ void BM_PlainPlaneLoop(benchmark::State& state)
     const AABB* bounds = input.bounds;
     const int count = input.count;
     std::vector<int> visible(static_cast<size_t>(count));
+    const ScopedProcessor here(0);
     for (auto _ : state)
     {
         int written = 0;
@@ -134,37 +177,6 @@ void BM_PlainPlaneLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRendererCount);
 }
 BENCHMARK(BM_PlainPlaneLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Keeps the calling thread on one processor while it lives (the given one of those the process may
-// run on, counted from the first), and puts it back on the ones it had.
-class ScopedProcessor
-{
-public:
-    explicit ScopedProcessor(const cpu_set_t& allowed, int nth)
-    {
-        m_Restore = pthread_getaffinity_np(pthread_self(), sizeof(m_Previous), &m_Previous) == 0;
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        for (int processor = 0, seen = 0; processor < CPU_SETSIZE; ++processor)
-            if (CPU_ISSET(processor, &allowed) && seen++ == nth)
-            {
-                CPU_SET(processor, &one);
-                pthread_setaffinity_np(pthread_self(), sizeof(one), &one);
-                break;
-            }
-    }
-    ~ScopedProcessor()
-    {
-        if (m_Restore)
-            pthread_setaffinity_np(pthread_self(), sizeof(m_Previous), &m_Previous);
-    }
-    ScopedProcessor(const ScopedProcessor&) = delete;
-    ScopedProcessor& operator=(const ScopedProcessor&) = delete;
-
-private:
-    cpu_set_t m_Previous;
-    bool m_Restore = false;
-};
 
 // The plain loop on a thread per core, each thread on a processor of its own: every thread tests
 // the same share of the boxes each round (so that they stay in its cache) and writes its visible
@@ -191,14 +203,11 @@ void BM_PlainPlaneLoopOnAllCores(benchmark::State& state)
         }
         written.fetch_add(at - start);
     };
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    sched_getaffinity(0, sizeof(allowed), &allowed);
-    const ScopedProcessor here(allowed, 0);
+    const ScopedProcessor here(0);
     std::vector<std::thread> threads;
     for (int t = 1; t < threadCount; ++t)
         threads.emplace_back([&, t] {
-            const ScopedProcessor own(allowed, t);
+            const ScopedProcessor own(t);
             for (int seen = 0; !quit.load(std::memory_order_relaxed);)
             {
                 if (round.load(std::memory_order_acquire) == seen)
