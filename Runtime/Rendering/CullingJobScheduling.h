@@ -15,8 +15,8 @@ const int kMaxCullingRangesPerList = 128;
 // the threads take ranges one at a time, so that one that starts late, is interrupted or meets
 // slower memory leaves its part of the loop to the others instead of holding up the fence. Eight:
 // the threads that run out of ranges wait for the ones still being culled, and with eight a range is
-// short enough that this wait is a small part of the loop (four left a tenth more time on eight and
-// more cores).
+// short enough that this wait is a small part of the loop (four took about a tenth longer on eight
+// cores; sixteen was slower again, from the cost of each range).
 const int kCullingRangesPerThread = 8;
 
 // Ranges of at least minPerRange items (fewer items: one range), and all items in one range
