@@ -85,7 +85,8 @@ struct SceneCullJobs
     CullRange cullRanges[kMaxRanges];
     int cullRangeCount = 0;
     RangePlace places[kMaxRanges];
-    RangeNotes notes[kMaxRanges];
+    // One per range in use, made once the ranges are cut (a small scene has one).
+    dynamic_array<RangeNotes> notes{kMemTempJobAlloc};
     // Per list, where its ranges' visible indices wait in the scratch array.
     int scratchStart[kRendererListCount] = {};
     dynamic_array<int> scratch{kMemTempJobAlloc};
@@ -884,6 +885,7 @@ void CullScene(Camera& camera, CullResults& results)
         for (int r = 0; r < rangeCount; ++r)
             jobs->cullRanges[jobs->cullRangeCount++] = {list, ranges[r].startIndex, ranges[r].rangeSize, 0};
     }
+    jobs->notes.resize(size_t(jobs->cullRangeCount));
     for (int r = 0; r < jobs->cullRangeCount; ++r)
     {
         if (jobs->cullRanges[r].start > 0)
