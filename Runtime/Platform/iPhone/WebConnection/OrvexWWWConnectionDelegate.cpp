@@ -198,7 +198,7 @@ void OrvexWWWConnectionDelegate::CancelConnection()
     std::shared_ptr<URLConnection> connection;
     {
         std::lock_guard<std::mutex> lock(m_StateMutex);
-        connection = m_Connection;
+        connection = m_Connection != nullptr ? m_Connection : m_Finishing.lock();
     }
     if (connection != nullptr)
         connection->Cancel();
@@ -220,6 +220,7 @@ void OrvexWWWConnectionDelegate::Cleanup()
         std::lock_guard<std::mutex> lock(m_StateMutex);
         m_Condition.reset();
         connection = std::move(m_Connection);
+        m_Finishing.reset();
     }
     m_HasRequest = false;
     m_Request.reset();
@@ -340,6 +341,7 @@ void OrvexWWWConnectionDelegate::DidFinishLoading(URLConnection&)
     {
         std::lock_guard<std::mutex> lock(m_StateMutex);
         connection = std::move(m_Connection);
+        m_Finishing = connection;
     }
     ReportWWWFinished(m_Record);
     Complete();

@@ -140,6 +140,9 @@ private:
     // Guards the connection and the condition, which both threads replace.
     std::mutex m_StateMutex;
     std::shared_ptr<URLConnection> m_Connection;
+    // The connection whose end is being reported: it is cleared before the report, and a cancel
+    // through it still waits for that report.
+    std::weak_ptr<URLConnection> m_Finishing;
     std::shared_ptr<Condition> m_Condition;
 };
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <mutex>
@@ -240,6 +241,47 @@ TEST_F(ConnectionTest, AnAbortStopsTheReportsAtOnce)
     EXPECT_EQ(events, record.Events());
     WaitForWWWConnection(delegate); // over: returns at once
     DestroyWWWConnection(delegate);
+}
+
+// A record whose report of the end takes its time, so that an abort or a destruction can come
+// while it runs.
+struct SlowFinishRecord : RecordingRecord
+{
+    std::atomic<bool> finishing{false};
+    std::atomic<bool> finished{false};
+    void OnFinished() override
+    {
+        finishing = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        finished = true;
+    }
+};
+
+TEST_F(ConnectionTest, AnAbortOrDestructionWaitsForTheReportOfTheEndUnderWay)
+{
+    // The record may go away once either returns: a report still running would use it after that.
+    for (const bool destroy : {false, true})
+    {
+        SCOPED_TRACE(destroy ? "destroy" : "abort");
+        SlowFinishRecord record;
+        OrvexWWWConnectionDelegate* delegate =
+            CreateWWWConnectionDelegate(&record, "GET", nullptr, LoopbackHTTPServer::Get().URL("/length/3").c_str());
+        StartWWWConnection(delegate, nullptr, 0, 0);
+        for (int i = 0; i < 10000 && !record.finishing; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(record.finishing);
+        if (destroy)
+        {
+            DestroyWWWConnection(delegate);
+            EXPECT_TRUE(record.finished);
+        }
+        else
+        {
+            AbortWWWConnection(delegate);
+            EXPECT_TRUE(record.finished);
+            DestroyWWWConnection(delegate);
+        }
+    }
 }
 
 TEST_F(ConnectionTest, ABodyIsPostedWithItsLengthAndItsProgressReported)
