@@ -98,10 +98,11 @@ TEST_F(PlaceholderTiles, TheServicesPlaceholderIsFetchedAsACoroutineOfTheDownloa
     {
         PlaceholderTileCheck::s_PlaceholderUrl = Kestro::String::New(TileServer::Get().URL(test.path));
         PlaceholderTileCheck::s_IsLoaded = !test.loaded;
+        // Counted before the request starts: its transfer may reach the server before the next line.
+        const int hits = TileServer::Get().Hits(test.path);
         OrvexSlippyMap::TileDownloaderBehaviour::get_Instance()->LoadPlaceholder();
         // The empty texture stands in at once, until the request is done.
         EXPECT_TRUE(OrvexEngine::Object::op_Implicit(PlaceholderTileCheck::get_placeholderTexture())) << test.path;
-        const int hits = TileServer::Get().Hits(test.path);
         // The state alone may already read as the missing case's before the request went out: the
         // frames run until the server has seen the request too.
         ASSERT_TRUE(RunFramesUntil([&] {
