@@ -57,6 +57,14 @@ struct PxScene::StepTask : PxLightCpuTask
 {
     explicit StepTask(PxScene& scene) : m_Scene(scene) {}
     void run() override { m_Scene.RunStep(); }
+    // The step is done only once the completion task has been let go: a caller that waits for the
+    // step alone may then free the scene, this task and the completion task.
+    void release() override
+    {
+        PxScene& scene = m_Scene;
+        PxLightCpuTask::release();
+        scene.m_StepDone.store(true, std::memory_order_release);
+    }
     const char* getName() const override { return "PxScene.step"; }
 
     PxScene& m_Scene;
@@ -656,7 +664,6 @@ void PxScene::RunStep()
     internal::CheckJointBreaks(*m_Core);
     BuildReports();
     m_StepCount.fetch_add(1, std::memory_order_acq_rel);
-    m_StepDone.store(true, std::memory_order_release);
 }
 
 void PxScene::BuildReports()

@@ -229,7 +229,14 @@ TEST_F(PxSceneTest, AStepRunsOnTheDispatcherAndThenLetsTheCompletionTaskGo)
     EXPECT_FALSE(scene->fetchResults(false));
     EXPECT_FALSE(scene->simulate(0.02F)) << "a second step before the results were fetched";
 
-    ASSERT_TRUE(dispatcher.RunOne()); // the step
+    // The step: run, it is not done until it has let the completion task go, for a caller that
+    // waits for the step alone may free the scene and the completion task once it is.
+    ASSERT_EQ(1U, dispatcher.queued.size());
+    PxBaseTask* step = dispatcher.queued.front();
+    dispatcher.queued.clear();
+    step->run();
+    EXPECT_FALSE(scene->fetchResults(false));
+    step->release();
     EXPECT_FALSE(completion.done);
     ASSERT_TRUE(dispatcher.RunOne()); // the completion task, released by the step
     EXPECT_TRUE(completion.done);
