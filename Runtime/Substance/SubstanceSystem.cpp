@@ -536,6 +536,7 @@ void SubstanceSystem::SetMemoryBudget(SubstanceLinkedData& record, bool active)
 
 void SubstanceSystem::ActivateMemoryBudget(SubstanceLinkedData& record)
 {
+    std::lock_guard<std::mutex> lock(m_ActiveBudgetLock);
     SubstanceLinkedData* previous = m_ActiveBudget.exchange(nullptr);
     if (previous && previous->engineHandle != record.engineHandle)
         SetMemoryBudget(*previous, false);
@@ -569,6 +570,7 @@ void SubstanceSystem::ReleaseEngineHandle(substance::Handle* handle)
 void SubstanceSystem::ForgetLinkedData(SubstanceLinkedData& record)
 {
     m_HandleMap.erase(record.engineHandle);
+    std::lock_guard<std::mutex> lock(m_ActiveBudgetLock);
     SubstanceLinkedData* expected = &record;
     m_ActiveBudget.compare_exchange_strong(expected, nullptr);
 }

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <map>
+#include <mutex>
 #include <vector>
 
 class ISubstanceTexture
@@ -232,6 +233,9 @@ private:
     std::atomic<SInt32> m_FenceCount{0};
     std::atomic<SInt32> m_WorkerRunning{0};
     std::vector<SInt32> m_Animated;
+    // The record whose budget is the active one. The worker changes it while it sets the budgets,
+    // under the lock, so a record forgotten meanwhile waits for it to be done with the record.
+    std::mutex m_ActiveBudgetLock;
     std::atomic<SubstanceLinkedData*> m_ActiveBudget{nullptr};
     SInt32 m_ProcessorMode;
     int m_ProcessorCount;
