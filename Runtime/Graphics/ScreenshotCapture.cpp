@@ -36,6 +36,10 @@ Thread& Writer()
     return s_Writer;
 }
 
+// The writer is started where the capture runs (the device's thread when it has one) and waited
+// for on the main thread: one at a time.
+std::mutex s_WriterMutex;
+
 void* WriteScreenshot(void* data)
 {
     WriterJob* job = static_cast<WriterJob*>(data);
@@ -179,6 +183,7 @@ void CaptureScreenshotIfRequested()
     if (image != nullptr)
     {
         WriterJob* job = ORVEX_NEW(WriterJob, kMemTexture)(WriterJob{path, image});
+        std::lock_guard<std::mutex> lock(s_WriterMutex);
         Thread& writer = Writer();
         writer.WaitForExit(true);
         writer.SetName("ScreenshotWriter");
@@ -198,5 +203,6 @@ void CaptureScreenshotIfRequested()
 
 void WaitForScreenshotWriter()
 {
+    std::lock_guard<std::mutex> lock(ScreenshotCaptureDetail::s_WriterMutex);
     ScreenshotCaptureDetail::Writer().WaitForExit(true);
 }

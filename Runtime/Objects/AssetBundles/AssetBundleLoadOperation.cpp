@@ -385,18 +385,21 @@ void AssetBundleLoadFromStreamAsyncOperation::CloseLockFile()
 
 float AssetBundleLoadFromStreamAsyncOperation::GetProgress() const
 {
+    ScopedMutexLock lock(m_ConverterLock);
     return m_Converter != nullptr ? m_Converter->Progress() : 0.0f;
 }
 
 void AssetBundleLoadFromStreamAsyncOperation::SetPriority(int priority)
 {
     PreloadManagerOperation::SetPriority(priority);
+    ScopedMutexLock lock(m_ConverterLock);
     if (m_Converter != nullptr)
         m_Converter->SetPriority(priority);
 }
 
 UInt64 AssetBundleLoadFromStreamAsyncOperation::GetDataSize() const
 {
+    ScopedMutexLock lock(m_ConverterLock);
     return m_Converter != nullptr ? m_Converter->DataSize() : 0;
 }
 
@@ -406,6 +409,7 @@ bool AssetBundleLoadFromStreamAsyncOperation::FeedData(const void* bytes, size_t
         return false;
     if (m_Converter == nullptr)
     {
+        ScopedMutexLock lock(m_ConverterLock);
         m_Converter = ORVEX_NEW(ArchiveStorageConverter, kMemFile)(this, m_ConverterThreaded);
         m_Converter->SetPriority(GetPriority());
     }
@@ -500,8 +504,11 @@ bool AssetBundleLoadFromStreamAsyncOperation::FinishData()
         return false;
     UInt32 crc = 0;
     const bool finished = m_Converter != nullptr && m_Converter->Finish(&crc);
-    ORVEX_DELETE(m_Converter, kMemFile);
-    m_Converter = nullptr;
+    {
+        ScopedMutexLock lock(m_ConverterLock);
+        ORVEX_DELETE(m_Converter, kMemFile);
+        m_Converter = nullptr;
+    }
     if (!finished)
     {
         SetResult(kAssetBundleLoadDecompressFailure);

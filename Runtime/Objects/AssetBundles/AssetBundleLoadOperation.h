@@ -113,7 +113,10 @@ private:
     bool MoveIntoCache();
     void CloseLockFile();
 
+    // Made and deleted on the thread that feeds the data; the main thread's progress, size and
+    // priority read it under the lock.
     ArchiveStorageConverter* m_Converter;
+    mutable Mutex m_ConverterLock;
     FileAccessor m_LockFile;
     bool m_LockFileOpen;
     std::string m_CacheKey;
