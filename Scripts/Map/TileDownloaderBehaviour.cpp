@@ -452,13 +452,22 @@ void TileDownloaderBehaviour::DestroyDownloaderObject()
 
 void TileDownloaderBehaviour::Awake()
 {
-    if (m_TilePath == nullptr)
-        m_TilePath = EngineCalls::TemporaryCachePath();
+    if (m_TilePath != nullptr)
+        return;
+    // Without a cache folder an empty path would put the tiles and their index in the current
+    // folder, over whatever files of those names are there: the tiles stay in memory instead.
+    Kestro::String* folder = EngineCalls::TemporaryCachePath();
+    if (folder == nullptr || folder->GetLength() == 0)
+    {
+        TileDownloaderDetail::Warn("The tile cache folder could not be made; tiles are not stored on disk.");
+        return;
+    }
+    m_TilePath = folder;
 }
 
 void TileDownloaderBehaviour::set_TilePath(Kestro::String* path)
 {
-    m_TilePath = path;
+    m_TilePath = path != nullptr && path->GetLength() > 0 ? path : nullptr;
     LoadTiles();
 }
 

@@ -120,6 +120,32 @@ TEST_F(Downloads, OneURLIsRequestedOnceForTheFirstTileAndNeverMoreThanTwoAtATime
     EXPECT_EQ(7, downloader->get_Tiles().Count());
 }
 
+TEST_F(Downloads, WithoutACacheFolderTilesLoadFromTheServerAndNothingIsStored)
+{
+    // The engine answers an empty cache path when it cannot make the folder: an empty path must
+    // not become the current folder, where the tiles and the index would land over other files.
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(m_Folder.Path());
+    LogCapture log;
+    MapTestSupport::s_CachePath.clear();
+    TileDownloaderBehaviour* downloader = Downloader();
+    downloader->set_TilePath(nullptr);
+    downloader->Awake();
+    EXPECT_EQ(nullptr, downloader->get_TilePath());
+    EXPECT_NE(std::string::npos,
+              log.ConsoleText().find("The tile cache folder could not be made; tiles are not stored on disk."));
+    downloader->set_TilePath(Text(""));
+    EXPECT_EQ(nullptr, downloader->get_TilePath()) << "an empty path is no folder either";
+
+    const std::string path = "/tiles/2/2/3.png?case=nofolder";
+    TileBehaviour* tile = Load(path);
+    ExpectTileColour(tile, 2, 2, 3);
+    EXPECT_EQ(1, Hits(path));
+    const std::vector<std::string> files = FilesInCache();
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(files.empty()) << files.front();
+}
+
 TEST_F(Downloads, StoredTilesAreIndexedWithoutCredentialsAndReadBackFromDisk)
 {
     const std::string path = "/tiles/2/1/3.png?case=index";
