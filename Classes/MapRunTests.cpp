@@ -30,6 +30,7 @@
 #include <X11/Xutil.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -279,12 +280,15 @@ TEST(MapRun, TheMetalDeviceShowsTheOfflineGoldenPictureToo)
 // A run asked for a picture that it could not store ends with status 1 after saying so: a folder
 // that is not there, a supersized picture the threaded device refuses. A folder given as the
 // picture is refused before the run, and kept: an empty one was removed and a picture stored under
-// its name. So is a run of one frame, whose picture would be presented only by the next.
+// its name. So is a pipe, which removing would destroy, and a run of one frame, whose picture would be presented only
+// by the next.
 TEST(MapRun, AScreenshotThatIsNotStoredEndsTheRunWithAFailure)
 {
     TestTemporaryFolder folder;
     const std::string emptyFolder = folder.Path("pictures");
     fs::create_directory(emptyFolder);
+    const std::string pipe = folder.Path("pipe.png");
+    ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
     struct Case
     {
         const char* name;
@@ -305,6 +309,7 @@ TEST(MapRun, AScreenshotThatIsNotStoredEndsTheRunWithAFailure)
          1,
          "No screenshot was stored at " + folder.Path("big.png") + "."},
         {"an empty folder", emptyFolder, {}, 2, "-screenshot needs a file: " + emptyFolder + " is a folder."},
+        {"a pipe", pipe, {}, 2, "-screenshot needs a file: " + pipe + " is not a regular file."},
         {"one frame", folder.Path("one.png"), {}, 2, "-screenshot needs -quitAfterFrames 2 or more"},
     };
     for (const Case& c : cases)
@@ -319,6 +324,7 @@ TEST(MapRun, AScreenshotThatIsNotStoredEndsTheRunWithAFailure)
         EXPECT_NE(std::string::npos, run.output.find(c.said)) << run.output;
     }
     EXPECT_TRUE(fs::is_directory(emptyFolder)) << "the folder is kept";
+    EXPECT_TRUE(fs::is_fifo(pipe)) << "and so is the pipe";
 }
 
 // The offline map the data build drew holds the whole world at zoom 0: land, water and the borders

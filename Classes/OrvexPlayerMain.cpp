@@ -270,7 +270,14 @@ public:
             {
                 WaitForScreenshotWriter();
                 std::error_code error;
-                if (std::filesystem::is_regular_file(s_ScreenshotPath, error))
+                if (!LastScreenshotWasStored())
+                {
+                    // What a failed write left is part of a picture: it goes, so that none passes for it.
+                    std::filesystem::remove(s_ScreenshotPath, error);
+                    PrintConsole("No screenshot was stored at %s.\n", s_ScreenshotPath.c_str());
+                    status = 1;
+                }
+                else if (std::filesystem::is_regular_file(s_ScreenshotPath, error))
                     PrintConsole("Screenshot stored: %s\n", s_ScreenshotPath.c_str());
                 else
                 {
@@ -353,6 +360,15 @@ int main(int argc, char** argv)
         if (std::filesystem::is_directory(s_ScreenshotPath, error))
         {
             PrintConsole("-screenshot needs a file: %s is a folder.\n", s_ScreenshotPath.c_str());
+            PlayerCleanupProcess();
+            return 2;
+        }
+        // Nor is a device, a pipe or a socket, which removing would destroy for every other user.
+        const std::filesystem::file_status existing = std::filesystem::symlink_status(s_ScreenshotPath, error);
+        if (std::filesystem::exists(existing) && !std::filesystem::is_regular_file(existing) &&
+            !std::filesystem::is_symlink(existing))
+        {
+            PrintConsole("-screenshot needs a file: %s is not a regular file.\n", s_ScreenshotPath.c_str());
             PlayerCleanupProcess();
             return 2;
         }

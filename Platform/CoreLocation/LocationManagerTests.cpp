@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -128,6 +130,20 @@ TEST_F(LocationManagerTest, AScriptedFeedSetsWhatTheDeviceHas)
         EXPECT_EQ(c.events, LocationManager::GetScriptedFeedEventsLeft());
     }
     EXPECT_FALSE(LocationManager::LoadScriptedFeed(folder.Path("missing.json")));
+    // What is no feed file is refused at once: a folder, a pipe no one writes to (which would hold
+    // the start-up), and a file too large to be one (an endless one would be read into memory).
+    EXPECT_FALSE(LocationManager::LoadScriptedFeed(folder.Path()));
+    const std::string pipe = folder.Path("pipe.json");
+    ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
+    EXPECT_FALSE(LocationManager::LoadScriptedFeed(pipe));
+    {
+        std::ofstream large(path, std::ios::trunc);
+        large << R"({"events": [)";
+        for (int i = 0; i < 1500000; ++i)
+            large << R"({"wait": 1},)";
+        large << R"({"wait": 1}]})";
+    }
+    EXPECT_FALSE(LocationManager::LoadScriptedFeed(path));
 
     // Without a compass a manager does not update its heading.
     std::ofstream(path, std::ios::trunc) << R"({"compass": false})";

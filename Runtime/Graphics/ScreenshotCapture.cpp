@@ -39,6 +39,7 @@ Thread& Writer()
 // The writer is started where the capture runs (the device's thread when it has one) and waited
 // for on the main thread: one at a time.
 std::mutex s_WriterMutex;
+std::atomic<bool> s_LastStored{true};
 
 void* WriteScreenshot(void* data)
 {
@@ -46,7 +47,9 @@ void* WriteScreenshot(void* data)
     const RasterImage& captured = *job->image;
     RasterImage rgb(captured.GetWidth(), captured.GetHeight(), kTexFormatRGB24);
     RasterView::Blit(rgb, captured, 0);
-    if (!SaveImageToPNGFile(rgb, job->path))
+    const bool stored = SaveImageToPNGFile(rgb, job->path);
+    s_LastStored.store(stored);
+    if (!stored)
         ErrorString("Failed to store screen shot");
     ORVEX_DELETE(job->image, kMemTexture);
     ORVEX_DELETE(job, kMemTexture);
@@ -189,6 +192,7 @@ void CaptureScreenshotIfRequested()
         writer.SetName("ScreenshotWriter");
         if (!writer.Run(&WriteScreenshot, job))
         {
+            s_LastStored.store(false);
             ErrorString("Failed to store screen shot");
             ORVEX_DELETE(job->image, kMemTexture);
             ORVEX_DELETE(job, kMemTexture);
@@ -196,6 +200,7 @@ void CaptureScreenshotIfRequested()
     }
     else
     {
+        s_LastStored.store(false);
         ErrorString("Failed to capture screen shot");
     }
     ClearRequest();
@@ -205,4 +210,9 @@ void WaitForScreenshotWriter()
 {
     std::lock_guard<std::mutex> lock(ScreenshotCaptureDetail::s_WriterMutex);
     ScreenshotCaptureDetail::Writer().WaitForExit(true);
+}
+
+bool LastScreenshotWasStored()
+{
+    return ScreenshotCaptureDetail::s_LastStored.load();
 }

@@ -45,3 +45,6 @@ bool IsScreenshotRequested();
 void CaptureScreenshotIfRequested();
 // Waits until the writer has stored the last capture.
 void WaitForScreenshotWriter();
+// After the wait: false when the last capture failed or its file could not be written whole (a
+// file that failed part way holds part of the picture). True before any capture.
+bool LastScreenshotWasStored();

@@ -217,6 +217,7 @@ TEST_F(ScreenshotOfAPattern, AFailedReadBackIsReportedAndClearsTheRequest)
     }
     WaitForScreenshotWriter();
     EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(LastScreenshotWasStored());
     // Without a request nothing is captured at all.
     m_Device.failReadBack = false;
     CaptureScreenshotIfRequested();
@@ -230,6 +231,12 @@ TEST_F(ScreenshotOfAPattern, AFileThatCannotBeWrittenIsReportedByTheWriter)
     RequestScreenshot(m_Folder.Path("missing-folder/shot.png"), 1);
     CaptureScreenshotIfRequested();
     WaitForScreenshotWriter();
+    EXPECT_FALSE(LastScreenshotWasStored());
+    // The next that is written says so.
+    RequestScreenshot(m_Folder.Path("shot.png"), 1);
+    CaptureScreenshotIfRequested();
+    WaitForScreenshotWriter();
+    EXPECT_TRUE(LastScreenshotWasStored());
 }
 
 TEST_F(ScreenshotOfAPattern, SuccessiveCapturesEachGetTheirFile)
