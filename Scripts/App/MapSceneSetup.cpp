@@ -62,6 +62,15 @@ Kestro::String* Setting(std::string_view key)
 {
     return Kestro::String::New(AppSettings::Get(key));
 }
+
+// Services are reached over https only (plain http to this machine when the settings allow it), as
+// every other service of the application is: a file: or plain http address is refused before the
+// layer sends anything.
+void RequireServiceUrl(std::string_view key, const char* service)
+{
+    if (!AppSettings::IsAllowedServiceUrl(AppSettings::Get(key)))
+        Kestro::Raise<Kestro::ArgumentException>(std::string("The ") + service + " address is not an https address.");
+}
 } // namespace MapSceneSetupDetail
 
 void MainUIBehaviour::ApplyGuiScale()
@@ -129,6 +138,7 @@ void MainUIBehaviour::CreateLayers()
     else
         addLayer(Detail::CreateConfiguredLayer<XYZTileLayerBehaviour>(
             map, Detail::kWebTilesLayerName, [](XYZTileLayerBehaviour* created) {
+                Detail::RequireServiceUrl(AppSettings::kTileServerUrl, "tile server");
                 created->set_BaseUrl(Detail::Setting(AppSettings::kTileServerUrl));
             }));
     if (AppSettings::Get(AppSettings::kWmsUrl).empty())
@@ -136,6 +146,7 @@ void MainUIBehaviour::CreateLayers()
     else
         addLayer(Detail::CreateConfiguredLayer<WMSTileLayerBehaviour>(
             map, Detail::kMapServerLayerName, [](WMSTileLayerBehaviour* created) {
+                Detail::RequireServiceUrl(AppSettings::kWmsUrl, "map server");
                 created->set_BaseUrl(Detail::Setting(AppSettings::kWmsUrl));
                 created->set_LayerNames(Detail::Setting(AppSettings::kWmsLayers));
             }));

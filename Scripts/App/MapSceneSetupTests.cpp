@@ -187,8 +187,13 @@ TEST_F(SceneSetup, ALayerWhoseSettingsAreRefusedIsLeftOutAndTheSetUpGoesOn)
         {"no WMS server address: not configured, left out without an error", "", "a,b", "deployment-key", nullptr,
          nullptr, "deployment-key", 3},
         {"a WMS address that is not http", "ftp://127.0.0.1/wms", "a,b", "deployment-key", nullptr,
-         "The layer MapServer could not be set up (The WMS server address must be an http or https address.); the "
-         "map goes on without it.",
+         "The layer MapServer could not be set up (The map server address is not an https address.); the map goes "
+         "on without it.",
+         "deployment-key"},
+        {"a WMS address that is plain http to another machine", "http://maps.example.org/wms", "a,b", "deployment-key",
+         nullptr,
+         "The layer MapServer could not be set up (The map server address is not an https address.); the map goes "
+         "on without it.",
          "deployment-key"},
         {"no service key anywhere: not configured, left out without an error", nullptr, "a,b", "", nullptr, nullptr,
          nullptr, 3},
