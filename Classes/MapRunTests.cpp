@@ -327,6 +327,25 @@ TEST(MapRun, AScreenshotThatIsNotStoredEndsTheRunWithAFailure)
     EXPECT_TRUE(fs::is_fifo(pipe)) << "and so is the pipe";
 }
 
+// The frame statistics are a run's output as much as its picture: a file that cannot take them
+// whole ends the run with a failure that says so.
+TEST(MapRun, FrameStatisticsThatCannotBeWrittenWholeEndTheRunWithAFailure)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "This system has no /dev/full.";
+    TestTemporaryFolder folder;
+    const std::string stats = folder.Path("stats.txt");
+    const PlayerRun written = RunPlayer({"-quitAfterFrames", "3", "-frameStats", stats}, folder.Path());
+    ASSERT_TRUE(written.exited && !written.stalled) << written.output;
+    EXPECT_EQ(0, written.status) << written.output;
+    EXPECT_GT(fs::file_size(stats), 0u);
+    const PlayerRun full = RunPlayer({"-quitAfterFrames", "3", "-frameStats", "/dev/full"}, folder.Path());
+    ASSERT_TRUE(full.exited && !full.stalled) << full.output;
+    EXPECT_EQ(1, full.status) << full.output;
+    EXPECT_NE(std::string::npos, full.output.find("The frame statistics could not be written whole to /dev/full."))
+        << full.output;
+}
+
 // The offline map the data build drew holds the whole world at zoom 0: land, water and the borders
 // between countries, each in its colour.
 TEST(MapRun, TheOfflineMapsWorldTileShowsLandWaterAndBorders)

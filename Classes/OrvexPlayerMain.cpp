@@ -77,6 +77,9 @@ std::string s_ScreenshotPath;
 int s_ScreenshotFactor = 1;
 int s_CaptureFramerate = 0;
 std::FILE* s_FrameStats = nullptr;
+std::string s_FrameStatsPath;
+// The statistics could not be written whole: the run fails, as one whose picture was not stored.
+bool s_FrameStatsFailed = false;
 double s_LastFrameEnd = 0.0;
 double s_LastFrameCPU = 0.0;
 
@@ -148,7 +151,12 @@ void CountFrameAndQuitAfterLast()
         PrintConsole("Frames run: %d\n", s_FramesRun);
         if (s_FrameStats != nullptr)
         {
-            std::fclose(s_FrameStats);
+            const bool failed = std::ferror(s_FrameStats) != 0;
+            if (std::fclose(s_FrameStats) != 0 || failed)
+            {
+                PrintConsole("The frame statistics could not be written whole to %s.\n", s_FrameStatsPath.c_str());
+                s_FrameStatsFailed = true;
+            }
             s_FrameStats = nullptr;
         }
         SetPlayerQuitRequested(true);
@@ -285,6 +293,8 @@ public:
                     status = 1;
                 }
             }
+            if (s_FrameStatsFailed)
+                status = 1;
             EndProcessAfterQuit(status);
         });
     }
@@ -387,6 +397,7 @@ int main(int argc, char** argv)
     {
         const std::string path = GetFirstValueForArgument("frameStats");
         s_FrameStats = !path.empty() && s_FramesBeforeQuit > 0 ? std::fopen(path.c_str(), "w") : nullptr;
+        s_FrameStatsPath = path;
         if (s_FrameStats == nullptr)
         {
             PrintConsole("-frameStats needs a file it can write and -quitAfterFrames <n>.\n");
