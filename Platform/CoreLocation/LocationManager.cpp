@@ -1,13 +1,10 @@
 #include "Platform/CoreLocation/LocationManager.h"
 
+#include "Platform/Posix/BoundedFileRead.h"
+
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,38 +19,6 @@ namespace LocationManagerDetail
 {
 // A feed is a few thousand events at most.
 constexpr std::size_t kMaxFeedBytes = 16u << 20;
-
-// Reads up to one byte past the bound, so a larger (or endless) file is never held whole; opened
-// without waiting, so a pipe that no one writes to reads as empty instead of holding the start.
-bool ReadFeedFile(const std::string& path, std::string& text)
-{
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-        return false;
-    struct stat status = {};
-    if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode))
-    {
-        ::close(descriptor);
-        return false;
-    }
-    const int flags = ::fcntl(descriptor, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
-    text.assign(kMaxFeedBytes + 1, '\0');
-    std::size_t filled = 0;
-    while (filled < text.size())
-    {
-        const ssize_t got = ::read(descriptor, text.data() + filled, text.size() - filled);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        filled += static_cast<std::size_t>(got);
-    }
-    ::close(descriptor);
-    text.resize(filled);
-    return filled <= kMaxFeedBytes;
-}
 
 // Never destroyed: managers held by other statics go at the end of the process in any order.
 std::vector<LocationManager*>& Registry()
@@ -313,7 +278,8 @@ bool LocationManager::LoadScriptedFeed(const std::string& path)
     s_FeedRead = true;
     s_Feed = ScriptedFeed();
     std::string text;
-    if (!ReadFeedFile(path, text))
+    int error = 0;
+    if (ReadFileWithBound(path, kMaxFeedBytes, text, error) != BoundedFileRead::kRead)
         return false;
     const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
     if (document.is_discarded() || !document.is_object())

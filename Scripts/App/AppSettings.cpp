@@ -1,18 +1,15 @@
 #include "Scripts/App/AppSettings.h"
 
 #include "Platform/Kestro/Exception.h"
+#include "Platform/Posix/BoundedFileRead.h"
 #include "Runtime/Core/Kernel/Startup/CommandLine.h"
 #include "Scripts/App/AppNumbers.h"
 #include "Scripts/Engine/Core/Logging.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace OrvexApp
 {
@@ -55,51 +52,6 @@ bool StoreAssignment(std::string_view line)
     return true;
 }
 
-enum class FileRead
-{
-    kRead,
-    kNotOpened, // absent or unreadable: the error number says why
-    kFolder,
-    kOverBound,
-};
-
-// Reads up to one byte past the bound: a larger file (or an endless one) is never held whole. The
-// file is opened without waiting, so a named pipe that no one writes to reads as empty instead of
-// holding the start-up forever; a pipe with a writer (a shell's process substitution) is read to
-// its end.
-FileRead ReadSettingsFile(const std::string& path, std::string& text, int& error)
-{
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-    {
-        error = errno;
-        return FileRead::kNotOpened;
-    }
-    struct stat status = {};
-    if (::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode))
-    {
-        ::close(descriptor);
-        return FileRead::kFolder;
-    }
-    const int flags = ::fcntl(descriptor, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
-    text.assign(kMaxFileBytes + 1, '\0');
-    std::size_t filled = 0;
-    while (filled < text.size())
-    {
-        const ssize_t got = ::read(descriptor, text.data() + filled, text.size() - filled);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        filled += static_cast<std::size_t>(got);
-    }
-    ::close(descriptor);
-    text.resize(filled);
-    return filled > kMaxFileBytes ? FileRead::kOverBound : FileRead::kRead;
-}
-
 // Reads the file's "key = value" lines over the current values; a file that cannot be opened is
 // said to be missing only when it was named.
 bool LoadSettingsFile(const std::string& path, bool named)
@@ -113,21 +65,21 @@ bool LoadSettingsFile(const std::string& path, bool named)
     }
     std::string text;
     int error = 0;
-    const FileRead read = ReadSettingsFile(path, text, error);
-    if (read == FileRead::kNotOpened)
+    const BoundedFileRead read = ReadFileWithBound(path, kMaxFileBytes, text, error);
+    if (read == BoundedFileRead::kNotOpened)
     {
         if (named)
             OrvexEngine::Debug::LogWarning(Kestro::String::New("The settings file " + path + " could not be opened (" +
                                                                std::strerror(error) + "); the other settings apply."));
         return false;
     }
-    if (read == FileRead::kFolder)
+    if (read == BoundedFileRead::kFolder)
     {
         OrvexEngine::Debug::LogWarning(
             Kestro::String::New("The settings file " + path + " is a folder; it is not read."));
         return false;
     }
-    if (read == FileRead::kOverBound)
+    if (read == BoundedFileRead::kOverBound)
     {
         OrvexEngine::Debug::LogWarning(Kestro::String::New("The settings file " + path + " is over " +
                                                            std::to_string(kMaxFileBytes) +
