@@ -229,8 +229,8 @@ TEST_F(PxSceneTest, AStepRunsOnTheDispatcherAndThenLetsTheCompletionTaskGo)
     EXPECT_FALSE(scene->fetchResults(false));
     EXPECT_FALSE(scene->simulate(0.02F)) << "a second step before the results were fetched";
 
-    // The step: run, it is not done until it has let the completion task go, for a caller that
-    // waits for the step alone may free the scene and the completion task once it is.
+    // The step's task runs, but the step is done only once the task has let the completion task go:
+    // a caller that waits for the step alone may free the scene and the completion task then.
     ASSERT_EQ(1U, dispatcher.queued.size());
     PxBaseTask* step = dispatcher.queued.front();
     dispatcher.queued.clear();
