@@ -166,8 +166,7 @@ TEST(UserDefaults, AWriterKilledOnTheWayLeavesAWholeStoreAndItsTemporaryIsSwept)
         "UserDefaultsWriter.DISABLED_WriteRounds",
         {"ORVEX_DEFAULTS_STORE=" + path, "ORVEX_DEFAULTS_WRITER=killed", "ORVEX_DEFAULTS_ROUNDS=1000000"});
     ASSERT_TRUE(writer.Started());
-    for (int i = 0; i < 60000 && !std::filesystem::exists(path) && !writer.HasEnded(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(writer.WaitForFile(path, 60)) << writer.Output();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     writer.Kill(SIGKILL);
     ASSERT_TRUE(writer.Wait(60));

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
@@ -689,7 +690,8 @@ ProceduralMaterialData KillTestMaterial(UInt32 declaredUid)
 }
 
 // Run by the kill test in a child process: writes the cache files of eight outputs over and over
-// until it is killed.
+// until it is killed. It makes the file ORVEX_PROCEDURAL_KILL_WRITING names once its first write is
+// done.
 TEST(ProceduralCacheKillHelper, DISABLED_WritesCacheFilesUntilKilled)
 {
     GetCachingManager().GetCurrentCache().WaitForIndex();
@@ -700,6 +702,8 @@ TEST(ProceduralCacheKillHelper, DISABLED_WritesCacheFilesUntilKilled)
         std::map<SInt32, SubstanceOutputTexture> computed = {{1, KillTestOutput(n)}};
         ProceduralCache::WriteAll(data, computed, {});
         SubstanceSystem::OnFree(computed[1].pixels);
+        if (n == first)
+            std::ofstream(std::getenv("ORVEX_PROCEDURAL_KILL_WRITING"));
     }
 }
 
@@ -712,11 +716,18 @@ TEST_F(ProceduralCacheTest, AWriterKilledAtAnyPointNeverLeavesATornFile)
     for (int round = 0; round < 20; ++round)
     {
         SCOPED_TRACE(round);
+        const std::string writing = m_Folder.Path("writing" + std::to_string(round));
         ChildTestProcess child("ProceduralCacheKillHelper.DISABLED_WritesCacheFilesUntilKilled",
                                {"ORVEX_LIBRARY_PATH=" + m_Folder.Path("Library"),
-                                "ORVEX_PROCEDURAL_KILL_FIRST=" + std::to_string(round * 100000)});
+                                "ORVEX_PROCEDURAL_KILL_FIRST=" + std::to_string(round * 100000),
+                                "ORVEX_PROCEDURAL_KILL_WRITING=" + writing});
         ASSERT_TRUE(child.Started());
-        // A random point of starting, compressing, writing or renaming.
+        // A random point of compressing, writing or renaming, once the first write is done; every
+        // fourth round, of starting as well.
+        if (round % 4 != 0)
+        {
+            ASSERT_TRUE(child.WaitForFile(writing, 60)) << child.Output();
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(30 + pause(random)));
         child.Kill(SIGKILL);
         ASSERT_TRUE(child.Wait(60));

@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,6 +89,23 @@ public:
         if (!m_Ended && m_Pid > 0 && waitpid(m_Pid, &m_Status, WNOHANG) == m_Pid)
             m_Ended = true;
         return m_Ended || m_Pid <= 0;
+    }
+
+    // Waits, at most `seconds`, until the file at `path` exists, as a child makes one to say how far
+    // it got; false when the process ended or the time ran out first. A test that kills a child part
+    // way waits for it this way, since a slow start (a sanitizer's, a loaded machine's) can take
+    // longer than any fixed pause.
+    bool WaitForFile(const std::string& path, double seconds)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        struct stat status;
+        while (stat(path.c_str(), &status) != 0)
+        {
+            if (HasEnded() || std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
     }
 
     void Kill(int signal)

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -300,7 +301,8 @@ TEST_F(CacheTest, TheCachingManagerStartsWithTheSharedCache)
     manager.GetCurrentCache().WaitForIndex();
 }
 
-// Writes cache items the way a bundle download does, without end; the parent kills it.
+// Writes cache items the way a bundle download does, without end; the parent kills it. It makes the
+// file ORVEX_CACHE_KILL_WRITING names once its first item is in the cache.
 TEST(CacheKillHelper, DISABLED_WritesItemsUntilKilled)
 {
     const char* start = std::getenv("ORVEX_CACHE_KILL_FIRST_ITEM");
@@ -310,6 +312,7 @@ TEST(CacheKillHelper, DISABLED_WritesItemsUntilKilled)
     cache.SetMaximumBytes(kKillTestCap);
     cache.Initialize("Shared", true);
     cache.WaitForIndex();
+    bool toldOfFirstItem = false;
     for (int n = std::atoi(start);; ++n)
     {
         const std::string data = ItemData(n);
@@ -341,6 +344,9 @@ TEST(CacheKillHelper, DISABLED_WritesItemsUntilKilled)
         const std::string final = cache.GetPath(cache.GetEntryName(ItemURL(n), noHash), false);
         ASSERT_TRUE(Cache::MoveCacheFolder(temporary, final));
         cache.AddToIndex(final, UInt64(size));
+        if (!toldOfFirstItem)
+            std::ofstream(std::getenv("ORVEX_CACHE_KILL_WRITING"));
+        toldOfFirstItem = true;
     }
 }
 
@@ -353,11 +359,18 @@ TEST_F(CacheTest, AKilledWriterNeverLeavesATornItemOrAnOverfullCache)
     for (int round = 0; round < 20; ++round)
     {
         SCOPED_TRACE(round);
+        const std::string writing = m_Folder.Path("writing" + std::to_string(round));
         ChildTestProcess child("CacheKillHelper.DISABLED_WritesItemsUntilKilled",
                                {"ORVEX_LIBRARY_PATH=" + m_Folder.Path("Library"),
-                                "ORVEX_CACHE_KILL_FIRST_ITEM=" + std::to_string(firstItem)});
+                                "ORVEX_CACHE_KILL_FIRST_ITEM=" + std::to_string(firstItem),
+                                "ORVEX_CACHE_KILL_WRITING=" + writing});
         ASSERT_TRUE(child.Started());
-        // A random point: the child is somewhere in starting, writing, evicting or moving.
+        // A random point of writing, evicting or moving, once the first item is in; every fourth
+        // round, of starting as well.
+        if (round % 4 != 0)
+        {
+            ASSERT_TRUE(child.WaitForFile(writing, 60)) << child.Output();
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(40 + pause(random)));
         child.Kill(SIGKILL);
         ASSERT_TRUE(child.Wait(60));
