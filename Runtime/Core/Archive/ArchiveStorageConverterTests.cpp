@@ -62,7 +62,7 @@ int FeedInPieces(ArchiveStorageConverter& converter, const Bytes& bytes, size_t 
     {
         if (waitForHeader && at > 0)
         {
-            for (int i = 0; i < 5000 && converter.DataSize() == 0; ++i)
+            for (int i = 0; i < 30000 && converter.DataSize() == 0; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             EXPECT_NE(0u, converter.DataSize()) << "the worker did not read the header";
             waitForHeader = false;

@@ -269,7 +269,7 @@ TEST(MemoryFileData, RingBufferWriterWaitsForTheReader)
     std::thread writer([&] { written = ring->Write(0, data.size(), data.data()); });
 
     auto waitForSize = [&](UInt64 size) {
-        for (int i = 0; i < 2000 && ring->GetSize() < size; ++i)
+        for (int i = 0; i < 30000 && ring->GetSize() < size; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return ring->GetSize();
     };

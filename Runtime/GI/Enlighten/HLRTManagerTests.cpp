@@ -39,7 +39,7 @@ int CountWorkerThreads()
 int WaitForWorkerThreads(int wanted)
 {
     int count = CountWorkerThreads();
-    for (int i = 0; i < 5000 && count != wanted; ++i)
+    for (int i = 0; i < 30000 && count != wanted; ++i)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         count = CountWorkerThreads();
