@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace OrvexApp
@@ -20,6 +21,8 @@ namespace
 struct Store
 {
     std::map<std::string, std::string, std::less<>> values;
+    // "key = value" of the values refused by GetNumberInRange, each warned of once.
+    std::set<std::string, std::less<>> refusedNumbers;
     bool loaded = false;
     bool loopbackHttpAllowed = false;
 };
@@ -137,6 +140,22 @@ double GetNumber(std::string_view key, double fallback)
     return ParseDecimal(Get(key), value) ? value : fallback;
 }
 
+std::optional<double> GetNumberInRange(std::string_view key, double low, double high)
+{
+    const std::string text = Get(key);
+    if (text.empty())
+        return std::nullopt;
+    double value = 0.0;
+    if (ParseDecimal(text, value) && value >= low && value <= high)
+        return value;
+    const std::string refused = std::string(key) + " = " + text;
+    if (TheStore().refusedNumbers.insert(refused).second)
+        OrvexEngine::Debug::LogWarning(Kestro::String::New("The setting " + refused + " is not a number from " +
+                                                           FormatDecimal(low) + " to " + FormatDecimal(high) +
+                                                           "; the default is used."));
+    return std::nullopt;
+}
+
 void Set(std::string_view key, std::string_view value)
 {
     EnsureLoaded();
@@ -163,6 +182,7 @@ void LoadText(std::string_view text)
 void Reset()
 {
     TheStore().values.clear();
+    TheStore().refusedNumbers.clear();
     TheStore().loaded = false;
 }
 

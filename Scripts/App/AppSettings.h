@@ -15,6 +15,7 @@
 //   if (!AppSettings::IsAllowedServiceUrl(url)) ...
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,9 +34,13 @@ inline constexpr const char kPlaceListTimeout[] = "placeListTimeoutSeconds";
 inline constexpr const char kSubmissionUrl[] = "submissionUrl";
 inline constexpr const char kRemoteTextUrl[] = "remoteTextUrl";
 inline constexpr const char kIpLocatorUrl[] = "ipLocatorUrl";
+// How long the IP locator is waited for (the place list: placeListTimeoutSeconds), in seconds, from
+// 0 to kMaxTimeoutSeconds.
 inline constexpr const char kIpLocatorTimeout[] = "ipLocatorTimeoutSeconds";
-// Where the map starts without a position of the device's or the IP locator's: a latitude and a
-// longitude in degrees and a zoom level (unset or out of range: the built-in default position).
+inline constexpr double kMaxTimeoutSeconds = 3600.0;
+// Where the map starts without a position of the device's or the IP locator's: a latitude (-90 to
+// 90) and a longitude (-180 to 180) in degrees and a zoom level (0 to 20). Unset: the built-in
+// default position; out of range: that too, with a warning.
 inline constexpr const char kStartLatitude[] = "startLatitude";
 inline constexpr const char kStartLongitude[] = "startLongitude";
 inline constexpr const char kStartZoom[] = "startZoom";
@@ -70,6 +75,10 @@ inline constexpr const char kCameraComponent[] = "cameraComponent";
 std::string Get(std::string_view key);
 // The value read as a number (locale-independent), or the fallback when absent or not a number.
 double GetNumber(std::string_view key, double fallback);
+// The value read as a number from `low` to `high`, or nothing when it is unset. A value that is set
+// but is no number or out of range gives nothing too, and is warned of once:
+//   "The setting startZoom = 40 is not a number from 0 to 20; the default is used."
+std::optional<double> GetNumberInRange(std::string_view key, double low, double high);
 void Set(std::string_view key, std::string_view value);
 // The largest settings file read: a larger one is refused whole, with a warning.
 inline constexpr std::size_t kMaxFileBytes = 1024 * 1024;

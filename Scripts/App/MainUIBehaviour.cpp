@@ -263,9 +263,14 @@ void MainUIBehaviour::ResetPosition()
 
 void MainUIBehaviour::DefaultPosition(double& latitude, double& longitude)
 {
-    latitude = AppSettings::GetNumber(AppSettings::kStartLatitude, kFallbackLatitude);
-    longitude = AppSettings::GetNumber(AppSettings::kStartLongitude, kFallbackLongitude);
-    if (!MainUIDetail::IsPlausiblePosition(latitude, longitude) || std::fabs(longitude) > 180.0)
+    const std::optional<double> startLatitude = AppSettings::GetNumberInRange(AppSettings::kStartLatitude, -90.0, 90.0);
+    const std::optional<double> startLongitude =
+        AppSettings::GetNumberInRange(AppSettings::kStartLongitude, -180.0, 180.0);
+    latitude = startLatitude.value_or(kFallbackLatitude);
+    longitude = startLongitude.value_or(kFallbackLongitude);
+    // A refused half of the position takes the other half with it: the two belong together.
+    if ((!startLatitude && !AppSettings::Get(AppSettings::kStartLatitude).empty()) ||
+        (!startLongitude && !AppSettings::Get(AppSettings::kStartLongitude).empty()))
     {
         latitude = kFallbackLatitude;
         longitude = kFallbackLongitude;
@@ -274,8 +279,8 @@ void MainUIBehaviour::DefaultPosition(double& latitude, double& longitude)
 
 float MainUIBehaviour::DefaultStartZoom()
 {
-    const double zoom = AppSettings::GetNumber(AppSettings::kStartZoom, kDefaultStartZoom);
-    return zoom >= 0.0 && zoom <= 20.0 ? static_cast<float>(zoom) : kDefaultStartZoom;
+    return static_cast<float>(
+        AppSettings::GetNumberInRange(AppSettings::kStartZoom, 0.0, 20.0).value_or(kDefaultStartZoom));
 }
 
 void MainUIBehaviour::Log(std::string_view text)
@@ -579,7 +584,8 @@ bool IpLocateRoutine::MoveNext()
             m_State = -1;
             return false;
         }
-        m_Timeout = AppSettings::GetNumber(AppSettings::kIpLocatorTimeout, MainUIBehaviour::kDefaultIpLocatorTimeout);
+        m_Timeout = AppSettings::GetNumberInRange(AppSettings::kIpLocatorTimeout, 0.0, AppSettings::kMaxTimeoutSeconds)
+                        .value_or(MainUIBehaviour::kDefaultIpLocatorTimeout);
         MainUIBehaviour::Log("Asking the IP locator at " + OrvexSlippyMap::RedactUrl(url) + " for a position.");
         m_Request = static_cast<OrvexEngine::WWW*>(Kestro::Object::New(Kestro::ClassOf<OrvexEngine::WWW*>()));
         // A position is a few dozen bytes: a larger reply is refused as it arrives, never held.

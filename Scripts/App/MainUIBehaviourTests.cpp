@@ -20,6 +20,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace MainUIBehaviourTests
 {
@@ -150,6 +151,78 @@ TEST_F(LocationStartup, AFailedSlowOrRefusedIpLookupLeavesTheDefaultPosition)
         DestroyService(OrvexSlippyMap::MapBehaviour::s_Instance);
         OrvexSlippyMap::MapBehaviour::ClearInstance();
     }
+}
+
+// The start position and zoom of the settings are used when in range; a value out of range or no
+// number is warned of once and gives the built-in default, and a refused half of the position takes
+// the other half with it.
+TEST(StartSettings, AValueOutOfRangeIsWarnedOfOnceAndGivesTheDefault)
+{
+    using OrvexApp::AppSettings::Set;
+    namespace Keys = OrvexApp::AppSettings;
+    struct Case
+    {
+        const char* latitude;
+        const char* longitude;
+        const char* zoom;
+        double expectedLatitude;
+        double expectedLongitude;
+        float expectedZoom;
+        std::vector<std::string> warnings;
+    };
+    const double fallbackLatitude = MainUIBehaviour::kFallbackLatitude;
+    const double fallbackLongitude = MainUIBehaviour::kFallbackLongitude;
+    const Case cases[] = {
+        {"", "", "", fallbackLatitude, fallbackLongitude, 16.0F, {}},
+        {"48.5", "2.25", "7", 48.5, 2.25, 7.0F, {}},
+        {"-90", "180", "0", -90.0, 180.0, 0.0F, {}},
+        {"91",
+         "2.25",
+         "20",
+         fallbackLatitude,
+         fallbackLongitude,
+         20.0F,
+         {"The setting startLatitude = 91 is not a number from -90 to 90; the default is used."}},
+        {"48.5",
+         "east",
+         "21",
+         fallbackLatitude,
+         fallbackLongitude,
+         16.0F,
+         {"The setting startLongitude = east is not a number from -180 to 180; the default is used.",
+          "The setting startZoom = 21 is not a number from 0 to 20; the default is used."}},
+        {"1e308",
+         "-0.5",
+         "nan",
+         fallbackLatitude,
+         fallbackLongitude,
+         16.0F,
+         {"The setting startLatitude = 1e308 is not a number from -90 to 90; the default is used.",
+          "The setting startZoom = nan is not a number from 0 to 20; the default is used."}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.latitude) + ", " + c.longitude + ", " + c.zoom);
+        OrvexApp::AppSettings::Reset();
+        OrvexApp::AppSettings::MarkLoaded();
+        Set(Keys::kStartLatitude, c.latitude);
+        Set(Keys::kStartLongitude, c.longitude);
+        Set(Keys::kStartZoom, c.zoom);
+        LogCapture log;
+        for (int time = 0; time < 2; ++time)
+        {
+            double latitude = 0.0, longitude = 0.0;
+            MainUIBehaviour::DefaultPosition(latitude, longitude);
+            EXPECT_EQ(c.expectedLatitude, latitude);
+            EXPECT_EQ(c.expectedLongitude, longitude);
+            EXPECT_EQ(c.expectedZoom, MainUIBehaviour::DefaultStartZoom());
+        }
+        std::vector<std::string> warnings;
+        for (const LogCapture::Entry& entry : log.Entries())
+            warnings.push_back(entry.message);
+        EXPECT_EQ(c.warnings, warnings) << "each refused value once";
+    }
+    OrvexApp::AppSettings::Reset();
 }
 
 TEST(IpLocatorReplies, NumbersAndTextsAreReadTheSameInEveryLocaleAndBadRepliesChangeNothing)

@@ -92,7 +92,8 @@ bool PlaceListRoutine::MoveNext()
             m_Request->Ctor(Kestro::String::New(url));
         // Polled each frame rather than waited on, so that a reply that never ends is given up.
         m_Waited = 0.0;
-        m_Timeout = AppSettings::GetNumber(AppSettings::kPlaceListTimeout, MainUIBehaviour::kDefaultPlaceListTimeout);
+        m_Timeout = AppSettings::GetNumberInRange(AppSettings::kPlaceListTimeout, 0.0, AppSettings::kMaxTimeoutSeconds)
+                        .value_or(MainUIBehaviour::kDefaultPlaceListTimeout);
         m_State = 1;
         return true;
     }
