@@ -354,6 +354,18 @@ std::vector<DamageCase> Cases()
          [](const std::string& folder) { fs::resize_file(folder + "/globalgamemanagers", 0); },
          1,
          {"/globalgamemanagers is empty, quitting player!"}},
+        // Without a data folder at its path the player says which, before the managers' message.
+        {"no data folder",
+         [](const std::string& folder) { fs::remove_all(folder); },
+         1,
+         {" does not exist.\nNo GlobalGameManagers file was found, quitting player!"}},
+        {"a file in place of the data folder",
+         [](const std::string& folder) {
+             fs::remove_all(folder);
+             std::ofstream(folder) << "not a folder";
+         },
+         1,
+         {" is a file, not a folder.\nNo GlobalGameManagers file was found, quitting player!"}},
     };
 }
 } // namespace PlayerDataDamageTests

@@ -31,7 +31,11 @@
 #include "Runtime/PlayerInterface/ScreenManager.h"
 #include "Runtime/PlayerServices/GameObjectServices.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace PlayerStartupDetail
 {
@@ -64,6 +68,19 @@ std::string FindPlayerDataArchiveDamage(const std::string& path)
     if (length < needed)
         return FormatString("is truncated: it holds %llu of its %llu bytes", (unsigned long long)length,
                             (unsigned long long)needed);
+    return std::string();
+}
+
+// Why the data folder cannot hold the global managers ("does not exist", ...), or empty when it is
+// a folder that can be read. Told before the managers' own message, which does not say.
+std::string FindDataFolderProblem(const std::string& folder)
+{
+    if (IsFileCreated(folder))
+        return "is a file, not a folder";
+    if (!IsDirectoryCreated(folder))
+        return "does not exist";
+    if (access(folder.c_str(), R_OK | X_OK) != 0)
+        return FormatString("cannot be read (%s)", std::strerror(errno));
     return std::string();
 }
 } // namespace PlayerStartupDetail
@@ -104,6 +121,9 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
     const std::string managersPath = AppendPathName(dataFolder, kGlobalManagersFile);
     if (!IsFileCreated(managersPath))
     {
+        const std::string problem = FindDataFolderProblem(dataFolder);
+        if (!problem.empty())
+            PrintConsole("The player data folder %s %s.\n", dataFolder.c_str(), problem.c_str());
         PrintConsole("No GlobalGameManagers file was found, quitting player!\n");
         return false;
     }
