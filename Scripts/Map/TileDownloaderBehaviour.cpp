@@ -280,7 +280,7 @@ void TileDownload::Begin()
         if (size.has_value() && *size == entry->m_Size)
             source = TileCacheFiles::FileURLOf(path);
         else
-            entry->m_Error = true; // the job's end drops the entry and fetches the tile again
+            Fail(size.has_value() ? "its file is not of the size stored" : "its file is missing");
     }
     m_LastStepClock = SteadySeconds();
     m_LastProgress = -1.0F;
@@ -301,7 +301,13 @@ void TileDownload::Fail(const char* reason)
 {
     m_Entry->m_Error = true;
     ReleaseDecode();
-    m_Downloader->ReportFailure(m_Entry->m_Url, reason);
+    // A cached tile's failure is the file's, not the server's: the job's end drops the entry and
+    // fetches the tile again, and a failure of that download is still named.
+    if (m_Entry->m_Cached)
+        TileDownloaderDetail::Warn("The cached map tile " + RedactUrl(TileDownloaderDetail::UTF8(m_Entry->m_Url)) +
+                                   " could not be read (" + reason + "); it is downloaded again.");
+    else
+        m_Downloader->ReportFailure(m_Entry->m_Url, reason);
     if (m_Request != nullptr)
         m_Request->Dispose();
     m_Request = nullptr;
@@ -716,8 +722,8 @@ void TileDownloaderBehaviour::OnJobComplete(Kestro::Object*, JobEventArgs* argum
         return;
     if (entry->m_Error && entry->m_Cached)
     {
-        // The cache file is missing or damaged: it goes, and the tile is fetched again.
-        Warn("A cached map tile could not be read; it is downloaded again.");
+        // The cache file is missing or damaged (said when found): it goes, and the tile is
+        // fetched again.
         entry->m_Cached = false;
         DeleteCachedTile(entry);
         m_IndexNeedsWrite = true;

@@ -311,8 +311,14 @@ TEST_F(Downloads, ADamagedIndexOrTileIsDroppedLoggedOnceAndWrittenAgain)
               OrvexSlippyMap::TileCacheFiles::ReadIndex(IndexPath(), records));
 
     // A stored tile damaged on disk is dropped and fetched again; one that vanished is fetched and
-    // written again.
+    // written again. Each is said to be the cache file's fault, not the server's.
     const std::string path = "/tiles/1/1/0.png?case=damaged";
+    const auto warnings = [](const LogCapture& log) {
+        std::vector<std::string> messages;
+        for (const LogCapture::Entry& entry : log.Entries())
+            messages.push_back(entry.message);
+        return messages;
+    };
     Load(path);
     TileCacheEntry* entry = Stored(path);
     ASSERT_NE(nullptr, entry);
@@ -321,8 +327,14 @@ TEST_F(Downloads, ADamagedIndexOrTileIsDroppedLoggedOnceAndWrittenAgain)
         std::ofstream damage(damagedFile, std::ios::binary | std::ios::trunc);
         damage << std::string(std::size_t(entry->get_size()), 'x');
     }
-    TileBehaviour* refetched = Load(path);
-    ExpectTileColour(refetched, 1, 1, 0);
+    {
+        LogCapture log;
+        TileBehaviour* refetched = Load(path);
+        ExpectTileColour(refetched, 1, 1, 0);
+        EXPECT_EQ(std::vector<std::string>{"The cached map tile " + URL(path) +
+                                           " could not be read (the reply was no image); it is downloaded again."},
+                  warnings(log));
+    }
     EXPECT_EQ(2, Hits(path));
     EXPECT_FALSE(std::filesystem::exists(damagedFile));
     TileCacheEntry* replaced = Stored(path);
@@ -331,13 +343,42 @@ TEST_F(Downloads, ADamagedIndexOrTileIsDroppedLoggedOnceAndWrittenAgain)
     EXPECT_TRUE(std::filesystem::exists(replacedFile));
 
     std::filesystem::remove(replacedFile);
-    TileBehaviour* vanished = Load(path);
-    ExpectTileColour(vanished, 1, 1, 0);
+    {
+        LogCapture log;
+        TileBehaviour* vanished = Load(path);
+        ExpectTileColour(vanished, 1, 1, 0);
+        EXPECT_EQ(std::vector<std::string>{"The cached map tile " + URL(path) +
+                                           " could not be read (its file is missing); it is downloaded again."},
+                  warnings(log));
+    }
     EXPECT_EQ(3, Hits(path));
     TileCacheEntry* rewritten = Stored(path);
     ASSERT_NE(nullptr, rewritten);
     EXPECT_TRUE(std::filesystem::exists(m_Folder.Path() + "/" + rewritten->get_guid()->ToUTF8() + ".png"));
     EXPECT_EQ(std::int64_t(rewritten->get_size()), Downloader()->get_CacheSize());
+}
+
+// A cached tile that cannot be read is said to be, and when the download that replaces it fails
+// too, that failure is named as well.
+TEST_F(Downloads, AFailedDownloadAfterADamagedCachedTileIsNamedToo)
+{
+    const std::string guid = "0123456789abcdef0123456789abcdef";
+    const std::string path = "/missing/1/1/0.png?case=damaged-then-missing";
+    std::ofstream(m_Folder.Path() + "/" + guid + ".png") << "xxxxx";
+    ASSERT_TRUE(OrvexSlippyMap::TileCacheFiles::WriteIndex(IndexPath(), {{5.0, 5, guid, URL(path)}}));
+    ASSERT_EQ(1, Downloader()->get_Tiles().Count());
+    LogCapture log;
+    Load(path);
+    std::vector<std::string> logged;
+    for (const LogCapture::Entry& entry : log.Entries())
+        logged.push_back(entry.message);
+    ASSERT_EQ(2U, logged.size());
+    EXPECT_EQ("The cached map tile " + URL(path) +
+                  " could not be read (the reply was no image); it is downloaded again.",
+              logged[0]);
+    EXPECT_EQ(0U, logged[1].find("The map tile " + URL(path) + " could not be downloaded (")) << logged[1];
+    EXPECT_EQ(1, Hits(path));
+    EXPECT_EQ(0, Downloader()->get_Tiles().Count());
 }
 
 TEST_F(Downloads, IndexEntriesThatNameNoSafeOrWholeFileAreDroppedAtLoad)
