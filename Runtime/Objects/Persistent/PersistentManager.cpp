@@ -263,6 +263,10 @@ std::string PersistentManager::DescribeLoadErrorOfIndex(int index)
     const FileSlot& slot = m_Slots[index];
     if (!error.empty() && slot.file == nullptr && slot.openResult == kSerializedFileInvalid && !slot.openError.empty())
         error += " Reading it failed: " + slot.openError + ".";
+    // The version read, so that a damaged header (whose version is any number) tells itself apart
+    // from a file of a newer engine.
+    if (!error.empty() && slot.file == nullptr && slot.openResult == kSerializedFileTooNew && !slot.openError.empty())
+        error += " Reading it stopped: " + slot.openError + ".";
     return error;
 }
 

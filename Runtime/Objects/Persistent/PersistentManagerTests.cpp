@@ -86,6 +86,9 @@ TEST_F(PersistentManagerTest, PathsDifferingInCaseShareOneIndexAndFailedOpensAre
     EXPECT_EQ("Failed to load 'new.assets' because its serialized file version is higher than what this version of "
               "Orvex supports.",
               m_Manager->GetLoadError("new.assets"));
+    EXPECT_EQ("Failed to load 'new.assets' because its serialized file version is higher than what this version of "
+              "Orvex supports. Reading it stopped: its version 16 is newer than 15.",
+              m_Manager->DescribeLoadError("new.assets"));
     WriteBytes("cut.assets", std::vector<UInt8>(19, 0));
     EXPECT_EQ("Unknown error occurred while loading 'cut.assets'.", m_Manager->GetLoadError("cut.assets"));
     EXPECT_EQ("Unknown error occurred while loading 'cut.assets'. Reading it failed: it is shorter than the 20-byte "
