@@ -6,6 +6,7 @@
 #include "Scripts/App/AppNumbers.h"
 #include "Scripts/Engine/Core/Logging.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -140,6 +141,17 @@ double GetNumber(std::string_view key, double fallback)
     return ParseDecimal(Get(key), value) ? value : fallback;
 }
 
+namespace
+{
+// A bound as a person writes it: 10000000, not the shortest form 1e+07.
+std::string FormatBound(double bound)
+{
+    if (bound == std::floor(bound) && std::fabs(bound) < 1e15)
+        return std::to_string(static_cast<long long>(bound));
+    return FormatDecimal(bound);
+}
+} // namespace
+
 std::optional<double> GetNumberInRange(std::string_view key, double low, double high)
 {
     const std::string text = Get(key);
@@ -151,7 +163,7 @@ std::optional<double> GetNumberInRange(std::string_view key, double low, double 
     const std::string refused = std::string(key) + " = " + text;
     if (TheStore().refusedNumbers.insert(refused).second)
         OrvexEngine::Debug::LogWarning(Kestro::String::New("The setting " + refused + " is not a number from " +
-                                                           FormatDecimal(low) + " to " + FormatDecimal(high) +
+                                                           FormatBound(low) + " to " + FormatBound(high) +
                                                            "; the default is used."));
     return std::nullopt;
 }

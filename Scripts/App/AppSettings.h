@@ -25,9 +25,11 @@ namespace AppSettings
 {
 // Setting keys.
 inline constexpr const char kPlaceListUrl[] = "placeListUrl";
-// The largest place-list reply read, in bytes, and the most places shown from it.
+// The largest place-list reply read, in bytes, and the most places shown from it (from 0 to
+// kMaxPlaceListPlaces).
 inline constexpr const char kPlaceListMaxBytes[] = "placeListMaxBytes";
 inline constexpr const char kPlaceListMaxPlaces[] = "placeListMaxPlaces";
+inline constexpr double kMaxPlaceListPlaces = 10000000.0;
 inline constexpr const char kPlaceListTimeout[] = "placeListTimeoutSeconds";
 // Where a text is posted with the stored map position, and where the first-run text is sent for
 // the remote text.

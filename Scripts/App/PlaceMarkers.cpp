@@ -167,7 +167,8 @@ void PlaceListRoutine::ReadReply(Kestro::String* reply)
     const double maxBytes =
         AppSettings::GetNumber(AppSettings::kPlaceListMaxBytes, MainUIBehaviour::kDefaultPlaceListMaxBytes);
     const double maxPlaces =
-        AppSettings::GetNumber(AppSettings::kPlaceListMaxPlaces, MainUIBehaviour::kDefaultPlaceListMaxPlaces);
+        AppSettings::GetNumberInRange(AppSettings::kPlaceListMaxPlaces, 0.0, AppSettings::kMaxPlaceListPlaces)
+            .value_or(MainUIBehaviour::kDefaultPlaceListMaxPlaces);
     // The text's UTF-16 length bounds its UTF-8 bytes from below; the bytes are what is checked.
     if (static_cast<double>(reply->GetLength()) > maxBytes)
         Kestro::Raise<Kestro::FormatException>("The reply is over " + FormatDecimal(maxBytes) +
@@ -176,7 +177,7 @@ void PlaceListRoutine::ReadReply(Kestro::String* reply)
     if (static_cast<double>(text.size()) > maxBytes)
         Kestro::Raise<Kestro::FormatException>("The reply is over " + FormatDecimal(maxBytes) +
                                                " bytes long; it is not read.");
-    const std::size_t limit = maxPlaces >= 0.0 && maxPlaces < 1e7 ? static_cast<std::size_t>(maxPlaces) : 0;
+    const std::size_t limit = static_cast<std::size_t>(maxPlaces);
     const PlaceListReading read =
         ReadPlaceList(text, MainUIBehaviour::kPlaceListMember, MainUIBehaviour::kLongitudeMember,
                       MainUIBehaviour::kLatitudeMember, limit);

@@ -188,7 +188,6 @@ TEST_F(PlaceList, ListsBeyondTheBoundsAreCutOrRefusedAndSaySo)
     Load(reply);
     EXPECT_EQ(120, m_UI->m_PlaceMarkers.Count());
     OrvexApp::AppSettings::Set(OrvexApp::AppSettings::kPlaceListMaxBytes, "");
-    OrvexApp::AppSettings::Set(OrvexApp::AppSettings::kPlaceListMaxPlaces, "");
 
     // A reply that takes longer than the time-out is given up: the notice says the places could
     // not be loaded and goes, and the markers shown stay.
@@ -199,6 +198,14 @@ TEST_F(PlaceList, ListsBeyondTheBoundsAreCutOrRefusedAndSaySo)
     EXPECT_EQ(120, m_UI->m_PlaceMarkers.Count());
     EXPECT_TRUE(Logged(capture, "The place list did not arrive within 0.5 seconds; it is given up."));
     OrvexApp::AppSettings::Set(OrvexApp::AppSettings::kPlaceListTimeout, "");
+
+    // A count out of range is warned of, and the default count applies.
+    OrvexApp::AppSettings::Set(OrvexApp::AppSettings::kPlaceListMaxPlaces, "1e9");
+    Load(reply);
+    EXPECT_EQ(300, m_UI->m_PlaceMarkers.Count());
+    EXPECT_TRUE(Logged(capture, "The setting placeListMaxPlaces = 1e9 is not a number from 0 to 10000000; the "
+                                "default is used."));
+    OrvexApp::AppSettings::Set(OrvexApp::AppSettings::kPlaceListMaxPlaces, "");
 }
 } // namespace PlaceMarkersTests
 
