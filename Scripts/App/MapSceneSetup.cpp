@@ -169,7 +169,8 @@ void MainUIBehaviour::CreateTileDatabaseLayer()
     std::error_code error;
     if (path.empty() || !std::filesystem::is_regular_file(path, error))
     {
-        LogError("The offline map file is missing; the map goes on without it.");
+        LogError(path.empty() ? std::string("The offline map file is missing; the map goes on without it.")
+                              : "The offline map file " + path + " is missing; the map goes on without it.");
         return;
     }
     Log("Opening the offline map " + path + ".");

@@ -104,7 +104,8 @@ TEST_F(SceneSetup, ScalesTheGuiLaysOutTheLayersAndMarkersAndChoosesThePanel)
         SCOPED_TRACE(c.name);
         LogCapture log;
         if (std::string(c.databaseFile) == "absent.mbtiles")
-            log.ExpectError("The offline map file is missing; the map goes on without it.");
+            log.ExpectError("The offline map file " + AppTestSupport::s_StreamingAssets +
+                            "/maps/absent.mbtiles is missing; the map goes on without it.");
         if (std::string(c.databaseFile) == "damaged.mbtiles")
             log.ExpectError("The layer OfflineMap could not be set up (The MBTiles file " +
                             AppTestSupport::s_StreamingAssets +
