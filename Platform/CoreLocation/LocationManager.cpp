@@ -19,6 +19,7 @@ namespace LocationManagerDetail
 {
 // A feed is a few thousand events at most.
 constexpr std::size_t kMaxFeedBytes = 16u << 20;
+constexpr std::size_t kMaxFeedEvents = 100000;
 
 // Never destroyed: managers held by other statics go at the end of the process in any order.
 std::vector<LocationManager*>& Registry()
@@ -90,7 +91,8 @@ bool ParseFeedEvent(const nlohmann::json& item, FeedEvent& event)
         if (!fix->is_object())
             return false;
         event.kind = FeedEvent::kFix;
-        if (!ReadNumber(*fix, "latitude", event.fix.latitude) || !ReadNumber(*fix, "longitude", event.fix.longitude))
+        if (!ReadNumber(*fix, "latitude", event.fix.latitude) || !ReadNumber(*fix, "longitude", event.fix.longitude) ||
+            std::fabs(event.fix.latitude) > 90.0 || std::fabs(event.fix.longitude) > 180.0)
             return false;
         ReadNumber(*fix, "altitude", event.fix.altitude);
         ReadNumber(*fix, "horizontalAccuracy", event.fix.horizontalAccuracy);
@@ -281,6 +283,16 @@ bool LocationManager::LoadScriptedFeed(const std::string& path)
     int error = 0;
     if (ReadFileWithBound(path, kMaxFeedBytes, text, error) != BoundedFileRead::kRead)
         return false;
+    return LoadScriptedFeedText(text);
+}
+
+bool LocationManager::LoadScriptedFeedText(std::string_view text)
+{
+    using namespace LocationManagerDetail;
+    s_FeedRead = true;
+    s_Feed = ScriptedFeed();
+    if (text.size() > kMaxFeedBytes)
+        return false;
     const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
     if (document.is_discarded() || !document.is_object())
         return false;
@@ -301,7 +313,7 @@ bool LocationManager::LoadScriptedFeed(const std::string& path)
     }
     if (const auto events = document.find("events"); events != document.end())
     {
-        if (!events->is_array())
+        if (!events->is_array() || events->size() > kMaxFeedEvents)
             return false;
         for (const nlohmann::json& item : *events)
         {

@@ -27,6 +27,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 struct LocationFix
 {
@@ -95,8 +96,11 @@ public:
     // Updating failed (access refused, no fix to be had): every manager updating hears DidFail.
     static void ReportFailure();
 
-    // Reads a scripted feed of the form above; false (and no feed) for a missing or malformed file.
+    // Reads a scripted feed of the form above; false (and no feed) for a missing or malformed file,
+    // one over 16 MiB or 100000 events, or a fix off the globe.
     static bool LoadScriptedFeed(const std::string& path);
+    // The same for the feed's text.
+    static bool LoadScriptedFeedText(std::string_view text);
     // Plays the feed's next event when a manager updates; answers whether one was played.
     static bool PlayScriptedFeed();
     // The events not played yet.

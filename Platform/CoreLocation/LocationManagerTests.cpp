@@ -113,6 +113,9 @@ TEST_F(LocationManagerTest, AScriptedFeedSetsWhatTheDeviceHas)
         {R"({"servicesEnabled": false, "compass": false})", true, false, false, 0},
         {R"({"events": [{"wait": 1}, {"error": "denied"}, {"heading": {"true": 5}}]})", true, true, true, 3},
         {R"({"events": [{"fix": {"latitude": 1}}]})", false, false, true, 0},
+        {R"({"events": [{"fix": {"latitude": 90, "longitude": -180}}]})", true, true, true, 1},
+        {R"({"events": [{"fix": {"latitude": 90.5, "longitude": 0}}]})", false, false, true, 0},
+        {R"({"events": [{"fix": {"latitude": 0, "longitude": 180.5}}]})", false, false, true, 0},
         {R"({"events": [{"wait": -2}]})", false, false, true, 0},
         {R"({"events": [{"teleport": {}}]})", false, false, true, 0},
         {R"({"compass": "yes"})", false, false, true, 0},
@@ -144,6 +147,13 @@ TEST_F(LocationManagerTest, AScriptedFeedSetsWhatTheDeviceHas)
         large << R"({"wait": 1}]})";
     }
     EXPECT_FALSE(LocationManager::LoadScriptedFeed(path));
+    // Within the byte bound, but more events than a feed holds.
+    std::string many = R"({"events": [)";
+    for (int i = 0; i < 100000; ++i)
+        many += R"({"wait": 1},)";
+    EXPECT_FALSE(LocationManager::LoadScriptedFeedText(many + R"({"wait": 1}]})"));
+    EXPECT_TRUE(LocationManager::LoadScriptedFeedText(many.substr(0, many.size() - 1) + "]}"));
+    EXPECT_EQ(100000, LocationManager::GetScriptedFeedEventsLeft());
 
     // Without a compass a manager does not update its heading.
     std::ofstream(path, std::ios::trunc) << R"({"compass": false})";
