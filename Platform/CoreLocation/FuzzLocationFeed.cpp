@@ -26,8 +26,8 @@ namespace FuzzLocationFeedDetail
 
 void CheckFix(const LocationFix& fix)
 {
-    for (double value : {fix.timestamp, fix.latitude, fix.longitude, fix.altitude, fix.horizontalAccuracy,
-                         fix.verticalAccuracy})
+    for (double value :
+         {fix.timestamp, fix.latitude, fix.longitude, fix.altitude, fix.horizontalAccuracy, fix.verticalAccuracy})
         if (!std::isfinite(value))
             Fault("a fix carries a number that is not finite");
     if (std::fabs(fix.latitude) > 90.0 || std::fabs(fix.longitude) > 180.0)
@@ -39,8 +39,8 @@ struct Recorder : LocationManagerDelegate
     void DidUpdateLocation(const LocationFix& fix) override { CheckFix(fix); }
     void DidUpdateHeading(const HeadingReading& heading) override
     {
-        for (double value : {heading.magneticHeading, heading.trueHeading, heading.x, heading.y, heading.z,
-                             heading.timestamp})
+        for (double value :
+             {heading.magneticHeading, heading.trueHeading, heading.x, heading.y, heading.z, heading.timestamp})
             if (!std::isfinite(value))
                 Fault("a heading carries a number that is not finite");
     }

@@ -204,6 +204,54 @@ TEST(Screen, RefusesSizesThatAreNotPositive)
     EXPECT_TRUE(screen.SetSize(width, height, scale));
 }
 
+// The screen's settings: a size and a scale in range are taken; anything else leaves the screen
+// as it was and says what was wanted.
+TEST(ScreenSettings, ASizeOrScaleOutOfRangeOrMalformedLeavesTheScreenAndSaysSo)
+{
+    struct Case
+    {
+        const char* size;
+        const char* scale;
+        int width, height;
+        float factor;
+        bool taken;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, 640, 1136, 2.0F, true},
+        {"1024x768", nullptr, 1024, 768, 2.0F, true},
+        {nullptr, "3", 640, 1136, 3.0F, true},
+        {"16384x1", "16", 16384, 1, 16.0F, true},
+        {"0x5", nullptr, 640, 1136, 2.0F, false},
+        {"16385x10", nullptr, 640, 1136, 2.0F, false},
+        {"99999999999x5", nullptr, 640, 1136, 2.0F, false},
+        {"-5x3", nullptr, 640, 1136, 2.0F, false},
+        {"100x", nullptr, 640, 1136, 2.0F, false},
+        {"100x200 ", nullptr, 640, 1136, 2.0F, false},
+        {"wide", nullptr, 640, 1136, 2.0F, false},
+        {"1024x768", "0", 640, 1136, 2.0F, false},
+        {"1024x768", "nan", 640, 1136, 2.0F, false},
+        {"1024x768", "1e40", 640, 1136, 2.0F, false},
+        {"1024x768", "2x", 640, 1136, 2.0F, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.size ? c.size : "(none)") + " at " + (c.scale ? c.scale : "(none)"));
+        int width = 640, height = 1136;
+        float factor = 2.0F;
+        const std::string error = Screen::ReadSettings(c.size, c.scale, width, height, factor);
+        EXPECT_EQ(c.taken, error.empty()) << error;
+        EXPECT_EQ(c.width, width);
+        EXPECT_EQ(c.height, height);
+        EXPECT_EQ(c.factor, factor);
+    }
+    int width = 640, height = 1136;
+    float factor = 2.0F;
+    EXPECT_EQ("ORVEX_SCREEN_SIZE needs <width>x<height>, each from 1 to 16384 pixels, not \"0x5\".",
+              Screen::ReadSettings("0x5", nullptr, width, height, factor));
+    EXPECT_EQ("ORVEX_SCREEN_SCALE needs a number above 0 and at most 16, not \"-1\".",
+              Screen::ReadSettings(nullptr, "-1", width, height, factor));
+}
+
 TEST(DisplayLink, CallsItsTargetOnItsLoopUntilPausedOrInvalidated)
 {
     RunLoop loop;

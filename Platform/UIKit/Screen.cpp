@@ -1,5 +1,7 @@
 #include "Platform/UIKit/Screen.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -14,38 +16,67 @@ std::vector<Screen*> Screen::GetScreens()
     return {&Main()};
 }
 
-Screen::Screen()
+namespace
 {
-    const char* size = std::getenv("ORVEX_SCREEN_SIZE");
-    const char* scale = std::getenv("ORVEX_SCREEN_SCALE");
-    int width = m_PixelWidth;
-    int height = m_PixelHeight;
-    float factor = m_Scale;
+// A whole number at the start of the text, the text moved past it; false for none or one beyond
+// an int.
+bool ReadWholeNumber(const char*& text, int& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long number = std::strtol(text, &end, 10);
+    if (end == text || errno == ERANGE || number < INT_MIN || number > INT_MAX)
+        return false;
+    value = int(number);
+    text = end;
+    return true;
+}
+} // namespace
+
+std::string Screen::ReadSettings(const char* size, const char* scale, int& width, int& height, float& factor)
+{
+    int newWidth = width;
+    int newHeight = height;
+    float newFactor = factor;
     if (size != nullptr)
     {
-        char rest = 0;
-        if (std::sscanf(size, "%dx%d%c", &width, &height, &rest) != 2)
-        {
-            width = m_PixelWidth;
-            height = m_PixelHeight;
-        }
+        const char* at = size;
+        if (!ReadWholeNumber(at, newWidth) || *at++ != 'x' || !ReadWholeNumber(at, newHeight) || *at != '\0' ||
+            newWidth < 1 || newHeight < 1 || newWidth > kLargestSide || newHeight > kLargestSide)
+            return "ORVEX_SCREEN_SIZE needs <width>x<height>, each from 1 to " + std::to_string(kLargestSide) +
+                   " pixels, not \"" + size + "\".";
     }
     if (scale != nullptr)
     {
         char* end = nullptr;
-        factor = std::strtof(scale, &end);
-        if (end == scale || *end != '\0')
-            factor = m_Scale;
+        newFactor = std::strtof(scale, &end);
+        if (end == scale || *end != '\0' || !(newFactor > 0.0F && newFactor <= kLargestScale))
+            return "ORVEX_SCREEN_SCALE needs a number above 0 and at most " + std::to_string(int(kLargestScale)) +
+                   ", not \"" + scale + "\".";
     }
+    width = newWidth;
+    height = newHeight;
+    factor = newFactor;
+    return std::string();
+}
+
+Screen::Screen()
+{
+    int width = m_PixelWidth;
+    int height = m_PixelHeight;
+    float factor = m_Scale;
+    const std::string error =
+        ReadSettings(std::getenv("ORVEX_SCREEN_SIZE"), std::getenv("ORVEX_SCREEN_SCALE"), width, height, factor);
+    if (!error.empty())
+        std::fprintf(stderr, "%s The screen stays %d x %d pixels at scale %g.\n", error.c_str(), m_PixelWidth,
+                     m_PixelHeight, double(m_Scale));
     SetSize(width, height, factor);
 }
 
 bool Screen::SetSize(int pixelWidth, int pixelHeight, float scale)
 {
-    // The upper bound keeps every pixel count within 32 bits.
-    const int kLargestSide = 16384;
     if (pixelWidth < 1 || pixelHeight < 1 || pixelWidth > kLargestSide || pixelHeight > kLargestSide ||
-        !(scale > 0.0F && scale <= 16.0F))
+        !(scale > 0.0F && scale <= kLargestScale))
         return false;
     m_PixelWidth = pixelWidth;
     m_PixelHeight = pixelHeight;

@@ -1,9 +1,11 @@
 #pragma once
 // The screens the application can draw on. This machine has one stand-in screen, phone sized by
 // default: 640 x 1136 pixels at scale 2 (320 x 568 points), portrait. ORVEX_SCREEN_SIZE
-// ("<width>x<height>", pixels) and ORVEX_SCREEN_SCALE (a positive number) change it at start;
-// SetSize changes it at run time (the display code, tests).
+// ("<width>x<height>", pixels) and ORVEX_SCREEN_SCALE (a positive number) change it at start, a
+// value out of range being refused on the error stream; SetSize changes it at run time (the
+// display code, tests).
 
+#include <string>
 #include <vector>
 
 class Screen
@@ -21,8 +23,16 @@ public:
     float GetWidth() const { return float(m_PixelWidth) / m_Scale; }
     float GetHeight() const { return float(m_PixelHeight) / m_Scale; }
 
-    // Sizes below 1 and scales that are not positive are refused (false, nothing changes).
+    // Sizes below 1 or above kLargestSide and scales that are not positive or above kLargestScale
+    // are refused (false, nothing changes). The largest side keeps every pixel count within 32 bits.
     bool SetSize(int pixelWidth, int pixelHeight, float scale);
+    static constexpr int kLargestSide = 16384;
+    static constexpr float kLargestScale = 16.0F;
+
+    // ORVEX_SCREEN_SIZE's and ORVEX_SCREEN_SCALE's texts (either may be null) over the size and
+    // scale given. A text that is malformed or out of range leaves all three as they were and
+    // gives the error's text; else the answer is empty.
+    static std::string ReadSettings(const char* size, const char* scale, int& width, int& height, float& factor);
 
     // An opaque handle that names the screen to the engine.
     const void* GetNativeHandle() const { return this; }
