@@ -313,11 +313,13 @@ TEST_F(Downloads, ADamagedIndexOrTileIsDroppedLoggedOnceAndWrittenAgain)
     // A stored tile damaged on disk is dropped and fetched again; one that vanished is fetched and
     // written again. Each is said to be the cache file's fault, not the server's.
     const std::string path = "/tiles/1/1/0.png?case=damaged";
-    const auto warnings = [](const LogCapture& log) {
-        std::vector<std::string> messages;
-        for (const LogCapture::Entry& entry : log.Entries())
-            messages.push_back(entry.message);
-        return messages;
+    // Loads the tile again: it shows, and one warning says why its cached file could not be read.
+    const auto reloadSays = [&](const std::string& reason) {
+        LogCapture log;
+        ExpectTileColour(Load(path), 1, 1, 0);
+        ASSERT_EQ(1U, log.Entries().size());
+        EXPECT_EQ("The cached map tile " + URL(path) + " could not be read (" + reason + "); it is downloaded again.",
+                  log.Entries()[0].message);
     };
     Load(path);
     TileCacheEntry* entry = Stored(path);
@@ -327,14 +329,7 @@ TEST_F(Downloads, ADamagedIndexOrTileIsDroppedLoggedOnceAndWrittenAgain)
         std::ofstream damage(damagedFile, std::ios::binary | std::ios::trunc);
         damage << std::string(std::size_t(entry->get_size()), 'x');
     }
-    {
-        LogCapture log;
-        TileBehaviour* refetched = Load(path);
-        ExpectTileColour(refetched, 1, 1, 0);
-        EXPECT_EQ(std::vector<std::string>{"The cached map tile " + URL(path) +
-                                           " could not be read (the reply was no image); it is downloaded again."},
-                  warnings(log));
-    }
+    reloadSays("the reply was no image");
     EXPECT_EQ(2, Hits(path));
     EXPECT_FALSE(std::filesystem::exists(damagedFile));
     TileCacheEntry* replaced = Stored(path);
@@ -343,14 +338,7 @@ TEST_F(Downloads, ADamagedIndexOrTileIsDroppedLoggedOnceAndWrittenAgain)
     EXPECT_TRUE(std::filesystem::exists(replacedFile));
 
     std::filesystem::remove(replacedFile);
-    {
-        LogCapture log;
-        TileBehaviour* vanished = Load(path);
-        ExpectTileColour(vanished, 1, 1, 0);
-        EXPECT_EQ(std::vector<std::string>{"The cached map tile " + URL(path) +
-                                           " could not be read (its file is missing); it is downloaded again."},
-                  warnings(log));
-    }
+    reloadSays("its file is missing");
     EXPECT_EQ(3, Hits(path));
     TileCacheEntry* rewritten = Stored(path);
     ASSERT_NE(nullptr, rewritten);
