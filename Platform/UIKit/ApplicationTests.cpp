@@ -217,21 +217,14 @@ TEST(ScreenSettings, ASizeOrScaleOutOfRangeOrMalformedLeavesTheScreenAndSaysSo)
         bool taken;
     };
     const Case cases[] = {
-        {nullptr, nullptr, 640, 1136, 2.0F, true},
-        {"1024x768", nullptr, 1024, 768, 2.0F, true},
-        {nullptr, "3", 640, 1136, 3.0F, true},
-        {"16384x1", "16", 16384, 1, 16.0F, true},
-        {"0x5", nullptr, 640, 1136, 2.0F, false},
-        {"16385x10", nullptr, 640, 1136, 2.0F, false},
-        {"99999999999x5", nullptr, 640, 1136, 2.0F, false},
-        {"-5x3", nullptr, 640, 1136, 2.0F, false},
-        {"100x", nullptr, 640, 1136, 2.0F, false},
-        {"100x200 ", nullptr, 640, 1136, 2.0F, false},
-        {"wide", nullptr, 640, 1136, 2.0F, false},
-        {"1024x768", "0", 640, 1136, 2.0F, false},
-        {"1024x768", "nan", 640, 1136, 2.0F, false},
-        {"1024x768", "1e40", 640, 1136, 2.0F, false},
-        {"1024x768", "2x", 640, 1136, 2.0F, false},
+        {nullptr, nullptr, 640, 1136, 2.0F, true},     {"", "", 640, 1136, 2.0F, true},
+        {"1024x768", nullptr, 1024, 768, 2.0F, true},  {nullptr, "3", 640, 1136, 3.0F, true},
+        {"16384x1", "16", 16384, 1, 16.0F, true},      {"0x5", nullptr, 640, 1136, 2.0F, false},
+        {"16385x10", nullptr, 640, 1136, 2.0F, false}, {"99999999999x5", nullptr, 640, 1136, 2.0F, false},
+        {"-5x3", nullptr, 640, 1136, 2.0F, false},     {"100x", nullptr, 640, 1136, 2.0F, false},
+        {"100x200 ", nullptr, 640, 1136, 2.0F, false}, {"wide", nullptr, 640, 1136, 2.0F, false},
+        {"1024x768", "0", 640, 1136, 2.0F, false},     {"1024x768", "nan", 640, 1136, 2.0F, false},
+        {"1024x768", "1e40", 640, 1136, 2.0F, false},  {"1024x768", "2x", 640, 1136, 2.0F, false},
     };
     for (const Case& c : cases)
     {

@@ -38,7 +38,7 @@ std::string Screen::ReadSettings(const char* size, const char* scale, int& width
     int newWidth = width;
     int newHeight = height;
     float newFactor = factor;
-    if (size != nullptr)
+    if (size != nullptr && *size != '\0')
     {
         const char* at = size;
         if (!ReadWholeNumber(at, newWidth) || *at++ != 'x' || !ReadWholeNumber(at, newHeight) || *at != '\0' ||
@@ -46,7 +46,7 @@ std::string Screen::ReadSettings(const char* size, const char* scale, int& width
             return "ORVEX_SCREEN_SIZE needs <width>x<height>, each from 1 to " + std::to_string(kLargestSide) +
                    " pixels, not \"" + size + "\".";
     }
-    if (scale != nullptr)
+    if (scale != nullptr && *scale != '\0')
     {
         char* end = nullptr;
         newFactor = std::strtof(scale, &end);

@@ -29,9 +29,9 @@ public:
     static constexpr int kLargestSide = 16384;
     static constexpr float kLargestScale = 16.0F;
 
-    // ORVEX_SCREEN_SIZE's and ORVEX_SCREEN_SCALE's texts (either may be null) over the size and
-    // scale given. A text that is malformed or out of range leaves all three as they were and
-    // gives the error's text; else the answer is empty.
+    // ORVEX_SCREEN_SIZE's and ORVEX_SCREEN_SCALE's texts over the size and scale given (a null or
+    // empty text changes nothing). A text that is malformed or out of range leaves all three as
+    // they were and gives the error's text; else the answer is empty.
     static std::string ReadSettings(const char* size, const char* scale, int& width, int& height, float& factor);
 
     // An opaque handle that names the screen to the engine.
