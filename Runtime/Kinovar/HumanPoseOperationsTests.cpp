@@ -305,9 +305,12 @@ TEST(HumanPoseOperations, SubtractAddAndScaleAreConsistent)
     ExpectSameTransforms(a, sum, 1e-5F);
     ExpectSameValues(a, sum, 1e-6F);
 
+    // Weight 0 leaves (0, 0, 0, w) to normalise: w times the refined reciprocal square root of w^2
+    // is 1 within one unit in the last place, not exactly 1.
     HumanPose scaled = b;
     ScaleHumanPose(&scaled, &a, 0.0F);
-    ExpectSameTransforms(neutral, scaled, 0.0F);
+    const float oneUlp = 1.1920929e-07F;
+    ExpectSameTransforms(neutral, scaled, oneUlp);
     ExpectSameValues(neutral, scaled, 0.0F);
     ExpectUntouchedFields(b, scaled);
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -314,7 +315,10 @@ TEST(AvatarConstantBlobs, DamagedBlobsAreRefusedWithTheirReason)
 
 TEST(AvatarConstantBlobs, EverySeedIsReadWholeAndCut)
 {
-    // The writer's seeds, and the fuzz target's findings, which are refused.
+    // The writer's seeds, and the fuzz target's findings, which are refused. The written seeds hold
+    // the poses the writer computes, to the bit: ORVEX_KINOVAR_SEEDS_WRITE=1 writes them anew (after a
+    // change of the pose arithmetic, say), to be looked at with git diff before they are committed.
+    const bool rewrite = std::getenv("ORVEX_KINOVAR_SEEDS_WRITE") != nullptr;
     const std::pair<const char*, SampleAvatar> written[] = {{"default", kSampleDefault},
                                                             {"generic_root_motion", kSampleGeneric},
                                                             {"humanoid", kSampleHumanoid},
@@ -334,6 +338,13 @@ TEST(AvatarConstantBlobs, EverySeedIsReadWholeAndCut)
             ++found;
             SampleAvatarConstant sample(seed->second);
             const dynamic_array<UInt8> blob = sample.Blob();
+            if (rewrite)
+            {
+                std::ofstream out(entry.path(), std::ios::binary | std::ios::trunc);
+                out.write(reinterpret_cast<const char*>(blob.data()), std::streamsize(blob.size()));
+                ASSERT_TRUE(out.good());
+                continue;
+            }
             ASSERT_EQ(blob.size(), bytes.size());
             EXPECT_EQ(0, std::memcmp(blob.data(), bytes.data(), bytes.size()));
             EXPECT_EQ("", RunAvatarConstantFuzzInput(bytes.data(), bytes.size()));

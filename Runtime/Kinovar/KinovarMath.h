@@ -2,8 +2,8 @@
 // The evaluation core's geometry: four-float values, node transforms, affine matrices and the fast
 // approximations every pose operation computes with. Quaternions are (x, y, z, w); a * b applies b
 // first; a transform applies scale, then rotation, then translation. Every intermediate result is a
-// 32-bit float, so the approximations give the same bits wherever the reciprocal-square-root
-// estimate agrees.
+// 32-bit float and the reciprocal-square-root estimate is computed in software, so every processor
+// gives the same bits.
 //
 //   xform global = Compose(parentGlobal, local);
 //   xform local = Relative(parentGlobal, global);   // gives local back up to rounding
@@ -13,7 +13,7 @@
 
 #include <cmath>
 #include <cstring>
-#include <simde/x86/sse.h>
+#include <simde/x86/sse2.h>
 
 namespace kinovar
 {
@@ -101,10 +101,27 @@ inline bool SignBit(float f)
     return (FloatBits(f) & 0x80000000u) != 0;
 }
 
-// The processor's reciprocal-square-root estimate alone.
+// The reciprocal-square-root estimate of the 32-bit ARM devices the animation data is made for, bit
+// for bit, computed in software: an x86 processor's own estimate instruction has a defined error
+// bound but not defined bits (two makers give two answers, and two refinement steps keep the
+// difference in the last place). The input's exponent is halved and negated; the 8 leading bits of
+// the result come from a table indexed by the exponent's lowest bit and the 7 leading fraction bits
+// (kRsqrtEstimateFractions, 256 entries). Zeros and denormals (flushed to zero) give an infinity of
+// their sign, +infinity gives +0, negative numbers and NaNs give the default NaN.
+extern const UInt8 kRsqrtEstimateFractions[256];
+inline UInt32 RsqrtEstimateBits(UInt32 u)
+{
+    const UInt32 exponent = (u >> 23) & 0xFFu;
+    const UInt32 estimate =
+        (((380u - exponent) >> 1) << 23) | (UInt32(kRsqrtEstimateFractions[(u >> 16) & 0xFFu]) << 15);
+    const bool negativeOrNaN = (u >> 31) != 0 || (u & 0x7FFFFFFFu) > 0x7F800000u;
+    const UInt32 special = negativeOrNaN ? 0x7FC00000u : 0u; // else +infinity
+    const UInt32 nonZero = exponent == 0xFFu || negativeOrNaN ? special : estimate;
+    return exponent == 0 ? (u & 0x80000000u) | 0x7F800000u : nonZero;
+}
 inline float rsqrtEstimate(float x)
 {
-    return simde_mm_cvtss_f32(simde_mm_rsqrt_ss(simde_mm_set_ss(x)));
+    return BitsFloat(RsqrtEstimateBits(FloatBits(x)));
 }
 // The estimate refined by two Newton-Raphson steps; at 0 the estimate (+inf) stays.
 inline float rsqrt(float x)
@@ -169,6 +186,32 @@ inline void Store(float4& f, v4 v)
 {
     simde_mm_store_ps(&f.x, v);
 }
+// The software estimate of math::rsqrtEstimate, four lanes at a time: the same bits in every lane.
+inline v4 RsqrtEstimate(v4 x)
+{
+    const simde__m128i u = simde_mm_castps_si128(x);
+    const simde__m128i byte = simde_mm_set1_epi32(0xFF);
+    const simde__m128i exponent = simde_mm_and_si128(simde_mm_srli_epi32(u, 23), byte);
+    alignas(16) UInt32 index[4];
+    simde_mm_store_si128(reinterpret_cast<simde__m128i*>(index), simde_mm_and_si128(simde_mm_srli_epi32(u, 16), byte));
+    const simde__m128i fraction =
+        simde_mm_setr_epi32(kRsqrtEstimateFractions[index[0]], kRsqrtEstimateFractions[index[1]],
+                            kRsqrtEstimateFractions[index[2]], kRsqrtEstimateFractions[index[3]]);
+    const simde__m128i estimate = simde_mm_or_si128(
+        simde_mm_slli_epi32(simde_mm_srli_epi32(simde_mm_sub_epi32(simde_mm_set1_epi32(380), exponent), 1), 23),
+        simde_mm_slli_epi32(fraction, 15));
+    const simde__m128i magnitude = simde_mm_and_si128(u, simde_mm_set1_epi32(0x7FFFFFFF));
+    const simde__m128i negativeOrNaN =
+        simde_mm_or_si128(simde_mm_srai_epi32(u, 31), simde_mm_cmpgt_epi32(magnitude, simde_mm_set1_epi32(0x7F800000)));
+    const simde__m128i top = simde_mm_or_si128(simde_mm_cmpeq_epi32(exponent, byte), negativeOrNaN);
+    const simde__m128i zero = simde_mm_cmpeq_epi32(exponent, simde_mm_setzero_si128());
+    const simde__m128i special = simde_mm_and_si128(negativeOrNaN, simde_mm_set1_epi32(0x7FC00000));
+    const simde__m128i signedInfinity = simde_mm_or_si128(simde_mm_and_si128(u, simde_mm_set1_epi32(int(0x80000000u))),
+                                                          simde_mm_set1_epi32(0x7F800000));
+    simde__m128i r = simde_mm_or_si128(simde_mm_and_si128(top, special), simde_mm_andnot_si128(top, estimate));
+    r = simde_mm_or_si128(simde_mm_and_si128(zero, signedInfinity), simde_mm_andnot_si128(zero, r));
+    return simde_mm_castsi128_ps(r);
+}
 #define ORVEX_KINOVAR_SWIZZLE(v, a, b, c, d) simde_mm_shuffle_ps((v), (v), SIMDE_MM_SHUFFLE(d, c, b, a))
 // Cross product of the xyz parts; w is 0 for finite input.
 inline v4 Cross(v4 a, v4 b)
@@ -191,7 +234,7 @@ inline v4 Normalize(v4 q)
     v4 d = simde_mm_mul_ps(q, q);
     d = simde_mm_add_ps(d, ORVEX_KINOVAR_SWIZZLE(d, 2, 3, 0, 1));
     d = simde_mm_add_ps(d, ORVEX_KINOVAR_SWIZZLE(d, 1, 0, 3, 2));
-    const v4 estimate = simde_mm_rsqrt_ps(d);
+    const v4 estimate = RsqrtEstimate(d);
     const v4 three = simde_mm_set1_ps(3.0F), half = simde_mm_set1_ps(0.5F);
     v4 r = simde_mm_mul_ps(
         simde_mm_mul_ps(estimate, simde_mm_sub_ps(three, simde_mm_mul_ps(d, simde_mm_mul_ps(estimate, estimate)))),

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 using namespace kinovar;
 using namespace kinovar::math;
@@ -65,11 +66,106 @@ TEST(KinovarMath, ApproximationsStayCloseToTheLibraryFunctions)
         EXPECT_NEAR(1.0F, powA(x, 4.0F) / std::pow(x, 4.0F), 2e-2F) << x;
 }
 
+namespace
+{
+// The estimate as the architecture manual of the devices computes it, in double precision and
+// without a table: the input scaled into [0.25, 1) with its exponent's evenness kept, the middle of
+// its 1/512 (or 1/256) interval, 1 / sqrt of that rounded to the nearest 1/256.
+UInt32 ManualRsqrtEstimateBits(UInt32 u)
+{
+    const UInt32 exponent = (u >> 23) & 0xFFu, fraction = u & 0x7FFFFFu;
+    if (exponent == 0xFFu && fraction != 0)
+        return 0x7FC00000u;
+    if (exponent == 0)
+        return (u & 0x80000000u) | 0x7F800000u;
+    if ((u >> 31) != 0)
+        return 0x7FC00000u;
+    if (exponent == 0xFFu)
+        return 0;
+    const double scaled = std::ldexp(1.0 + fraction / 8388608.0, (exponent & 1u) != 0 ? -2 : -1);
+    const double r = scaled < 0.5 ? 1.0 / std::sqrt((std::floor(scaled * 512.0) + 0.5) / 512.0)
+                                  : 1.0 / std::sqrt((std::floor(scaled * 256.0) + 0.5) / 256.0);
+    const UInt32 s = UInt32(256.0 * r + 0.5); // 256 to 511
+    return (((380u - exponent) / 2) << 23) | ((s - 256u) << 15);
+}
+
+UInt32 VectorEstimateBits(UInt32 u)
+{
+    alignas(16) float lanes[4] = {0.0F, BitsFloat(u), 3.0F, BitsFloat(u)};
+    simde_mm_store_ps(lanes, simd::RsqrtEstimate(simde_mm_load_ps(lanes)));
+    EXPECT_EQ(FloatBits(lanes[1]), FloatBits(lanes[3]));
+    EXPECT_EQ(0x7F800000u, FloatBits(lanes[0]));
+    return FloatBits(lanes[1]);
+}
+} // namespace
+
+TEST(KinovarMath, TheReciprocalSquareRootEstimateHasTheDevicesBits)
+{
+    // Pinned bits: a processor's own estimate instruction gives others, which differ between its
+    // makers (1.0 gives 0.99804688 here).
+    const std::pair<UInt32, UInt32> pinned[] = {
+        {0x3F800000u, 0x3F7F8000u},                             // 1
+        {0x40000000u, 0x3F348000u},                             // 2
+        {0x40800000u, 0x3EFF8000u},                             // 4
+        {0x3E800000u, 0x3FFF8000u},                             // 0.25
+        {0x3F000000u, 0x3FB48000u},                             // 0.5
+        {0x3F400000u, 0x3F938000u},                             // 0.75
+        {0x3FC00000u, 0x3F510000u},                             // 1.5
+        {0x40400000u, 0x3F138000u},                             // 3
+        {0x40E00000u, 0x3EC18000u},                             // 7
+        {0x41200000u, 0x3EA18000u},                             // 10
+        {0x42C80000u, 0x3DCC8000u},                             // 100
+        {0x47800000u, 0x3B7F8000u},                             // 65536
+        {0x3DCCCCCDu, 0x404A8000u},                             // 0.1
+        {0x40490FDBu, 0x3F108000u},                             // pi
+        {0x3F7FFFFFu, 0x3F800000u},                             // 1 - ulp
+        {0x3F800001u, 0x3F7F8000u},                             // 1 + ulp
+        {0x3E7FFFFFu, 0x40000000u},                             // 0.25 - ulp
+        {0x0DA24260u, 0x58630000u},                             // 1e-30
+        {0x7149F2CAu, 0x26908000u},                             // 1e30
+        {0x7F7FFFFFu, 0x1F800000u},                             // the largest float
+        {0x00800000u, 0x5EFF8000u},                             // the smallest normal
+        {0x00800001u, 0x5EFF8000u}, {0x00000000u, 0x7F800000u}, // 0: +infinity
+        {0x80000000u, 0xFF800000u},                             // -0: -infinity
+        {0x00000001u, 0x7F800000u},                             // denormals count as zeros of their sign
+        {0x007FFFFFu, 0x7F800000u}, {0x80000001u, 0xFF800000u}, {0x7F800000u, 0x00000000u}, // +infinity: +0
+        {0xFF800000u, 0x7FC00000u}, // -infinity, negative numbers and NaNs: the default NaN
+        {0xBF800000u, 0x7FC00000u}, {0x80800000u, 0x7FC00000u}, {0x7FC00000u, 0x7FC00000u},
+        {0x7F800001u, 0x7FC00000u}, {0xFFC00000u, 0x7FC00000u},
+    };
+    for (const std::pair<UInt32, UInt32>& p : pinned)
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << p.first);
+        EXPECT_EQ(p.second, FloatBits(rsqrtEstimate(BitsFloat(p.first))));
+        EXPECT_EQ(p.second, VectorEstimateBits(p.first));
+        EXPECT_EQ(p.second, ManualRsqrtEstimateBits(p.first));
+    }
+    // Every entry of the table against the manual's arithmetic, and the scalar and four-lane forms
+    // against it over a sweep of bit patterns (every exponent, both signs, NaNs and denormals).
+    for (UInt32 index = 0; index < 256; ++index)
+    {
+        const UInt32 u = ((index & 0x80u) != 0 ? 127u << 23 : 128u << 23) | ((index & 0x7Fu) << 16);
+        EXPECT_EQ(ManualRsqrtEstimateBits(u), FloatBits(rsqrtEstimate(BitsFloat(u)))) << index;
+    }
+    int differing = 0;
+    for (UInt64 u = 0; u <= 0xFFFFFFFFu; u += 65521)
+    {
+        const UInt32 expected = ManualRsqrtEstimateBits(UInt32(u));
+        differing += FloatBits(rsqrtEstimate(BitsFloat(UInt32(u)))) != expected;
+        differing += VectorEstimateBits(UInt32(u)) != expected;
+    }
+    EXPECT_EQ(0, differing);
+}
+
 TEST(KinovarMath, ReciprocalSquareRootAndLength)
 {
-    // The estimate differs between processors; two refinement steps bring it to rounding.
-    for (float x : {1e-6F, 0.25F, 1.0F, 2.0F, 1e6F})
+    // Two refinement steps bring the estimate to within rounding, with the same bits everywhere.
+    for (float x : {1e-6F, 0.25F, 1.0F, 2.0F, 3.0F, 1e6F})
         EXPECT_NEAR(1.0F / std::sqrt(x), rsqrt(x), 1e-6F / std::sqrt(x)) << x;
+    EXPECT_EQ(0x3F800000u, FloatBits(rsqrt(1.0F)));
+    EXPECT_EQ(0x3F000000u, FloatBits(rsqrt(4.0F)));
+    EXPECT_EQ(0x40000000u, FloatBits(rsqrt(0.25F)));
+    EXPECT_EQ(0x3F3504F4u, FloatBits(rsqrt(2.0F)));
     EXPECT_TRUE(std::isinf(rsqrt(0.0F)));
     EXPECT_EQ(0.0F, Length(F4(0, 0, 0, 0)));
     EXPECT_EQ(0.0F, Length(F4(0, 0, 0, 5))); // w is carried, not measured

@@ -380,7 +380,9 @@ TEST_P(CameraCullingTest, OcclusionDataMakesAStaticBlockWhoseQueryNarrowsTheStat
         EXPECT_EQ((std::vector<int>{4, 5, 6}),
                   (std::vector<int>{boxes[0]->handle, boxes[2]->handle, boxes[5]->handle}));
         EXPECT_TRUE(results.usesOcclusion);
-        EXPECT_EQ(GetParam() ? 6 : 1, occlusion.lastJobCount);
+        // Six query jobs when the job system has at least three threads, else one: what this
+        // machine's worker count (or ORVEX_JOB_WORKERS) gives.
+        EXPECT_EQ(GetJobQueueThreadCount() >= 3 ? 6 : 1, occlusion.lastJobCount) << GetJobQueueThreadCount();
         EXPECT_EQ((std::vector<BaseRenderer*>{boxes[4].get(), boxes[1].get(), boxes[0].get(), boxes[2].get(),
                                               boxes[5].get()}),
                   VisibleRenderers(results));

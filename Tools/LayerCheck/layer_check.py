@@ -21,7 +21,11 @@ to the rules below alone). Beside the includes:
   - the libraries' links form no cycle;
   - a library's public header includes none of its private headers, and what a library declares
     private is in the tree;
-  - ARCHITECTURE.md's table of engine events matches the engine's event list.
+  - ARCHITECTURE.md's table of engine events matches the engine's event list;
+  - no source uses an instruction whose result differs between processors of one architecture (the
+    reciprocal and reciprocal-square-root estimates, x87 transcendental instructions), and no
+    CMake file asks the compiler for such code (fast-math, -mrecip, code for the building machine
+    alone): results stay the same bits on every machine.
 
 Exit status: 0 when the tree follows the graph, 1 with one line per fault otherwise, 2 on wrong
 usage or an unreadable manifest.
@@ -40,6 +44,33 @@ PLAYER = "orvex_player"
 GL_LIBRARIES = ("orvex_gfxdevice_gles",)
 GL_SYSTEM_FOLDERS = ("EGL", "GLES", "GLES2", "GLES3", "GL", "KHR")
 APPLICATION_SHELL = "Classes"
+
+
+# Estimate intrinsics (SSE to AVX-512, directly or through SIMDe, and NEON's through SIMDe, whose x86
+# form is the x86 estimate), builtins, and instructions named in inline assembly.
+ESTIMATE_INTRINSIC = re.compile(
+    r"\b(?:simde_)?_?mm(?:256|512)?_(?:mask_|maskz_)?(?:rsqrt|rcp)(?:14|28)?_(?:round_)?(?:ss|ps|sd|pd|sh|ph)\b"
+    r"|\b__builtin_ia32_(?:rsqrt|rcp)\w*"
+    r"|\b(?:simde_)?v(?:rsqrte|recpe)(?:q|s|d)?_(?:f16|f32|f64|u32)\b")
+ASM_STATEMENT = re.compile(r"\b(?:__asm__|__asm|asm)\b")
+PROCESSOR_DEPENDENT_MNEMONIC = re.compile(
+    r"\b(?:v?rsqrt(?:14|28)?(?:ps|ss|pd|sd)|v?rcp(?:14|28)?(?:ps|ss|pd|sd)|fsin|fcos|fsincos|fptan|fpatan|f2xm1"
+    r"|fyl2x|fyl2xp1)\b")
+PROCESSOR_DEPENDENT_FLAG = re.compile(
+    r"(?<![\w-])(?:-ffast-math|-Ofast|-mrecip\S*|-funsafe-math-optimizations|-freciprocal-math|-march=native"
+    r"|-mtune=native)(?![\w-])")
+COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.S)
+
+
+def processor_dependent_uses(content):
+    """(line number, what) of each use of a processor-dependent instruction in C or C++ text."""
+    code = COMMENT.sub(lambda match: "\n" * match.group(0).count("\n"), content)
+    for number, line in enumerate(code.splitlines(), 1):
+        for match in ESTIMATE_INTRINSIC.finditer(line):
+            yield number, match.group(0)
+        if ASM_STATEMENT.search(line):
+            for match in PROCESSOR_DEPENDENT_MNEMONIC.finditer(line):
+                yield number, match.group(0)
 
 
 class ManifestError(Exception):
@@ -231,6 +262,23 @@ def list_sources(root, injected):
     return files
 
 
+def is_cmake_file(path):
+    return os.path.basename(path) == "CMakeLists.txt" or path.endswith(".cmake")
+
+
+def list_cmake_files(root):
+    found = set()
+    for name in ("CMakeLists.txt", "CMakePresets.json"):
+        if os.path.exists(os.path.join(root, name)):
+            found.add(name)
+    for top in SOURCE_ROOTS + ("cmake",):
+        for folder, _, names in os.walk(os.path.join(root, top)):
+            for name in names:
+                if is_cmake_file(name):
+                    found.add(os.path.relpath(os.path.join(folder, name), root))
+    return found
+
+
 def read_includes(root, path, content):
     """(line number, quoted or not, included path) of each include of the file."""
     if content is None:
@@ -270,7 +318,9 @@ class Checker:
     def __init__(self, root, graph, injected):
         self.root = root
         self.graph = graph
-        self.files = list_sources(root, injected)
+        self.injected_cmake = {path: text for path, text in injected.items() if is_cmake_file(path)}
+        self.files = list_sources(root, {path: text for path, text in injected.items() if not is_cmake_file(path)})
+        self.cmake_files = list_cmake_files(root) | set(self.injected_cmake)
         self.known = set(self.files)
         self.below_player = graph.below_player()
         self.faults = []
@@ -304,7 +354,22 @@ class Checker:
                     self.fault("CMake library %s declares %s private, which is not in the tree" % (name, private))
         for path in sorted(self.files):
             self.check_file(path)
+        self.check_compiler_flags()
         return self.faults
+
+    def check_compiler_flags(self):
+        """No CMake file asks for code whose results depend on the processor that runs or builds it."""
+        paths = set(self.cmake_files)
+        for path in sorted(paths):
+            content = self.injected_cmake.get(path)
+            if content is None:
+                with open(os.path.join(self.root, path), encoding="utf-8", errors="replace") as stream:
+                    content = stream.read()
+            for number, line in enumerate(content.splitlines(), 1):
+                code = line.split("#", 1)[0]
+                for match in PROCESSOR_DEPENDENT_FLAG.finditer(code):
+                    self.fault("%s:%d: asks the compiler for %s, whose results differ between processors"
+                               % (path, number, match.group(0)))
 
     def check_one_folder_each(self):
         roots = {}
@@ -343,7 +408,15 @@ class Checker:
             return
         # A test file no program of this build builds (a fuzz target outside the fuzz build) is held
         # to the rules beside the links alone.
-        for number, quoted, included in read_includes(self.root, path, self.files[path]):
+        content = self.files[path]
+        if content is None:
+            with open(os.path.join(self.root, path), encoding="utf-8", errors="replace") as stream:
+                content = stream.read()
+        for number, what in processor_dependent_uses(content):
+            self.fault("%s:%d: uses %s, whose result differs between processors; compute it in software "
+                       "(kinovar::math::rsqrtEstimate gives the devices' reciprocal-square-root estimate)"
+                       % (path, number, what))
+        for number, quoted, included in read_includes(self.root, path, content):
             where = "%s:%d: includes %s" % (path, number, included)
             form = include_form_fault(path, quoted, included, self.known)
             if form:
@@ -488,7 +561,7 @@ def main(argv):
     for fault in faults:
         print(fault)
     if faults:
-        print("%d includes or libraries go against the CMake graph." % len(faults))
+        print("%d includes, libraries or lines go against the CMake graph and the tree's rules." % len(faults))
         return 1
     return 0
 

@@ -224,6 +224,41 @@ class ASmallTree(unittest.TestCase):
                 self.assertIn("Runtime/Text/Wrong.cpp:1: includes ", output)
                 self.assertIn(message, output)
 
+    def test_an_instruction_whose_result_depends_on_the_processor_fails(self):
+        cases = [
+            ("float r = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));", "_mm_rsqrt_ss"),
+            ("v = simde_mm_rsqrt_ps(d);", "simde_mm_rsqrt_ps"),
+            ("v = simde_mm_rcp_ps(d);", "simde_mm_rcp_ps"),
+            ("v = _mm512_rsqrt14_ps(d);", "_mm512_rsqrt14_ps"),
+            ("v = __builtin_ia32_rsqrtps(d);", "__builtin_ia32_rsqrtps"),
+            ("v = simde_vrsqrteq_f32(d);", "simde_vrsqrteq_f32"),
+            ('__asm__("fsin" : "+t"(x));', "fsin"),
+            ('asm volatile("rcpss %1, %0" : "=x"(r) : "x"(x));', "rcpss"),
+            # Words in comments, strings outside assembly and look-alike names are not uses.
+            ("// simde_mm_rsqrt_ps gives other bits elsewhere\nfloat fsin = rsqrt(x);", None),
+            ('/* _mm_rcp_ps */ const char* text = "fcos";', None),
+        ]
+        for line, fault in cases:
+            with self.subTest(line=line):
+                self.tree.write("Runtime/Text/Math.cpp", '#include "Runtime/Text/Text.h"\n' + line + "\n")
+                status, output = self.tree.check()
+                if fault is None:
+                    self.assertEqual(0, status, output)
+                else:
+                    self.assertEqual(1, status, output)
+                    self.assertIn("Runtime/Text/Math.cpp:2: uses %s, whose result differs between processors" % fault,
+                                  output)
+
+    def test_a_compiler_flag_that_makes_such_code_fails(self):
+        for flag in ("-ffast-math", "-Ofast", "-mrecip=all", "-march=native"):
+            with self.subTest(flag=flag):
+                self.tree.write("Runtime/Text/CMakeLists.txt", "target_compile_options(text PRIVATE %s)\n" % flag)
+                self.expect_fault("Runtime/Text/CMakeLists.txt:1: asks the compiler for %s" % flag)
+        self.tree.write("Runtime/Text/CMakeLists.txt", "# no -ffast-math here: it would change results\n"
+                                                       "target_compile_options(text PRIVATE -fno-fast-math)\n")
+        status, output = self.tree.check()
+        self.assertEqual(0, status, output)
+
     def test_a_manifest_it_cannot_read_is_refused(self):
         self.tree.write("orvex_libraries.txt", "library text dirs\n")
         status, output = self.tree.check()

@@ -2,10 +2,13 @@
 
 #include "Platform/Posix/ProcessorCount.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Memory/Memory.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 
 namespace JobSystemDetail
 {
@@ -19,11 +22,28 @@ JobQueue& Queue()
 }
 }
 
+int ConfiguredJobWorkerCount()
+{
+    const int processors = std::min(QueryProcessorCount() - 1, JobSystemDetail::kMaxWorkerCount);
+    const char* setting = std::getenv("ORVEX_JOB_WORKERS");
+    if (setting == nullptr || *setting == '\0')
+        return processors;
+    char* end = nullptr;
+    errno = 0;
+    const long count = std::strtol(setting, &end, 10);
+    if (errno == 0 && end != setting && *end == '\0' && count >= 0 && count <= JobSystemDetail::kMaxWorkerCount)
+        return int(count);
+    WarningString(FormatString("ORVEX_JOB_WORKERS needs a worker count from 0 to %d, not \"%.64s\"; the job system "
+                               "has %d workers, one per processor but one.",
+                               JobSystemDetail::kMaxWorkerCount, setting, processors));
+    return processors;
+}
+
 void CreateJobSystem()
 {
     if (JobSystemDetail::s_JobQueue != nullptr)
         return;
-    int workers = std::min(QueryProcessorCount() - 1, JobSystemDetail::kMaxWorkerCount);
+    const int workers = ConfiguredJobWorkerCount();
     JobSystemDetail::s_JobQueue = ORVEX_NEW(JobQueue, kMemJobScheduler)(workers, "Worker Thread", "Orvex Job System");
 }
 

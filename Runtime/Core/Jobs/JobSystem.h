@@ -1,8 +1,10 @@
 #pragma once
 // The engine's global job queue ("Orvex Job System", workers named "Worker Thread"): one worker
-// per CPU but one, at most 128. Every scheduling call here goes to it; see JobQueue for what the
-// calls do. It exists between CreateJobSystem (engine start) and DestroyJobSystem (engine
-// cleanup, after the background queue was shut down).
+// per CPU the process may run on but one, at most 128; the environment variable ORVEX_JOB_WORKERS
+// sets another count from 0 (every job runs on the thread that waits for it) to 128, so that a run
+// can have fewer or more workers than the machine has processors. Every scheduling call here goes to it; see JobQueue
+// for what the calls do. It exists between CreateJobSystem (engine start) and DestroyJobSystem (engine cleanup, after
+// the background queue was shut down).
 //
 //   JobFence fence;
 //   ScheduleJobForEach(fence, CullRange, &data, jobCount, CombineCulling);
@@ -15,6 +17,9 @@ class JobQueue;
 struct JobListItem;
 
 void CreateJobSystem();
+// The worker count CreateJobSystem gives the queue; a malformed ORVEX_JOB_WORKERS is warned of and
+// gives the count of the processors.
+int ConfiguredJobWorkerCount();
 void DestroyJobSystem();
 // Null outside the job system's life.
 JobQueue* GetJobQueue();

@@ -4,11 +4,14 @@
 #include "Runtime/Core/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Core/Jobs/JobFenceArray.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace JobSystemTestsDetail
@@ -37,11 +40,59 @@ protected:
     void TearDown() override { DestroyJobSystem(); }
 };
 
-TEST_F(JobSystem, HasOneWorkerPerProcessorButOne)
+TEST_F(JobSystem, HasTheConfiguredWorkerCount)
 {
     ASSERT_NE(nullptr, GetJobQueue());
-    EXPECT_EQ(std::min(QueryProcessorCount() - 1, 128), GetJobQueueThreadCount());
+    EXPECT_EQ(ConfiguredJobWorkerCount(), GetJobQueueThreadCount());
     EXPECT_STREQ("Orvex Job System", GetJobQueue()->GetPoolName());
+}
+
+TEST(JobSystemWorkers, OnePerProcessorButOneUnlessTheSettingSaysOtherwise)
+{
+    const char* before = std::getenv("ORVEX_JOB_WORKERS");
+    const std::string saved = before != nullptr ? before : "";
+    const int processors = std::min(QueryProcessorCount() - 1, 128);
+    struct Case
+    {
+        const char* setting; // nullptr: unset
+        int workers;
+        bool warned;
+    };
+    const Case cases[] = {
+        {nullptr, processors, false},
+        {"", processors, false},
+        {"0", 0, false},
+        {"1", 1, false},
+        {"32", 32, false},
+        {"128", 128, false},
+        {"129", processors, true},
+        {"-1", processors, true},
+        {"2x", processors, true},
+        {"many", processors, true},
+        {"99999999999999999999", processors, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.setting != nullptr ? c.setting : "(unset)");
+        if (c.setting != nullptr)
+            setenv("ORVEX_JOB_WORKERS", c.setting, 1);
+        else
+            unsetenv("ORVEX_JOB_WORKERS");
+        LogCapture log;
+        EXPECT_EQ(c.workers, ConfiguredJobWorkerCount());
+        const std::vector<LogCapture::Entry> entries = log.Entries();
+        EXPECT_EQ(c.warned, std::any_of(entries.begin(), entries.end(), [](const LogCapture::Entry& entry) {
+                      return entry.message.find("ORVEX_JOB_WORKERS needs a worker count from 0 to 128") == 0;
+                  }));
+    }
+    setenv("ORVEX_JOB_WORKERS", "3", 1);
+    CreateJobSystem();
+    EXPECT_EQ(3, GetJobQueueThreadCount());
+    DestroyJobSystem();
+    if (before != nullptr)
+        setenv("ORVEX_JOB_WORKERS", saved.c_str(), 1);
+    else
+        unsetenv("ORVEX_JOB_WORKERS");
 }
 
 // The owner's fence completes only after every loop of its array.
