@@ -8,7 +8,9 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingWrapper.h"
 
+#include <algorithm>
 #include <new>
+#include <unordered_set>
 
 namespace PlayableDetail
 {
@@ -26,6 +28,165 @@ UInt64 RotateLeft(UInt64 value, unsigned count)
 bool IsPortIndex(int port, size_t count)
 {
     return port >= 0 && size_t(port) < count;
+}
+
+// One node of a walk's path: the node, the next of its inputs to look at and the weight it was
+// reached with.
+struct PathStep
+{
+    Playable* node;
+    int nextInput;
+    float weight;
+};
+
+// The path of a depth-first walk from its first node to the node it is in, on the heap beyond a few
+// steps, so that a deep graph costs memory and not stack. A node is on the path at most once: the
+// walks never step into an input that is already on it, which would close a loop.
+class WalkPath
+{
+public:
+    WalkPath()
+    {
+        m_Steps.assign_external(m_Inline, m_Inline + kInlineSteps);
+        m_Steps.resize_uninitialized(0);
+    }
+    WalkPath(const WalkPath&) = delete;
+    WalkPath& operator=(const WalkPath&) = delete;
+
+    bool Empty() const { return m_Steps.empty(); }
+    PathStep& Top() { return m_Steps.back(); }
+    void Push(Playable* node, float weight)
+    {
+        if (m_Steps.size() >= kScannedSteps)
+            m_Deep.insert(node);
+        m_Steps.push_back(PathStep{node, 0, weight});
+    }
+    void Pop()
+    {
+        if (m_Steps.size() > kScannedSteps)
+            m_Deep.erase(m_Steps.back().node);
+        m_Steps.pop_back();
+    }
+    bool Contains(const Playable* node) const
+    {
+        const size_t scanned = std::min(m_Steps.size(), kScannedSteps);
+        for (size_t i = 0; i < scanned; ++i)
+        {
+            if (m_Steps[i].node == node)
+                return true;
+        }
+        return m_Steps.size() > kScannedSteps && m_Deep.count(node) != 0;
+    }
+
+private:
+    static constexpr size_t kInlineSteps = 32;
+    // The first steps are compared one by one; the nodes deeper down are also kept in a set.
+    static constexpr size_t kScannedSteps = 64;
+
+    PathStep m_Inline[kInlineSteps];
+    dynamic_array<PathStep> m_Steps{kMemTempAlloc};
+    std::unordered_set<const Playable*> m_Deep;
+};
+
+// SetTime, SetPlayState and Visit go down a graph as one loop over a path: the loop calls the
+// operation on each input in turn, and the base operation of that input, after its own part,
+// pushes the input on the path (its inputs come next) instead of calling them itself. An override
+// that does not call the base operation stops the pass there, as it always did. A call made from
+// anywhere else (a script callback setting the time of some node) starts a pass of its own.
+enum InputPassKind
+{
+    kPassSetTime,
+    kPassSetPlayState,
+    kPassVisit,
+    kInputPassKindCount
+};
+
+struct InputPass
+{
+    WalkPath path;
+    // The input the loop is calling right now.
+    const Playable* calling = nullptr;
+};
+
+thread_local InputPass* t_InputPasses[kInputPassKindCount] = {};
+
+// The pass that called this node's operation, or null; taken once, when the operation starts.
+InputPass* JoinInputPass(InputPassKind kind, const Playable& node)
+{
+    InputPass* pass = t_InputPasses[kind];
+    if (pass == nullptr || pass->calling != &node)
+        return nullptr;
+    pass->calling = nullptr;
+    return pass;
+}
+
+// The inputs of the node get the call: through the pass that called it, or through a pass of its
+// own.
+template<typename Call>
+void PassToInputs(InputPassKind kind, Playable& node, InputPass* joined, Call call)
+{
+    if (joined != nullptr)
+    {
+        joined->path.Push(&node, 0.0F);
+        return;
+    }
+    if (node.GetInputCount() == 0)
+        return;
+    InputPass pass;
+    InputPass* const outer = t_InputPasses[kind];
+    t_InputPasses[kind] = &pass;
+    struct Restore
+    {
+        InputPassKind kind;
+        InputPass* outer;
+        ~Restore() { t_InputPasses[kind] = outer; }
+    } restore{kind, outer};
+    pass.path.Push(&node, 0.0F);
+    while (!pass.path.Empty())
+    {
+        PathStep& step = pass.path.Top();
+        // The count is read again at each step: a script may have changed the inputs.
+        if (step.nextInput >= step.node->GetInputCount())
+        {
+            pass.path.Pop();
+            continue;
+        }
+        Playable* input = step.node->GetInput(step.nextInput++);
+        if (!Playable::IsRealNode(input) || pass.path.Contains(input))
+            continue;
+        pass.calling = input;
+        call(*input);
+        pass.calling = nullptr;
+    }
+}
+
+// Whether the target is the node itself or lies among its inputs, theirs, and so on.
+bool ReachesThroughInputs(const Playable& from, const Playable* target)
+{
+    if (&from == target)
+        return true;
+    if (from.GetInputCount() == 0)
+        return false;
+    dynamic_array<const Playable*> pending(kMemTempAlloc);
+    std::unordered_set<const Playable*> seen;
+    pending.push_back(&from);
+    seen.insert(&from);
+    while (!pending.empty())
+    {
+        const Playable* node = pending.back();
+        pending.pop_back();
+        for (int i = 0; i < node->GetInputCount(); ++i)
+        {
+            const Playable* input = node->GetInput(i);
+            if (!Playable::IsRealNode(input))
+                continue;
+            if (input == target)
+                return true;
+            if (input->GetInputCount() != 0 && seen.insert(input).second)
+                pending.push_back(input);
+        }
+    }
+    return false;
 }
 } // namespace PlayableDetail
 
@@ -188,14 +349,11 @@ void Playable::ProcessFrame(const FrameData& frame, ScriptingObjectPtr userData)
 
 void Playable::SetTime(double time)
 {
+    using namespace PlayableDetail;
+    InputPass* pass = JoinInputPass(kPassSetTime, *this);
     float scriptTime = float(time);
     InvokeScriptCallback(PlayableCallbacks::kOnSetTime, &scriptTime, nullptr);
-    // The count is read again at each step: a script may have changed the inputs.
-    for (int i = 0; i < GetInputCount(); ++i)
-    {
-        if (Playable* input = m_Ports->inputs[i].node; IsRealNode(input))
-            input->SetTime(time);
-    }
+    PassToInputs(kPassSetTime, *this, pass, [time](Playable& input) { input.SetTime(time); });
 }
 
 double Playable::GetTime() const
@@ -205,14 +363,12 @@ double Playable::GetTime() const
 
 void Playable::SetPlayState(int state)
 {
+    using namespace PlayableDetail;
+    InputPass* pass = JoinInputPass(kPassSetPlayState, *this);
     m_PlayState = state;
     SInt32 scriptState = state;
     InvokeScriptCallback(PlayableCallbacks::kOnSetPlayState, &scriptState, nullptr);
-    for (int i = 0; i < GetInputCount(); ++i)
-    {
-        if (Playable* input = m_Ports->inputs[i].node; IsRealNode(input))
-            input->SetPlayState(state);
-    }
+    PassToInputs(kPassSetPlayState, *this, pass, [state](Playable& input) { input.SetPlayState(state); });
 }
 
 int Playable::GetPlayState() const
@@ -222,11 +378,9 @@ int Playable::GetPlayState() const
 
 void Playable::Visit(void* a, void* b, void* c)
 {
-    for (int i = 0; i < GetInputCount(); ++i)
-    {
-        if (Playable* input = m_Ports->inputs[i].node; IsRealNode(input))
-            input->Visit(a, b, c);
-    }
+    using namespace PlayableDetail;
+    PassToInputs(kPassVisit, *this, JoinInputPass(kPassVisit, *this),
+                 [a, b, c](Playable& input) { input.Visit(a, b, c); });
 }
 
 void Playable::ReleaseResources()
@@ -297,6 +451,11 @@ bool Playable::SetOutput(Playable* node, int port)
 bool Playable::Connect(Playable* source, Playable* target, int sourceOutputPort, int targetInputPort)
 {
     const bool targetIsNode = IsRealNode(target);
+    if (targetIsNode && source != nullptr && PlayableDetail::ReachesThroughInputs(*source, target))
+    {
+        ErrorString("Cannot connect a playable to itself or to one of its own inputs, the graph would hold a cycle");
+        return false;
+    }
     // What the target's port held, so that a refused output leaves the graph as it was.
     const int inputCountBefore = targetIsNode ? target->GetInputCount() : 0;
     Playable* previousInput = nullptr;
@@ -370,6 +529,7 @@ Playable* Playable::GetOutput(int port) const
 
 void Playable::WalkGraph(PlayableGraphVisitor& visitor, void* userData, Playable* node, Playable* parent, float weight)
 {
+    using namespace PlayableDetail;
     if (node == nullptr)
         return;
     if (parent == nullptr)
@@ -377,21 +537,35 @@ void Playable::WalkGraph(PlayableGraphVisitor& visitor, void* userData, Playable
         visitor.hash = 0;
         visitor.canPrepareInJob = true;
     }
-    if (visitor.canPrepareInJob && !node->CanPrepareInJob())
-        visitor.canPrepareInJob = false;
-    if (weight > 0.0F && visitor.callback != nullptr)
-        visitor.callback(userData, *node, parent, weight);
-    // The count is read again at each step: callbacks may change the inputs.
-    for (int i = 0; i < node->GetInputCount(); ++i)
+    WalkPath path;
+    const auto enter = [&](Playable& entered, Playable* enteredFrom, float enteredWeight) {
+        if (visitor.canPrepareInJob && !entered.CanPrepareInJob())
+            visitor.canPrepareInJob = false;
+        if (enteredWeight > 0.0F && visitor.callback != nullptr)
+            visitor.callback(userData, entered, enteredFrom, enteredWeight);
+        path.Push(&entered, enteredWeight);
+    };
+    enter(*node, parent, weight);
+    while (!path.Empty())
     {
-        const PlayableInput input = node->m_Ports->inputs[i];
+        PathStep& step = path.Top();
+        Playable* const current = step.node;
+        // The count is read again at each step: callbacks may change the inputs.
+        if (step.nextInput >= current->GetInputCount())
+        {
+            path.Pop();
+            continue;
+        }
+        const int i = step.nextInput++;
+        const PlayableInput input = current->m_Ports->inputs[i];
         const UInt64 address = UInt64(reinterpret_cast<uintptr_t>(input.node));
-        visitor.hash ^= PlayableDetail::RotateLeft(address * PlayableDetail::kHashMultiplier, unsigned(i + 1));
+        visitor.hash ^= RotateLeft(address * kHashMultiplier, unsigned(i + 1));
         Playable* child = IsRealNode(input.node) ? input.node : nullptr;
-        if (child != nullptr && child->GetPlayState() == kPlaying && visitor.followPlayingInputs)
-            WalkGraph(visitor, userData, child, node, weight * input.weight);
-        else if (input.weight > 0.0F)
-            WalkGraph(visitor, userData, child, node, weight * input.weight);
+        if (child == nullptr || path.Contains(child))
+            continue;
+        const bool followed = child->GetPlayState() == kPlaying && visitor.followPlayingInputs;
+        if (followed || input.weight > 0.0F)
+            enter(*child, current, step.weight * input.weight);
     }
 }
 

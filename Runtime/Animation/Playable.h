@@ -134,7 +134,9 @@ public:
     // Whether PrepareFrame may run on a job worker: nodes without script callbacks.
     virtual bool CanPrepareInJob() const;
     virtual void PrepareFrame(const FrameData& frame);
-    // Tells the script (when its class has "OnSetTime"), then every input in port order.
+    // Tells the script (when its class has "OnSetTime"), then every input in port order. SetTime,
+    // SetPlayState and Visit reach the inputs as WalkGraph does: depth first, without recursion on
+    // the stack and never into a node already on the path.
     virtual void SetTime(double time);
     virtual double GetTime() const;
     // Stores the state, tells the script ("OnSetPlayState"), then every input in port order.
@@ -154,7 +156,9 @@ public:
 
     // Plugs the source's output port into the target's input port. The target may be null or the
     // player marker (only the source's output is set then); the source may be null. When the
-    // source refuses its output, the target's port is put back as it was.
+    // source refuses its output, the target's port is put back as it was. A target that is the
+    // source itself or lies among the source's inputs (their inputs, and so on) would close a loop:
+    // refused with an error.
     static bool Connect(Playable* source, Playable* target, int sourceOutputPort, int targetInputPort);
     // Empties the input port (the port and its weight stay) and frees output port 0 of the node
     // that was plugged in. An index outside the inputs logs "Attempt to disconnect invalid input".
@@ -166,7 +170,9 @@ public:
     // -1 for a port outside the inputs.
     static float GetInputWeight(const Playable* node, int inputPort);
     // Depth first, inputs in port order; at the root (parent null) the visitor's hash and job flag
-    // are reset. Call with the root, null and 1.
+    // are reset. Call with the root, null and 1. The walk keeps its path on the heap, not on the
+    // stack, and never steps into a node already on its path, so that a graph holding a loop (made
+    // before Connect refused them, or by hand) is walked once round.
     static void WalkGraph(PlayableGraphVisitor& visitor, void* userData, Playable* node, Playable* parent,
                           float weight);
 

@@ -122,6 +122,93 @@ TEST_F(PlayableGraph, ASourceThatAlreadyFeedsANodeIsRefusedAndTheTargetKeepsItsP
     EXPECT_FALSE(Playable::Connect(Node(), first, -1, 4));
 }
 
+const char* const kLoopError =
+    "Cannot connect a playable to itself or to one of its own inputs, the graph would hold a cycle";
+
+TEST_F(PlayableGraph, AConnectionThatWouldCloseALoopIsRefusedAndLeavesTheGraphAsItWas)
+{
+    // leaf -> middle -> top, each feeding the next.
+    Playable* top = Node();
+    Playable* middle = Node();
+    Playable* leaf = Node();
+    ASSERT_TRUE(Playable::Connect(middle, top, -1, -1));
+    ASSERT_TRUE(Playable::Connect(leaf, middle, -1, -1));
+    const UInt64 before = Hash(top);
+    struct Case
+    {
+        const char* name;
+        Playable* source;
+        Playable* target;
+        int targetPort;
+    } cases[] = {
+        {"a node into itself", leaf, leaf, -1},           {"the top into the middle", top, middle, -1},
+        {"the top into the leaf", top, leaf, -1},         {"the middle into its own port", middle, middle, 0},
+        {"the top over the leaf's port", top, middle, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        log.ExpectError(kLoopError);
+        EXPECT_FALSE(Playable::Connect(c.source, c.target, -1, c.targetPort));
+    }
+    EXPECT_EQ(before, Hash(top));
+    EXPECT_EQ(1, top->GetInputCount());
+    EXPECT_EQ(1, middle->GetInputCount());
+    EXPECT_EQ(0, leaf->GetInputCount());
+    EXPECT_EQ(nullptr, top->GetOutput(0));
+    EXPECT_EQ(top, middle->GetOutput(0));
+    EXPECT_EQ(middle, leaf->GetOutput(0));
+    // Beside the chain, nothing closes a loop.
+    Playable* other = Node();
+    EXPECT_TRUE(Playable::Connect(other, leaf, -1, -1));
+    EXPECT_TRUE(Playable::Connect(top, Node(), -1, -1));
+}
+
+TEST_F(PlayableGraph, WalksGoOnceRoundALoopMadeByHandAndDownAVeryDeepChainWithoutRecursing)
+{
+    // A loop made without Connect, as a graph built from data before the check could hold one.
+    Playable* a = Node();
+    Playable* b = Node();
+    ASSERT_TRUE(a->SetInput(b, -1));
+    ASSERT_TRUE(b->SetInput(a, -1));
+    std::vector<Playable*> reached;
+    PlayableGraphVisitor visitor;
+    visitor.callback = [](void* userData, Playable& node, Playable*, float) {
+        static_cast<std::vector<Playable*>*>(userData)->push_back(&node);
+    };
+    Playable::WalkGraph(visitor, &reached, a, nullptr, 1.0F);
+    EXPECT_EQ((std::vector<Playable*>{a, b}), reached);
+    a->SetPlayState(Playable::kPaused);
+    EXPECT_EQ(Playable::kPaused, b->GetPlayState());
+    a->SetTime(1.0);
+    a->Visit(nullptr, nullptr, nullptr);
+
+    // 200,000 nodes, each the only input of the one before: far deeper than the stack would take
+    // one call per node.
+    const int kDepth = 200000;
+    Playable* root = Node();
+    Playable* bottom = root;
+    for (int i = 1; i < kDepth; ++i)
+    {
+        Playable* next = Node();
+        ASSERT_TRUE(Playable::Connect(next, bottom, -1, -1));
+        bottom = next;
+    }
+    reached.clear();
+    Playable::WalkGraph(visitor, &reached, root, nullptr, 1.0F);
+    ASSERT_EQ(size_t(kDepth), reached.size());
+    EXPECT_EQ(bottom, reached.back());
+    root->SetPlayState(Playable::kPaused);
+    EXPECT_EQ(Playable::kPaused, bottom->GetPlayState());
+    root->SetTime(2.0);
+    root->Visit(nullptr, nullptr, nullptr);
+    // Closing the chain into a loop is refused however deep it is.
+    LogCapture log;
+    log.ExpectError(kLoopError);
+    EXPECT_FALSE(Playable::Connect(root, bottom, -1, -1));
+}
+
 TEST_F(PlayableGraph, APlayerMarkedOutputTakesANodeAndDisconnectFreesOutputZero)
 {
     Playable* root = Node();

@@ -312,6 +312,33 @@ TEST_F(PlayableFace, PortsAndWeightsThroughTheScriptCalls)
     EXPECT_EQ(1, mixer->get_outputCount());
 }
 
+TEST_F(PlayableFace, AConnectionThatWouldCloseALoopReturnsFalseWithAnError)
+{
+    const char* const kLoopError =
+        "Cannot connect a playable to itself or to one of its own inputs, the graph would hold a cycle";
+    Recorder* a = New<Recorder>(1);
+    Recorder* b = New<Recorder>(2);
+    {
+        LogCapture log;
+        log.ExpectError(kLoopError);
+        EXPECT_FALSE(ScriptPlayable::Connect(a, a));
+    }
+    ASSERT_TRUE(ScriptPlayable::Connect(b, a));
+    {
+        LogCapture log;
+        log.ExpectError(kLoopError);
+        EXPECT_FALSE(ScriptPlayable::Connect(a, b));
+    }
+    EXPECT_EQ(1, a->get_inputCount());
+    EXPECT_EQ(0, b->get_inputCount());
+    EXPECT_EQ(nullptr, a->GetOutput(0));
+    // The graph stays a tree: time and state reach each node once.
+    s_Calls.clear();
+    a->set_time(1.0);
+    a->set_state(PlayState::Paused);
+    EXPECT_EQ((std::vector<std::string>{"time 1 1.000000", "time 2 1.000000", "state 1 0", "state 2 0"}), s_Calls);
+}
+
 TEST_F(PlayableFace, ADisposedPlayableIsAbsentAndEqualsNull)
 {
     Recorder* p = New<Recorder>(1);
