@@ -474,6 +474,19 @@ bool Playable::Connect(Playable* source, Playable* target, int sourceOutputPort,
         }
         return false;
     }
+    // The node the port held is no input of the target any more: its output lets the target go, so
+    // that it can be plugged in elsewhere and never names the target once the target is freed.
+    if (IsRealNode(previousInput) && previousInput != source)
+    {
+        for (PlayableOutput& output : previousInput->m_Ports->outputs)
+        {
+            if (output.consumer == target)
+            {
+                output.consumer = nullptr;
+                break;
+            }
+        }
+    }
     return true;
 }
 

@@ -156,7 +156,8 @@ public:
 
     // Plugs the source's output port into the target's input port. The target may be null or the
     // player marker (only the source's output is set then); the source may be null. When the
-    // source refuses its output, the target's port is put back as it was. A target that is the
+    // source refuses its output, the target's port is put back as it was; when it takes it, a node
+    // the port held before lets the target go (its output is freed). A target that is the
     // source itself or lies among the source's inputs (their inputs, and so on) would close a loop:
     // refused with an error.
     static bool Connect(Playable* source, Playable* target, int sourceOutputPort, int targetInputPort);

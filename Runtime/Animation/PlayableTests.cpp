@@ -111,6 +111,7 @@ TEST_F(PlayableGraph, ASourceThatAlreadyFeedsANodeIsRefusedAndTheTargetKeepsItsP
         EXPECT_FALSE(Playable::Connect(leaf, second, -1, 0));
     }
     EXPECT_EQ(other, second->GetInput(0));
+    EXPECT_EQ(second, other->GetOutput(0));
 
     {
         LogCapture log;
@@ -120,6 +121,25 @@ TEST_F(PlayableGraph, ASourceThatAlreadyFeedsANodeIsRefusedAndTheTargetKeepsItsP
     EXPECT_EQ(1, first->GetInputCount());
     // A refused input logs nothing.
     EXPECT_FALSE(Playable::Connect(Node(), first, -1, 4));
+}
+
+TEST_F(PlayableGraph, ANodeReplacedInItsPortLetsTheTargetGo)
+{
+    Playable* mixer = Node();
+    Playable* first = Node();
+    Playable* second = Node();
+    ASSERT_TRUE(Playable::Connect(first, mixer, -1, -1));
+    ASSERT_TRUE(Playable::Connect(second, mixer, -1, 0));
+    EXPECT_EQ(second, mixer->GetInput(0));
+    EXPECT_EQ(nullptr, first->GetOutput(0));
+    // Free again, the first node can feed another.
+    Playable* other = Node();
+    EXPECT_TRUE(Playable::Connect(first, other, -1, -1));
+    // An empty source empties the port and frees the node it held as well.
+    ASSERT_TRUE(Playable::Connect(nullptr, mixer, -1, 0));
+    EXPECT_EQ(nullptr, mixer->GetInput(0));
+    EXPECT_EQ(nullptr, second->GetOutput(0));
+    EXPECT_EQ(other, first->GetOutput(0));
 }
 
 const char* const kLoopError =

@@ -498,6 +498,18 @@ TEST_F(PlayableFace, ADisposedNodeIsForgottenByItsNeighbours)
     EXPECT_EQ(nullptr, mixer->GetInput(0));
     EXPECT_EQ(nullptr, below->GetOutput(0));
     EXPECT_TRUE(ScriptPlayable::Connect(below, mixer));
+
+    // A node that fed the freed one until another took its port forgets it too.
+    Recorder* a = New<Recorder>(4);
+    Recorder* m = New<Recorder>(5);
+    Recorder* x = New<Recorder>(6);
+    ASSERT_TRUE(ScriptPlayable::Connect(a, m));
+    ASSERT_TRUE(ScriptPlayable::Connect(x, m, -1, 0));
+    m->Dispose();
+    Frames(1);
+    EXPECT_EQ(nullptr, a->GetOutput(0));
+    EXPECT_EQ(nullptr, x->GetOutput(0));
+    EXPECT_TRUE(ScriptPlayable::Connect(a, New<Recorder>(7)));
 }
 TEST_F(PlayableFace, ScriptFieldsBindByKindAndOnlyTopLevelEngineReferencesBindAsReferences)
 {
