@@ -131,11 +131,12 @@ void RemoveBindingsOf(dynamic_array<DirectorBinding>& bindings, const DirectorGr
     }
 }
 
-void RemoveBindingsOfRoot(dynamic_array<DirectorBinding>& bindings, const Playable& root)
+// Removes every binding whose root is among the released nodes (sorted).
+void RemoveBindingsOfRoots(dynamic_array<DirectorBinding>& bindings, const dynamic_array<Playable*>& released)
 {
     for (size_t i = 0; i < bindings.size();)
     {
-        if (bindings[i].root == &root)
+        if (std::binary_search(released.begin(), released.end(), bindings[i].root))
             RemoveSwapBack(bindings, i);
         else
             ++i;
@@ -155,40 +156,49 @@ bool RemoveGraph(dynamic_array<DirectorGraph*>& graphs, const DirectorGraph& gra
     return false;
 }
 
-// A released script node is freed: its neighbours forget it first, so that nothing left in the
-// graph points at freed memory.
-void ForgetNeighbours(Playable& node)
+PlayablePorts& PortsOf(Playable& node)
 {
-    const PlayablePorts& ports = node.GetPorts();
-    for (const PlayableInput& input : ports.inputs)
+    return const_cast<PlayablePorts&>(node.GetPorts());
+}
+
+// Released script nodes (sorted, each once) are freed: first every neighbour forgets them, on every
+// port, so that nothing left in the graph points at freed memory. A node plugged into a released one
+// frees its output; a node a released one is plugged into has its inputs read once for the whole
+// batch, however many of them go, so that releasing the many inputs of one mixer stays linear.
+void ForgetReleasedNodes(const dynamic_array<Playable*>& released)
+{
+    const auto isReleased = [&](const Playable* node) {
+        return std::binary_search(released.begin(), released.end(), node);
+    };
+    dynamic_array<Playable*> consumers(kMemTempAlloc);
+    for (Playable* node : released)
     {
-        if (!Playable::IsRealNode(input.node))
-            continue;
-        PlayablePorts& inputPorts = const_cast<PlayablePorts&>(input.node->GetPorts());
-        for (PlayableOutput& output : inputPorts.outputs)
+        for (const PlayableInput& input : node->GetPorts().inputs)
         {
-            if (output.consumer == &node)
-                output.consumer = nullptr;
+            if (!Playable::IsRealNode(input.node) || isReleased(input.node))
+                continue;
+            for (PlayableOutput& output : PortsOf(*input.node).outputs)
+            {
+                if (output.consumer == node)
+                    output.consumer = nullptr;
+            }
+        }
+        for (const PlayableOutput& output : node->GetPorts().outputs)
+        {
+            if (Playable::IsRealNode(output.consumer) && !isReleased(output.consumer))
+                consumers.push_back(output.consumer);
         }
     }
-    for (const PlayableOutput& output : ports.outputs)
+    std::sort(consumers.begin(), consumers.end());
+    consumers.erase(std::unique(consumers.begin(), consumers.end()), consumers.end());
+    for (Playable* consumer : consumers)
     {
-        if (!Playable::IsRealNode(output.consumer))
-            continue;
-        PlayablePorts& consumerPorts = const_cast<PlayablePorts&>(output.consumer->GetPorts());
-        for (PlayableInput& input : consumerPorts.inputs)
+        for (PlayableInput& input : PortsOf(*consumer).inputs)
         {
-            if (input.node == &node)
+            if (Playable::IsRealNode(input.node) && isReleased(input.node))
                 input.node = nullptr;
         }
     }
-}
-
-void DestroyScriptNode(Playable* node)
-{
-    ForgetNeighbours(*node);
-    node->ReleaseResources();
-    ORVEX_DELETE(node, kMemDirector);
 }
 } // namespace DirectorManagerDetail
 
@@ -481,32 +491,51 @@ void DirectorManager::ProcessUnregisterQueue()
 
 void DirectorManager::ProcessScriptNodeQueues()
 {
+    using namespace DirectorManagerDetail;
     dynamic_array<void*> nodes(kMemTempAlloc);
     PopAll(*m_NewScriptNodes, nodes);
-    for (void* node : nodes)
-        m_ScriptNodes.push_back(static_cast<Playable*>(node));
-    nodes.clear();
-    PopAll(*m_ReleasedScriptNodes, nodes);
     for (void* pointer : nodes)
     {
         Playable* node = static_cast<Playable*>(pointer);
-        for (size_t i = 0; i < m_ScriptNodes.size(); ++i)
+        node->SetDirectorListIndex(SInt32(m_ScriptNodes.size()));
+        m_ScriptNodes.push_back(node);
+    }
+    nodes.clear();
+    PopAll(*m_ReleasedScriptNodes, nodes);
+    if (nodes.empty())
+        return;
+    // Sorted and each once, the released nodes are found by a binary search wherever they are
+    // named; every step below is linear in the nodes released and in what names them.
+    dynamic_array<Playable*> released(kMemTempAlloc);
+    released.reserve(nodes.size());
+    for (void* pointer : nodes)
+        released.push_back(static_cast<Playable*>(pointer));
+    std::sort(released.begin(), released.end());
+    released.erase(std::unique(released.begin(), released.end()), released.end());
+    for (Playable* node : released)
+    {
+        // Off the list: the last node takes the slot.
+        const SInt32 index = node->GetDirectorListIndex();
+        if (index >= 0 && size_t(index) < m_ScriptNodes.size() && m_ScriptNodes[size_t(index)] == node)
         {
-            if (m_ScriptNodes[i] == node)
-            {
-                DirectorManagerDetail::RemoveSwapBack(m_ScriptNodes, i);
-                break;
-            }
+            m_ScriptNodes.back()->SetDirectorListIndex(index);
+            RemoveSwapBack(m_ScriptNodes, size_t(index));
         }
-        // A bound root that goes is walked no more.
-        for (int stage = 0; stage < kStageCount; ++stage)
-        {
-            DirectorManagerDetail::RemoveBindingsOfRoot(m_JobLists[stage], *node);
-            DirectorManagerDetail::RemoveBindingsOfRoot(m_MainLists[stage], *node);
-            for (DirectorStageCallback& callback : m_StageCallbacks[stage])
-                DirectorManagerDetail::RemoveBindingsOfRoot(callback.bindings, *node);
-        }
-        DirectorManagerDetail::DestroyScriptNode(node);
+        node->SetDirectorListIndex(-1);
+    }
+    // A bound root that goes is walked no more.
+    for (int stage = 0; stage < kStageCount; ++stage)
+    {
+        RemoveBindingsOfRoots(m_JobLists[stage], released);
+        RemoveBindingsOfRoots(m_MainLists[stage], released);
+        for (DirectorStageCallback& callback : m_StageCallbacks[stage])
+            RemoveBindingsOfRoots(callback.bindings, released);
+    }
+    ForgetReleasedNodes(released);
+    for (Playable* node : released)
+    {
+        node->ReleaseResources();
+        ORVEX_DELETE(node, kMemDirector);
     }
 }
 

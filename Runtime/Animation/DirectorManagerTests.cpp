@@ -81,6 +81,13 @@ protected:
         m_Nodes.push_back(ORVEX_NEW(Playable, kMemDirector)(nullptr));
         return m_Nodes.back();
     }
+    // A node the manager owns as one of its script nodes: freed when released.
+    static Playable* ScriptNode()
+    {
+        Playable* node = ORVEX_NEW(Playable, kMemDirector)(nullptr);
+        GetDirectorManager()->QueueNewScriptNode(*node);
+        return node;
+    }
 
     std::vector<StagePlayer*> m_Players;
     std::vector<Playable*> m_Nodes;
@@ -125,6 +132,42 @@ TEST_F(Director, TheStageWalkTellsThePlayerOfTopologyChangesOnly)
     Playable::SetInputWeight(root, 0, 0.5F);
     manager.RunStage(2);
     EXPECT_EQ(1, player->changes);
+}
+
+TEST_F(Director, NodesReleasedTogetherAreForgottenByEveryNeighbourAndTheirBindingsGo)
+{
+    DirectorManager& manager = *GetDirectorManager();
+    Playable* mixer = Node();
+    Playable* inputs[4] = {ScriptNode(), ScriptNode(), ScriptNode(), ScriptNode()};
+    for (Playable* input : inputs)
+        ASSERT_TRUE(Playable::Connect(input, mixer, -1, -1));
+    Playable* below = ScriptNode();
+    ASSERT_TRUE(Playable::Connect(below, inputs[1], -1, -1));
+    Playable* root = ScriptNode();
+    StagePlayer* player = NewPlayer();
+    player->Play(root, nullptr);
+    manager.RunStage(2);
+    ASSERT_EQ(6, manager.GetScriptNodeCount());
+    ASSERT_EQ(1u, manager.GetStageBindings(2, true).size());
+
+    for (Playable* node : {inputs[0], inputs[1], inputs[3], root})
+        manager.QueueReleaseScriptNode(*node);
+    manager.RunStage(2);
+    EXPECT_EQ(2, manager.GetScriptNodeCount());
+    ASSERT_EQ(4, mixer->GetInputCount());
+    EXPECT_EQ((std::vector<Playable*>{nullptr, nullptr, inputs[2], nullptr}),
+              (std::vector<Playable*>{mixer->GetInput(0), mixer->GetInput(1), mixer->GetInput(2), mixer->GetInput(3)}));
+    EXPECT_EQ(mixer, inputs[2]->GetOutput(0));
+    EXPECT_EQ(nullptr, below->GetOutput(0));
+    // The released root is walked no more, though its player still holds the graph.
+    EXPECT_EQ(0u, manager.GetStageBindings(2, true).size());
+    EXPECT_NE(nullptr, player->GetGraph());
+
+    manager.QueueReleaseScriptNode(*inputs[2]);
+    manager.QueueReleaseScriptNode(*below);
+    manager.RunStage(2);
+    EXPECT_EQ(0, manager.GetScriptNodeCount());
+    EXPECT_EQ(nullptr, mixer->GetInput(2));
 }
 
 TEST_F(Director, BindingNothingLogsAndAManualGraphIsNeverRegistered)

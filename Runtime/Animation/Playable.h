@@ -190,6 +190,9 @@ public:
     void SetCallbackIndex(SInt16 index) { m_CallbackIndex = index; }
     // A number of its own for each node made in the process (1, 2, ...): what scripts compare.
     SInt32 GetUniqueID() const { return m_UniqueID; }
+    // The node's place in the director's list of script nodes; -1 outside it (DirectorManager).
+    SInt32 GetDirectorListIndex() const { return m_DirectorListIndex; }
+    void SetDirectorListIndex(SInt32 index) { m_DirectorListIndex = index; }
 
     // Clears the node's address in its script object (the object is then absent for scripts).
     void DetachScriptObject();
@@ -209,4 +212,5 @@ private:
     SInt16 m_CallbackIndex;
     ScriptingGCHandle m_WrapperHandle;
     SInt32 m_UniqueID;
+    SInt32 m_DirectorListIndex = -1;
 };
