@@ -247,19 +247,23 @@ void AnimationClip::DispatchEvent(size_t index, Orvex::Component* component, con
 }
 
 void AnimationClip::FireAnimationEvents(float from, float to, Orvex::Component* component, const void* stateInfo,
-                                        const void* clipInfo, bool reverse)
+                                        const void* clipInfo, bool reverse, KeepFiring keepFiring)
 {
     if (from == to)
         return;
     // Every step re-reads the count: handlers may add or remove events of this clip.
     auto count = [this] { return int(m_Events.size()); };
     auto timeAt = [this](int index) { return m_Events[size_t(index)].time; };
-    auto fire = [&](int index) { DispatchEvent(size_t(index), component, stateInfo, clipInfo); };
+    bool stopped = false;
+    auto fire = [&](int index) {
+        DispatchEvent(size_t(index), component, stateInfo, clipInfo);
+        stopped = keepFiring != nullptr && component != nullptr && !keepFiring(*component);
+    };
     if (!reverse)
     {
         if (from < to)
         {
-            for (int i = 0; i < count() && timeAt(i) <= to; ++i)
+            for (int i = 0; !stopped && i < count() && timeAt(i) <= to; ++i)
             {
                 if (timeAt(i) > from)
                     fire(i);
@@ -267,12 +271,12 @@ void AnimationClip::FireAnimationEvents(float from, float to, Orvex::Component* 
             return;
         }
         // Wrapped past the end: the rest of the loop, then its start.
-        for (int i = 0; i < count(); ++i)
+        for (int i = 0; !stopped && i < count(); ++i)
         {
             if (timeAt(i) > from)
                 fire(i);
         }
-        for (int i = 0; i < count() && timeAt(i) < to; ++i)
+        for (int i = 0; !stopped && i < count() && timeAt(i) < to; ++i)
             fire(i);
         return;
     }
@@ -280,7 +284,7 @@ void AnimationClip::FireAnimationEvents(float from, float to, Orvex::Component* 
     auto next = [&](int index) { return std::min(index - 1, count() - 1); };
     if (to < from)
     {
-        for (int i = count() - 1; i >= 0 && timeAt(i) >= to; i = next(i))
+        for (int i = count() - 1; !stopped && i >= 0 && timeAt(i) >= to; i = next(i))
         {
             if (timeAt(i) < from)
                 fire(i);
@@ -288,12 +292,12 @@ void AnimationClip::FireAnimationEvents(float from, float to, Orvex::Component* 
         return;
     }
     // Wrapped backwards past the start: the rest down to the start, then from the end.
-    for (int i = count() - 1; i >= 0; i = next(i))
+    for (int i = count() - 1; !stopped && i >= 0; i = next(i))
     {
         if (timeAt(i) < from)
             fire(i);
     }
-    for (int i = count() - 1; i >= 0 && timeAt(i) > to; i = next(i))
+    for (int i = count() - 1; !stopped && i >= 0 && timeAt(i) > to; i = next(i))
         fire(i);
 }
 

@@ -111,8 +111,11 @@ public:
     std::pair<float, float> GetRange();
     // Fires the events crossed when playback moves from time from to time to (forward, or reverse;
     // from > to forward means playback wrapped past the end). Handlers may add or remove events.
+    // With keepFiring, the events after one whose handler made it false for the component (an
+    // animator stopped by its handler) do not fire.
+    typedef bool (*KeepFiring)(Orvex::Component& component);
     void FireAnimationEvents(float from, float to, Orvex::Component* component, const void* stateInfo,
-                             const void* clipInfo, bool reverse);
+                             const void* clipInfo, bool reverse, KeepFiring keepFiring = nullptr);
 
     // The muscle clip, when it has one of a known stored size.
     kinovar::ClipMuscleConstant* GetRuntimeAsset();

@@ -91,6 +91,12 @@ struct ClipEventClipInfo
     float weight;
 };
 
+// Whether the animator whose clip events fire still plays: a handler may stop it.
+bool StillBound(Orvex::Component& component)
+{
+    return static_cast<Animator&>(component).IsInitializedAndBound();
+}
+
 // What "OnAnimatorMoveBuiltin" carries; a receiver sets handled to take the motion over.
 struct AnimatorMovePayload
 {
@@ -1109,8 +1115,9 @@ void Animator::DispatchClipEvents()
         if (record.clip == nullptr)
             continue;
         const AnimatorDetail::ClipEventClipInfo clipInfo{record.clipInstanceID, record.weight};
+        // A handler that stops the animator (or unbinds it) ends the clip's events as well.
         record.clip->FireAnimationEvents(record.previousTime, record.time, this, record.stateInfo, &clipInfo,
-                                         std::signbit(record.speed));
+                                         std::signbit(record.speed), &AnimatorDetail::StillBound);
     }
     m_ClipEvents.clear();
     m_Flags &= ~UInt32(kFlagDispatchingEvents);

@@ -27,6 +27,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -732,6 +733,8 @@ struct FiredEvents
     std::vector<std::string> names;
     std::vector<Orvex::Component*> targets;
     int withStateInfo = 0;
+    // What the event's function does, after it was recorded.
+    std::function<void()> then;
 
 private:
     static bool Fire(const AnimationClip&, AnimationEvent& event, Orvex::Component* component)
@@ -741,6 +744,8 @@ private:
         s_Current->targets.push_back(component);
         if (event.stateInfo != nullptr && event.clipInfo != nullptr)
             ++s_Current->withStateInfo;
+        if (s_Current->then)
+            s_Current->then();
         return true;
     }
     static FiredEvents* s_Current;
@@ -869,6 +874,20 @@ TEST_F(AnimatorEvaluation, TheEventsCrossedFireOnceWithTheAnimatorAsTargetAndBac
         Frame(0.8);
         EXPECT_EQ(std::vector<std::string>({"OnStep@40", "OnStep@20"}), fired.names) << stateSpeed;
     }
+}
+
+TEST_F(AnimatorEvaluation, AnAnimatorStoppedByAnEventFiresNoMoreEventsOfThatUpdate)
+{
+    FiredEvents fired;
+    PlayClip(NewMovingClip("Bone", Vector3f(0, 0, 0), Vector3f(1, 0, 0), {0.1F, 0.2F, 0.3F}));
+    fired.then = [&] {
+        if (fired.names.size() == 1)
+            m_Animator->Stop();
+    };
+    Frame(0.5);
+    EXPECT_EQ(std::vector<std::string>({"OnStep@10"}), fired.names);
+    EXPECT_FALSE(m_Animator->IsInitializedAndBound());
+    EXPECT_TRUE(m_Animator->GetCollectedClipEvents().empty());
 }
 
 // A component whose scripts handle "OnAnimatorMove" (the message bit a script class sets).
