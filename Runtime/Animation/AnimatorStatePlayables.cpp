@@ -37,7 +37,11 @@ AnimationMixerPlayable* BuildStateMixer(const StateConstant& state, UInt32 motio
         }
         AnimationClipPlayable* clip = CreateAnimationPlayable<AnimationClipPlayable>(allocator, source);
         if (clip == nullptr)
+        {
+            // The leaf keeps its port, empty, so that every later leaf still plays through its own.
+            AnimationPlayable::ConnectQuiet(nullptr, mixer, -1, -1);
             continue;
+        }
         clip->SetTime(0.0);
         AnimationPlayable::ConnectQuiet(clip, mixer, -1, -1);
     }

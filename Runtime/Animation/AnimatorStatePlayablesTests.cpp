@@ -117,6 +117,37 @@ TEST_F(StatePlayables, EachLeafOfTheTreeTakesThePortOfItsLeafNumber)
     EXPECT_EQ(1U, playables.CountActiveInputs(0, true));
 }
 
+// Blocks from a heap, but for the one of the given rank (0 the first), which it refuses.
+class RefusingAllocator : public memory::Allocator
+{
+public:
+    RefusingAllocator(memory::Allocator& heap, int refused) : m_Heap(heap), m_Refused(refused) {}
+    void* Allocate(UInt32 size, UInt32 align) override
+    {
+        return m_Count++ == m_Refused ? nullptr : m_Heap.Allocate(size, align);
+    }
+    void Deallocate(void* pointer) override { m_Heap.Deallocate(pointer); }
+
+private:
+    memory::Allocator& m_Heap;
+    int m_Refused;
+    int m_Count = 0;
+};
+
+TEST_F(StatePlayables, AClipNodeThatCannotBeMadeLeavesAnEmptyPortSoTheLaterLeavesKeepTheirs)
+{
+    // The mixer comes first, then one clip node per leaf: the second leaf's node is refused.
+    RefusingAllocator allocator(m_Heap, 2);
+    AnimationMixerPlayable* mixer = BuildStateMixer(m_States[0], 0, nullptr, 0, m_Table, allocator);
+    ASSERT_NE(nullptr, mixer);
+    ASSERT_EQ(3, mixer->GetInputCount());
+    EXPECT_EQ(&m_Keys[0], SourceAt(*mixer, 0).key);
+    EXPECT_EQ(nullptr, mixer->GetInput(1));
+    EXPECT_EQ(&m_Keys[2], SourceAt(*mixer, 2).key);
+    ReleaseResourcesRecursive(mixer);
+    mixer->DestroyTree(allocator);
+}
+
 TEST_F(StatePlayables, AnOverrideReplacesTheClipOnlyWhenItResolves)
 {
     int otherKey = 0;
