@@ -90,6 +90,12 @@ float ClipTimeFromNormalized(float time, float startTime, float stopTime, float 
         const float fraction = std::modf(time + cycleOffset, &whole);
         position = fraction + (timeIsNegative ? 1.0F : 0.0F);
     }
+    // A time (or cycle offset) that is not a number plays from the clip's start, in no cycle.
+    if (std::isnan(position))
+    {
+        position = 0.0F;
+        whole = 0.0F;
+    }
     if (SignBit(speed))
         position = 1.0F - position;
     if (normalized != nullptr)

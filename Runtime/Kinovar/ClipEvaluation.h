@@ -30,7 +30,8 @@ struct ClipEvalInput
 };
 
 // The clip time of a normalised time; normalized and cycles (the whole cycles, with loop) come back
-// through the pointers. timeIsNegative adds one cycle to a looping fraction.
+// through the pointers. timeIsNegative adds one cycle to a looping fraction. A NaN time (or cycle
+// offset) maps to the clip's start (its stop at a negative speed), in cycle 0.
 float ClipTimeFromNormalized(float time, float startTime, float stopTime, float cycleOffset, bool loop, float speed,
                              bool timeIsNegative, float* normalized, float* cycles);
 

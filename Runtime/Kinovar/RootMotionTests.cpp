@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace kinovar;
 using namespace kinovar::math;
 using namespace kinovar::test;
@@ -41,6 +43,8 @@ ClipEvalInput Input(float previous, float time, float speed = 1.0F)
 }
 } // namespace
 
+// The last four: a time or cycle offset that is not a number plays from the start (the stop
+// backwards), in cycle 0.
 TEST(ClipTime, LoopsWrapReverseAndClampsWithoutLoop)
 {
     const struct
@@ -55,6 +59,8 @@ TEST(ClipTime, LoopsWrapReverseAndClampsWithoutLoop)
         {1.25F, 0.0F, true, -1.0F, false, 0.75F, 1.0F}, {0.3F, -0.5F, true, 1.0F, false, -0.2F, 0.0F},
         {2.5F, 0.25F, true, 1.0F, false, 0.75F, 2.0F},  {1.5F, 0.25F, false, 1.0F, false, 1.0F, 0.0F},
         {-0.5F, 0.25F, false, 1.0F, true, 0.0F, 0.0F},  {0.4F, 0.25F, false, -2.0F, false, 0.6F, 0.0F},
+        {NAN, 0.0F, false, 1.0F, false, 0.0F, 0.0F},    {NAN, 0.25F, true, 1.0F, false, 0.0F, 0.0F},
+        {NAN, 0.0F, true, -1.0F, false, 1.0F, 0.0F},    {0.5F, NAN, true, 1.0F, false, 0.0F, 0.0F},
     };
     for (const auto& c : cases)
     {
