@@ -143,6 +143,13 @@ TEST_F(GenericBindingLayer, EachKindOfFieldBindsByItsTypeAndMetaFlags)
     // The active flag of the animated root itself is not animatable.
     GenericBoundCurve bound;
     EXPECT_EQ(kBoundNotBound, Bind(ClassID(GameObject), "m_IsActive", bound, m_Root));
+    // The numbers themselves are what callers store and compare: 100001 a boolean, 100002 a float,
+    // -1 nothing bound.
+    GenericBoundCurve active, speed;
+    EXPECT_EQ(100001, Bind(ClassID(GameObject), "m_IsActive", active));
+    EXPECT_EQ(7, active.bindType);
+    EXPECT_EQ(100002, Bind(BindingTestComponent::kClassID, "m_Speed", speed));
+    EXPECT_EQ(-1, Bind(ClassID(GameObject), "m_IsActive", bound, m_Root));
 }
 
 TEST_F(GenericBindingLayer, WritesReportAChangeOnceAndBooleansTakeAThreshold)

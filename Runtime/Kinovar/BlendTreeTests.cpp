@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <new>
 #include <vector>
 
@@ -234,6 +235,116 @@ TEST_F(BlendTrees, FreeformCartesianWeighsByTheGradientBands)
     ASSERT_EQ(2u, leaves.size());
     EXPECT_FLOAT_EQ(0.75F, leaves[0].m_Weight);
     EXPECT_FLOAT_EQ(0.25F, leaves[1].m_Weight);
+}
+
+// A root of type 2 over one leaf per child, the children at the positions given, every child the
+// neighbour of every other; pair (i, j) at i + j n holds the vector (v, f) and the scale s.
+struct PairData
+{
+    float v;
+    float f;
+    float s;
+};
+
+TEST_F(BlendTrees, FreeformDirectionalWeighsByTheGradientBandsInPolarSpace)
+{
+    const auto build = [&](const std::vector<BlendVector2>& positions, const std::vector<PairData>& pairs) {
+        DestroyBlendTreeConstant(m_Tree, m_Heap);
+        DestroyBlendTreeOutput(m_Output, m_Heap);
+        DestroyBlendTreeWorkspace(m_Workspace, m_Heap);
+        const UInt32 n = UInt32(positions.size());
+        Tree(n + 1);
+        std::vector<UInt32> children;
+        for (UInt32 i = 0; i < n; ++i)
+        {
+            children.push_back(i + 1);
+            Leaf(i + 1, i);
+        }
+        BlendData2D* data = Positions(positions);
+        std::vector<float> magnitudes;
+        for (const BlendVector2& p : positions)
+            magnitudes.push_back(std::sqrt(p.x * p.x + p.y * p.y));
+        std::vector<BlendVector2> vectors;
+        std::vector<float> scales;
+        for (const PairData& pair : pairs)
+        {
+            vectors.push_back(BlendVector2{pair.v, pair.f});
+            scales.push_back(pair.s);
+        }
+        data->m_ChildMagnitudeCount = n;
+        data->m_ChildMagnitudes = Array(magnitudes);
+        data->m_ChildPairVectorCount = n * n;
+        data->m_ChildPairVectors = Array(vectors);
+        data->m_ChildPairInvSqrMagCount = n * n;
+        data->m_ChildPairInvSqrMags = Array(scales);
+        data->m_ChildNeighborListCount = n;
+        data->m_ChildNeighborLists = Array(std::vector<BlendNeighborList>(n, BlendNeighborList{0, {}}));
+        for (UInt32 i = 0; i < n && n > 1; ++i)
+        {
+            std::vector<UInt32> others;
+            for (UInt32 j = 0; j < n; ++j)
+                if (j != i)
+                    others.push_back(j);
+            data->m_ChildNeighborLists.Get()[i].m_NeighborCount = UInt32(others.size());
+            data->m_ChildNeighborLists.Get()[i].m_NeighborArray = Array(others);
+        }
+        Node(0, kBlendNodeFreeformDirectional2D, children).m_Data2D = data;
+    };
+    const auto weightsAt = [&](float x, float y) {
+        DestroyValueArray(m_Values, m_Heap);
+        DestroyValueArrayConstant(m_Table, m_Heap);
+        Parameters({{"x", x}, {"y", y}});
+        Evaluate();
+        std::vector<float> weights(m_Tree->m_NodeCount - 1, 0.0F);
+        for (const BlendTreeLeaf& leaf : Leaves())
+            weights[leaf.m_LeafNumber] = leaf.m_Weight;
+        return weights;
+    };
+    const float kQuarter = 1.5707964F;
+    // A centre child and two at right angles. Pairs with the centre hold only the difference of
+    // magnitudes (their angle comes from the input); the two outer children are a quarter turn apart.
+    build({{0, 0}, {1, 0}, {0, 1}}, {{0, 0, 0},
+                                     {0, -1, 1},
+                                     {0, -1, 1},
+                                     {0, 1, 1},
+                                     {0, 0, 0},
+                                     {-kQuarter, 0, 1},
+                                     {0, 1, 1},
+                                     {kQuarter, 0, 1},
+                                     {0, 0, 0}});
+    const struct
+    {
+        float x, y;
+        std::vector<float> weights;
+    } cases[] = {
+        // Half-way between the two outer children at radius 0.707: the centre's band against each of
+        // them is 1 - 0.707 / (1 + (pi/4)^2); theirs against the centre 1 - ((pi/4)^2 + 0.293) / (1 +
+        // (pi/4)^2), smaller than the half the quarter turn leaves them. Normalised:
+        {0.5F, 0.5F, {0.391463F, 0.304268F, 0.304268F}},
+        // The input at the origin: the centre alone (the outer bands against it end at 0).
+        {0.0F, 0.0F, {1.0F, 0.0F, 0.0F}},
+        // Beyond the first outer child along its direction: that child alone.
+        {2.0F, 0.0F, {0.0F, 1.0F, 0.0F}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.x);
+        const std::vector<float> weights = weightsAt(c.x, c.y);
+        for (size_t i = 0; i < weights.size(); ++i)
+            EXPECT_NEAR(c.weights[i], weights[i], 1e-5F) << i;
+    }
+
+    // Two children in one direction (pair angle 0): the input's angle drops out and the radial
+    // distance alone shares, 0.346 of the way from magnitude 1 to 2.
+    build({{1, 0}, {2, 0}}, {{0, 0, 0}, {0, -1, 1}, {0, 1, 1}, {0, 0, 0}});
+    std::vector<float> weights = weightsAt(1.25F, 0.5F);
+    EXPECT_NEAR(0.653709F, weights[0], 1e-5F);
+    EXPECT_NEAR(0.346291F, weights[1], 1e-5F);
+    // Bands that all end before the input share nothing: every child gets an even part.
+    build({{1, 0}, {2, 0}}, {{0, 0, 0}, {0, 1, 1}, {0, 1, 1}, {0, 0, 0}});
+    weights = weightsAt(5.0F, 0.0F);
+    EXPECT_EQ(0.5F, weights[0]);
+    EXPECT_EQ(0.5F, weights[1]);
 }
 
 TEST_F(BlendTrees, DirectWeightsAreNormalisedOnlyWhenTheirSumPassesOne)
