@@ -1,6 +1,7 @@
 // The seeds of the controller fuzz target (fuzz_controller_constant_seeds) run as the fuzz target
 // runs them, whole and cut short, beside damaged counts that must be refused before anything is
-// made.
+// made. One seed (counts_that_disagree) takes its counts from the data: arrays of one record that
+// disagree with each other.
 #include "Runtime/Kinovar/Testing/ControllerConstantFuzzing.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,9 @@ TEST(ControllerFuzzSeeds, CountsBeyondTheDataOrTheLimitsAreRefused)
         {{0, 1, 0, 0x7FFFFFFFu}, "A list claims too many transitions."},
         {{0, 1, 0, 0, 0xFFFFFFFFu}, "A blend tree claims too many nodes."},
         {{0, 0, 0, 0, 0xFFFFFFu}, "The controller claims too many selectors."},
+        // With the counts taken from the data (the top bit of the parameter count).
+        {{0x80000000u, 1, 0, 0, 0, 5}, "A state claims too many tree indices."},
+        {{0x80000000u, 0, 0, 9}, "The controller claims too many motion sets."},
     };
     for (const auto& c : cases)
     {

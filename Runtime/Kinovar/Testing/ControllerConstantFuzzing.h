@@ -15,6 +15,14 @@
 //   f32 duration scale, f32 cycle offset, u8 mirror, then by type: 0 the thresholds; 1 to 3 the
 //   positions, magnitudes, n x n pair vectors, n x n pair values and per child a neighbour list
 //   {u32 count, indices}; 4 u8 normalise and the parameter ids.
+// With the top bit of the parameter count set, the counts that the layout above derives from
+// others come from the bytes as well, so that the arrays of a record may disagree with each other
+// as damaged data would (each array still holds as many entries as its own count says):
+//   after each state's tree, u32 tree index count and that many i32 tree indices (into the state's
+//   one tree); after the states, u32 motion set count; node data of type 0: u32 threshold count
+//   and the thresholds; types 1 to 3: u32 child, magnitude, pair vector, pair value and neighbour
+//   list counts, then the arrays of those lengths (neighbour lists as above); type 4: u8 normalise,
+//   u32 parameter id count and the ids.
 // Every count is checked against its limit and against the bytes left before anything is made.
 
 #include "Runtime/Core/Bytes/BoundedByteReader.h"
@@ -40,6 +48,9 @@ const UInt32 kMaxControllerSelectors = 16;
 const UInt32 kMaxTreeNodes = 64;
 const UInt32 kMaxTreeChildren = 16;
 const UInt32 kMaxControllerFrames = 8;
+const UInt32 kMaxMotionSets = 4;
+// The top bit of the parameter count: the derived counts come from the bytes.
+const UInt32 kCountsFromData = 0x80000000u;
 
 // Takes the nested-machine messages and drops them.
 class QuietSender : public IStateMachineBehaviourSender
@@ -89,13 +100,29 @@ public:
             m_TreePointers[i] = &m_StateTrees[i];
             state.m_BlendTreeCount = 1;
             state.m_BlendTreeArray = &m_TreePointers[i];
-            state.m_BlendTreeIndexCount = 1;
-            state.m_BlendTreeIndexArray = Keep(std::vector<SInt32>{0});
+            std::vector<SInt32> treeIndices{0};
+            if (m_CountsFromData)
+            {
+                const UInt32 count = reader.ReadU32();
+                if (reader.Failed() || count > kMaxMotionSets || count > reader.Remaining() / 4)
+                    return "A state claims too many tree indices.";
+                treeIndices.resize(count);
+                for (SInt32& index : treeIndices)
+                    index = SInt32(reader.ReadU32());
+            }
+            state.m_BlendTreeIndexCount = UInt32(treeIndices.size());
+            state.m_BlendTreeIndexArray = treeIndices.empty() ? nullptr : Keep(std::move(treeIndices));
             m_StatePointers[i] = &state;
         }
         m_Constant.m_StateCount = states;
         m_Constant.m_StateArray = m_StatePointers.empty() ? nullptr : m_StatePointers.data();
         m_Constant.m_MotionSetCount = 1;
+        if (m_CountsFromData)
+        {
+            m_Constant.m_MotionSetCount = reader.ReadU32();
+            if (reader.Failed() || m_Constant.m_MotionSetCount > kMaxMotionSets)
+                return "The controller claims too many motion sets.";
+        }
         if (const char* error =
                 ReadTransitions(reader, m_Constant.m_AnyStateTransitionCount, m_Constant.m_AnyStateTransitionArray))
             return error;
@@ -154,7 +181,9 @@ private:
 
     const char* ReadParameters(BoundedByteReader& reader)
     {
-        const UInt32 count = reader.ReadU32();
+        const UInt32 word = reader.ReadU32();
+        m_CountsFromData = (word & kCountsFromData) != 0;
+        const UInt32 count = word & ~kCountsFromData;
         if (reader.Failed() || count > kMaxControllerParameters || count > reader.Remaining() / 12)
             return "The controller claims too many parameters.";
         m_Table = CreateValueArrayConstant(kLastType, count, m_Heap);
@@ -313,8 +342,88 @@ private:
         return values;
     }
 
+    // A neighbour list of at most `limit` entries.
+    const char* ReadNeighbours(BoundedByteReader& reader, BlendNeighborList& list, UInt32 limit)
+    {
+        const UInt32 count = reader.ReadU32();
+        if (reader.Failed() || count > limit || count > reader.Remaining() / 4)
+            return "A neighbour list is longer than the data.";
+        std::vector<UInt32> neighbours(count);
+        for (UInt32& neighbour : neighbours)
+            neighbour = reader.ReadU32();
+        list.m_NeighborCount = count;
+        list.m_NeighborArray = count != 0 ? Keep(std::move(neighbours)) : nullptr;
+        return nullptr;
+    }
+
+    // The node data with every count read from the bytes (kCountsFromData).
+    const char* ReadNodeDataWithOwnCounts(BoundedByteReader& reader, BlendTreeNodeConstant& node)
+    {
+        if (node.m_NodeType == kBlendNode1D)
+        {
+            const UInt32 count = reader.ReadU32();
+            if (reader.Failed() || count > kMaxTreeChildren || count > reader.Remaining() / 4)
+                return "The thresholds are longer than the data.";
+            BlendData1D& data = m_Data1D.emplace_back();
+            data = BlendData1D{};
+            data.m_ThresholdCount = count;
+            data.m_Thresholds = count != 0 ? Keep(ReadFloats<float>(reader, count)) : nullptr;
+            node.m_Data1D = &data;
+        }
+        else if (node.m_NodeType >= kBlendNodeSimpleDirectional2D && node.m_NodeType <= kBlendNodeFreeformCartesian2D)
+        {
+            UInt32 counts[5];
+            for (UInt32& count : counts)
+                count = reader.ReadU32();
+            const UInt32 pairLimit = kMaxTreeChildren * kMaxTreeChildren;
+            if (reader.Failed() || counts[0] > kMaxTreeChildren || counts[1] > kMaxTreeChildren ||
+                counts[2] > pairLimit || counts[3] > pairLimit || counts[4] > kMaxTreeChildren ||
+                8 * UInt64(counts[0]) + 4 * UInt64(counts[1]) + 8 * UInt64(counts[2]) + 4 * UInt64(counts[3]) +
+                        4 * UInt64(counts[4]) >
+                    reader.Remaining())
+                return "The two-dimensional data is longer than the data.";
+            BlendData2D& data = m_Data2D.emplace_back();
+            data = BlendData2D{};
+            data.m_ChildCount = counts[0];
+            data.m_ChildPositions = counts[0] != 0 ? Keep(ReadFloats<BlendVector2>(reader, counts[0])) : nullptr;
+            data.m_ChildMagnitudeCount = counts[1];
+            data.m_ChildMagnitudes = counts[1] != 0 ? Keep(ReadFloats<float>(reader, counts[1])) : nullptr;
+            data.m_ChildPairVectorCount = counts[2];
+            data.m_ChildPairVectors = counts[2] != 0 ? Keep(ReadFloats<BlendVector2>(reader, counts[2])) : nullptr;
+            data.m_ChildPairInvSqrMagCount = counts[3];
+            data.m_ChildPairInvSqrMags = counts[3] != 0 ? Keep(ReadFloats<float>(reader, counts[3])) : nullptr;
+            std::vector<BlendNeighborList> lists(counts[4]);
+            for (BlendNeighborList& list : lists)
+            {
+                if (const char* error = ReadNeighbours(reader, list, kMaxTreeChildren))
+                    return error;
+            }
+            data.m_ChildNeighborListCount = counts[4];
+            data.m_ChildNeighborLists = counts[4] != 0 ? Keep(std::move(lists)) : nullptr;
+            node.m_Data2D = &data;
+        }
+        else if (node.m_NodeType == kBlendNodeDirect)
+        {
+            BlendDataDirect& data = m_DataDirect.emplace_back();
+            data = BlendDataDirect{};
+            data.m_NormalizeWeights = reader.ReadU8() != 0;
+            const UInt32 count = reader.ReadU32();
+            if (reader.Failed() || count > kMaxTreeChildren || count > reader.Remaining() / 4)
+                return "The direct parameters are longer than the data.";
+            std::vector<UInt32> ids(count);
+            for (UInt32& id : ids)
+                id = reader.ReadU32();
+            data.m_ChildCount = count;
+            data.m_ParameterIDs = count != 0 ? Keep(std::move(ids)) : nullptr;
+            node.m_DataDirect = &data;
+        }
+        return reader.Failed() ? "A blend tree node is cut short." : nullptr;
+    }
+
     const char* ReadNodeData(BoundedByteReader& reader, BlendTreeNodeConstant& node, UInt32 n)
     {
+        if (m_CountsFromData)
+            return ReadNodeDataWithOwnCounts(reader, node);
         if (node.m_NodeType == kBlendNode1D && n != 0)
         {
             if (n > reader.Remaining() / 4)
@@ -343,14 +452,8 @@ private:
             std::vector<BlendNeighborList> lists(n);
             for (BlendNeighborList& list : lists)
             {
-                const UInt32 count = reader.ReadU32();
-                if (reader.Failed() || count > n || count > reader.Remaining() / 4)
-                    return "A neighbour list is longer than the data.";
-                std::vector<UInt32> neighbours(count);
-                for (UInt32& neighbour : neighbours)
-                    neighbour = reader.ReadU32();
-                list.m_NeighborCount = count;
-                list.m_NeighborArray = count != 0 ? Keep(std::move(neighbours)) : nullptr;
+                if (const char* error = ReadNeighbours(reader, list, n))
+                    return error;
             }
             data.m_ChildNeighborListCount = n;
             data.m_ChildNeighborLists = Keep(std::move(lists));
@@ -391,6 +494,7 @@ private:
     std::vector<std::shared_ptr<void>> m_Arrays;
     UInt32 m_Frames = 0;
     float m_DeltaTime = 0.0F;
+    bool m_CountsFromData = false;
 };
 
 // Reads and runs one input; the reading error or null.
