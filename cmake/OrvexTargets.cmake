@@ -457,10 +457,11 @@ function(orvex_add_test_program target)
   set_target_properties(${target} PROPERTIES
     UNITY_BUILD ${ORVEX_UNITY_BUILD}
     UNITY_BUILD_BATCH_SIZE ${ORVEX_UNITY_BATCH_SIZE})
-  # A test program's own sources are mostly assertion macros, on which GCC's -O2 spends a quarter of
-  # their compile time more than -O1, and test sources are most of a build's compile time. The
-  # libraries they test keep the build's own optimisation.
-  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
+  # A test program's own sources are mostly assertion macros, and test sources are half of a build's
+  # compile time: unoptimised, a jumbo file of them compiles in a third of its time at -O1 with
+  # clang's sanitizers and in three fifths with GCC, and the tests run as fast (the code they test is
+  # the libraries', which keep the build's own optimisation).
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O0>)
   add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
   set(test_labels ${labels})
   list(REMOVE_ITEM test_labels gc_stress)

@@ -1,6 +1,7 @@
 #include "Scripts/UI/EventSystems/EventDispatch.h"
 #include "Scripts/UI/EventSystems/EventTrigger.h"
 
+#include "Platform/Kestro/Testing/KeptObject.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Scripts/UI/Testing/UITestScripts.h"
 #include "Scripts/UI/Testing/UITestSupport.h"
@@ -34,7 +35,9 @@ protected:
         m_Pointer = PointerEventInfo::New(m_Events);
     }
     EventSystem* m_Events = nullptr;
-    PointerEventInfo* m_Pointer = nullptr;
+    // A script object the fixture keeps (the events system is an engine object's wrapper, kept by
+    // its object).
+    KestroTest::Kept<PointerEventInfo> m_Pointer;
 };
 
 TEST_F(Dispatch, OnlyActiveObjectsAndEnabledBehavioursReceive)
