@@ -470,9 +470,9 @@ Hash128 EnlightenRuntimeManager::LookupRadiosityHash(const Hash128& systemGuid) 
 }
 
 UInt8* EnlightenRuntimeManager::AcquireSystemOutputTextures(const Hash128& systemGuid, AtlasTextureSet*& set,
-                                                            int outputIndex)
+                                                            int outputIndex, int blockWidth, int blockHeight)
 {
-    return m_AtlasTextures.AcquireSystemOutputTextures(systemGuid, set, outputIndex);
+    return m_AtlasTextures.AcquireSystemOutputTextures(systemGuid, set, outputIndex, blockWidth, blockHeight);
 }
 
 int EnlightenRuntimeManager::GetAtlasRowBytes(const Hash128& systemGuid)

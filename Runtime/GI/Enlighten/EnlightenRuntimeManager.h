@@ -74,7 +74,8 @@ public:
     bool SetRendererEmissiveColor(Object& renderer, const ColorRGBA& color);
 
     // IGIOutputTextureSource.
-    UInt8* AcquireSystemOutputTextures(const Hash128& systemGuid, AtlasTextureSet*& set, int outputIndex) override;
+    UInt8* AcquireSystemOutputTextures(const Hash128& systemGuid, AtlasTextureSet*& set, int outputIndex,
+                                       int blockWidth, int blockHeight) override;
     int GetAtlasRowBytes(const Hash128& systemGuid) override;
 
     // The frame step.

@@ -269,3 +269,54 @@ TEST_F(GIManagerTest, DebugTexturesShowASystemsQuantities)
     EXPECT_EQ(nullptr, gi.BuildDebugTexture(systemGuids[kWall], 1));
     settings->GetEnlightenSceneMapping().GetSystems()[kWall].inputSystemHash.bytes[0] ^= 0xff;
 }
+
+// The scene mapping and a system's output size come from different files, so a stale or damaged
+// GI folder can place a block partly outside its atlas. That system is refused with one error and
+// writes nothing: its block stays black, and the floor beside it is still solved into the atlas.
+// (The atlas is made large enough for its pixels to be a block of their own, where a write past
+// either end is a fault of its own too.)
+TEST_F(GIManagerTest, ASystemWhoseBlockLeavesItsAtlasIsRefusedAndDrawnBlack)
+{
+    const struct
+    {
+        int x, y;
+    } cases[] = {{8, 126}, {126, 0}, {8, -2}, {-1, 4}};
+    EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    mapping.GetSystemAtlases()[0].atlasSize = 128;
+    const std::string wallText = Bytes16ToHexString(systemGuids[kWall].bytes);
+    const std::string atlasText = Bytes16ToHexString(mapping.GetSystemAtlases()[0].atlasHash.bytes);
+    std::vector<Color32> texels(128 * 128);
+    for (const auto& c : cases)
+    {
+        mapping.GetSystems()[kWall].atlasOffsetX = c.x;
+        mapping.GetSystems()[kWall].atlasOffsetY = c.y;
+        log.ExpectError(
+            FormatString("GI system %s does not fit its atlas: its 4 x 4 output at (%d, %d) leaves the 128 x "
+                         "128 atlas %s. It is drawn black.",
+                         wallText.c_str(), c.x, c.y, atlasText.c_str()));
+        EnlightenRuntimeManager& gi = NewManager();
+        gi.UpdateFromLightmapSettings(folder.c_str());
+        for (int frame = 0; frame < 6; ++frame)
+            gi.Update();
+        EXPECT_EQ(2u, gi.GetSystemCount());
+        Texture2D* atlas = gi.GetSystemOutputTexture(radiosityHashes[kFloor], 0);
+        ASSERT_NE(nullptr, atlas);
+        ASSERT_TRUE(atlas->GetPixels(0, 0, 128, 128, 0, texels.data(), 0));
+        // The floor's 4 x 8 block at (0, 0) is lit; every other texel is as the atlas was made.
+        int lit = 0, touched = 0;
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x)
+            {
+                const bool black = texels[size_t(y) * 128 + x] == Color32(0, 0, 0, 0);
+                if (x < 4 && y < 8)
+                    lit += !black;
+                else
+                    touched += !black;
+            }
+        EXPECT_EQ(32, lit) << c.x << "," << c.y;
+        EXPECT_EQ(0, touched) << c.x << "," << c.y;
+        ORVEX_DELETE(manager, kMemGI);
+        manager = nullptr;
+        log.Clear();
+    }
+}

@@ -1,8 +1,10 @@
 #include "Runtime/GI/Enlighten/GIOutputTextures.h"
 
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Modules/ActiveColorSpace.h"
+#include "Runtime/Core/Utilities/HexString.h"
 #include "Runtime/GI/Enlighten/OrvexGPUTexture.h"
 #include "Runtime/GI/Enlighten/RadiosityData.h"
 #include "Runtime/Lighting/EnlightenSceneMapping.h"
@@ -116,17 +118,40 @@ GIAtlasTextures::~GIAtlasTextures()
     ReleaseAll();
 }
 
-UInt8* GIAtlasTextures::AcquireSystemOutputTextures(const Hash128& systemGuid, AtlasTextureSet*& set, int outputIndex)
+bool GIAtlasTextures::NoteRefused(const Hash128& systemGuid)
+{
+    return m_Refused.insert(systemGuid).second;
+}
+
+UInt8* GIAtlasTextures::AcquireSystemOutputTextures(const Hash128& systemGuid, AtlasTextureSet*& set, int outputIndex,
+                                                    int blockWidth, int blockHeight)
 {
     const EnlightenSystemInformation* system = m_Mapping != nullptr ? m_Mapping->FindSystem(systemGuid) : nullptr;
     const EnlightenSystemAtlasInformation* atlas = system != nullptr ? m_Mapping->GetSystemAtlas(system) : nullptr;
+    set = nullptr;
     if (atlas == nullptr)
+        return nullptr;
+    const int size = atlas->atlasSize;
+    if (size < 1 || size > kMaxGIAtlasSize)
     {
-        set = nullptr;
+        if (NoteRefused(systemGuid))
+            ErrorString(FormatString("GI system %s is refused: its atlas %s has a size of %d texels, outside 1 to %d.",
+                                     Bytes16ToHexString(systemGuid.bytes).c_str(),
+                                     Bytes16ToHexString(atlas->atlasHash.bytes).c_str(), size, kMaxGIAtlasSize));
         return nullptr;
     }
+    // The kit writes the whole block: it must lie inside the atlas, which a stale or damaged
+    // mapping (its offsets) or system (its output size) does not promise.
+    const SInt64 x = system->atlasOffsetX, y = system->atlasOffsetY;
+    const bool fits =
+        blockWidth >= 0 && blockHeight >= 0 && x >= 0 && y >= 0 && x + blockWidth <= size && y + blockHeight <= size;
+    if (!fits && NoteRefused(systemGuid))
+        ErrorString(
+            FormatString("GI system %s does not fit its atlas: its %d x %d output at (%lld, %lld) leaves the %d x "
+                         "%d atlas %s. It is drawn black.",
+                         Bytes16ToHexString(systemGuid.bytes).c_str(), blockWidth, blockHeight, (long long)x,
+                         (long long)y, size, size, Bytes16ToHexString(atlas->atlasHash.bytes).c_str()));
     const int slot = outputIndex == 1 ? 1 : 0;
-    const int size = atlas->atlasSize;
 
     auto found = m_Sets.find(atlas->atlasHash);
     AtlasTextureSet* atlasSet;
@@ -157,7 +182,7 @@ UInt8* GIAtlasTextures::AcquireSystemOutputTextures(const Hash128& systemGuid, A
                 CreateGIOutputTexture(size, size, kGITextureDirectionality, "Orvex GI SystemTex Directionality");
         const RadiosityData* data = m_Store != nullptr ? m_Store->FindSystemData(system->radiositySystemHash) : nullptr;
         RasterView destination;
-        if (directionality != nullptr && data != nullptr && data->directionalityImage != nullptr &&
+        if (fits && directionality != nullptr && data != nullptr && data->directionalityImage != nullptr &&
             directionality->MakeTextureDataUnique() && directionality->GetWritableImage(destination, 0, 0))
         {
             Geo::GeoRGBXTexture* image = data->directionalityImage;
@@ -169,15 +194,14 @@ UInt8* GIAtlasTextures::AcquireSystemOutputTextures(const Hash128& systemGuid, A
         atlasSet->textures[2] = directionality != nullptr ? directionality->GetInstanceID() : 0;
         atlasSet->changed[2] = 1;
     }
-    if (texture == nullptr || !texture->MakeTextureDataUnique())
+    if (!fits || texture == nullptr || !texture->MakeTextureDataUnique())
         return nullptr;
     RasterView pixels;
     if (!texture->GetWritableImage(pixels, 0, 0))
         return nullptr;
     const int bytesPerPixel = GetBytesPerPixel(texture->GetTextureFormat());
     const int rowBytes = ComputeRowByteSize(size, texture->GetTextureFormat());
-    return pixels.GetPixels() + ptrdiff_t(rowBytes) * system->atlasOffsetY +
-           ptrdiff_t(system->atlasOffsetX) * bytesPerPixel;
+    return pixels.GetPixels() + ptrdiff_t(rowBytes) * ptrdiff_t(y) + ptrdiff_t(x) * bytesPerPixel;
 }
 
 int GIAtlasTextures::GetAtlasRowBytes(const Hash128& systemGuid)
@@ -265,8 +289,9 @@ Enlighten::IGpuTexture* AtlasedSystem::CreateOutputTexture(int outputIndex, int 
     int width = 0, height = 0;
     Enlighten::GetTextureSize(m_RadiosityCore, 0, width, height);
     const Hash128 guid = GuidToHash(m_Guid);
-    const int rowBytes = m_Source.GetAtlasRowBytes(guid);
-    UInt8* pixels = m_Source.AcquireSystemOutputTextures(guid, m_AtlasTextureSet, outputIndex);
+    UInt8* pixels = m_Source.AcquireSystemOutputTextures(guid, m_AtlasTextureSet, outputIndex, width, height);
+    // A refused block gets no storage: the kit writes nothing for it.
+    const int rowBytes = pixels != nullptr ? m_Source.GetAtlasRowBytes(guid) : 0;
     OrvexGPUTextureUpdater* updater =
         OrvexGPUTextureUpdater::Create(format, rowBytes, pixels, width, height, GetActiveColorSpace(), 5, outputIndex);
     OrvexGPUTexture* texture = OrvexGPUTexture::Create(updater);
@@ -274,7 +299,8 @@ Enlighten::IGpuTexture* AtlasedSystem::CreateOutputTexture(int outputIndex, int 
     {
         if (updater != nullptr)
             updater->Release();
-        if (m_AtlasTextureSet != nullptr && pixels != nullptr)
+        // The use the acquisition counted goes back, with or without pixels.
+        if (m_AtlasTextureSet != nullptr)
             m_AtlasTextureSet->useCount.fetch_sub(1);
     }
     if (m_OutputTextures[outputIndex] != nullptr)

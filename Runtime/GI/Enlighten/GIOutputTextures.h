@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <map>
+#include <set>
 
 class Cubemap;
 class EnlightenSceneMapping;
@@ -50,14 +51,21 @@ struct AtlasTextureSet
 Hash128 GuidToHash(const Geo::GeoGuid& guid);
 Geo::GeoGuid HashToGuid(const Hash128& hash);
 
+// The largest atlas side the textures are made for.
+constexpr int kMaxGIAtlasSize = 4096;
+
 // What an AtlasedSystem asks its owner for.
 class IGIOutputTextureSource
 {
 public:
     virtual ~IGIOutputTextureSource() = default;
-    // The first texel of the system's block in the atlas texture of the output, the set in *set;
-    // null (and *set null) for a system the mapping does not hold.
-    virtual UInt8* AcquireSystemOutputTextures(const Hash128& systemGuid, AtlasTextureSet*& set, int outputIndex) = 0;
+    // The first texel of the system's block (blockWidth x blockHeight, its output size) in the atlas
+    // texture of the output, the set in *set; null (and *set null) for a system the mapping does
+    // not hold or whose atlas size is out of range. A block that does not lie wholly inside its
+    // atlas (the mapping and the system's data are stale or damaged) gets the set but no pixels:
+    // it is reported once and stays black.
+    virtual UInt8* AcquireSystemOutputTextures(const Hash128& systemGuid, AtlasTextureSet*& set, int outputIndex,
+                                               int blockWidth, int blockHeight) = 0;
     // Bytes of one row of the system's atlas at 4 bytes per texel; 0 outside the mapping.
     virtual int GetAtlasRowBytes(const Hash128& systemGuid) = 0;
 };
@@ -71,14 +79,17 @@ public:
     GIAtlasTextures(const GIAtlasTextures&) = delete;
     GIAtlasTextures& operator=(const GIAtlasTextures&) = delete;
 
-    // The mapping the systems are found in and the store their directionality images are in.
+    // The mapping the systems are found in and the store their directionality images are in; a
+    // new pass of the mapping reports refused systems again.
     void SetSources(const EnlightenSceneMapping* mapping, GIDataStore* store)
     {
         m_Mapping = mapping;
         m_Store = store;
+        m_Refused.clear();
     }
 
-    UInt8* AcquireSystemOutputTextures(const Hash128& systemGuid, AtlasTextureSet*& set, int outputIndex) override;
+    UInt8* AcquireSystemOutputTextures(const Hash128& systemGuid, AtlasTextureSet*& set, int outputIndex,
+                                       int blockWidth, int blockHeight) override;
     int GetAtlasRowBytes(const Hash128& systemGuid) override;
 
     AtlasTextureSet* FindSet(const Hash128& atlasHash);
@@ -96,9 +107,14 @@ private:
         bool operator()(const Hash128& a, const Hash128& b) const { return a < b; }
     };
 
+    // Logs the refusal of the system once (false when it was logged already).
+    bool NoteRefused(const Hash128& systemGuid);
+
     const EnlightenSceneMapping* m_Mapping = nullptr;
     GIDataStore* m_Store = nullptr;
     std::map<Hash128, AtlasTextureSet*, HashLess> m_Sets;
+    // Systems whose refusal was reported in this pass of the mapping.
+    std::set<Hash128, HashLess> m_Refused;
 };
 
 // Every GI system the update manager makes: its outputs are blocks of its atlas's textures.

@@ -1,16 +1,23 @@
 #pragma once
-// Test support: one fuzz input run through the GI data readers. The first byte chooses the kind of
-// file ("iws", "vis", "rsc", "caw", "rgb", "ecm", "rpc", "pos"); the rest is the file, written
-// under "mem:/gi_fuzz" and read back by the reader as the data store would. Shared by the fuzz
-// target and the test that replays its seeds.
+// Test support: one fuzz input run through the GI data readers. The first byte chooses the kind
+// (its value modulo 9): 0 to 7 a file ("iws", "vis", "rsc", "caw", "rgb", "ecm", "rpc", "pos"), the
+// rest being the file, written under "mem:/gi_fuzz" and read back by the reader as the data store
+// would; 8 a scene of one system in one atlas, solved: the atlas's size and the system's two
+// offsets as one signed byte each, then the system's "rsc" file, whose outputs the solve writes
+// into the atlas's textures (an input workspace is made to fit the core). Shared by the fuzz target
+// and the test that replays its seeds.
 
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/GI/Enlighten/GIDataFiles.h"
+#include "Runtime/GI/Enlighten/GIOutputTextures.h"
+#include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/RadiosityData.h"
+#include "Runtime/Lighting/EnlightenSceneMapping.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace GIDataFuzzing
 {
@@ -101,11 +108,69 @@ inline bool ReadFuzzFile(int kind)
     return read;
 }
 
+// The scene of kind 8 after its first byte; true when its core was read and the system solved.
+inline bool RunGISceneFuzzInput(const uint8_t* data, size_t size)
+{
+    if (size < 3 || !WriteFuzzFile(2, data + 3, size - 3))
+        return false;
+    Enlighten::RadSystemCore* core = nullptr;
+    const bool read = ReadGIRadiosityCore(&core, kFolder, FuzzHash(), -1);
+    DeleteFileOrDirectory(kFolder);
+    if (!read)
+    {
+        Enlighten::DeleteBlock(core);
+        return false;
+    }
+    EnlightenSceneMapping mapping;
+    EnlightenSystemAtlasInformation atlas;
+    atlas.atlasSize = int8_t(data[0]);
+    atlas.atlasHash = FuzzHash();
+    mapping.GetSystemAtlases().push_back(atlas);
+    EnlightenSystemInformation system;
+    system.atlasOffsetX = int8_t(data[1]);
+    system.atlasOffsetY = int8_t(data[2]);
+    system.inputSystemHash = GuidToHash(core->guid);
+    system.radiositySystemHash = FuzzHash();
+    mapping.GetSystems().push_back(system);
+
+    Enlighten::InputWorkspace* workspace = Enlighten::NewBlock<Enlighten::InputWorkspace>();
+    workspace->guid = core->guid;
+    workspace->clusters.Resize(core->clusterCount);
+    for (uint32_t i = 0; i < core->clusterCount; ++i)
+        workspace->clusters[i] = Enlighten::Cluster{{float(i), 0, 0}, {0, 1, 0}, 1};
+    GIAtlasTextures atlases;
+    atlases.SetSources(&mapping, nullptr);
+    Enlighten::UpdateManagerProperties properties;
+    HLRTManager* manager = HLRTManager::Create(properties, atlases);
+    Enlighten::CpuSystem* added = nullptr;
+    bool solved = false;
+    if (manager->AllocateSystem(core, workspace, nullptr, 1, added) && manager->AddSystem(added))
+    {
+        std::vector<float> sky(4 * 4 * 6 * 4, 0.5F);
+        manager->SetEnvironment(core->guid, 4, sky.data());
+        manager->Update();
+        manager->Update();
+        atlases.UploadChangedTextures();
+        manager->RemoveAndDeleteSystem(core->guid);
+        manager->Update();
+        solved = true;
+    }
+    else
+        delete added;
+    manager->Release();
+    atlases.ReleaseAll();
+    Enlighten::DeleteBlock(workspace);
+    Enlighten::DeleteBlock(core);
+    return solved;
+}
+
 inline bool RunGIDataFuzzInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return false;
-    const int kind = data[0] & 7;
+    const int kind = data[0] % 9;
+    if (kind == 8)
+        return RunGISceneFuzzInput(data + 1, size - 1);
     if (!WriteFuzzFile(kind, data + 1, size - 1))
         return false;
     const bool read = ReadFuzzFile(kind);
