@@ -145,7 +145,8 @@ void EnlightenRuntimeManager::UpdateFromLightmapSettings(const char* folder)
     if (settings != nullptr)
         for (const EnlightenSystemInformation& system : settings->GetEnlightenSceneMapping().GetSystems())
             wantedSystems.Add(system.radiositySystemHash);
-    m_ProbeIndex.clear();
+    dynamic_array<std::pair<Hash128, SInt32>> previousIndex(kMemGI);
+    previousIndex.swap(m_ProbeIndex);
     if (probes != nullptr)
     {
         for (const ProbeSetRange& range : probes->GetProbeSets())
@@ -160,9 +161,18 @@ void EnlightenRuntimeManager::UpdateFromLightmapSettings(const char* folder)
     LoadProbeSetData(folder, wantedProbeSets);
 
     const size_t probeCount = probes != nullptr ? size_t(probes->GetProbeCount()) : 0;
-    if (probeCount != m_ProbeOutput.size() ||
-        m_DataStore.GetCurrentProbeSets().GetContentHash() != wantedProbeSets.GetContentHash())
+    const bool resize = probeCount != m_ProbeOutput.size() ||
+                        m_DataStore.GetCurrentProbeSets().GetContentHash() != wantedProbeSets.GetContentHash();
+    // The kit's probe sets write through the address of their first probe's record: when the
+    // array moves, or their probes move inside it, they leave the kit before the array changes
+    // (which starts it from zero again) and the sync below adds them again at their new places.
+    const bool indexMoved = previousIndex.size() != m_ProbeIndex.size() ||
+                            !std::equal(previousIndex.begin(), previousIndex.end(), m_ProbeIndex.begin());
+    if (resize || indexMoved)
+    {
+        DetachProbeSets();
         ResizeProbeOutput(probeCount);
+    }
 
     if (m_UpdateManager == nullptr)
         RebuildUpdateManager();
@@ -217,6 +227,16 @@ void EnlightenRuntimeManager::LoadProbeSetData(const std::string& folder, Hashed
     for (const Hash128& hash : wanted.GetSorted())
         if (m_DataStore.FindProbeSetData(hash) == nullptr)
             m_DataStore.LoadProbeSet(folder, hash);
+}
+
+void EnlightenRuntimeManager::DetachProbeSets()
+{
+    if (m_UpdateManager == nullptr || m_LoadedProbeSets.Size() == 0)
+        return;
+    const dynamic_array<ProbeSetEntry> all(m_LoadedProbeSets.GetSorted());
+    ApplyProbeSetChanges(all, dynamic_array<Hash128>(kMemGI));
+    // The kit lets go of the old addresses before anything moves.
+    FlushUpdateManager();
 }
 
 void EnlightenRuntimeManager::ResizeProbeOutput(size_t count)

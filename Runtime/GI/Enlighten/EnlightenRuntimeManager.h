@@ -121,6 +121,8 @@ private:
 
     bool LoadSystemData(const std::string& folder, HashedSortedSet<Hash128>& wanted);
     void LoadProbeSetData(const std::string& folder, HashedSortedSet<Hash128>& wanted);
+    // Takes every probe set out of the kit (their data stays loaded).
+    void DetachProbeSets();
     void ResizeProbeOutput(size_t count);
     void SyncSystems(HashedSortedSet<Hash128>& wanted, bool unload);
     void ApplySystemChanges(const dynamic_array<SystemEntry>& remove, const dynamic_array<Hash128>& add);

@@ -320,3 +320,36 @@ TEST_F(GIManagerTest, ASystemWhoseBlockLeavesItsAtlasIsRefusedAndDrawnBlack)
         log.Clear();
     }
 }
+
+// Growing the light probes by 100,000 between solves moves the probe output array while the
+// probe-set records stay the same: the probe set is added again at its new place, so its first
+// probe keeps its light instead of the kit writing into the freed array; moving the set's probes
+// inside the array moves its light with them. (The scene starts with a thousand probes more, so
+// that the array is a block of its own from the start.)
+TEST_F(GIManagerTest, ProbeSetsFollowTheirOutputWhenTheProbesGrowOrMove)
+{
+    probes->GetPositions().resize(2 + 1000, Vector3f(0, 1, 0));
+    EnlightenRuntimeManager& gi = NewManager();
+    gi.UpdateFromLightmapSettings(folder.c_str());
+    for (int frame = 0; frame < 6; ++frame)
+        gi.Update();
+    const float before = gi.GetProbeOutput()[0].values[0];
+    ASSERT_GT(before, 0.0F);
+
+    probes->GetPositions().resize(2 + 1000 + 100000, Vector3f(0, 1, 0));
+    gi.UpdateFromLightmapSettings(folder.c_str());
+    ASSERT_EQ(101002u, gi.GetProbeOutput().size());
+    EXPECT_EQ(1u, gi.GetLoadedProbeSets().Size());
+    for (int frame = 0; frame < 2; ++frame)
+        gi.Update();
+    EXPECT_GT(gi.GetProbeOutput()[0].values[0], 0.5F * before);
+    EXPECT_GT(gi.GetProbeOutput()[1].values[0], 0.0F);
+    EXPECT_EQ(0.0F, gi.GetProbeOutput()[2].values[0]);
+
+    probes->GetProbeSets()[0].offset = 100000;
+    gi.UpdateFromLightmapSettings(folder.c_str());
+    for (int frame = 0; frame < 2; ++frame)
+        gi.Update();
+    EXPECT_EQ(0.0F, gi.GetProbeOutput()[0].values[0]);
+    EXPECT_GT(gi.GetProbeOutput()[100000].values[0], 0.5F * before);
+}
