@@ -546,7 +546,8 @@ UInt32 HandleCompute(Handle* handle, UInt32 flags)
         UInt32 maxLevels = 1;
         while ((width >> maxLevels) > 0 || (height >> maxLevels) > 0)
             ++maxLevels;
-        const UInt32 levels = std::clamp<UInt32>(output.mipCount, 1, maxLevels);
+        // Mip count 0 asks for the whole chain; more levels than the chain holds give the chain.
+        const UInt32 levels = output.mipCount == 0 ? maxLevels : std::min(output.mipCount, maxLevels);
         size_t size = 0;
         for (UInt32 level = 0; level < levels; ++level)
             size += size_t(std::max(width >> level, 1u)) * std::max(height >> level, 1u) * 4;

@@ -70,6 +70,7 @@ UInt32 LinkerContextRelease(LinkerContext* context);
 UInt32 LinkerHandleInit(LinkerHandle** handle, LinkerContext* context);
 UInt32 LinkerHandlePushAssemblyMemory(LinkerHandle* handle, const void* bytes, size_t size);
 // mode is 2 (the only one known); pixel formats: 0 8-bit RGBA in the description's slot order.
+// mipCount 0 generates the whole mip chain; a count beyond the chain gives the chain.
 UInt32 LinkerHandleShuffleOutputs(LinkerHandle* handle, UInt32* newUid, UInt32 pixelFormat, UInt32 mipCount,
                                   UInt32 mode, const ShuffleDesc* desc);
 UInt32 LinkerHandleSetConstantInput(LinkerHandle* handle, UInt32 inputUid, const SInt32 values[4]);

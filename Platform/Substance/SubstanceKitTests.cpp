@@ -229,6 +229,68 @@ TEST(SubstanceLinker, RenumbersCollidingUIDsAndShufflesChannels)
     LinkerContextRelease(context);
 }
 
+// The mip count of a shuffled output: 0 gives the whole chain (16 x 16 down to 1 x 1: 1,364
+// bytes), a count beyond the chain gives the chain, any other the levels asked for.
+TEST(SubstanceLinker, MipCountZeroGivesTheWholeChain)
+{
+    Graph graph;
+    GraphNode grey;
+    grey.params[0] = grey.params[1] = grey.params[2] = grey.params[3] = 0.5f;
+    graph.nodes = {grey};
+    graph.outputs.push_back({201, 0, 4, 4});
+    const std::vector<UInt8> package = WriteGraph(graph);
+    LinkerContext* context;
+    LinkerHandle* linker;
+    ASSERT_EQ(kOk, LinkerContextInit(&context, kLinkerVersion, 27));
+    ASSERT_EQ(kOk, LinkerHandleInit(&linker, context));
+    ASSERT_EQ(kOk, LinkerHandlePushAssemblyMemory(linker, package.data(), package.size()));
+    const struct
+    {
+        UInt32 asked, levels;
+        size_t bytes;
+    } cases[] = {{0, 5, 1364}, {1, 1, 1024}, {3, 3, 1344}, {9, 5, 1364}};
+    ShuffleDesc desc = {};
+    for (int slot = 0; slot < 4; ++slot)
+        desc.channels[slot] = {201, UInt32(slot), {0.0f, 1.0f}};
+    std::vector<UInt32> uids;
+    for (const auto& c : cases)
+    {
+        UInt32 uid = 0;
+        ASSERT_EQ(kOk, LinkerHandleShuffleOutputs(linker, &uid, 0, c.asked, 2, &desc));
+        ASSERT_EQ(kOk, LinkerHandleSelectOutputs(linker, kLinkerSelectSelect, uid));
+        uids.push_back(uid);
+    }
+    const void* linked;
+    size_t size;
+    ASSERT_EQ(kOk, LinkerHandleLink(linker, &linked, &size));
+    static Delivered delivered;
+    delivered = Delivered();
+    ContextCallbacks callbacks = {[](size_t bytes, size_t) { return std::malloc(bytes); }, std::free,
+                                  [](Handle*, UInt32 uid, const OutputTexture& texture, void*) {
+                                      delivered.pixels[uid].assign(texture.pixels, texture.pixels + texture.size);
+                                      delivered.mips[uid] = texture.mipCount;
+                                      std::free(texture.pixels);
+                                  },
+                                  nullptr};
+    Context* engine;
+    Handle* handle;
+    ASSERT_EQ(kOk, ContextInit(&engine, callbacks));
+    ASSERT_EQ(kOk, HandleInit(&handle, engine, linked, size, nullptr));
+    ASSERT_EQ(kOk, HandlePushOutputs(handle, kPushOutputsToCompute, uids.data(), UInt32(uids.size()), 0));
+    ASSERT_EQ(kOk, HandleCompute(handle, 0));
+    for (size_t i = 0; i < uids.size(); ++i)
+    {
+        EXPECT_EQ(cases[i].levels, delivered.mips[uids[i]]) << cases[i].asked;
+        ASSERT_EQ(cases[i].bytes, delivered.pixels[uids[i]].size()) << cases[i].asked;
+        // Every level of a uniform grey is that grey.
+        EXPECT_EQ(Expected(0.5f), delivered.pixels[uids[i]].back()) << cases[i].asked;
+    }
+    HandleRelease(handle);
+    ContextRelease(engine);
+    LinkerHandleRelease(linker);
+    LinkerContextRelease(context);
+}
+
 // Damaged packages are refused with a message, before anything is reserved for their counts.
 TEST(ProceduralGraph, DamagedPackagesAreRefused)
 {
