@@ -245,6 +245,15 @@ TEST_F(ProceduralAssetTest, GeneratedDataUploadsItsWholeChain)
     log.AllowAnyErrors();
     texture->UploadGeneratedData({pixels.data(), chain - 4, 512, 512, 0, 0});
     EXPECT_EQ(2u, m_Device.uploads.size());
+    // So is one that claims more levels than its size has, whatever its buffer holds.
+    std::vector<UInt8> plenty(chain + 64, 0x5A);
+    texture->UploadGeneratedData({plenty.data(), plenty.size(), 512, 512, 0, 11});
+    EXPECT_EQ(2u, m_Device.uploads.size());
+    bool named = false;
+    for (const LogCapture::Entry& entry : log.Entries())
+        named =
+            named || entry.message == "A generated output of 512x512 claims 11 mip levels, more than its chain of 10";
+    EXPECT_TRUE(named);
 }
 
 TEST_F(ProceduralAssetTest, PixelReadsNeedARawOutputOfAReadableMaterial)

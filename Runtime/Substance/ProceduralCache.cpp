@@ -178,10 +178,13 @@ bool Write(const ProceduralMaterialData&, std::string& path, const std::string& 
         ErrorString(error);
         return false;
     }
-    if (!GetCachingManager().GetCurrentCache().MakeRoom(SInt64(file.size())))
+    // While the cache is still indexing, its scan deletes the partial files of killed writers:
+    // nothing is written then (as without room), so that it never takes this one.
+    Cache& cache = GetCachingManager().GetCurrentCache();
+    if (!cache.IsIndexFinished() || !cache.MakeRoom(SInt64(file.size())))
         return false;
     // The whole file under a temporary name, then one rename: a reader sees all of it or none.
-    const std::string temporary = path + ".part";
+    const std::string temporary = path + kCachePartialFileSuffix;
     const bool written =
         WriteCacheFileSynced(temporary, file.data(), file.size()) && std::rename(temporary.c_str(), path.c_str()) == 0;
     if (!written)

@@ -6,9 +6,10 @@
 // cache's eviction like a bundle does. A computation reads the folder before it runs the kit and
 // writes what the kit generated afterwards.
 //
-// A file is written under a temporary name, synced and renamed into place, so that a process
-// killed at any moment leaves either the whole file or none; every file read back is validated
-// whole (ProceduralCacheFile.h) and a damaged one is deleted and its output computed again.
+// A file is written under a temporary name ("<name>.part"), synced and renamed into place, so that
+// a process killed at any moment leaves either the whole file or none, and the next start of the
+// cache deletes the partial file it left; every file read back is validated whole
+// (ProceduralCacheFile.h) and a damaged one is deleted and its output computed again.
 //
 // Worker thread, inside a computation: the files of one material are touched only by its own
 // computation; the cache's index takes its own lock.

@@ -22,13 +22,19 @@ std::string ProceduralCacheFileName(UInt32 declaredUid)
     return FormatString("%u.cache", declaredUid);
 }
 
+UInt32 ProceduralFullChainLevels(UInt32 width, UInt32 height)
+{
+    UInt32 levels = 1;
+    while ((width >> levels) > 0 || (height >> levels) > 0)
+        ++levels;
+    return levels;
+}
+
 size_t ProceduralMipChainSize(UInt32 width, UInt32 height, UInt32 mipCount)
 {
     if (width == 0 || height == 0)
         return 0;
-    UInt32 fullChain = 1;
-    while ((width >> fullChain) > 0 || (height >> fullChain) > 0)
-        ++fullChain;
+    const UInt32 fullChain = ProceduralFullChainLevels(width, height);
     const UInt32 levels = mipCount == 0 ? fullChain : std::min(mipCount, fullChain);
     size_t size = 0;
     for (UInt32 level = 0; level < levels; ++level)
@@ -41,7 +47,8 @@ bool EncodeProceduralCacheFile(const SubstanceOutputTexture& output, UInt8 chann
 {
     const size_t size = ProceduralMipChainSize(output.width, output.height, output.mipCount);
     if (size == 0 || size > kMaxProceduralCacheBytes || output.width > 0xFFFF || output.height > 0xFFFF ||
-        output.mipCount > 0xFF || output.pixelFormat > 0xFF || !output.pixels || output.size < size)
+        output.mipCount > ProceduralFullChainLevels(output.width, output.height) || output.pixelFormat > 0xFF ||
+        !output.pixels || output.size < size)
         return error = "the output cannot be stored in the cache", false;
     Lz4Compressor compressor;
     std::vector<UInt8> compressed(compressor.GetMaxCompressedSize(size));
@@ -87,6 +94,9 @@ bool DecodeProceduralCacheFile(const void* data, size_t size, void* (*allocate)(
         return error = "the cache file's size is not its compressed size and header", false;
     if (pixelFormat != 0)
         return error = "the cache file holds a pixel format the kit does not generate", false;
+    // The upload takes the header's count as it is: more levels than the size has is damage.
+    if (width != 0 && height != 0 && mipCount > ProceduralFullChainLevels(width, height))
+        return error = "the cache file's mip count is more than its size's chain", false;
     const size_t chain = ProceduralMipChainSize(width, height, mipCount);
     if (chain == 0 || uncompressedSize != chain)
         return error = "the cache file's uncompressed size is not the mip chain of its header", false;

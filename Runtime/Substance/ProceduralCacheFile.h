@@ -5,9 +5,10 @@
 //   8  kit pixel format, kit channel order, mip count (0: the full chain), reserved (uint8 each)
 //   12 compressed size, uncompressed size (uint32 each, never 0)
 //   20 one LZ4 block: the whole mip chain of the output's pixels
-// A file reads back only when its magic matches, its size is the compressed size plus 20, its
-// uncompressed size is the mip chain its header describes (8-bit RGBA texels, the only kind the
-// kit generates) and the block decompresses to exactly that many bytes; anything else is refused
+// A file reads back only when its magic matches, its size is the compressed size plus 20, its mip
+// count is at most the full chain of its size, its uncompressed size is the mip chain its header
+// describes (8-bit RGBA texels, the only kind the kit generates) and the block decompresses to
+// exactly that many bytes; anything else is refused
 // with a message before a pixel buffer is allocated, so that the cache deletes the file and the
 // output is computed again.
 
@@ -25,6 +26,8 @@ constexpr size_t kMaxProceduralCacheBytes = size_t(96) << 20;
 std::string ProceduralCacheFolderName(const UInt8 hash[16]);
 // "%u.cache" of the output's declared UID.
 std::string ProceduralCacheFileName(UInt32 declaredUid);
+// Levels of the full mip chain of a width x height texture (1 x 1 is one level).
+UInt32 ProceduralFullChainLevels(UInt32 width, UInt32 height);
 // Bytes of the mip chain of 8-bit RGBA texels; mipCount 0 is the full chain. 0 for a size of 0.
 size_t ProceduralMipChainSize(UInt32 width, UInt32 height, UInt32 mipCount);
 

@@ -89,6 +89,8 @@ TEST(ProceduralCacheFile, DamagedFilesAreRefused)
         {"huge chain", with(4, {0xFF, 0xFF, 0xFF, 0xFF}),
          "the cache file's uncompressed size is not the mip chain of its header"},
         {"fewer levels", with(10, {1}), "the cache file's uncompressed size is not the mip chain of its header"},
+        // The whole chain of 16 x 8 is 5 levels: a sixth is damage, whatever the sizes say.
+        {"more levels", with(10, {6}), "the cache file's mip count is more than its size's chain"},
         {"damaged block", with(20, {0xFF, 0xFF, 0xFF, 0xFF}), "the cache file's data does not decompress to its size"},
     };
     for (const Case& c : cases)

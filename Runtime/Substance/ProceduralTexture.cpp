@@ -233,8 +233,16 @@ void ProceduralTexture::UploadGeneratedData(const SubstanceOutputTexture& output
     int mipCount = int(output.mipCount);
     if (width <= 0 || height <= 0)
         return;
+    const int fullChain = ComputeMipLevelCount(width, height, 1);
     if (mipCount == 0)
-        mipCount = ComputeMipLevelCount(width, height, 1);
+        mipCount = fullChain;
+    if (mipCount > fullChain)
+    {
+        ErrorStringObject(FormatString("A generated output of %dx%d claims %d mip levels, more than its chain of %d",
+                                       width, height, mipCount, fullChain),
+                          this);
+        return;
+    }
     const int format = FormatForKitPixelFormat(output.pixelFormat);
     // Only the chain the output holds is uploaded: a shorter buffer is refused whole.
     const size_t chain = SumMipChainBytes(width, height, TextureFormat(format), mipCount);

@@ -54,9 +54,11 @@ public:
     void UploadGeneratedData(const SubstanceOutputTexture& output) override
     {
         pixels.assign(output.pixels, output.pixels + output.size);
+        mipCount = output.mipCount;
         ++uploads;
     }
     std::vector<UInt8> pixels;
+    UInt32 mipCount = 0;
     int uploads = 0;
 };
 
@@ -650,6 +652,58 @@ TEST_F(ProceduralCacheTest, DamagedFilesAreDeletedAndTheirOutputsComputed)
     EXPECT_EQ(std::vector<std::string>{"201.cache"}, InfoNames());
 }
 
+// A header whose mip count is more than the chain of its size (here 9 for 16 x 16, whose whole
+// chain of 5 levels the file holds) is a damaged file: deleted, and the output computed again
+// rather than handed to an upload that takes the count as it is.
+TEST_F(ProceduralCacheTest, AMipCountBeyondTheChainIsADamagedFile)
+{
+    FakeMaterial& material = AddCachedMaterial(1);
+    material.data.outputs[0].mipmaps = 0;
+    Request(material);
+    Pump();
+    ASSERT_EQ(5u, Texture(11).mipCount);
+    const std::vector<UInt8> generated = Texture(11).pixels;
+    const std::string path = AppendPathName(Folder(), "201.cache");
+    std::string file;
+    ASSERT_TRUE(ReadStringFromFile(&file, path));
+    file[10] = 9;
+    ASSERT_TRUE(WriteBytesToFile(file.data(), file.size(), path));
+
+    for (ProceduralOutputDesc& output : material.data.outputs)
+        output.present = false;
+    material.Flags() |= kProceduralRegenerateAll;
+    const substance::HandleStatistics before = Statistics(material);
+    Request(material);
+    Pump();
+    EXPECT_EQ(before.outputsGenerated + 1, Statistics(material).outputsGenerated);
+    EXPECT_EQ(5u, Texture(11).mipCount);
+    EXPECT_EQ(generated, Texture(11).pixels);
+    EXPECT_FALSE(IsFileCreated(path));
+    EXPECT_EQ((std::vector<std::string>{"202.cache", "203.cache"}), InfoNames());
+}
+
+// A partial file a killed writer left beside a material's files is deleted when the cache starts
+// again; the listed files stay, and so does a listed file whose name happens to end the same way.
+TEST_F(ProceduralCacheTest, TheNextStartOfTheCacheDeletesLeftoverPartialFiles)
+{
+    FakeMaterial& material = AddCachedMaterial(1);
+    Request(material);
+    Pump();
+    const std::string folder = Folder();
+    ASSERT_TRUE(WriteBytesToFile("torn", 4, AppendPathName(folder, "201.cache.part")));
+    ASSERT_TRUE(WriteBytesToFile("kept", 4, AppendPathName(folder, "listed.part")));
+    std::vector<std::string> names = InfoNames();
+    names.push_back("listed.part");
+    Cache::WriteEntryInfo(folder, names);
+
+    GetCachingManager().Initialize();
+    GetCachingManager().GetCurrentCache().WaitForIndex();
+    EXPECT_FALSE(IsFileCreated(AppendPathName(folder, "201.cache.part")));
+    EXPECT_TRUE(IsFileCreated(AppendPathName(folder, "listed.part")));
+    for (const char* name : {"201.cache", "202.cache", "203.cache"})
+        EXPECT_TRUE(IsFileCreated(AppendPathName(folder, name))) << name;
+}
+
 TEST_F(ProceduralCacheTest, AChangedInputKeepsTheCacheOutOfUse)
 {
     FakeMaterial& material = AddCachedMaterial(1);
@@ -732,6 +786,14 @@ TEST_F(ProceduralCacheTest, AWriterKilledAtAnyPointNeverLeavesATornFile)
         child.Kill(SIGKILL);
         ASSERT_TRUE(child.Wait(60));
         ASSERT_EQ(SIGKILL, child.TerminatingSignal()) << child.Output();
+
+        // The next start of the cache deletes the partial file the kill may have left.
+        GetCachingManager().Initialize();
+        GetCachingManager().GetCurrentCache().WaitForIndex();
+        std::set<std::string> files;
+        GetFolderContentsAtPath(folder, 0, files);
+        for (const std::string& file : files)
+            EXPECT_EQ(std::string::npos, file.find(".part")) << file;
 
         // Every file under a cache name reads back whole, listed in the "__info" or not.
         for (UInt32 uid = 0; uid < 8; ++uid)

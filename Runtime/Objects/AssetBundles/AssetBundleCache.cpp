@@ -14,6 +14,7 @@
 #include "Runtime/Core/Paths/PathNameUtility.h"
 #include "Runtime/Core/Utilities/GUID.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -121,6 +122,24 @@ bool SyncPath(const std::string& path, bool directory)
     const bool synced = fsync(descriptor) == 0;
     close(descriptor);
     return synced;
+}
+
+// Deletes the "<name>.part" files of an item folder that a killed writer left: the item's own
+// files are the ones its "__info" lists, which never end so.
+void RemoveLeftoverPartialFiles(const std::string& folder)
+{
+    std::set<std::string> files;
+    GetFolderContentsAtPath(folder, 0, files);
+    std::vector<std::string> listed;
+    Cache::ReadEntryInfo(folder, nullptr, &listed);
+    const size_t suffix = sizeof(kCachePartialFileSuffix) - 1;
+    for (const std::string& path : files)
+    {
+        const std::string name = GetLastPathNameComponent(path);
+        if (name.size() > suffix && name.compare(name.size() - suffix, suffix, kCachePartialFileSuffix) == 0 &&
+            std::find(listed.begin(), listed.end(), name) == listed.end() && IsFileCreated(path))
+            DeleteFileOrDirectory(path);
+    }
 }
 
 // Deletes an item folder so that a kill midway never leaves part of it in the cache folder: the
@@ -319,7 +338,10 @@ void Cache::ScanIndex()
         if (m_IndexFinished.load() || m_Thread.IsQuitSignaled())
             break;
         if (IsDirectoryCreated(entry))
+        {
+            AssetBundleCacheDetail::RemoveLeftoverPartialFiles(entry);
             AddToIndex(entry, GetFolderSize(entry));
+        }
     }
     ScopedMutexLock lock(m_Mutex);
     WriteCacheInfo(false);

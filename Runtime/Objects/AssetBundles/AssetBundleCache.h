@@ -9,6 +9,10 @@
 // whose "__lock" its writer keeps flock-locked; its files are synced, its "__info" is written last
 // (synced, under a temporary name, then renamed), and the folder is renamed into the cache folder
 // in one step. Leftover temporary folders are deleted at start-up (CleanupTemporaryCacheFolders).
+// A writer that replaces one file of an item in place (the procedural output cache) writes it as
+// "<name>.part" and renames it: a ".part" file a killed writer left behind is deleted when the
+// next start of the cache indexes its item, and such writers write nothing until the index is
+// finished (IsIndexFinished), so that the scan never takes a file being written.
 //
 // Threads: every operation on the index, the counters or the in-use set takes the cache's
 // (recursive) mutex; folder creation takes a process-wide mutex of its own.
@@ -24,6 +28,8 @@
 
 // The largest "__info" the cache reads: anything longer is foreign.
 const size_t kMaxCacheInfoFileSize = 64 * 1024;
+// The suffix of an item file being written in place.
+const char kCachePartialFileSuffix[] = ".part";
 
 class Cache
 {
