@@ -65,15 +65,17 @@ void BoundParams(const Graph& graph, const GraphNode& node, const InputValues& v
 }
 
 // Evaluates the node at a w x h resolution; planes of nodes already evaluated are reused.
-const Plane& EvaluateNode(const Graph& graph, const InputValues& values, UInt32 index, UInt32 w, UInt32 h,
-                          std::vector<Plane>& planes)
+const Plane& EvaluateNode(const Graph& graph, const InputValues& values, const InputImages* images, UInt32 index,
+                          UInt32 w, UInt32 h, std::vector<Plane>& planes)
 {
     Plane& plane = planes[index];
     if (!plane.empty())
         return plane;
     const GraphNode& node = graph.nodes[index];
-    const Plane* a = node.sourceA != kNoSource ? &EvaluateNode(graph, values, node.sourceA, w, h, planes) : nullptr;
-    const Plane* b = node.sourceB != kNoSource ? &EvaluateNode(graph, values, node.sourceB, w, h, planes) : nullptr;
+    const Plane* a =
+        node.sourceA != kNoSource ? &EvaluateNode(graph, values, images, node.sourceA, w, h, planes) : nullptr;
+    const Plane* b =
+        node.sourceB != kNoSource ? &EvaluateNode(graph, values, images, node.sourceB, w, h, planes) : nullptr;
     const Texel black = {{0, 0, 0, 1}};
     float p[8];
     std::vector<Texel> out(size_t(w) * h);
@@ -134,11 +136,44 @@ const Plane& EvaluateNode(const Graph& graph, const InputValues& values, UInt32 
                 }
             break;
         }
+        case NodeKind::kImage:
+        {
+            const InputImagePixels* image =
+                images != nullptr && node.boundInput != 0 && node.boundInput <= images->size()
+                    ? &(*images)[node.boundInput - 1]
+                    : nullptr;
+            if (image == nullptr || image->width == 0 || image->height == 0 ||
+                image->texels.size() < size_t(image->width) * image->height * 4)
+            {
+                std::fill(out.begin(), out.end(), black);
+                break;
+            }
+            for (UInt32 y = 0; y < h; ++y)
+                for (UInt32 x = 0; x < w; ++x)
+                {
+                    const size_t ix = size_t(x) * image->width / w;
+                    const size_t iy = image->height - 1 - size_t(y) * image->height / h;
+                    const UInt8* texel = &image->texels[(iy * image->width + ix) * 4];
+                    out[size_t(y) * w + x] =
+                        Texel{{texel[0] / 255.0f, texel[1] / 255.0f, texel[2] / 255.0f, texel[3] / 255.0f}};
+                }
+            break;
+        }
     }
     plane.swap(out);
     return plane;
 }
 } // namespace
+
+UInt32 ImageInputWidth(const GraphInput& input)
+{
+    return 1u << UInt32(input.value[0]);
+}
+
+UInt32 ImageInputHeight(const GraphInput& input)
+{
+    return 1u << UInt32(input.value[1]);
+}
 
 std::vector<UInt8> WriteGraph(const Graph& graph)
 {
@@ -213,6 +248,11 @@ bool ReadGraph(const void* data, size_t size, Graph& graph, std::string& error)
         for (float value : input.value)
             if (!std::isfinite(value))
                 return error = "an input's value is not a finite number", false;
+        if (input.type == kInputImage)
+            for (int side = 0; side < 2; ++side)
+                if (!(input.value[side] >= 0.0f && input.value[side] <= float(kMaxSizeLog2) &&
+                      input.value[side] == std::floor(input.value[side])))
+                    return error = "an image input's size is out of range", false;
     }
     graph.nodes.resize(nodeCount);
     for (UInt32 index = 0; index < nodeCount; ++index)
@@ -226,7 +266,7 @@ bool ReadGraph(const void* data, size_t size, Graph& graph, std::string& error)
         node.boundInput = reader.ReadU32();
         if (reader.Failed())
             return error = "the package ends inside a node", false;
-        if (kind > UInt8(NodeKind::kNormal))
+        if (kind > UInt8(NodeKind::kImage))
             return error = "a node's kind is not known", false;
         node.kind = NodeKind(kind);
         if ((node.sourceA != kNoSource && node.sourceA >= index) ||
@@ -234,7 +274,10 @@ bool ReadGraph(const void* data, size_t size, Graph& graph, std::string& error)
             return error = "a node reads a node that does not come before it", false;
         if (node.boundInput > inputCount)
             return error = "a node is bound to an input that does not exist", false;
-        if (node.boundInput != 0 && graph.inputs[node.boundInput - 1].type == kInputImage)
+        const bool boundToImage = node.boundInput != 0 && graph.inputs[node.boundInput - 1].type == kInputImage;
+        if (node.kind == NodeKind::kImage && !boundToImage)
+            return error = "an image node is not bound to an image input", false;
+        if (node.kind != NodeKind::kImage && boundToImage)
             return error = "a node is bound to an image input", false;
         for (float value : node.params)
             if (!std::isfinite(value))
@@ -256,9 +299,15 @@ bool ReadGraph(const void* data, size_t size, Graph& graph, std::string& error)
         if (output.widthLog2 > kMaxSizeLog2 || output.heightLog2 > kMaxSizeLog2)
             return error = "an output is larger than allowed", false;
     }
-    // An evaluation holds one plane per node it reaches, at the output's size; the planes of all
-    // outputs together are held to the limit, which bounds the time of evaluating them all too.
+    // An evaluation holds one plane per node it reaches, at the output's size, and the images of
+    // the image inputs; all of them together are held to the limit, which bounds the time of
+    // evaluating every output too.
     UInt64 texels = 0;
+    for (const GraphInput& input : graph.inputs)
+        if (input.type == kInputImage)
+            texels += UInt64(ImageInputWidth(input)) * ImageInputHeight(input);
+    if (texels > kMaxEvaluationTexels)
+        return error = "the outputs need more memory to evaluate than allowed", false;
     for (const GraphOutput& output : graph.outputs)
     {
         std::vector<bool> reached(nodeCount, false);
@@ -303,13 +352,14 @@ bool OutputDependsOnInput(const Graph& graph, UInt32 outputIndex, UInt32 inputIn
     return false;
 }
 
-std::vector<UInt8> EvaluateOutput(const Graph& graph, const InputValues& values, UInt32 outputIndex)
+std::vector<UInt8> EvaluateOutput(const Graph& graph, const InputValues& values, UInt32 outputIndex,
+                                  const InputImages* images)
 {
     const GraphOutput& output = graph.outputs[outputIndex];
     const UInt32 w = 1u << output.widthLog2;
     const UInt32 h = 1u << output.heightLog2;
     std::vector<Plane> planes(graph.nodes.size());
-    const Plane& plane = EvaluateNode(graph, values, output.node, w, h, planes);
+    const Plane& plane = EvaluateNode(graph, values, images, output.node, w, h, planes);
     std::vector<UInt8> texels(plane.size() * 4);
     for (size_t i = 0; i < plane.size(); ++i)
         for (int k = 0; k < 4; ++k)

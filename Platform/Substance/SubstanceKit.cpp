@@ -301,6 +301,8 @@ struct Handle
     // (assembly, input) of each input the handle shows, in order.
     std::vector<std::pair<UInt32, UInt32>> inputs;
     std::vector<procedural::InputValues> values;
+    // The images of each assembly's image inputs.
+    std::vector<procedural::InputImages> images;
     std::vector<UInt32> pushed;
     HandleStatistics statistics;
 };
@@ -433,6 +435,7 @@ UInt32 HandleInit(Handle** handle, Context* context, const void* linked, size_t 
                 created->inputs.push_back({a, i});
         }
         created->values.push_back(std::move(values));
+        created->images.emplace_back(assembly.graph.inputs.size());
     }
     *handle = created;
     return kOk;
@@ -482,8 +485,23 @@ UInt32 HandleSetInput(Handle* handle, UInt32 flags, UInt32 index, UInt32 type, c
             break;
         }
         default:
-            // Image inputs are read by no node of the graph format.
+        {
+            // An image input: its texels are copied, at the size the input is read at.
+            const procedural::GraphInput& declared = handle->assemblies[a].graph.inputs[i];
+            const InputImage& image = *static_cast<const InputImage*>(value);
+            if (type != procedural::kInputImage || image.pixelFormat != 0 || image.pixels == nullptr ||
+                image.width != procedural::ImageInputWidth(declared) ||
+                image.height != procedural::ImageInputHeight(declared) || image.rowBytes < image.width * 4)
+                return kErrorInvalidArgument;
+            procedural::InputImagePixels& held = handle->images[a][i];
+            held.width = image.width;
+            held.height = image.height;
+            held.texels.resize(size_t(image.width) * image.height * 4);
+            for (UInt32 y = 0; y < image.height; ++y)
+                std::memcpy(&held.texels[size_t(y) * image.width * 4], image.pixels + size_t(y) * image.rowBytes,
+                            size_t(image.width) * 4);
             break;
+        }
     }
     ++handle->statistics.valuesSet;
     return kOk;
@@ -538,7 +556,8 @@ UInt32 HandleCompute(Handle* handle, UInt32 flags)
             const LinkedAssembly& assembly = handle->assemblies[channel.assembly];
             std::vector<UInt8>& texels = evaluated[{channel.assembly, channel.output}];
             if (texels.empty())
-                texels = procedural::EvaluateOutput(assembly.graph, handle->values[channel.assembly], channel.output);
+                texels = procedural::EvaluateOutput(assembly.graph, handle->values[channel.assembly], channel.output,
+                                                    &handle->images[channel.assembly]);
             sources[slot] = texels.data();
             sourceWidth[slot] = 1u << assembly.graph.outputs[channel.output].widthLog2;
             sourceHeight[slot] = 1u << assembly.graph.outputs[channel.output].heightLog2;

@@ -105,7 +105,20 @@ struct InputDesc
     UInt32 uid;
     UInt32 type;
     const char* name;
+    // An image input's first two are the width and height it is read at, as powers of two.
     float defaultValue[4];
+};
+
+// The value of an image input (type 5): width x height texels of the pixel format (0: 8-bit
+// RGBA), rows from the top, rowBytes apart. Its size must be the one the input is read at; the
+// engine keeps a copy of the texels.
+struct InputImage
+{
+    UInt32 width;
+    UInt32 height;
+    UInt32 rowBytes;
+    UInt32 pixelFormat;
+    const UInt8* pixels;
 };
 
 // Per-processor bytes and a memory budget; the rest stays zero.
@@ -149,7 +162,8 @@ UInt32 ContextRelease(Context* context);
 // size 0 reads the size the linked data records.
 UInt32 HandleInit(Handle** handle, Context* context, const void* linked, size_t size, void* extraMemory);
 UInt32 HandleGetInputDesc(Handle* handle, UInt32 index, InputDesc* desc);
-// value: four floats (float types), four 32-bit integers (int types); none for a hint.
+// value: four floats (float types), four 32-bit integers (int types), an InputImage (type 5);
+// none for a hint.
 UInt32 HandleSetInput(Handle* handle, UInt32 flags, UInt32 index, UInt32 type, const void* value, UInt32 reserved);
 UInt32 HandlePushOutputs(Handle* handle, UInt32 flags, const UInt32* uids, UInt32 count, UInt32 reserved);
 UInt32 HandleCompute(Handle* handle, UInt32 flags);

@@ -357,6 +357,119 @@ TEST(ProceduralGraph, DamagedPackagesAreRefused)
     EXPECT_EQ("the outputs need more memory to evaluate than allowed", error);
 }
 
+// An image input read at 4 x 4 through an image node, blended half toward white, at 4 x 4 and at
+// 8 x 8 (nearest texel).
+Graph ImageGraph()
+{
+    Graph graph;
+    graph.inputs.push_back({101, kInputImage, "picture", {2, 2, 0, 0}});
+    GraphNode image;
+    image.kind = NodeKind::kImage;
+    image.boundInput = 1;
+    GraphNode white;
+    white.params[0] = white.params[1] = white.params[2] = white.params[3] = 1.0f;
+    GraphNode blend;
+    blend.kind = NodeKind::kBlend;
+    blend.sourceA = 0;
+    blend.sourceB = 1;
+    blend.params[0] = 0.5f;
+    graph.nodes = {image, white, blend};
+    graph.outputs.push_back({201, 0, 2, 2});
+    graph.outputs.push_back({202, 2, 3, 3});
+    return graph;
+}
+
+// The texels of an image input come out of an image node as they went in, scaled by nearest
+// texel to the output's size, the image's top row in the output's last (the engine's textures
+// keep their bottom row first); a handle without an image gives black, and an image of another
+// size than the one the input is read at is refused.
+TEST_F(KitFixture, AnImageInputReachesTheOutputsThatReadIt)
+{
+    Open(WriteGraph(ImageGraph()));
+    Compute({201});
+    ASSERT_EQ(64u, m_Delivered.pixels[201].size());
+    for (size_t t = 0; t < 16; ++t)
+        EXPECT_EQ((std::vector<UInt8>{0, 0, 0, 255}), std::vector<UInt8>(m_Delivered.pixels[201].begin() + t * 4,
+                                                                         m_Delivered.pixels[201].begin() + t * 4 + 4))
+            << t;
+
+    // Rows 20 bytes apart, the last 4 bytes of each unused.
+    std::vector<UInt8> rows(4 * 20, 0xEE);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+        {
+            UInt8* texel = &rows[size_t(y) * 20 + size_t(x) * 4];
+            texel[0] = UInt8(x * 60);
+            texel[1] = UInt8(y * 60);
+            texel[2] = 30;
+            texel[3] = 255;
+        }
+    InputImage image = {4, 4, 20, 0, rows.data()};
+    ASSERT_EQ(kOk, HandleSetInput(m_Handle, kSetInputValue, 0, kInputImage, &image, 0));
+    Compute({201, 202});
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(
+                0, std::memcmp(&m_Delivered.pixels[201][size_t((3 - y) * 4 + x) * 4], &rows[size_t(y) * 20 + x * 4], 4))
+                << x << "," << y;
+    // Texel (5, 5) of 8 x 8 reads image texel (2, 1), half toward white.
+    const UInt8* blended = &m_Delivered.pixels[202][size_t(5 * 8 + 5) * 4];
+    EXPECT_EQ(Expected((120 / 255.0f + 1.0f) / 2), blended[0]);
+    EXPECT_EQ(Expected((60 / 255.0f + 1.0f) / 2), blended[1]);
+
+    InputImage wrong = {8, 4, 32, 0, rows.data()};
+    EXPECT_EQ(kErrorInvalidArgument, HandleSetInput(m_Handle, kSetInputValue, 0, kInputImage, &wrong, 0));
+    InputImage none = {4, 4, 16, 0, nullptr};
+    EXPECT_EQ(kErrorInvalidArgument, HandleSetInput(m_Handle, kSetInputValue, 0, kInputImage, &none, 0));
+    EXPECT_EQ(kErrorInvalidArgument, HandleSetInput(m_Handle, kSetInputValue, 0, kInputFloat4, &image, 0));
+    InputDesc desc;
+    ASSERT_EQ(kOk, HandleGetInputDesc(m_Handle, 0, &desc));
+    EXPECT_EQ(2.0f, desc.defaultValue[0]);
+    EXPECT_EQ(2.0f, desc.defaultValue[1]);
+}
+
+// Image nodes read image inputs only, no other node reads one, and an image input's size is a
+// whole power of two within the output limit.
+TEST(ProceduralGraph, ImageInputsAndNodesAreChecked)
+{
+    struct Case
+    {
+        const char* what;
+        void (*damage)(Graph&);
+        const char* message;
+    } cases[] = {
+        {"image node unbound", [](Graph& g) { g.nodes[0].boundInput = 0; },
+         "an image node is not bound to an image input"},
+        {"image node on a float input",
+         [](Graph& g) {
+             g.inputs.push_back({102, kInputFloat1, "f", {0, 0, 0, 0}});
+             g.nodes[0].boundInput = 2;
+         },
+         "an image node is not bound to an image input"},
+        {"mix on an image input", [](Graph& g) { g.nodes[1].boundInput = 1; }, "a node is bound to an image input"},
+        {"image too wide", [](Graph& g) { g.inputs[0].value[0] = 12; }, "an image input's size is out of range"},
+        {"image half a power", [](Graph& g) { g.inputs[0].value[1] = 1.5f; }, "an image input's size is out of range"},
+        {"image of negative size", [](Graph& g) { g.inputs[0].value[1] = -1; },
+         "an image input's size is out of range"},
+        {"images past the budget",
+         [](Graph& g) {
+             g.inputs[0].value[0] = g.inputs[0].value[1] = 11;
+             g.inputs.push_back({102, kInputImage, "second", {11, 11, 0, 0}});
+         },
+         "the outputs need more memory to evaluate than allowed"},
+    };
+    for (const Case& c : cases)
+    {
+        Graph graph = ImageGraph();
+        c.damage(graph);
+        const std::vector<UInt8> bytes = WriteGraph(graph);
+        Graph read;
+        std::string error;
+        EXPECT_FALSE(ReadGraph(bytes.data(), bytes.size(), read, error)) << c.what;
+        EXPECT_EQ(c.message, error) << c.what;
+    }
+}
+
 TEST(ProceduralGraph, NormalNodeTurnsHeightSlopesIntoNormals)
 {
     Graph graph;

@@ -3,6 +3,7 @@
 
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/Testing/KestroTestSupport.h"
+#include "Platform/Substance/ProceduralGraph.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
@@ -450,5 +451,128 @@ TEST_F(ProceduralAssetTest, ChangingAConstantSeedRelinksTheMaterial)
     EXPECT_TRUE(material->Flags() & kProceduralRegenerateAll);
     // One link request queued for the worker.
     EXPECT_EQ(pending + 1, system.GetPendingCommands());
+}
+} // namespace ProceduralAssetTests
+
+namespace ProceduralAssetTests
+{
+// A package whose one 4 x 4 output is the image its image input "picture" holds, read at 4 x 4.
+std::vector<UInt8> PicturePackage()
+{
+    using namespace procedural;
+    Graph graph;
+    graph.inputs.push_back({101, kInputImage, "picture", {2, 2, 0, 0}});
+    GraphNode image;
+    image.kind = NodeKind::kImage;
+    image.boundInput = 1;
+    graph.nodes = {image};
+    graph.outputs.push_back({201, 0, 2, 2});
+    return WriteGraph(graph);
+}
+
+// A 4 x 4 texture of numbered texels, each channel offset by seed.
+Texture2D* NumberedTexture(UInt8 seed)
+{
+    Texture2D* texture = Texture2D::CreateFromCode(4, 4, kTexFormatRGBA32, false, false, 0);
+    Color32 texels[16];
+    for (int i = 0; i < 16; ++i)
+        texels[i] = Color32(UInt8(seed + i * 8), UInt8(seed + 100 + i), UInt8(200 - i * 3), 255);
+    texture->SetPixelsRGBA32(0, texels, 16);
+    texture->Apply(false, false);
+    return texture;
+}
+
+std::vector<UInt8> TexelsOf(const Texture2D& texture)
+{
+    const SharedTextureData& store = *texture.GetPixelStore();
+    return std::vector<UInt8>(store.GetData(), store.GetData() + 64);
+}
+
+// The texture given to an image input reaches the outputs that read it, whether the batch runs on
+// the worker thread (the main thread serves the request while it waits) or on the main thread
+// itself: the output holds the texture's texels; another texture changes them; no texture, a
+// texture without pixels in memory or one whose pixels cannot be read back gives opaque red, the
+// last two with a message naming the material.
+TEST_F(ProceduralAssetTest, ATextureGivenToAnImageInputChangesItsOutputs)
+{
+    m_Package.assembly = PicturePackage();
+    Texture2D* first = Keep(NumberedTexture(0));
+    Texture2D* second = Keep(NumberedTexture(40));
+    Texture2D* released = Keep(NumberedTexture(80));
+    released->Apply(false, true);
+    ASSERT_EQ(nullptr, released->GetPixelStore());
+    ProceduralTexture* compressed = Keep(ProceduralTexture::Create(kMemBaseObject, kPostLoadCreatedFromCode));
+    compressed->GetBakedDataForWriting().assign(64, 7);
+    const std::vector<UInt8> red = [] {
+        std::vector<UInt8> texels;
+        for (int i = 0; i < 16; ++i)
+            texels.insert(texels.end(), {255, 0, 0, 255});
+        return texels;
+    }();
+    const std::string notInRAM =
+        "ProceduralMaterial(Pictures): Unexpected error (Texture input is not in RAM), try a reimport";
+    const std::string undecompressable =
+        "ProceduralMaterial(Pictures): Texture input is compressed in undecompressable "
+        "format, you should switch it to RAW, then reimport the material";
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded);
+        ProceduralAssetHost host;
+        SubstanceSystem system(host, 0, threaded);
+        ProceduralMaterial* material = MakeMaterial();
+        material->SetName("Pictures");
+        ProceduralTexture* output = material->GetTextures()[0];
+        ProceduralOutputDesc& desc = output->GetOutputDescForWriting();
+        desc.uid = desc.declaredUid = 201;
+        desc.compression = 1;
+        desc.mipmaps = 1;
+        desc.alphaFromGrayscale = false;
+        output->UpdateFormat();
+        SubstanceInput picture;
+        picture.name = "picture";
+        picture.propertyType = kSubstancePropertyTexture;
+        picture.internalType = 5;
+        picture.declaredUid = 101;
+        picture.flags = kSubstanceInputMustApply;
+        picture.alteredTexturesUID = {201};
+        picture.textureInstanceID = first->GetInstanceID();
+        material->GetDataForWriting().inputs.push_back(picture);
+        material->InitOutputs();
+        ASSERT_EQ(1u, material->GetData().inputImages.size());
+
+        auto generate = [&](SInt32 textureID) {
+            if (textureID != -1)
+            {
+                SubstanceValue value;
+                value.textureInstanceID = textureID;
+                material->SetInputValueByName("picture", value);
+            }
+            material->IncrementOutstandingRequests();
+            system.QueueSubstance(*material, 0);
+            if (threaded)
+                system.WaitForAll();
+            else
+                for (int frame = 0; frame < 50 && system.IsProcessing(); ++frame)
+                {
+                    system.Update(false);
+                    system.RunWorkerBatch();
+                }
+            EXPECT_FALSE(system.IsProcessing());
+            for (size_t i = m_Device.uploads.size(); i-- > 0;)
+                if (m_Device.uploads[i].texture == output->GetTextureID())
+                    return m_Device.uploads[i].bytes;
+            return std::vector<UInt8>();
+        };
+        LogCapture log;
+        EXPECT_EQ(TexelsOf(*first), generate(-1));
+        EXPECT_EQ(TexelsOf(*second), generate(second->GetInstanceID()));
+        EXPECT_EQ(red, generate(0));
+        log.ExpectError(notInRAM);
+        EXPECT_EQ(red, generate(released->GetInstanceID()));
+        log.ExpectError(undecompressable);
+        log.ExpectError("Texture data not accessible.");
+        EXPECT_EQ(red, generate(compressed->GetInstanceID()));
+        EXPECT_EQ(TexelsOf(*first), generate(first->GetInstanceID()));
+    }
 }
 } // namespace ProceduralAssetTests

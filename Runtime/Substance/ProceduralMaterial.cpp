@@ -134,6 +134,19 @@ void ProceduralMaterial::InitOutputs()
         m_Flags |= kProceduralFailed;
         return;
     }
+    // The n-th image input reads its texture through the n-th input image.
+    size_t images = 0;
+    for (SubstanceInput& input : m_Data.inputs)
+    {
+        if (input.internalType != 5)
+            continue;
+        if (input.textureInstanceID != 0 &&
+            CastObjectTo<Texture>(PPtr<Texture>::FromInstanceID(input.textureInstanceID)) == nullptr)
+            input.textureInstanceID = 0;
+        if (m_Data.inputImages.size() <= images)
+            m_Data.inputImages.emplace_back();
+        m_Data.inputImages[images++].textureInstanceID = input.textureInstanceID;
+    }
     m_Data.outputs.resize(m_Textures.size());
     for (size_t i = 0; i < m_Textures.size(); ++i)
     {
@@ -321,6 +334,19 @@ void ProceduralMaterial::SetInputValue(SubstanceInput& input, const SubstanceVal
     if (changed)
     {
         input.flags |= kSubstanceInputValueChanged;
+        if (input.internalType == 5)
+        {
+            // The input image of the same rank reads the new texture.
+            size_t rank = 0;
+            for (const SubstanceInput& other : m_Data.inputs)
+            {
+                if (&other == &input)
+                    break;
+                rank += other.internalType == 5;
+            }
+            if (rank < m_Data.inputImages.size())
+                m_Data.inputImages[rank].textureInstanceID = input.textureInstanceID;
+        }
         if (UsesCache(m_LoadingBehavior))
         {
             m_Flags |= kProceduralInputsChangedSinceCached;
@@ -373,6 +399,12 @@ void ProceduralMaterial::ApplyData(const ProceduralMaterialData& snapshot)
         texture->SetOutputDesc(output);
         output.present = texture->GetDataWidth() != 0;
     }
+}
+
+void ProceduralMaterial::FreeInputImages()
+{
+    for (SubstanceInputImage& image : m_Data.inputImages)
+        image.FreePixels();
 }
 
 void ProceduralMaterial::CheckNotFrozen(const char* operation)
@@ -436,6 +468,22 @@ ISubstanceMaterial* ProceduralAssetHost::FindMaterial(SInt32 instanceID, bool)
 ISubstanceTexture* ProceduralAssetHost::FindTexture(SInt32 instanceID, bool)
 {
     return CastObjectTo<ProceduralTexture>(Object::IDToPointer(instanceID));
+}
+
+SubstanceImageCopy ProceduralAssetHost::CopyTextureToImage(SInt32 textureInstanceID, const RasterView& image)
+{
+    Texture* texture = CastObjectTo<Texture>(PPtr<Texture>::FromInstanceID(textureInstanceID));
+    if (texture == nullptr)
+        return SubstanceImageCopy::kNoTexture;
+    bool inMemory = true;
+    if (const Texture2D* plain = CastObjectTo<Texture2D>(texture))
+        inMemory = plain->GetPixelStore() != nullptr && plain->GetPixelStore()->GetData() != nullptr;
+    else if (const ProceduralTexture* procedural = CastObjectTo<ProceduralTexture>(texture))
+        inMemory = !procedural->GetBakedData().empty();
+    if (!inMemory)
+        return SubstanceImageCopy::kNotInMemory;
+    return texture->CopyPixelsToImage(image, kBlitBilinear, true, 0) ? SubstanceImageCopy::kCopied
+                                                                     : SubstanceImageCopy::kUndecodable;
 }
 
 bool ProceduralAssetHost::IsWorldPlaying()

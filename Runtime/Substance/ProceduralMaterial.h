@@ -70,7 +70,7 @@ public:
     void FillSnapshot(ProceduralMaterialData& snapshot) override;
     void ApplyData(const ProceduralMaterialData& snapshot) override;
     void CheckNotFrozen(const char* operation) override;
-    void FreeInputImages() override {}
+    void FreeInputImages() override;
 
     // The data block, with the flags, loading behaviour and linked record the system reads.
     const ProceduralMaterialData& GetData() const;
@@ -111,6 +111,7 @@ class ProceduralAssetHost final : public ISubstanceHost
 public:
     ISubstanceMaterial* FindMaterial(SInt32 instanceID, bool loadWhenNeeded) override;
     ISubstanceTexture* FindTexture(SInt32 instanceID, bool loadWhenNeeded) override;
+    SubstanceImageCopy CopyTextureToImage(SInt32 textureInstanceID, const RasterView& image) override;
     bool IsWorldPlaying() override;
     float GetGameTime() override;
 };

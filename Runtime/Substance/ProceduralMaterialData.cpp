@@ -54,10 +54,48 @@ void SubstanceLinkedData::Release()
     ORVEX_FREE(kMemSubstance, this);
 }
 
+SubstanceInputImage::SubstanceInputImage(SubstanceInputImage&& other) noexcept
+    : textureInstanceID(other.textureInstanceID), description(other.description), pixels(other.pixels)
+{
+    other.description = {0, 0, 0, 0, nullptr};
+    other.pixels = nullptr;
+}
+
+SubstanceInputImage& SubstanceInputImage::operator=(const SubstanceInputImage& other)
+{
+    if (this != &other)
+    {
+        FreePixels();
+        textureInstanceID = other.textureInstanceID;
+    }
+    return *this;
+}
+
+SubstanceInputImage& SubstanceInputImage::operator=(SubstanceInputImage&& other) noexcept
+{
+    if (this != &other)
+    {
+        FreePixels();
+        textureInstanceID = other.textureInstanceID;
+        description = other.description;
+        pixels = other.pixels;
+        other.description = {0, 0, 0, 0, nullptr};
+        other.pixels = nullptr;
+    }
+    return *this;
+}
+
+void SubstanceInputImage::FreePixels()
+{
+    ORVEX_FREE(kMemSubstance, pixels);
+    pixels = nullptr;
+    description = {0, 0, 0, 0, nullptr};
+}
+
 ProceduralMaterialData::ProceduralMaterialData(const ProceduralMaterialData& other)
     : instanceID(other.instanceID), flags(other.flags), loadingBehavior(other.loadingBehavior), name(other.name),
       prototypeName(other.prototypeName), package(other.package), linked(other.linked), inputs(other.inputs),
-      outputs(other.outputs), hash(other.hash)
+      inputImages(other.inputImages), outputs(other.outputs), hash(other.hash)
 {
     if (linked)
         linked->AddReference();
@@ -79,6 +117,7 @@ ProceduralMaterialData& ProceduralMaterialData::operator=(const ProceduralMateri
     package = other.package;
     linked = other.linked;
     inputs = other.inputs;
+    inputImages = other.inputImages;
     outputs = other.outputs;
     hash = other.hash;
     return *this;

@@ -4,6 +4,7 @@
 // comes back to the material on the main thread. Also the package's shared data and the linked
 // record that materials linked together share.
 
+#include "Platform/Substance/SubstanceKit.h"
 #include "Runtime/Core/Hashing/Hash128.h"
 #include "Runtime/Core/Kernel/BaseTypes.h"
 
@@ -12,11 +13,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-namespace substance
-{
-struct Handle;
-}
 
 // Material flag bits.
 enum ProceduralMaterialFlags : UInt32
@@ -148,6 +144,25 @@ struct SubstanceOutputTexture
     UInt32 mipCount = 0;
 };
 
+// The image of one image input (internal type 5; the n-th of them takes the n-th record): the
+// texture it reads, and while a computation sets it, the texels the main thread copied from the
+// texture (under the memory label Substance) with the kit's description of them. A copy takes the
+// texture and leaves the texels to the record it came from.
+struct SubstanceInputImage
+{
+    SInt32 textureInstanceID = 0;
+    substance::InputImage description = {0, 0, 0, 0, nullptr};
+    UInt8* pixels = nullptr; // owned
+
+    SubstanceInputImage() = default;
+    SubstanceInputImage(const SubstanceInputImage& other) : textureInstanceID(other.textureInstanceID) {}
+    SubstanceInputImage(SubstanceInputImage&& other) noexcept;
+    SubstanceInputImage& operator=(const SubstanceInputImage& other);
+    SubstanceInputImage& operator=(SubstanceInputImage&& other) noexcept;
+    ~SubstanceInputImage() { FreePixels(); }
+    void FreePixels();
+};
+
 // The shared data of a package asset.
 struct SubstancePackageData
 {
@@ -189,6 +204,7 @@ struct ProceduralMaterialData
     SubstancePackageData* package = nullptr; // not owned
     SubstanceLinkedData* linked = nullptr;   // one reference
     std::vector<SubstanceInput> inputs;
+    std::vector<SubstanceInputImage> inputImages;
     std::vector<ProceduralOutputDesc> outputs;
     // Names the material's folder in the output cache.
     Hash128 hash;

@@ -6,6 +6,7 @@
 #include "Runtime/Substance/SubstanceInputValues.h"
 
 #include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Threads/ThreadId.h"
 
 #include <cmath>
 #include <cstring>
@@ -111,12 +112,51 @@ bool SubstanceSystem::StartComputation(ProceduralMaterialData& snapshot)
     return true;
 }
 
+bool SubstanceSystem::PrepareInputImage(ProceduralMaterialData& snapshot, const SubstanceInput& input,
+                                        SubstanceInputImage& image)
+{
+    substance::InputDesc desc;
+    if (substance::HandleGetInputDesc(snapshot.linked->engineHandle, UInt32(input.internalIndex), &desc) != 0 ||
+        desc.type != 5 || !(desc.defaultValue[0] >= 0.0f && desc.defaultValue[0] <= 11.0f) ||
+        !(desc.defaultValue[1] >= 0.0f && desc.defaultValue[1] <= 11.0f))
+        return false;
+    const int width = 1 << int(desc.defaultValue[0]);
+    const int height = 1 << int(desc.defaultValue[1]);
+    image.FreePixels();
+    image.pixels = static_cast<UInt8*>(OnMalloc(size_t(width) * size_t(height) * 4, 16));
+    if (!image.pixels)
+        return false;
+    // The texture is read on the main thread: the request is handed over and the worker waits
+    // until it has been served (at once when this is the main thread, as in a run without worker).
+    m_InputImageRequest.materialInstanceID = snapshot.instanceID;
+    m_InputImageRequest.textureInstanceID = image.textureInstanceID;
+    m_InputImageRequest.image = RasterView(width, height, width * 4, kTexFormatRGBA32, image.pixels);
+    m_InputImageServed.store(0);
+    m_InputImageRequested.store(1);
+    if (CurrentThreadIsMainThread())
+        ServeInputImageRequest();
+    while (m_InputImageServed.load() == 0 && !m_Quit.load())
+        m_LockSemaphore.WaitForSignal();
+    if (m_InputImageServed.load() == 0)
+    {
+        // The system is going away: the request is withdrawn unserved.
+        m_InputImageRequested.store(0);
+        image.FreePixels();
+        return false;
+    }
+    image.description = {UInt32(width), UInt32(height), UInt32(width) * 4, 0, image.pixels};
+    return true;
+}
+
 void SubstanceSystem::ApplyInputs(ProceduralMaterialData& snapshot, bool& changed, int pass,
                                   std::set<UInt32>& regenerate)
 {
     substance::Handle* handle = snapshot.linked->engineHandle;
+    // The n-th image input takes the n-th input image.
+    size_t images = 0;
     for (SubstanceInput& input : snapshot.inputs)
     {
+        const size_t imageIndex = input.internalType == 5 ? images++ : 0;
         const bool constant = IsConstSizeOrSeedInput(snapshot, input);
         if (input.flags & kSubstanceInputMustApply)
             changed = true;
@@ -144,7 +184,7 @@ void SubstanceSystem::ApplyInputs(ProceduralMaterialData& snapshot, bool& change
             }
             continue;
         }
-        // Image inputs take no value here: the graph format reads none.
+        // Image inputs take their texture's pixels again at every computation.
         if ((input.flags & (kSubstanceInputMustApply | kSubstanceInputValueChanged)) || input.internalType == 5)
         {
             if (!constant)
@@ -163,7 +203,18 @@ void SubstanceSystem::ApplyInputs(ProceduralMaterialData& snapshot, bool& change
                         ReportError("Failed to apply substance input", snapshot.instanceID, 0);
                 }
                 else if (type == 5)
-                    ReportError("Failed to apply substance input image", snapshot.instanceID, 0);
+                {
+                    SubstanceInputImage* image =
+                        imageIndex < snapshot.inputImages.size() ? &snapshot.inputImages[imageIndex] : nullptr;
+                    if (!image || !PrepareInputImage(snapshot, input, *image))
+                        ReportError("Failed to apply substance input image", snapshot.instanceID, 0);
+                    else if (substance::HandleSetInput(handle, 0, UInt32(input.internalIndex), type,
+                                                       &image->description, 0) != 0)
+                        ReportError("Failed to apply substance input", snapshot.instanceID, 0);
+                    // The kit keeps a copy of the texels.
+                    if (image)
+                        image->FreePixels();
+                }
                 else
                     ReportError("Unsupported substance input type", snapshot.instanceID, 0);
             }

@@ -131,6 +131,8 @@ SubstanceSystem::~SubstanceSystem()
     {
         m_Quit = true;
         m_WorkSemaphore.Signal();
+        // A worker waiting for an image input's pixels gives up on them.
+        m_LockSemaphore.Signal();
         m_Worker.WaitForExit();
     }
     if (GetIProceduralMaterials() == this)
@@ -251,6 +253,8 @@ void SubstanceSystem::Update(bool background)
         m_QueueA.Swap(m_QueueB);
         m_WorkSemaphore.Signal();
     }
+
+    ServeInputImageRequest();
 
     if (!m_Waiting && !background && m_Host.IsWorldPlaying())
     {
@@ -565,6 +569,38 @@ void SubstanceSystem::ReleaseEngineHandle(substance::Handle* handle)
     }
     else
         substance::HandleRelease(handle);
+}
+
+void SubstanceSystem::ServeInputImageRequest()
+{
+    SInt32 requested = 1;
+    if (!m_InputImageRequested.compare_exchange_strong(requested, 0))
+        return;
+    const InputImageRequest& request = m_InputImageRequest;
+    const SubstanceImageCopy copy = m_Host.CopyTextureToImage(request.textureInstanceID, request.image);
+    if (copy == SubstanceImageCopy::kCopied)
+        // The kit reads rows from the top.
+        RasterView::FlipVertically(request.image);
+    else
+    {
+        if (copy != SubstanceImageCopy::kNoTexture)
+        {
+            ISubstanceMaterial* material = m_Host.FindMaterial(request.materialInstanceID, false);
+            const char* name = material ? material->GetName() : "";
+            ErrorStringInstanceID(
+                copy == SubstanceImageCopy::kNotInMemory
+                    ? FormatString("ProceduralMaterial(%s): Unexpected error (Texture input is not in RAM), try a "
+                                   "reimport",
+                                   name)
+                    : FormatString("ProceduralMaterial(%s): Texture input is compressed in undecompressable format, "
+                                   "you should switch it to RAW, then reimport the material",
+                                   name),
+                request.textureInstanceID);
+        }
+        RasterView::Clear(request.image, ColorRGBA32(255, 0, 0, 255), kClearColorAndAlpha);
+    }
+    m_InputImageServed.store(1);
+    m_LockSemaphore.Signal();
 }
 
 void SubstanceSystem::ForgetLinkedData(SubstanceLinkedData& record)

@@ -17,6 +17,7 @@
 #include "Runtime/Core/Kernel/Memory/MemoryLabels.h"
 #include "Runtime/Core/Kernel/Threads/Thread.h"
 #include "Runtime/Objects/Loading/IProceduralMaterials.h"
+#include "Runtime/Textures/RasterImage.h"
 
 #include <atomic>
 #include <map>
@@ -65,6 +66,15 @@ protected:
     std::atomic<SInt32> m_OutstandingRequests{0};
 };
 
+// What became of a copy of a texture's pixels into an image input's image.
+enum class SubstanceImageCopy
+{
+    kCopied,
+    kNoTexture,   // the instance ID resolves to no texture
+    kNotInMemory, // the texture keeps no pixels in memory
+    kUndecodable, // its pixels are in a form that cannot be read back
+};
+
 // How the system finds its assets by instance ID and what it needs of the player; the asset
 // classes install theirs.
 class ISubstanceHost
@@ -73,6 +83,9 @@ public:
     // loadWhenNeeded false: the instance-ID map only.
     virtual ISubstanceMaterial* FindMaterial(SInt32 instanceID, bool loadWhenNeeded) = 0;
     virtual ISubstanceTexture* FindTexture(SInt32 instanceID, bool loadWhenNeeded) = 0;
+    // Copies the pixels of any texture (loaded when needed) into the image, scaled from the mip
+    // level that fits it best; rows as the texture keeps them (from the bottom). Main thread.
+    virtual SubstanceImageCopy CopyTextureToImage(SInt32 textureInstanceID, const RasterView& image) = 0;
     virtual bool IsWorldPlaying() = 0;
     virtual float GetGameTime() = 0;
 
@@ -171,6 +184,9 @@ public:
     void ReportError(const char* text, SInt32 instanceID, UInt32 code);
     void ReleaseEngineHandle(substance::Handle* handle);
     void ForgetLinkedData(SubstanceLinkedData& record);
+    // Main thread, each Update: copies the texture the worker asked for into its image input's
+    // image and lets the worker go on.
+    void ServeInputImageRequest();
     static void* OnMalloc(size_t size, size_t alignment);
     static void OnFree(void* block);
 
@@ -203,6 +219,9 @@ private:
     ProceduralMaterialData* MakeSnapshot(ISubstanceMaterial& material);
     static void DestroySnapshot(ProceduralMaterialData* snapshot);
     void ApplyInputs(ProceduralMaterialData& snapshot, bool& changed, int pass, std::set<UInt32>& regenerate);
+    // Worker: fills the image of an image input with its texture's pixels (through the main thread)
+    // and describes them for the kit; false when the kit does not say what size it reads it at.
+    bool PrepareInputImage(ProceduralMaterialData& snapshot, const SubstanceInput& input, SubstanceInputImage& image);
     void ApplyOutputs(ProceduralMaterialData& snapshot, bool& changed, int pass, std::set<UInt32>& regenerate,
                       const std::set<UInt32>& loaded);
     static void* WorkerEntry(void* self);
@@ -232,6 +251,16 @@ private:
     std::atomic<SInt32> m_OutputsPending{0};
     std::atomic<SInt32> m_FenceCount{0};
     std::atomic<SInt32> m_WorkerRunning{0};
+    // The worker's request to read an image input's texture, served by the main thread: the
+    // fields are set before the flag goes to 1, and read by the worker once served is 1.
+    struct InputImageRequest
+    {
+        SInt32 materialInstanceID = 0;
+        SInt32 textureInstanceID = 0;
+        RasterView image;
+    } m_InputImageRequest;
+    std::atomic<SInt32> m_InputImageRequested{0};
+    std::atomic<SInt32> m_InputImageServed{0};
     std::vector<SInt32> m_Animated;
     // The record whose budget is the active one. The worker changes it while it sets the budgets,
     // under the lock, so a record forgotten meanwhile waits for it to be done with the record.

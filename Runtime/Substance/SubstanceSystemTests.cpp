@@ -122,6 +122,14 @@ public:
         auto found = textures.find(id);
         return found == textures.end() ? nullptr : found->second;
     }
+    // Every texture is one colour, the instance ID's low byte in its red channel.
+    SubstanceImageCopy CopyTextureToImage(SInt32 id, const RasterView& image) override
+    {
+        if (id == 0)
+            return SubstanceImageCopy::kNoTexture;
+        RasterView::Clear(image, ColorRGBA32(UInt8(id), 0, 0, 255), kClearColorAndAlpha);
+        return SubstanceImageCopy::kCopied;
+    }
     bool IsWorldPlaying() override { return false; }
     float GetGameTime() override { return 0.0f; }
 
