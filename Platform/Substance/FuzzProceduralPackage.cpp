@@ -1,10 +1,12 @@
-// A stored procedural package from outside: read it, and when it reads, link its outputs and
-// evaluate each; its counts and sizes are bounded before anything is reserved for them.
+// A stored procedural package from outside: read it, and when it reads, link its outputs, give
+// each image input an image of the size it is read at, and evaluate each output; its counts and
+// sizes are bounded before anything is reserved for them.
 #include "Platform/Substance/ProceduralGraph.h"
 #include "Platform/Substance/SubstanceKit.h"
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -37,6 +39,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Handle* handle = nullptr;
         if (HandleInit(&handle, engine, linked, linkedSize, nullptr) != kOk)
             std::abort();
+        std::vector<UInt8> texels;
+        InputDesc desc;
+        for (UInt32 index = 0; HandleGetInputDesc(handle, index, &desc) == kOk; ++index)
+        {
+            if (desc.type != procedural::kInputImage)
+                continue;
+            const UInt32 width = 1u << UInt32(desc.defaultValue[0]), height = 1u << UInt32(desc.defaultValue[1]);
+            texels.resize(size_t(width) * height * 4);
+            for (size_t i = 0; i < texels.size(); ++i)
+                texels[i] = UInt8(i * 37 + index);
+            const InputImage image = {width, height, width * 4, 0, texels.data()};
+            if (HandleSetInput(handle, kSetInputValue, index, desc.type, &image, 0) != kOk)
+                std::abort();
+        }
         std::vector<UInt32> uids;
         for (const procedural::GraphOutput& output : graph.outputs)
             uids.push_back(output.uid);
