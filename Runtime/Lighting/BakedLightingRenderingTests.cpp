@@ -321,3 +321,39 @@ TEST_F(ProbeLitRendering, LightmappedPlaneMatchesItsGoldenPicture)
     EXPECT_TRUE(MatchesGoldenImage(picture, ORVEX_SOURCE_DIR "/Runtime/Lighting/Golden/lightmapped-plane.png",
                                    {3, 0.0, GetGraphicsCaps().rendererString}));
 }
+
+// Two renderers of one material, each lit by its own probe (by index), draw with their own probes:
+// their lights are alike, but their ambient terms differ, so they do not share a draw's state.
+TEST_F(ProbeLitRendering, RenderersOfOneMaterialKeepTheirOwnProbes)
+{
+    using namespace LightProbeRenderingTests;
+    const int size = 64;
+    AddRedAndBlueProbes();
+    ForwardCameraRenderSteps steps;
+    Shader* shader = LoadShader(kProbeLitShader);
+    ASSERT_TRUE(shader != nullptr && shader->IsSupported());
+    Orvex::Material* material = Track(Orvex::Material::NewForShader(shader, 0));
+    TestMeshRenderers renderers;
+    for (int i = 0; i < 2; ++i)
+    {
+        Mesh* sphere = renderers.NewMesh(i == 0 ? "Red" : "Blue");
+        SetSphere(*sphere, Vector3f(i == 0 ? 0.25F : 0.75F, 0.5F, 0.0F), 0.2F);
+        MeshRenderer& renderer = renderers.Add(i == 0 ? "Red" : "Blue", sphere, {material->GetInstanceID()});
+        renderer.SetLightProbeUsage(2);
+        renderer.SetLightProbeHint(i == 0 ? 0 : 2);
+    }
+    TestCameras cameras;
+    Camera& camera =
+        AddUnitSquareCamera(cameras, Track(NewTestRenderTarget(size, size)), ColorRGBA(0.1F, 0.1F, 0.1F, 1));
+    Renderer::ProcessPendingSceneUpdates(false);
+    CullResults results;
+    camera.Cull(results);
+    camera.Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
+    std::vector<UInt8> pixels(size_t(size) * size * 4);
+    ASSERT_TRUE(Device().CaptureScreenshot(0, 0, size, size, pixels.data()));
+    const UInt8* left = &pixels[(size_t(size / 2) * size + size_t(size / 4)) * 4];
+    const UInt8* right = &pixels[(size_t(size / 2) * size + size_t(size * 3 / 4)) * 4];
+    EXPECT_GT(int(left[0]), int(left[2]) + 40);
+    EXPECT_GT(int(right[2]), int(right[0]) + 40);
+    RenderTexture::BindTarget(nullptr);
+}

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace ForwardLoopLightingDetail
 {
@@ -279,6 +280,9 @@ bool ForwardLoopLighting::SameLights(ForwardLightBlockHandle a, ForwardLightBloc
         return true;
     const ForwardLightsBlock& x = GetBlock(a);
     const ForwardLightsBlock& y = GetBlock(b);
+    // The ambient term (light probes, vertex lights folded in) is part of the shared state too.
+    if (std::memcmp(x.sh.m_Coefficients, y.sh.m_Coefficients, sizeof(x.sh.m_Coefficients)) != 0)
+        return false;
     if (x.mainLight != y.mainLight || x.pixelLightCount != y.pixelLightCount ||
         x.vertexLightCount != y.vertexLightCount || std::fabs(x.pixelFade - y.pixelFade) > 1e-6F ||
         std::fabs(x.vertexFade - y.vertexFade) > 1e-6F)

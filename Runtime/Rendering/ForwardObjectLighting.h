@@ -41,7 +41,8 @@ public:
     // Splits the lights of the visible node into main, pixel and vertex lights and an ambient rest.
     virtual ForwardLightBlockHandle AssignObjectLights(const CullResults& results, int node, UInt8 flags) = 0;
     virtual int GetPixelLightCount(ForwardLightBlockHandle block) const = 0;
-    // Same main light, counts, lights in order and fades: their passes may share light state.
+    // Same main light, counts, lights in order, fades and ambient (probe) term: their passes may
+    // share light state.
     virtual bool SameLights(ForwardLightBlockHandle a, ForwardLightBlockHandle b) const = 0;
     // The main light, the vertex lights and the ambient rest of a forward base pass.
     virtual void SetupBasePass(ForwardLightBlockHandle block, ShaderPassContext& context) = 0;
