@@ -1,7 +1,8 @@
-// The GI fixture scene solved by the runtime manager and drawn with its realtime lightmap on the
-// OpenGL ES device (Mesa, headless): the floor (left) and the red wall (right) each show their
-// block of the shared irradiance atlas; compared with the golden picture (`./dev golden` renews
-// it). Skipped, saying why, where no EGL display can be opened.
+// The GI fixture scene lit by one directional light, solved by the runtime manager from albedo its
+// renderers' meta passes rendered, and drawn on the OpenGL ES device (Mesa, headless): the floor
+// (left) and the red wall (right) lit directly and by their blocks of the realtime lightmap atlas,
+// and two spheres lit by the realtime light probes near the wall and far from it; compared with the
+// golden picture (`./dev golden` renews it). Skipped, saying why, where no EGL display can be opened.
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/GIDataWriter.h"
 #include "Runtime/GI/Enlighten/GIDebugDrawing.h"
@@ -10,10 +11,13 @@
 #include "Runtime/GI/Enlighten/GIMetaPassRendering.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/ScreenshotCapture.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Renderers/Testing/RendererTestSupport.h"
 #include "Runtime/Rendering/CameraRendering.h"
+#include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/ForwardObjectLighting.h"
 #include "Runtime/Rendering/RenderSettings.h"
 #include "Runtime/Rendering/Skybox.h"
 #include "Runtime/Rendering/Testing/RenderingTestSupport.h"
@@ -37,61 +41,12 @@ namespace GIRenderingTestsDetail
 {
 const ::testing::Environment* const s_Environment = MaterialTestEnvironment::AddOnce();
 
-// The realtime lightmap at the second texture coordinates, RGBM decoded with the lightmap's
-// decode values and shown as it is.
-#define ORVEX_REALTIME_LIGHTMAPPED_PROGRAM                                                                      \
-    "#version 300 es\n"                                                                                         \
-    "#ifdef VERTEX\n"                                                                                           \
-    "in highp vec4 in_POSITION0;\n"                                                                             \
-    "in highp vec2 in_TEXCOORD1;\n"                                                                             \
-    "uniform highp mat4 glstate_matrix_mvp;\n"                                                                  \
-    "uniform highp vec4 orvex_DynamicLightmapST;\n"                                                             \
-    "out highp vec2 uv;\n"                                                                                      \
-    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; uv = in_TEXCOORD1 * "                       \
-    "orvex_DynamicLightmapST.xy + orvex_DynamicLightmapST.zw; }\n"                                              \
-    "#endif\n"                                                                                                  \
-    "#ifdef FRAGMENT\n"                                                                                         \
-    "precision mediump float;\n"                                                                                \
-    "uniform sampler2D orvex_DynamicLightmap;\n"                                                                \
-    "uniform vec4 orvex_DynamicLightmap_HDR;\n"                                                                 \
-    "in highp vec2 uv;\n"                                                                                       \
-    "out lowp vec4 fragColor;\n"                                                                                \
-    "void main() { vec4 c = texture(orvex_DynamicLightmap, uv);\n"                                              \
-    "  fragColor = vec4(pow(orvex_DynamicLightmap_HDR.x * c.a, orvex_DynamicLightmap_HDR.y) * c.rgb, 1.0); }\n" \
-    "#endif\n"
-
-const char* const kRealtimeLightmappedShader =
-    "Shader \"Test/RealtimeLightmapped\" {\n"
-    "SubShader {\n"
-    "  Pass {\n"
-    "    Tags { \"LightMode\" = \"ForwardBase\" }\n"
-    "    Cull Off\n"
-    "    Program \"vp\" { SubProgram \"gles3\" { \"" ORVEX_REALTIME_LIGHTMAPPED_PROGRAM "\" } }\n"
-    "    Program \"fp\" { SubProgram \"gles3\" { \"" ORVEX_REALTIME_LIGHTMAPPED_PROGRAM "\" } }\n"
-    "  }\n"
-    "}\n"
-    "Fallback Off\n"
-    "}\n";
-
 Geo::GeoGuid Guid(UInt32 value)
 {
     Geo::GeoGuid guid;
     guid.A = value;
     guid.B = 0xf1c;
     return guid;
-}
-
-Hash128 s_FloorGuid, s_WallGuid;
-
-bool RenderFlatAlbedo(const Hash128& guid, int width, int height, UInt8* albedo, UInt8* emission, bool)
-{
-    const UInt8 floor[4] = {204, 204, 204, 255}, wall[4] = {204, 26, 26, 255};
-    for (int i = 0; i < width * height; ++i)
-    {
-        std::memcpy(albedo + i * 4, guid == s_WallGuid ? wall : floor, 4);
-        std::memset(emission + i * 4, 0, 4);
-    }
-    return true;
 }
 
 class GIRendering : public MaterialDeviceTest
@@ -147,15 +102,160 @@ protected:
 } // namespace GIRenderingTestsDetail
 using GIRenderingTestsDetail::GIRendering;
 
+namespace GIRenderingTestsDetail
+{
+// Lit directly by the main directional light and indirectly by the realtime lightmap (RGBM decoded
+// with the lightmap's decode values), the surface's colour over both; its meta pass is the
+// project's.
+#define ORVEX_GI_LIT_PROGRAM                                                                           \
+    "#version 300 es\n"                                                                                \
+    "#ifdef VERTEX\n"                                                                                  \
+    "in highp vec4 in_POSITION0;\n"                                                                    \
+    "in highp vec3 in_NORMAL0;\n"                                                                      \
+    "in highp vec2 in_TEXCOORD1;\n"                                                                    \
+    "uniform highp mat4 glstate_matrix_mvp;\n"                                                         \
+    "uniform highp vec4 orvex_DynamicLightmapST;\n"                                                    \
+    "out highp vec2 uv;\n"                                                                             \
+    "out highp vec3 normal;\n"                                                                         \
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; normal = in_NORMAL0;\n"            \
+    "  uv = in_TEXCOORD1 * orvex_DynamicLightmapST.xy + orvex_DynamicLightmapST.zw; }\n"               \
+    "#endif\n"                                                                                         \
+    "#ifdef FRAGMENT\n"                                                                                \
+    "precision highp float;\n"                                                                         \
+    "uniform sampler2D orvex_DynamicLightmap;\n"                                                       \
+    "uniform vec4 orvex_DynamicLightmap_HDR;\n"                                                        \
+    "uniform lowp vec4 _Color;\n"                                                                      \
+    "uniform highp vec4 _WorldSpaceLightPos0;\n"                                                       \
+    "uniform lowp vec4 _LightColor0;\n"                                                                \
+    "in highp vec2 uv;\n"                                                                              \
+    "in highp vec3 normal;\n"                                                                          \
+    "out lowp vec4 fragColor;\n"                                                                       \
+    "void main() { vec4 c = texture(orvex_DynamicLightmap, uv);\n"                                     \
+    "  vec3 indirect = pow(orvex_DynamicLightmap_HDR.x * c.a, orvex_DynamicLightmap_HDR.y) * c.rgb;\n" \
+    "  float lambert = max(0.0, dot(normalize(normal), normalize(_WorldSpaceLightPos0.xyz)));\n"       \
+    "  fragColor = vec4(_Color.rgb * (_LightColor0.rgb * lambert + indirect), 1.0); }\n"               \
+    "#endif\n"
+
+// The ambient term of the light probes, evaluated with the world normal (first order).
+#define ORVEX_GI_PROBE_LIT_PROGRAM                                                                                  \
+    "#version 300 es\n"                                                                                             \
+    "#ifdef VERTEX\n"                                                                                               \
+    "in highp vec4 in_POSITION0;\n"                                                                                 \
+    "in highp vec3 in_NORMAL0;\n"                                                                                   \
+    "uniform highp mat4 glstate_matrix_mvp;\n"                                                                      \
+    "out highp vec3 normal;\n"                                                                                      \
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; normal = in_NORMAL0; }\n"                       \
+    "#endif\n"                                                                                                      \
+    "#ifdef FRAGMENT\n"                                                                                             \
+    "precision highp float;\n"                                                                                      \
+    "uniform vec4 orvex_SHAr;\n"                                                                                    \
+    "uniform vec4 orvex_SHAg;\n"                                                                                    \
+    "uniform vec4 orvex_SHAb;\n"                                                                                    \
+    "in highp vec3 normal;\n"                                                                                       \
+    "out lowp vec4 fragColor;\n"                                                                                    \
+    "void main() {\n"                                                                                               \
+    "  vec4 n = vec4(normalize(normal), 1.0);\n"                                                                    \
+    "  fragColor = vec4(clamp(vec3(dot(orvex_SHAr, n), dot(orvex_SHAg, n), dot(orvex_SHAb, n)), 0.0, 1.0), 1.0);\n" \
+    "}\n"                                                                                                           \
+    "#endif\n"
+
+const char* const kProbeLitShader =
+    "Shader \"Test/GIProbeLit\" {\n"
+    "SubShader {\n"
+    "  Pass {\n"
+    "    Tags { \"LightMode\" = \"ForwardBase\" }\n"
+    "    Program \"vp\" { SubProgram \"gles3\" { \"" ORVEX_GI_PROBE_LIT_PROGRAM "\" } }\n"
+    "    Program \"fp\" { SubProgram \"gles3\" { \"" ORVEX_GI_PROBE_LIT_PROGRAM "\" } }\n"
+    "  }\n"
+    "}\n"
+    "Fallback Off\n"
+    "}\n";
+
+// The project's meta-pass surface with a forward pass that shows its GI lighting before it.
+std::string GILitShaderSource(const std::string& metaDiffuse)
+{
+    std::string source = metaDiffuse;
+    const size_t pass = source.find("    Pass {");
+    source.insert(pass, "    Pass {\n"
+                        "        Tags { \"LightMode\" = \"ForwardBase\" }\n"
+                        "        Cull Off\n"
+                        "        Program \"vp\" { SubProgram \"gles3\" { \"" ORVEX_GI_LIT_PROGRAM "\" } }\n"
+                        "        Program \"fp\" { SubProgram \"gles3\" { \"" ORVEX_GI_LIT_PROGRAM "\" } }\n"
+                        "    }\n");
+    const size_t name = source.find("Shader \"GI/Meta Diffuse\"");
+    if (name != std::string::npos)
+        source.replace(name, 24, "Shader \"Test/GILit\"");
+    return source;
+}
+
+// A sphere of that radius around the centre, in rings and segments.
+void SetSphere(Mesh& mesh, const Vector3f& center, float radius)
+{
+    const int rings = 12, segments = 16;
+    std::vector<Vector3f> positions, normals;
+    for (int r = 0; r <= rings; ++r)
+        for (int s = 0; s <= segments; ++s)
+        {
+            const float theta = 3.14159265F * float(r) / float(rings);
+            const float phi = 2.0F * 3.14159265F * float(s) / float(segments);
+            const Vector3f n(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
+            normals.push_back(n);
+            positions.push_back(center + n * radius);
+        }
+    std::vector<UInt32> indices;
+    for (int r = 0; r < rings; ++r)
+        for (int s = 0; s < segments; ++s)
+        {
+            const UInt32 a = UInt32(r * (segments + 1) + s), b = a + UInt32(segments + 1);
+            indices.insert(indices.end(), {a, b, a + 1, a + 1, b, b + 1});
+        }
+    mesh.SetVertices(positions.data(), UInt32(positions.size()));
+    mesh.SetNormals(normals.data(), int(normals.size()));
+    mesh.SetTriangles(indices.data(), UInt32(indices.size()), 0);
+}
+} // namespace GIRenderingTestsDetail
+
 TEST_F(GIRendering, RealtimeLightmapsOfTheSolvedSceneMatchTheGoldenPicture)
 {
     using namespace GIRenderingTestsDetail;
+    const bool ownPool = GetTempBufferPool() == nullptr;
+    if (ownPool)
+        CreateTempBufferPool();
+    // The runtime's start installed the lighting's light culling and forward lighting.
+    ASSERT_NE(nullptr, GetLightCulling());
+    ASSERT_NE(nullptr, GetForwardObjectLighting());
+    // Lit by its light alone: no sky.
+    m_Render->SetAmbientIntensity(0.0F);
+
     const std::string folder = "mem:/gi_rendering/GI/Level";
     Enlighten::PrecomputeSurface surfaces[2] = {
         {Guid(1), Guid(11), {0, 0, 0}, {0, 0, 4}, {8, 0, 0}, 4, 8},
         {Guid(2), Guid(12), {0, 0, 0}, {0, 4, 0}, {0, 0, 4}, 4, 4},
     };
     ASSERT_TRUE(Enlighten::PrecomputeSystems(surfaces, 2, m_Systems));
+    Shader* lit = LoadShader(GILitShaderSource(ReadProjectShaderSource("GI-MetaDiffuse.shader")));
+    ASSERT_TRUE(lit != nullptr && lit->IsSupported());
+    const int color = FastPropertyName::AssignID("_Color");
+    Orvex::Material* white = Track(Orvex::Material::NewForShader(lit, 0));
+    white->SetColor(color, ColorRGBA(0.8F, 0.8F, 0.8F, 1));
+    Orvex::Material* red = Track(Orvex::Material::NewForShader(lit, 0));
+    red->SetColor(color, ColorRGBA(0.8F, 0.1F, 0.1F, 1));
+
+    // The floor's block: texels 0-3 across, 0-7 up of the 16 x 16 atlas; the wall's: 8-11, 0-3. The
+    // second coordinates are the atlas's; each renderer's area in its system undoes its block.
+    TestMeshRenderers renderers;
+    const struct
+    {
+        const char* name;
+        float x, y, width, height;
+        Vector3f normal;
+        Vector2f uv0, uv1;
+        Vector4f inSystem;
+        Orvex::Material* material;
+    } quads[2] = {{"Floor", 0.05F, 0.05F, 0.4F, 0.6F, Vector3f(0, 1, 0), Vector2f(0, 0), Vector2f(0.25F, 0.5F),
+                   Vector4f(4, 2, 0, 0), white},
+                  {"Wall", 0.55F, 0.25F, 0.4F, 0.4F, Vector3f(1, 0, 0), Vector2f(0.5F, 0), Vector2f(0.75F, 0.25F),
+                   Vector4f(4, 4, -2, 0), red}};
     EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
     EnlightenSystemAtlasInformation atlas;
     atlas.atlasSize = 16;
@@ -163,42 +263,81 @@ TEST_F(GIRendering, RealtimeLightmapsOfTheSolvedSceneMatchTheGoldenPicture)
     mapping.GetSystemAtlases().push_back(atlas);
     for (int i = 0; i < 2; ++i)
     {
+        Mesh* mesh = renderers.NewMesh(quads[i].name);
+        SetQuad(*mesh, quads[i].x, quads[i].y, quads[i].width, quads[i].height);
+        const Vector2f a = quads[i].uv0, b = quads[i].uv1;
+        const Vector2f uv[4] = {a, Vector2f(b.x, a.y), b, Vector2f(a.x, b.y)};
+        mesh->SetUVs(1, uv, 4);
+        const Vector3f normals[4] = {quads[i].normal, quads[i].normal, quads[i].normal, quads[i].normal};
+        mesh->SetNormals(normals, 4);
+        MeshRenderer& renderer = renderers.Add(quads[i].name, mesh, {quads[i].material->GetInstanceID()});
+        renderer.SetLightmapIndexDynamic(0);
+
         EnlightenSystemInformation system;
         system.atlasOffsetX = i == 0 ? 0 : 8;
+        system.rendererIndex = UInt32(i);
+        system.rendererSize = 1;
         system.inputSystemHash = GuidToHash(m_Systems[i].core->guid);
         system.radiositySystemHash = system.inputSystemHash;
         system.radiositySystemHash.bytes[15] = UInt8(0xe0 + i);
         mapping.GetSystems().push_back(system);
+        EnlightenRendererInformation information;
+        information.renderer.SetInstanceID(renderer.GetInstanceID());
+        information.dynamicLightmapSTInSystem = quads[i].inSystem;
+        information.systemId = i;
+        mapping.GetRenderers().push_back(information);
         ASSERT_TRUE(WriteGISystemFiles(folder, system.radiositySystemHash, m_Systems[i]));
     }
-    s_FloorGuid = mapping.GetSystems()[0].inputSystemHash;
-    s_WallGuid = mapping.GetSystems()[1].inputSystemHash;
-    SetGIAlbedoRenderFunction(&RenderFlatAlbedo);
+    mapping.RebuildRendererIndex();
+
+    // Two realtime probes, beside the wall and at the floor's far end, each shown by a sphere.
+    LightProbes* probes =
+        static_cast<LightProbes*>(Object::Produce(ClassID(LightProbes), 0, kMemBaseObject, kCreateObjectDefault));
+    Track(probes);
+    const float positions[2][4] = {{0.5F, 1, 2, 0}, {7, 1, 2, 0}};
+    ProbeSetRange range;
+    range.hash.bytes[0] = 0x5e;
+    range.count = 2;
+    probes->GetProbeSets().push_back(range);
+    for (const float* position : positions)
+        probes->GetPositions().push_back(Vector3f(position[0], position[1], position[2]));
+    m_Settings->SetLightProbes(probes);
+    Enlighten::RadProbeSetCore* probeCore = Enlighten::PrecomputeProbeSet(Guid(30), positions, 2, m_Systems, 2);
+    ASSERT_NE(nullptr, probeCore);
+    ASSERT_TRUE(WriteGIProbeSetFiles(folder, range.hash, *probeCore, positions, 2));
+    Enlighten::DeleteBlock(probeCore);
+    Shader* probeLit = LoadShader(kProbeLitShader);
+    ASSERT_TRUE(probeLit != nullptr && probeLit->IsSupported());
+    Orvex::Material* probeMaterial = Track(Orvex::Material::NewForShader(probeLit, 0));
+    for (int i = 0; i < 2; ++i)
+    {
+        Mesh* sphere = renderers.NewMesh(i == 0 ? "Near" : "Far");
+        SetSphere(*sphere, Vector3f(i == 0 ? 0.25F : 0.75F, 0.84F, 0.0F), 0.12F);
+        MeshRenderer& renderer = renderers.Add(i == 0 ? "Near" : "Far", sphere, {probeMaterial->GetInstanceID()});
+        renderer.SetLightProbeUsage(2);
+        renderer.SetLightProbeHint(i);
+    }
+
+    // The light shines down at 45 degrees toward -x: onto the floor and the face of the wall.
+    Orvex::GameObject& sun = renderers.AddEmpty("Sun");
+    sun.QueryTransform()->SetRotation(Quaternionf(0.5F, -0.5F, 0.0F, 0.70710678F));
+    Light* light = AddTestComponent<Light>(sun);
+    light->SetType(kLightDirectional);
+    light->SetIntensity(1.0F);
+    light->PostLoad(kPostLoadCreatedFromCode);
+
+    SetGIAlbedoRenderFunction(&RenderSystemAlbedoWithMetaPass);
     m_Manager = ORVEX_NEW(EnlightenRuntimeManager, kMemGI)();
     m_Manager->SetProcessorCountForTests(2);
     m_Manager->UpdateFromLightmapSettings(folder.c_str());
-    for (int frame = 0; frame < 10; ++frame)
+    for (int frame = 0; frame < 16; ++frame)
         m_Manager->Update();
+    ASSERT_EQ(1u, m_Manager->GetLightCount());
     ASSERT_NE(0u, m_Settings->GetDynamicLightmapTextureIDs(0).lightmap);
+    ASSERT_GT(m_Manager->GetProbeOutput()[0].values[0], 0.0F);
 
     const int size = 64;
     ForwardCameraRenderSteps steps;
-    Shader* shader = LoadShader(kRealtimeLightmappedShader);
-    ASSERT_TRUE(shader != nullptr && shader->IsSupported());
-    Orvex::Material* material = Track(Orvex::Material::NewForShader(shader, 0));
-    TestMeshRenderers renderers;
-    // The floor's block: texels 0-3 across, 0-7 up of the 16 x 16 atlas; the wall's: 8-11, 0-3.
-    Mesh* floor = renderers.NewMesh("Floor");
-    SetQuad(*floor, 0.05F, 0.1F, 0.4F, 0.8F);
-    const Vector2f floorUV[4] = {Vector2f(0, 0), Vector2f(0.25F, 0), Vector2f(0.25F, 0.5F), Vector2f(0, 0.5F)};
-    floor->SetUVs(1, floorUV, 4);
-    Mesh* wall = renderers.NewMesh("Wall");
-    SetQuad(*wall, 0.55F, 0.3F, 0.4F, 0.4F);
-    const Vector2f wallUV[4] = {Vector2f(0.5F, 0), Vector2f(0.75F, 0), Vector2f(0.75F, 0.25F), Vector2f(0.5F, 0.25F)};
-    wall->SetUVs(1, wallUV, 4);
-    renderers.Add("Floor", floor, {material->GetInstanceID()}).SetLightmapIndexDynamic(0);
-    renderers.Add("Wall", wall, {material->GetInstanceID()}).SetLightmapIndexDynamic(0);
-
     TestCameras cameras;
     Camera& camera = AddUnitSquareCamera(cameras, Track(NewTestRenderTarget(size, size)), ColorRGBA(0, 0, 0, 1));
     Renderer::ProcessPendingSceneUpdates(false);
@@ -207,12 +346,16 @@ TEST_F(GIRendering, RealtimeLightmapsOfTheSolvedSceneMatchTheGoldenPicture)
     camera.Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
     std::vector<UInt8> pixels(size_t(size) * size * 4);
     ASSERT_TRUE(Device().CaptureScreenshot(0, 0, size, size, pixels.data()));
-    // The floor beside the wall (its bottom rows) is tinted red, its far end is grey.
-    const UInt8* near = &pixels[(size_t(9) * size + 12) * 4];
-    const UInt8* far = &pixels[(size_t(54) * size + 12) * 4];
-    EXPECT_GT(int(near[0]), int(near[1]) + 5);
-    EXPECT_LE(int(far[0]), int(far[1]) + 5);
+    auto at = [&](int x, int y) { return &pixels[(size_t(y) * size + x) * 4]; };
+    // The floor beside the wall (its bottom rows) takes more red from the wall's bounce than its
+    // far end; the light reaches both. The probe beside the wall is redder than the far one.
+    const UInt8* near = at(12, 6);
+    const UInt8* far = at(12, 38);
+    EXPECT_GT(int(near[0]) - int(near[1]), int(far[0]) - int(far[1]) + 3);
     EXPECT_GT(int(far[1]), 20);
+    const UInt8* nearProbe = at(16, 54);
+    const UInt8* farProbe = at(48, 54);
+    EXPECT_GT(int(nearProbe[0]) - int(nearProbe[1]), int(farProbe[0]) - int(farProbe[1]));
 
     TestTemporaryFolder temporary;
     const std::string picture = temporary.Path() + "/gi-realtime-lightmaps.png";
@@ -222,6 +365,15 @@ TEST_F(GIRendering, RealtimeLightmapsOfTheSolvedSceneMatchTheGoldenPicture)
     RenderTexture::BindTarget(nullptr);
     EXPECT_TRUE(MatchesGoldenImage(picture, ORVEX_SOURCE_DIR "/Runtime/GI/Golden/gi-realtime-lightmaps.png",
                                    {3, 0.0, GetGraphicsCaps().rendererString}));
+
+    ORVEX_DELETE(m_Manager, kMemGI);
+    m_Manager = nullptr;
+    m_Settings->SetLightProbes(nullptr);
+    if (ownPool)
+    {
+        GetTempBufferPool()->ReleaseAll();
+        DestroyTempBufferPool();
+    }
 }
 
 namespace GIRenderingTestsDetail
