@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
+#include "Runtime/Objects/Serialize/ObjectRefRemapTransfer.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Objects/Testing/ObjectSerializeTestSupport.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -57,11 +59,7 @@ public:
 class ProceduralAssetTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ProceduralMaterial::RegisterClass();
-        ProceduralTexture::RegisterClass();
-    }
+    void SetUp() override { RegisterProceduralAssetClasses(); }
     void TearDown() override
     {
         for (Object* object : m_Objects)
@@ -344,6 +342,77 @@ ORVEX_IMPLEMENT_SERIALIZE(ProceduralAssetTests::StoredMaximumSizeMaterial)
 
 namespace ProceduralAssetTests
 {
+// The package is stored between the loading behaviour and the inputs and remapped with the
+// textures; a loaded material takes a reference to its package's shared data, and one whose
+// package is gone loses the reference and fails.
+TEST_F(ProceduralAssetTest, ThePackageIsStoredRemappedAndResolvedOnLoad)
+{
+    SubstanceArchive* archive = Keep(static_cast<SubstanceArchive*>(
+        Object::Produce(SubstanceArchive::kClassID, 0, kMemBaseObject, kCreateObjectDefault)));
+    archive->SetPackageBytes(procedural::WriteGraph(procedural::Graph()));
+    ProceduralMaterial* material = MakeMaterial();
+    material->SetSubstancePackage(archive);
+    material->GetDataForWriting().inputs.emplace_back().textureInstanceID = material->GetTextures()[0].GetInstanceID();
+
+    TypeTree tree;
+    BuildObjectTypeTree(*material, tree);
+    std::vector<std::string> names;
+    for (TypeTreeIterator child = tree.Root().FirstChild(); !child.IsNull(); child = child.Next())
+        names.push_back(child.GetName());
+    const auto at = std::find(names.begin(), names.end(), "m_SubstancePackage");
+    ASSERT_NE(names.end(), at);
+    EXPECT_EQ("m_LoadingBehavior", *(at - 1));
+    EXPECT_EQ("m_Inputs", *(at + 1));
+    EXPECT_STREQ("PPtr<SubstanceArchive>", tree.Root().FindChild("m_SubstancePackage").GetType());
+
+    struct Visits : GenerateIDFunctor
+    {
+        std::vector<SInt32> seen;
+        SInt32 GenerateInstanceID(SInt32 id, UInt32) override
+        {
+            seen.push_back(id);
+            return id;
+        }
+    } visits;
+    ObjectRefRemapTransfer remap(0, visits, false);
+    material->RemapObjectRefs(remap);
+    for (SInt32 id : {archive->GetInstanceID(), material->GetTextures()[0].GetInstanceID()})
+        EXPECT_NE(visits.seen.end(), std::find(visits.seen.begin(), visits.seen.end(), id)) << id;
+
+    ProceduralMaterial* copy = Keep(ProceduralMaterial::Create(kMemBaseObject, kPostLoadCreatedFromCode));
+    ReadObjectBytes(*copy, WriteObjectBytes(*material));
+    EXPECT_EQ(archive->GetInstanceID(), copy->GetSubstancePackage().GetInstanceID());
+    copy->Flags() &= ~kProceduralFailed;
+    copy->InitOutputs();
+    EXPECT_EQ(archive->GetPackageData(), copy->GetData().package);
+    EXPECT_FALSE(copy->Flags() & kProceduralFailed);
+
+    SubstanceArchive* gone = Keep(static_cast<SubstanceArchive*>(
+        Object::Produce(SubstanceArchive::kClassID, 0, kMemBaseObject, kCreateObjectDefault)));
+    copy->SetSubstancePackage(gone);
+    m_Objects.pop_back();
+    DestroySingleObject(gone);
+    copy->InitOutputs();
+    EXPECT_EQ(0, copy->GetSubstancePackage().GetInstanceID());
+    EXPECT_EQ(nullptr, copy->GetData().package);
+    EXPECT_TRUE(copy->Flags() & kProceduralFailed);
+}
+
+// Package bytes that do not read as a package are refused with the asset's name and leave it
+// without an assembly.
+TEST_F(ProceduralAssetTest, ADamagedPackageIsRefusedByName)
+{
+    SubstanceArchive* archive = Keep(static_cast<SubstanceArchive*>(
+        Object::Produce(SubstanceArchive::kClassID, 0, kMemBaseObject, kCreateObjectDefault)));
+    archive->SetName("Bricks");
+    archive->SetPackageBytes(procedural::WriteGraph(procedural::Graph()));
+    EXPECT_FALSE(archive->GetPackageData()->assembly.empty());
+    LogCapture log;
+    log.ExpectError("The procedural package Bricks is damaged: the data is not a procedural package");
+    archive->SetPackageBytes({'N', 'O', 'P', 'E', 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_TRUE(archive->GetPackageData()->assembly.empty());
+}
+
 TEST_F(ProceduralAssetTest, OlderDataGivesItsMaximumSizeToBothSides)
 {
     StoredMaximumSizeMaterial* stored = ORVEX_NEW(StoredMaximumSizeMaterial, kMemBaseObject)(kMemBaseObject);

@@ -129,6 +129,15 @@ void ProceduralMaterial::InitOutputs()
         m_Flags |= kProceduralFailed;
         return;
     }
+    // The package asset, loaded when needed; a material made in code may hold shared data given
+    // to it without one.
+    if (m_SubstancePackage.GetInstanceID() != 0)
+    {
+        SubstanceArchive* package = m_SubstancePackage;
+        if (package == nullptr)
+            m_SubstancePackage = PPtr<SubstanceArchive>();
+        m_Data.SetPackage(package != nullptr ? package->GetPackageData() : nullptr);
+    }
     if (m_Data.package == nullptr && m_LoadingBehavior != 3)
     {
         m_Flags |= kProceduralFailed;
@@ -158,7 +167,11 @@ void ProceduralMaterial::InitOutputs()
             m_Flags |= kProceduralFailed;
             return;
         }
+        // A material loaded with its textures may come before them in the post-load order: the
+        // texture's description is made whole (its format, its own instance ID) first.
+        texture->UpdateFormat();
         m_Data.outputs[i] = texture->GetOutputDesc();
+        m_Data.outputs[i].textureInstanceID = texture->GetInstanceID();
         if (texture->GetRuntimeMaterial() == nullptr)
             texture->SetRuntimeMaterial(this);
     }
@@ -216,7 +229,8 @@ ProceduralMaterial* ProceduralMaterial::Clone()
     clone->SetShader(static_cast<Shader*>(GetShaderPPtr()));
     clone->CopySettingsFrom(*this);
     clone->GetSavedProperties() = GetSavedProperties();
-    clone->m_Data.package = m_Data.package;
+    clone->m_SubstancePackage = m_SubstancePackage;
+    clone->m_Data.SetPackage(m_Data.package);
     clone->m_Data.prototypeName = m_Data.prototypeName;
     clone->m_Width = m_Width;
     clone->m_Height = m_Height;
@@ -356,9 +370,8 @@ void ProceduralMaterial::SetInputValue(SubstanceInput& input, const SubstanceVal
     if ((m_Flags & kProceduralConstSizeAndSeed) && (input.name == "$outputsize" || input.name == "$randomseed"))
     {
         m_Flags &= ~kProceduralConstSizeAndSeed;
-        SubstancePackageData* package = m_Data.package;
+        // The linked record goes; the package's shared data stays for the new link.
         ReleaseLinkedData();
-        m_Data.package = package;
         if (!GeneratesOnDemand(m_LoadingBehavior))
             if (SubstanceSystem* system = GetSubstanceSystem())
                 system->QueueLink(*this);

@@ -15,6 +15,7 @@
 
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Objects/Serialize/SerializeTraitsMath.h"
+#include "Runtime/Substance/SubstanceArchive.h"
 #include "Runtime/Substance/SubstanceSystem.h"
 #include "Runtime/TextureAssets/Texture2D.h"
 
@@ -76,8 +77,12 @@ public:
     const ProceduralMaterialData& GetData() const;
     ProceduralMaterialData& GetDataForWriting();
     SubstanceInput* FindInput(const std::string& name);
-    // The package's shared data; the material does not own it.
-    void SetPackage(SubstancePackageData* package) { m_Data.package = package; }
+    // The package asset ("m_SubstancePackage"); InitOutputs takes a reference to its shared data.
+    PPtr<SubstanceArchive> GetSubstancePackage() const { return m_SubstancePackage; }
+    void SetSubstancePackage(SubstanceArchive* package) { m_SubstancePackage = package; }
+    // Shared package data given directly, for a material made without a package asset (it holds a
+    // reference).
+    void SetPackage(SubstancePackageData* package) { m_Data.SetPackage(package); }
     std::vector<PPtr<ProceduralTexture>>& GetTextures() { return m_Textures; }
     int GetWidth() const { return m_Width; }
     int GetHeight() const { return m_Height; }
@@ -92,6 +97,7 @@ public:
 private:
     void MarkInputsForRegeneration();
 
+    PPtr<SubstanceArchive> m_SubstancePackage;
     int m_Width = 9;
     int m_Height = 9;
     bool m_GenerateMipmaps = true;
@@ -198,6 +204,7 @@ void ProceduralMaterial::Transfer(TransferFunction& transfer)
     if constexpr (!TransferFunction::IsRemapping())
         m_Flags = flags;
     transfer.Transfer(m_LoadingBehavior, "m_LoadingBehavior");
+    transfer.Transfer(m_SubstancePackage, "m_SubstancePackage");
     transfer.Transfer(m_Data.inputs, "m_Inputs");
     transfer.Transfer(m_Data.prototypeName, "m_PrototypeName");
     transfer.Align();

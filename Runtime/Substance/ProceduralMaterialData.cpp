@@ -6,6 +6,12 @@
 
 #include <cstring>
 
+void SubstancePackageData::Release()
+{
+    if (referenceCount.fetch_sub(1) == 1)
+        ORVEX_DELETE(this, kMemSubstance);
+}
+
 SubstancePackageData::~SubstancePackageData()
 {
     for (auto& [prototype, bytes] : linkedData)
@@ -99,6 +105,8 @@ ProceduralMaterialData::ProceduralMaterialData(const ProceduralMaterialData& oth
 {
     if (linked)
         linked->AddReference();
+    if (package)
+        package->AddReference();
 }
 
 ProceduralMaterialData& ProceduralMaterialData::operator=(const ProceduralMaterialData& other)
@@ -109,12 +117,12 @@ ProceduralMaterialData& ProceduralMaterialData::operator=(const ProceduralMateri
         other.linked->AddReference();
     if (linked)
         linked->Release();
+    SetPackage(other.package);
     instanceID = other.instanceID;
     flags = other.flags;
     loadingBehavior = other.loadingBehavior;
     name = other.name;
     prototypeName = other.prototypeName;
-    package = other.package;
     linked = other.linked;
     inputs = other.inputs;
     inputImages = other.inputImages;
@@ -127,4 +135,14 @@ ProceduralMaterialData::~ProceduralMaterialData()
 {
     if (linked)
         linked->Release();
+    SetPackage(nullptr);
+}
+
+void ProceduralMaterialData::SetPackage(SubstancePackageData* shared)
+{
+    if (shared)
+        shared->AddReference();
+    if (package)
+        package->Release();
+    package = shared;
 }

@@ -163,10 +163,14 @@ struct SubstanceInputImage
     void FreePixels();
 };
 
-// The shared data of a package asset.
+// The shared data of a package asset (SubstanceArchive), reference counted: the asset holds one
+// reference and every material data block (and snapshot) that uses it another; the last release
+// deletes it (it was made with ORVEX_NEW under the memory label Substance).
 struct SubstancePackageData
 {
     std::atomic<SInt32> referenceCount{1};
+    void AddReference() { referenceCount.fetch_add(1); }
+    void Release();
     std::map<std::string, UInt8*> linkedData;
     std::vector<UInt8> assembly;
     // Valid within one link run.
@@ -201,7 +205,7 @@ struct ProceduralMaterialData
     SInt32 loadingBehavior = 1;
     std::string name;
     std::string prototypeName;
-    SubstancePackageData* package = nullptr; // not owned
+    SubstancePackageData* package = nullptr; // one reference
     SubstanceLinkedData* linked = nullptr;   // one reference
     std::vector<SubstanceInput> inputs;
     std::vector<SubstanceInputImage> inputImages;
@@ -213,4 +217,6 @@ struct ProceduralMaterialData
     ProceduralMaterialData(const ProceduralMaterialData& other);
     ProceduralMaterialData& operator=(const ProceduralMaterialData& other);
     ~ProceduralMaterialData();
+    // Holds the package's shared data instead of what it held (a reference each).
+    void SetPackage(SubstancePackageData* shared);
 };

@@ -69,7 +69,7 @@ public:
     {
         m_InstanceID = instanceID;
         data.instanceID = instanceID;
-        data.package = package;
+        data.SetPackage(package);
         data.prototypeName = prototype;
     }
     ~FakeMaterial()
@@ -521,9 +521,9 @@ TEST_F(SubstanceSystemTest, AFailingMaterialLeavesTheRestOfTheRunLinked)
     damaged.assembly = {'O', 'X', 'P', 'G', 9};
     FakeMaterial& good = AddMaterial(1, "a");
     FakeMaterial& bad = AddMaterial(2, "a");
-    bad.data.package = &damaged;
+    bad.data.SetPackage(&damaged);
     FakeMaterial& orphan = AddMaterial(3, "a");
-    orphan.data.package = nullptr;
+    orphan.data.SetPackage(nullptr);
     LogCapture log;
     log.ExpectError("Failed to pack substance (substanceLinkerHandlePushAssemblyMemory)");
     log.ExpectError("Failed to initialize substance linker");
@@ -540,6 +540,8 @@ TEST_F(SubstanceSystemTest, AFailingMaterialLeavesTheRestOfTheRunLinked)
         m_System->QueueSubstance(*material, 0);
         EXPECT_FALSE(m_System->IsProcessing());
     }
+    // The damaged package goes with the test; the material lets go of it first.
+    bad.data.SetPackage(nullptr);
 }
 } // namespace
 

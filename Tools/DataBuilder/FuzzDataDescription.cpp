@@ -1,7 +1,8 @@
 // libFuzzer target: the bytes as a data description, parsed as the data builder parses its
 // descriptions and, when it parses, built into a player data folder (objects made and given the
 // described values, written by the engine's serialization, checked as the player relies on them)
-// in a temporary folder. A build leaves no object behind, whether it succeeds or fails. Seeds: the
+// in a temporary folder; and as the source of a procedural package, whose package, when it
+// parses, must read back. A build leaves no object behind, whether it succeeds or fails. Seeds: the
 // folder fuzz_data_description_seeds beside this file (the project's own descriptions); keywords:
 // fuzz_data_description.dict. Run with
 //   ./dev fuzz fuzz_data_description 600
@@ -12,6 +13,7 @@
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Objects/Startup/ObjectModelStartup.h"
 #include "Tools/DataBuilder/DataDescription.h"
+#include "Tools/DataBuilder/PackageSource.h"
 #include "Tools/DataBuilder/PlayerDataBuilder.h"
 #include "Tools/TestSupport/FuzzTargetSupport.h"
 
@@ -62,6 +64,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace FuzzDataDescriptionDetail;
     const std::string text(reinterpret_cast<const char*>(data), size);
+    procedural::Graph graph;
+    std::string problem;
+    if (ParsePackageSource(text, graph, problem))
+    {
+        const std::vector<UInt8> package = procedural::WriteGraph(graph);
+        procedural::Graph read;
+        if (!procedural::ReadGraph(package.data(), package.size(), read, problem))
+            Fault("a package source's package does not read back: " + problem);
+    }
     DataDescription description;
     std::string error;
     if (!ParseDataDescription(text, s_Folder + "/fuzz.desc", description, error))

@@ -23,8 +23,10 @@
 #include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
 #include "Runtime/ShaderAssets/ScriptMapper.h"
 #include "Runtime/ShaderAssets/Shader.h"
+#include "Runtime/Substance/SubstanceArchive.h"
 #include "Tools/DataBuilder/DataDescription.h"
 #include "Tools/DataBuilder/ObjectDataEncoder.h"
+#include "Tools/DataBuilder/PackageSource.h"
 #include "Tools/ShaderPacker/ShaderPacker.h"
 
 #include <algorithm>
@@ -210,7 +212,10 @@ public:
     bool Build(const PlayerDataBuildOptions& options)
     {
         InitializeManagerTableClassIDs();
-        return ListRawFiles(options) && MakeObjects() && SetObjectValues() && PackShaders() && WriteFiles(options);
+        // Procedural packages, materials and textures are not engine classes of the player's list.
+        RegisterProceduralAssetClasses();
+        return ListRawFiles(options) && MakeObjects() && SetObjectValues() && PackShaders() && WritePackages() &&
+               WriteFiles(options);
     }
 
     // The raw folders' files by their place in the data folder ("Raw/<relative path>").
@@ -563,6 +568,47 @@ private:
                     for (const auto& [shader, name] : packed)
                         mapper->GetShaders().Add(PPtr<Shader>(shader), CoreString(name.c_str()));
                 }
+            }
+        }
+        return true;
+    }
+
+    // Every described procedural package whose m_SourcePath names a package source (beside its
+    // description file) gets that source written as its stored package.
+    bool WritePackages()
+    {
+        for (BuiltFile& file : m_Files)
+        {
+            const fs::path folder = fs::path(file.description->source).parent_path();
+            for (auto& entry : file.objects)
+            {
+                SubstanceArchive* package = CastObjectTo<SubstanceArchive>(entry.second.object);
+                if (package == nullptr || package->GetSourcePath().empty())
+                    continue;
+                const std::string& relative = package->GetSourcePath();
+                if (!IsSafeRelativeName(relative))
+                    return Fail(file.description->source, entry.second.description->line,
+                                "m_SourcePath \"" + relative + "\" is no file beside the description");
+                const std::string sourcePath = (folder / relative).lexically_normal().string();
+                std::error_code problem;
+                const std::uintmax_t length = fs::file_size(sourcePath, problem);
+                if (problem || length > kMaxPackageSourceBytes)
+                    return Fail(file.description->source, entry.second.description->line,
+                                problem ? "cannot read the package source " + sourcePath
+                                        : FormatString("the package source %s is longer than %zu bytes",
+                                                       sourcePath.c_str(), kMaxPackageSourceBytes));
+                std::string source;
+                if (!ReadStringFromFile(&source, sourcePath))
+                    return Fail(file.description->source, entry.second.description->line,
+                                "cannot read the package source " + sourcePath);
+                procedural::Graph graph;
+                std::string error;
+                if (!ParsePackageSource(source, graph, error))
+                {
+                    m_Error = sourcePath + ":" + error;
+                    return false;
+                }
+                package->SetPackageBytes(procedural::WriteGraph(graph));
             }
         }
         return true;
