@@ -10,7 +10,7 @@
 
 namespace KestroTest
 {
-template <class T>
+template<class T>
 class Kept
 {
 public:
