@@ -3,6 +3,7 @@
 #include <enet/enet.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace RakNet
@@ -79,8 +80,8 @@ RakPeer::RakPeer()
 RakPeer::~RakPeer()
 {
     Shutdown(0);
-    for (Packet* packet : m_Received)
-        DeallocatePacket(packet);
+    for (const Received& received : m_Received)
+        DeallocatePacket(received.packet);
 }
 
 bool RakPeer::Startup(unsigned short maxConnections, unsigned short port, const char* bindAddress)
@@ -101,6 +102,13 @@ bool RakPeer::Startup(unsigned short maxConnections, unsigned short port, const 
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Host = host;
         m_MaxConnections = maxConnections;
+        m_Slots = std::make_unique<SlotCounters[]>(host->peerCount);
+        for (size_t slot = 0; slot < host->peerCount; ++slot)
+            m_Slots[slot].owner = this;
+        m_TotalQueuedOut = 0;
+        m_DropUnreported = false;
+        m_DropReported = false;
+        ApplyPacketLimitLocked();
     }
     m_Quit = false;
     m_Thread = std::thread([this] { NetworkThread(); });
@@ -140,8 +148,12 @@ void RakPeer::Shutdown(unsigned int blockMilliseconds)
     }
     t_ServicingPeer = nullptr;
     m_Connections.clear();
+    // Destroying the host frees the packets it still held: their counts go with them.
     enet_host_destroy(m_Host);
     m_Host = nullptr;
+    for (Received& received : m_Received)
+        received.slot = -1;
+    m_Slots.reset();
 }
 
 void RakPeer::NetworkThread()
@@ -259,7 +271,8 @@ void RakPeer::HandleEventLocked(ENetEvent& event)
                     HandleGreetingLocked(event.peer, event.packet->data, event.packet->dataLength);
                 else if (connection.established && event.packet->dataLength > 0 &&
                          !PosesAsNotice(event.packet->data, event.packet->dataLength))
-                    QueueLocked(event.packet->data, event.packet->dataLength, connection.address, connection.guid);
+                    QueueLocked(event.packet->data, event.packet->dataLength, connection.address, connection.guid,
+                                static_cast<int>(event.peer - m_Host->peers));
             }
             enet_packet_destroy(event.packet);
             break;
@@ -339,8 +352,23 @@ void RakPeer::QueueLocked(unsigned char id, const SystemAddress& from, RakNetGUI
     QueueLocked(&id, 1, from, guid);
 }
 
-void RakPeer::QueueLocked(const unsigned char* data, size_t length, const SystemAddress& from, RakNetGUID guid)
+bool RakPeer::AdmitReceivedLocked(int slot, size_t cost)
 {
+    const bool systemFull = slot >= 0 && m_Slots[slot].receivedBytes + cost > m_ReceivedPerSystemLimit;
+    if (!systemFull && m_ReceivedBytes + cost <= m_ReceivedLimit)
+        return true;
+    ++m_DroppedReceived;
+    if (!m_DropReported)
+        m_DropUnreported = true;
+    return false;
+}
+
+void RakPeer::QueueLocked(const unsigned char* data, size_t length, const SystemAddress& from, RakNetGUID guid,
+                          int slot)
+{
+    const size_t cost = length + kReceivedPacketCost;
+    if (slot >= 0 && !AdmitReceivedLocked(slot, cost))
+        return;
     auto* packet = new Packet;
     packet->systemAddress = from;
     packet->guid = guid;
@@ -348,7 +376,10 @@ void RakPeer::QueueLocked(const unsigned char* data, size_t length, const System
     packet->bitSize = static_cast<unsigned int>(length * 8);
     packet->data = new unsigned char[length];
     std::memcpy(packet->data, data, length);
-    m_Received.push_back(packet);
+    m_Received.push_back({packet, slot, cost});
+    m_ReceivedBytes += cost;
+    if (slot >= 0)
+        m_Slots[slot].receivedBytes += cost;
 }
 
 void RakPeer::PushBackPacket(const unsigned char* data, size_t length, const SystemAddress& from, RakNetGUID guid)
@@ -427,7 +458,7 @@ unsigned short RakPeer::NumberOfConnections() const
 bool RakPeer::Send(const char* data, int length, PacketPriority, PacketReliability reliability, char orderingChannel,
                    const SystemAddress& target, bool broadcast)
 {
-    if (data == nullptr || length <= 0)
+    if (data == nullptr || length <= 0 || static_cast<size_t>(length) > GetMaximumPacketSize())
         return false;
     const int ordering = static_cast<unsigned char>(orderingChannel) % kOrderingChannelCount;
     enet_uint32 flags = 0;
@@ -454,22 +485,122 @@ bool RakPeer::Send(const char* data, int length, PacketPriority, PacketReliabili
         if (broadcast ? connection->address == target : connection->address != target)
             continue;
         ENetPacket* packet = enet_packet_create(data, static_cast<size_t>(length), flags);
-        if (enet_peer_send(connection->peer, static_cast<enet_uint8>(channel), packet) == 0)
-            sent = true;
-        else
+        if (packet == nullptr)
+            continue;
+        if (enet_peer_send(connection->peer, static_cast<enet_uint8>(channel), packet) != 0)
+        {
             enet_packet_destroy(packet);
+            continue;
+        }
+        // Counted from now until the transport lets the packet go.
+        SlotCounters& slot = m_Slots[connection->peer - m_Host->peers];
+        packet->userData = &slot;
+        packet->freeCallback = &RakPeer::PacketSent;
+        slot.queuedOut += packet->dataLength;
+        m_TotalQueuedOut += packet->dataLength;
+        sent = true;
     }
     return sent || (broadcast && target.IsUnassigned());
 }
 
-Packet* RakPeer::Receive()
+void RakPeer::PacketSent(ENetPacket* packet)
+{
+    // Called inside the transport, which this peer only ever calls under its mutex.
+    auto* slot = static_cast<SlotCounters*>(packet->userData);
+    slot->queuedOut -= packet->dataLength;
+    slot->owner->m_TotalQueuedOut -= packet->dataLength;
+}
+
+size_t RakPeer::GetQueuedBytes(const SystemAddress& target) const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    if (m_Received.empty())
-        return nullptr;
-    Packet* packet = m_Received.front();
-    m_Received.pop_front();
+    const Connection* connection = FindLocked(target);
+    return connection != nullptr && m_Host != nullptr ? m_Slots[connection->peer - m_Host->peers].queuedOut : 0;
+}
+
+size_t RakPeer::GetTotalQueuedBytes() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_TotalQueuedOut;
+}
+
+Packet* RakPeer::Receive()
+{
+    Packet* packet = nullptr;
+    std::string report;
+    DropReporter reporter;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_DropUnreported)
+        {
+            m_DropUnreported = false;
+            m_DropReported = true;
+            report = "Messages to the network peer on port " +
+                     std::to_string(m_Host != nullptr ? m_Host->address.port : 0) +
+                     " arrive faster than they are handled: past its received queue of " +
+                     std::to_string(m_ReceivedLimit) + " bytes (" + std::to_string(m_ReceivedPerSystemLimit) +
+                     " from one system) new ones are dropped. Later drops are counted, not logged.";
+            reporter = m_DropReporter;
+        }
+        if (!m_Received.empty())
+        {
+            const Received received = m_Received.front();
+            m_Received.pop_front();
+            m_ReceivedBytes -= received.cost;
+            if (received.slot >= 0)
+                m_Slots[received.slot].receivedBytes -= received.cost;
+            packet = received.packet;
+        }
+    }
+    if (!report.empty())
+    {
+        if (reporter)
+            reporter(report);
+        else
+            std::fprintf(stderr, "%s\n", report.c_str());
+    }
     return packet;
+}
+
+size_t RakPeer::GetReceivedQueueBytes() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_ReceivedBytes;
+}
+
+void RakPeer::SetReceivedQueueLimits(size_t totalBytes, size_t perSystemBytes)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_ReceivedLimit = totalBytes;
+    m_ReceivedPerSystemLimit = perSystemBytes;
+}
+
+void RakPeer::SetDropReporter(DropReporter reporter)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_DropReporter = std::move(reporter);
+}
+
+void RakPeer::SetMaximumPacketSize(size_t bytes)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_MaximumPacketSize = bytes;
+    ApplyPacketLimitLocked();
+}
+
+size_t RakPeer::GetMaximumPacketSize() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_MaximumPacketSize;
+}
+
+void RakPeer::ApplyPacketLimitLocked()
+{
+    if (m_Host == nullptr)
+        return;
+    m_Host->maximumPacketSize = m_MaximumPacketSize;
+    // A system's messages that are still arriving in fragments, or wait for an earlier one.
+    m_Host->maximumWaitingData = std::max<size_t>(2 * m_MaximumPacketSize, 1u << 20);
 }
 
 size_t RakPeer::GetReceivedPacketCount() const

@@ -17,6 +17,14 @@
 // ID_MODIFIED_PACKET) come from this peer only: a message a remote system sends with one of those
 // identifiers, timestamped or not, is dropped.
 //
+// What one remote system can make this peer hold is bounded. Received messages wait for Receive in
+// a queue of at most kDefaultReceivedBytes (and kDefaultReceivedBytesPerSystem from any one
+// system); past a bound the newly arrived messages of that system are dropped, counted
+// (GetDroppedReceivedCount) and reported once through the drop reporter. The peer's own notices of
+// connections are always kept. A message longer than the packet limit is neither taken nor sent.
+// The bytes this peer has sent and not yet seen delivered are counted per connection
+// (GetQueuedBytes), so that a server can hold back what it answers a system that does not keep up.
+//
 // Tests may make the peer drop a share of the datagrams it receives (SetIncomingLoss): the
 // transport's reliability then has to resend, as it would over a lossy link.
 //
@@ -47,6 +55,7 @@
 struct _ENetHost;
 struct _ENetPeer;
 struct _ENetEvent;
+struct _ENetPacket;
 
 namespace RakNet
 {
@@ -84,6 +93,32 @@ public:
     // Packets received and not yet taken by Receive.
     size_t GetReceivedPacketCount() const;
     void DeallocatePacket(Packet* packet);
+
+    // Bounds of the received queue, counting each message's bytes and kReceivedPacketCost for its
+    // record: all systems together, and any one system.
+    static constexpr size_t kDefaultReceivedBytes = 16u << 20;
+    static constexpr size_t kDefaultReceivedBytesPerSystem = 4u << 20;
+    static constexpr size_t kReceivedPacketCost = 64;
+    void SetReceivedQueueLimits(size_t totalBytes, size_t perSystemBytes);
+    // Bytes the received queue holds now, by the count above.
+    size_t GetReceivedQueueBytes() const;
+    // Messages dropped because the received queue was full.
+    uint64_t GetDroppedReceivedCount() const { return m_DroppedReceived; }
+    // Told once per Startup, on the thread that calls Receive, when the first message is dropped
+    // for a full queue; the standard error stream by default.
+    using DropReporter = std::function<void(const std::string& text)>;
+    void SetDropReporter(DropReporter reporter);
+
+    // The longest message this peer takes or sends; kDefaultMaximumPacketSize unless set (before or
+    // after Startup). The transport holds at most twice this much of a system's incomplete messages.
+    static constexpr size_t kDefaultMaximumPacketSize = 8u << 20;
+    void SetMaximumPacketSize(size_t bytes);
+    size_t GetMaximumPacketSize() const;
+
+    // Bytes sent to the system (or all systems) that the transport still holds: not yet
+    // acknowledged for a reliable message, not yet sent for another.
+    size_t GetQueuedBytes(const SystemAddress& target) const;
+    size_t GetTotalQueuedBytes() const;
 
     // The address this peer listens on (127.0.0.1 and its port), or unassigned when not active.
     SystemAddress GetInternalID() const;
@@ -131,13 +166,32 @@ public:
 
 private:
     struct Connection;
+    // What the transport holds for one of its peer slots; a sent packet's free callback finds it.
+    struct SlotCounters
+    {
+        RakPeer* owner = nullptr;
+        size_t queuedOut = 0;
+        size_t receivedBytes = 0;
+    };
+    struct Received
+    {
+        Packet* packet;
+        int slot; // -1: counted in the total only
+        size_t cost;
+    };
+    static void PacketSent(_ENetPacket* packet);
+    void ApplyPacketLimitLocked();
+    bool AdmitReceivedLocked(int slot, size_t cost);
     void NetworkThread();
     void ServiceLocked();
     void DropUngreetedLocked();
     void HandleEventLocked(_ENetEvent& event);
     void HandleGreetingLocked(_ENetPeer* peer, const unsigned char* data, size_t length);
+    // The peer's own notices: always queued.
     void QueueLocked(unsigned char id, const SystemAddress& from, RakNetGUID guid);
-    void QueueLocked(const unsigned char* data, size_t length, const SystemAddress& from, RakNetGUID guid);
+    // A message; slot -1 for one that no system's bound covers.
+    void QueueLocked(const unsigned char* data, size_t length, const SystemAddress& from, RakNetGUID guid,
+                     int slot = -1);
     Connection* FindLocked(const SystemAddress& address) const;
     SystemAddress AddressOf(_ENetPeer* peer) const;
     static int Intercept(_ENetHost* host, _ENetEvent* event);
@@ -147,7 +201,17 @@ private:
     _ENetHost* m_Host = nullptr;
     std::thread m_Thread;
     std::atomic<bool> m_Quit{false};
-    std::deque<Packet*> m_Received;
+    std::deque<Received> m_Received;
+    size_t m_ReceivedBytes = 0;
+    size_t m_ReceivedLimit = kDefaultReceivedBytes;
+    size_t m_ReceivedPerSystemLimit = kDefaultReceivedBytesPerSystem;
+    std::atomic<uint64_t> m_DroppedReceived{0};
+    bool m_DropUnreported = false;
+    bool m_DropReported = false;
+    DropReporter m_DropReporter;
+    size_t m_MaximumPacketSize = kDefaultMaximumPacketSize;
+    std::unique_ptr<SlotCounters[]> m_Slots;
+    size_t m_TotalQueuedOut = 0;
     std::vector<std::unique_ptr<Connection>> m_Connections;
     unsigned short m_MaxConnections = 0;
     std::string m_Password;

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -176,6 +178,89 @@ TEST(RakPeer, SequencedMessagesNeverArriveOlderAfterNewer)
         ++seen;
     }
     EXPECT_GT(seen, 0);
+}
+
+bool SendBytes(RakPeer& from, const RakPeer& to, size_t size, unsigned char first = ID_USER_PACKET_ENUM)
+{
+    std::vector<char> message(size, 'x');
+    message[0] = static_cast<char>(first);
+    return from.Send(message.data(), static_cast<int>(size), HIGH_PRIORITY, RELIABLE_ORDERED, 0, to.GetInternalID(),
+                     false);
+}
+
+TEST(RakPeer, AnUnreadFloodIsHeldWithinTheQueueBoundsOfItsSystemAndReportedOnce)
+{
+    Pair pair;
+    std::vector<std::string> reports;
+    pair.server.SetDropReporter([&](const std::string& text) { reports.push_back(text); });
+    pair.server.SetReceivedQueueLimits(256 * 1024, 64 * 1024);
+    ASSERT_TRUE(pair.Connect());
+    // The flood, 1000 messages of 1000 bytes, all delivered to a server that does not read.
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_TRUE(SendBytes(pair.client, pair.server, 1000));
+    const SystemAddress server = pair.server.GetInternalID();
+    ASSERT_TRUE(PumpUntil([&] { return pair.client.GetQueuedBytes(server) == 0; }));
+    EXPECT_LE(pair.server.GetReceivedQueueBytes(), 64u * 1024 + 2 * RakPeer::kReceivedPacketCost);
+    const uint64_t dropped = pair.server.GetDroppedReceivedCount();
+    EXPECT_GT(dropped, 900u);
+
+    // Another system still gets its messages, and its connection is told, in.
+    RakPeer other;
+    ASSERT_TRUE(other.Startup(1, 0));
+    ASSERT_TRUE(other.Connect("127.0.0.1", server.port, nullptr, 0));
+    Received atOther;
+    ASSERT_TRUE(PumpUntil([&] {
+        Drain(other, atOther);
+        return Has(atOther, ID_CONNECTION_REQUEST_ACCEPTED);
+    }));
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(SendBytes(other, pair.server, 100, ID_USER_PACKET_ENUM + 1));
+    ASSERT_TRUE(PumpUntil([&] { return other.GetQueuedBytes(server) == 0; }));
+    EXPECT_EQ(dropped, pair.server.GetDroppedReceivedCount());
+
+    Received atServer;
+    Drain(pair.server, atServer);
+    EXPECT_EQ(0u, pair.server.GetReceivedQueueBytes());
+    EXPECT_EQ(static_cast<long>(1000 - dropped),
+              std::count(atServer.ids.begin(), atServer.ids.end(), static_cast<unsigned char>(ID_USER_PACKET_ENUM)));
+    EXPECT_EQ(
+        10, std::count(atServer.ids.begin(), atServer.ids.end(), static_cast<unsigned char>(ID_USER_PACKET_ENUM + 1)));
+    EXPECT_TRUE(Has(atServer, ID_NEW_INCOMING_CONNECTION));
+    ASSERT_EQ(1u, reports.size());
+    EXPECT_NE(std::string::npos, reports[0].find("65536 from one system")) << reports[0];
+
+    // Later drops are counted, not reported again.
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(SendBytes(pair.client, pair.server, 1000));
+    ASSERT_TRUE(PumpUntil([&] { return pair.client.GetQueuedBytes(server) == 0; }));
+    Drain(pair.server, atServer);
+    EXPECT_GT(pair.server.GetDroppedReceivedCount(), dropped);
+    EXPECT_EQ(1u, reports.size());
+}
+
+TEST(RakPeer, MessagesPastThePacketLimitAreNeitherSentNorTaken)
+{
+    Pair pair;
+    pair.server.SetMaximumPacketSize(4096);
+    ASSERT_TRUE(pair.Connect());
+    pair.client.SetMaximumPacketSize(8192);
+    EXPECT_FALSE(SendBytes(pair.client, pair.server, 8193));
+    // The server refuses what its limit does not allow; what came before still arrives.
+    ASSERT_TRUE(SendBytes(pair.client, pair.server, 4096, ID_USER_PACKET_ENUM));
+    ASSERT_TRUE(SendBytes(pair.client, pair.server, 8192, ID_USER_PACKET_ENUM + 1));
+    Received atServer;
+    ASSERT_TRUE(PumpUntil([&] {
+        Drain(pair.server, atServer);
+        return Has(atServer, ID_USER_PACKET_ENUM);
+    }));
+    const Time end = GetTime() + 300;
+    while (GetTime() < end)
+    {
+        Drain(pair.server, atServer);
+        RakSleep(1);
+    }
+    EXPECT_FALSE(Has(atServer, ID_USER_PACKET_ENUM + 1));
+    EXPECT_GT(pair.client.GetQueuedBytes(pair.server.GetInternalID()), 0u) << "never acknowledged";
 }
 
 TEST(RakPeer, SendingWithoutAConnectionFails)

@@ -10,6 +10,7 @@ ConnectionTester::ConnectionTester(const RakNet::SystemAddress& tester, unsigned
     : m_TesterAddress(tester), m_GamePort(gamePort), m_Phase(phase), m_Clock(std::move(clock))
 {
     m_StartTime = Now();
+    m_Peer.SetDropReporter([](const std::string& text) { WarningString(text); });
     if (!m_Peer.Startup(1, 0) || !m_Peer.Connect(tester.ToString(false).c_str(), tester.port, nullptr, 0))
     {
         ErrorString(FormatString("Failed to connect to connection tester at %s", tester.ToString().c_str()));

@@ -79,6 +79,7 @@ MasterServerInterface::MasterServerInterface(MemoryLabel label)
     : GlobalGameManager(label), m_QueryPeer(std::make_unique<RakNet::RakPeer>())
 {
     m_LastQueryTime = Now();
+    m_QueryPeer->SetDropReporter([](const std::string& text) { WarningString(text); });
     m_Cells.resize(8);
     for (size_t i = 0; i < 8; ++i)
         m_Cells[i].columnName = kColumns[i];

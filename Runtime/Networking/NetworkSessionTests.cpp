@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -409,6 +410,43 @@ TEST(NetworkSession, ARepeatedClientInitMakesNoSecondPlayer)
     server.ProcessDatagramForTests(init, sizeof(init));
     EXPECT_EQ(1u, server.GetPlayers().size());
     EXPECT_EQ(1, server.GetViewIDAllocator().CountBatchesOf(1));
+}
+
+TEST(NetworkSession, MessagesPastTheReceivedQueueAreDroppedWithOneWarning)
+{
+    LogCapture log;
+    NetworkSession server;
+    ASSERT_TRUE(server.InitializeServer(4, 0));
+    server.GetPeer().SetReceivedQueueLimits(64 * 1024, 16 * 1024);
+    RakNet::RakPeer flooder;
+    ASSERT_TRUE(flooder.Startup(1, 0));
+    const RakNet::SystemAddress address = server.GetPeer().GetInternalID();
+    ASSERT_TRUE(flooder.Connect("127.0.0.1", address.port, nullptr, 0));
+    ASSERT_TRUE(UpdateUntil({&server}, [&] { return flooder.IsConnected(address); }));
+    const auto flood = [&] {
+        // Pings, which the session takes without a word: only the drops speak.
+        std::vector<char> ping(1000, 0);
+        ping[0] = RakNet::ID_PING;
+        for (int i = 0; i < 100; ++i)
+            ASSERT_TRUE(flooder.Send(ping.data(), static_cast<int>(ping.size()), RakNet::HIGH_PRIORITY,
+                                     RakNet::RELIABLE_ORDERED, 0, address, false));
+        ASSERT_TRUE(UpdateUntil({}, [&] { return flooder.GetQueuedBytes(address) == 0; }));
+        server.Update();
+    };
+    const auto warnings = [&] {
+        const std::vector<LogCapture::Entry> entries = log.Entries();
+        return std::count_if(entries.begin(), entries.end(), [](const LogCapture::Entry& entry) {
+            return entry.type == LogType_Warning &&
+                   entry.message.find("arrive faster than they are handled") != std::string::npos;
+        });
+    };
+    flood();
+    const uint64_t dropped = server.GetPeer().GetDroppedReceivedCount();
+    EXPECT_GT(dropped, 0u);
+    EXPECT_EQ(1, warnings());
+    flood();
+    EXPECT_GT(server.GetPeer().GetDroppedReceivedCount(), dropped);
+    EXPECT_EQ(1, warnings());
 }
 
 TEST(NetworkSession, ThirtyTwoClientsConvergeOnEveryObservedTransform)
