@@ -69,6 +69,9 @@ bool MasterServer::SendRedirect(const RakNet::SystemAddress& to, const RakNet::S
 void MasterServer::Forget(const RakNet::SystemAddress& address)
 {
     m_Connected.erase(std::remove(m_Connected.begin(), m_Connected.end(), address), m_Connected.end());
+    m_WaitingQueries.erase(std::remove_if(m_WaitingQueries.begin(), m_WaitingQueries.end(),
+                                          [&](const WaitingQuery& query) { return query.system == address; }),
+                           m_WaitingQueries.end());
     for (auto& [name, rows] : m_Tables)
         rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const Row& row) { return row.owner == address; }),
                    rows.end());
@@ -101,6 +104,24 @@ void MasterServer::Update()
             default: break;
         }
         m_Peer.DeallocatePacket(packet);
+    }
+    AnswerWaitingQueries();
+}
+
+void MasterServer::AnswerWaitingQueries()
+{
+    for (auto query = m_WaitingQueries.begin(); query != m_WaitingQueries.end();)
+    {
+        if (m_Peer.GetTotalQueuedBytes() >= kMaxQueuedBytes)
+            return;
+        // Its last answer is still on its way: this one waits, in its place.
+        if (m_Peer.GetQueuedBytes(query->system) > 0)
+        {
+            ++query;
+            continue;
+        }
+        SendTable(query->table, query->system);
+        query = m_WaitingQueries.erase(query);
     }
 }
 
@@ -180,12 +201,24 @@ void MasterServer::Query(BitStream& in, const RakNet::Packet& packet)
     std::string tableName, password;
     if (!ReadHeader(in, tableName, password))
         return;
+    // A system asking again before it was answered gets one answer, of the table it named last.
+    for (WaitingQuery& query : m_WaitingQueries)
+        if (query.system == packet.systemAddress)
+        {
+            query.table = std::move(tableName);
+            return;
+        }
+    m_WaitingQueries.push_back({packet.systemAddress, std::move(tableName)});
+}
+
+void MasterServer::SendTable(const std::string& tableName, const RakNet::SystemAddress& to)
+{
     const auto found = m_Tables.find(tableName);
     if (found == m_Tables.end())
     {
         const unsigned char unknown = RakNet::ID_DATABASE_UNKNOWN_TABLE;
-        m_Peer.Send(reinterpret_cast<const char*>(&unknown), 1, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
-                    packet.systemAddress, false);
+        m_Peer.Send(reinterpret_cast<const char*>(&unknown), 1, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, to,
+                    false);
         return;
     }
     DataTable table;
@@ -215,5 +248,5 @@ void MasterServer::Query(BitStream& in, const RakNet::Packet& packet)
     BitStream answer;
     answer.Write(static_cast<unsigned char>(RakNet::ID_DATABASE_QUERY_REPLY));
     table.Serialize(answer);
-    SendRaw(packet.systemAddress, answer);
+    SendRaw(to, answer);
 }

@@ -6,6 +6,12 @@
 // host's GUID), and removes a host's rows when it leaves. A host changes or removes only its own
 // rows.
 //
+// A table's answer can be large and a query is small, so what one system may have the server send
+// is bounded: a system has at most one query waiting, and it is answered once everything sent to
+// that system before has been delivered (queries that come meanwhile are answered by that one
+// answer). Waiting queries are answered in the order they came, while the bytes sent and not yet
+// delivered to all systems together stay below kMaxQueuedBytes.
+//
 //   MasterServer master;
 //   master.Start(0);
 //   for (;;) master.Update();
@@ -37,6 +43,8 @@ public:
     // Tables kept: past it, a new table first makes the empty ones go. The rows of every connected
     // host together (256 of them) fill fewer.
     static constexpr size_t kMaxTables = 2048;
+    // Bytes of answers not yet delivered, to all systems together, past which the next waits.
+    static constexpr size_t kMaxQueuedBytes = 16u << 20;
 
     bool Start(unsigned short port, const char* bindAddress = nullptr);
     void Stop();
@@ -59,11 +67,20 @@ private:
     void UpdateRow(RakNet::BitStream& in, const RakNet::Packet& packet);
     void RemoveRow(RakNet::BitStream& in, const RakNet::Packet& packet);
     void Query(RakNet::BitStream& in, const RakNet::Packet& packet);
+    void AnswerWaitingQueries();
+    void SendTable(const std::string& tableName, const RakNet::SystemAddress& to);
     void Forget(const RakNet::SystemAddress& address);
     size_t RowsHeldBy(const RakNet::SystemAddress& address) const;
 
     RakNet::RakPeer m_Peer;
     std::map<std::string, std::vector<Row>> m_Tables;
     std::vector<RakNet::SystemAddress> m_Connected;
+    struct WaitingQuery
+    {
+        RakNet::SystemAddress system;
+        std::string table;
+    };
+    // At most one per system, in the order the systems asked.
+    std::vector<WaitingQuery> m_WaitingQueries;
     uint32_t m_NextRowID = 1;
 };
