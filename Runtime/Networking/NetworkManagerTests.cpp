@@ -559,6 +559,33 @@ TEST_F(NetworkInstantiateTest, TheServerAppliesAndBuffersOnlyInstantiationsInThe
         "Couldn't perform remote Network.Destroy because the network view 'AllocatedID: 40' could not be located.");
     server.ProcessDatagramForTests(destroyMissing.GetData(), destroyMissing.GetNumberOfBytesUsed());
     EXPECT_EQ(1u, s_Destroyed.size());
+
+    // Instantiations count with the sender's buffered calls: once they fill its share, the next
+    // instantiation is made but not kept.
+    BitStream filler;
+    while (filler.GetNumberOfBytesUsed() < NetworkSession::kMaxRPCBytes)
+        filler.Write(static_cast<UInt8>(0));
+    while (server.GetRPCBufferBytes() + filler.GetNumberOfBytesUsed() <= NetworkSession::kMaxBufferedRPCBytesPerPlayer)
+        server.AddRPCToBuffer("Hit", 1, NetworkViewID::Scene(1), 0, filler);
+    BitStream rest;
+    while (server.GetRPCBufferBytes() + rest.GetNumberOfBytesUsed() < NetworkSession::kMaxBufferedRPCBytesPerPlayer)
+        rest.Write(static_cast<UInt8>(0));
+    server.AddRPCToBuffer("Hit", 1, NetworkViewID::Scene(1), 0, rest);
+    ASSERT_EQ(NetworkSession::kMaxBufferedRPCBytesPerPlayer, server.GetRPCBufferBytes());
+    const BitStream more =
+        Payload(kShip, 255, {NetworkViewID::Allocated(13), NetworkViewID::Allocated(14), NetworkViewID::Allocated(15)});
+    const size_t held = NetworkSession::kMaxBufferedRPCBytesPerPlayer + more.GetNumberOfBytesUsed();
+    log.ExpectError("RPC '__RPCNetworkInstantiate' of player 1 was not added to the buffer: the player's buffered "
+                    "calls would hold " +
+                    std::to_string(held) + " bytes, more than 1048576");
+    const size_t buffered = server.GetRPCBuffer().size();
+    const BitStream another = Datagram("__RPCNetworkInstantiate", more);
+    server.ProcessDatagramForTests(another.GetData(), another.GetNumberOfBytesUsed());
+    EXPECT_EQ(buffered, server.GetRPCBuffer().size());
+    NetworkViewState* second = server.ViewIDToNetworkView(NetworkViewID::Allocated(13));
+    ASSERT_NE(nullptr, second);
+    ASSERT_NE(nullptr, second->component);
+    m_Clones.push_back(second->component->GetGameObjectPtr());
 }
 } // namespace
 

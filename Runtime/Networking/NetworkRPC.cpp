@@ -69,6 +69,13 @@ bool NetworkSession::SendRPC(const std::string& name, const NetworkViewID& viewI
     if (!WriteRPCHeader(payload, viewID, mode, relay, target))
         return false;
     payload.WriteBits(parameters.GetData(), parameters.GetNumberOfBitsUsed(), false);
+    if (payload.GetNumberOfBytesUsed() > kMaxRPCBytes)
+    {
+        LogError(FormatString("RPC '%s' was not sent: its %d bytes are more than the %d bytes a call may have",
+                              name.c_str(), static_cast<int>(payload.GetNumberOfBytesUsed()),
+                              static_cast<int>(kMaxRPCBytes)));
+        return false;
+    }
     if (m_NoSocket)
         return true;
     if (m_Role == kRoleClient)
@@ -90,6 +97,13 @@ bool NetworkSession::SendRPC(const std::string& name, const NetworkViewID& viewI
 void NetworkSession::RPCScriptCall(const std::string& name, BitStream& stream, const SystemAddress& sender,
                                    RakNet::Time timestamp)
 {
+    if (stream.GetNumberOfBytesUsed() > kMaxRPCBytes)
+    {
+        LogError(FormatString("Received RPC '%s' from %s of %d bytes, more than the %d bytes a call may have. Ignored.",
+                              name.c_str(), sender.ToString().c_str(), static_cast<int>(stream.GetNumberOfBytesUsed()),
+                              static_cast<int>(kMaxRPCBytes)));
+        return;
+    }
     NetworkViewID viewID;
     unsigned char mode = 0;
     if (!NetworkViewID::Read(viewID, stream) || !stream.ReadBits(&mode, kModeBits, true))
@@ -202,16 +216,42 @@ void NetworkSession::RelayRPCToTarget(const std::string& name, const BitStream& 
     LogError(FormatString("Couldn't relay RPC call '%s' because the player %d is not connected", name.c_str(), target));
 }
 
+size_t NetworkSession::GetRPCBufferBytes() const
+{
+    size_t bytes = 0;
+    for (const BufferedRPC& rpc : m_RPCBuffer)
+        bytes += rpc.data.GetNumberOfBytesUsed();
+    return bytes;
+}
+
 void NetworkSession::AddRPCToBuffer(const std::string& name, SInt32 sender, const NetworkViewID& viewID, UInt32 group,
                                     const BitStream& stream)
 {
-    const size_t held = static_cast<size_t>(std::count_if(
-        m_RPCBuffer.begin(), m_RPCBuffer.end(), [&](const BufferedRPC& rpc) { return rpc.sender == sender; }));
+    size_t held = 0;
+    size_t heldBytes = 0;
+    for (const BufferedRPC& rpc : m_RPCBuffer)
+        if (rpc.sender == sender)
+        {
+            ++held;
+            heldBytes += rpc.data.GetNumberOfBytesUsed();
+        }
+    const size_t bytes = stream.GetNumberOfBytesUsed();
+    std::string refusal;
     if (held >= kMaxBufferedRPCsPerPlayer)
+        refusal = FormatString("the player has %d buffered calls already", static_cast<int>(held));
+    else if (bytes > kMaxRPCBytes)
+        refusal = FormatString("its %d bytes are more than the %d bytes a call may have", static_cast<int>(bytes),
+                               static_cast<int>(kMaxRPCBytes));
+    else if (heldBytes + bytes > kMaxBufferedRPCBytesPerPlayer)
+        refusal = FormatString("the player's buffered calls would hold %d bytes, more than %d",
+                               static_cast<int>(heldBytes + bytes), static_cast<int>(kMaxBufferedRPCBytesPerPlayer));
+    else if (GetRPCBufferBytes() + bytes > kMaxBufferedRPCBytes)
+        refusal = FormatString("the buffer would hold %d bytes, more than %d",
+                               static_cast<int>(GetRPCBufferBytes() + bytes), static_cast<int>(kMaxBufferedRPCBytes));
+    if (!refusal.empty())
     {
-        LogError(FormatString("RPC '%s' of player %d was not added to the buffer: the player has %d buffered calls "
-                              "already",
-                              name.c_str(), sender, static_cast<int>(held)));
+        LogError(FormatString("RPC '%s' of player %d was not added to the buffer: %s", name.c_str(), sender,
+                              refusal.c_str()));
         return;
     }
     BufferedRPC rpc;

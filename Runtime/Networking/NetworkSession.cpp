@@ -79,6 +79,7 @@ NetworkSession::NetworkSession()
 {
     m_Peer.SetOccasionalPing(true);
     m_Peer.SetDropReporter([](const std::string& text) { WarningString(text); });
+    m_Peer.SetMaximumPacketSize(kMaxMessageBytes);
     m_Peer.RegisterAsRemoteProcedureCall(
         "__RPCRequestViewIDBatch",
         [this](BitStream&, const SystemAddress& sender, RakNet::Time) { RPCRequestViewIDBatch(sender); });

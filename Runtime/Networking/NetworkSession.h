@@ -213,9 +213,17 @@ public:
         kRPCPlayer = 3,
         kRPCBuffered = 4,
     };
-    // Calls one sender may keep in the buffer; later buffered calls of that player are relayed but
-    // not kept, so clients cannot grow what every joining player is sent without bound.
+    // What the buffer keeps is bounded, so that clients cannot grow what the server holds and what
+    // it sends every joining player without bound: calls one sender may keep and their bytes, and
+    // the bytes of the whole buffer (a joiner's replay is at most that). A buffered call past a
+    // bound is relayed but not kept; network instantiations count with the sender's calls. A call
+    // longer than kMaxRPCBytes is refused whole, and the peer takes no message longer than
+    // kMaxMessageBytes.
     static constexpr size_t kMaxBufferedRPCsPerPlayer = 512;
+    static constexpr size_t kMaxBufferedRPCBytesPerPlayer = 1u << 20;
+    static constexpr size_t kMaxBufferedRPCBytes = 4u << 20;
+    static constexpr size_t kMaxRPCBytes = 64u << 10;
+    static constexpr size_t kMaxMessageBytes = 256u << 10;
     void SetRPCInvoker(RPCInvoker invoker) { m_RPCInvoker = std::move(invoker); }
     // Registers a script method name with the peer, arriving calls going to RPCScriptCall.
     void RegisterScriptRPC(const std::string& name);
@@ -232,6 +240,8 @@ public:
     // On a client a request to the server; on the server the buffered calls that match leave.
     void RemoveRPCs(SInt32 player, const NetworkViewID& viewID, UInt32 groupMask);
     const std::vector<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
+    // Bytes of the buffered calls' payloads.
+    size_t GetRPCBufferBytes() const;
     // Writes a call's header: view ID, mode bits, and for mode 3 the relay flag and target.
     static bool WriteRPCHeader(RakNet::BitStream& out, const NetworkViewID& viewID, int mode, bool relay,
                                SInt32 target);

@@ -841,6 +841,71 @@ TEST(NetworkRPC, ClientsPruneOnlyTheirOwnCallsAndEachPlayersBufferIsCapped)
     server.RemoveView(view);
 }
 
+// A buffered call to the scene view 1 whose payload has exactly the bytes given.
+BitStream CallOfBytes(size_t bytes)
+{
+    BitStream payload;
+    NetworkSession::WriteRPCHeader(payload, NetworkViewID::Scene(1),
+                                   NetworkSession::kRPCAll | NetworkSession::kRPCBuffered, false, 0);
+    while (payload.GetNumberOfBytesUsed() < bytes)
+        payload.Write(static_cast<UInt8>(0x5A));
+    return payload;
+}
+
+TEST(NetworkRPC, TheBufferIsBoundedInBytesPerCallPerPlayerAndInAll)
+{
+    LogCapture log;
+    NetworkSession server;
+    server.InitializeServerForTests();
+    CallLog calls;
+    server.SetRPCInvoker(calls.Invoker());
+    server.RegisterScriptRPC("Hit");
+    NetworkViewState view;
+    server.AddView(view);
+    server.SetViewID(view, NetworkViewID::Scene(1));
+    const auto arrive = [&](size_t bytes) {
+        BitStream message;
+        RakNet::RakPeer::WriteRPCMessage("Hit", CallOfBytes(bytes), 0, nullptr, message);
+        server.ProcessDatagramForTests(message.GetData(), message.GetNumberOfBytesUsed());
+    };
+    constexpr size_t kCall = NetworkSession::kMaxRPCBytes;
+
+    // Past the call's bound: refused whole, neither run nor kept.
+    log.ExpectError("Received RPC 'Hit' from 127.0.0.1:40000 of 65537 bytes, more than the 65536 bytes a call may "
+                    "have. Ignored.");
+    arrive(kCall + 1);
+    EXPECT_TRUE(calls.calls.empty());
+    EXPECT_TRUE(server.GetRPCBuffer().empty());
+
+    // Sixteen calls of the largest size fill the player's share; the next one runs but is not kept.
+    for (int i = 0; i < 16; ++i)
+        arrive(kCall);
+    EXPECT_EQ(NetworkSession::kMaxBufferedRPCBytesPerPlayer, server.GetRPCBufferBytes());
+    log.ExpectError("RPC 'Hit' of player 1 was not added to the buffer: the player's buffered calls would hold "
+                    "1114112 bytes, more than 1048576");
+    arrive(kCall);
+    EXPECT_EQ(17u, calls.calls.size());
+    EXPECT_EQ(16u, server.GetRPCBuffer().size());
+
+    // Other senders fill the rest of the buffer; then nobody's call is kept, the server's neither.
+    for (SInt32 sender = 2; sender <= 4; ++sender)
+        for (int i = 0; i < 16; ++i)
+            server.AddRPCToBuffer("Hit", sender, NetworkViewID::Scene(1), 0, CallOfBytes(kCall));
+    EXPECT_EQ(NetworkSession::kMaxBufferedRPCBytes, server.GetRPCBufferBytes());
+    log.ExpectError("RPC 'Hit' of player 0 was not added to the buffer: the buffer would hold 4194404 bytes, more than "
+                    "4194304");
+    server.AddRPCToBuffer("Hit", 0, NetworkViewID::Scene(1), 0, CallOfBytes(100));
+    EXPECT_EQ(NetworkSession::kMaxBufferedRPCBytes, server.GetRPCBufferBytes());
+
+    // A call this peer would send past the bound is not sent.
+    BitStream parameters;
+    while (parameters.GetNumberOfBytesUsed() < kCall)
+        parameters.Write(static_cast<UInt8>(1));
+    log.ExpectError("RPC 'Hit' was not sent: its 65539 bytes are more than the 65536 bytes a call may have");
+    EXPECT_FALSE(server.SendRPC("Hit", NetworkViewID::Scene(1), NetworkSession::kRPCAll, 0, parameters));
+    server.RemoveView(view);
+}
+
 TEST(NetworkSession, AnUpdateReturnsWhileAPeerKeepsSending)
 {
     // Each message of the flooding peer takes its handler a while (as a script's call may): the
