@@ -390,10 +390,16 @@ void RakPeer::PushBackPacket(const unsigned char* data, size_t length, const Sys
 
 RakPeer::Connection* RakPeer::FindLocked(const SystemAddress& address) const
 {
+    // A system may have a connection that is closing beside a new one: the new one is the one meant.
+    Connection* closing = nullptr;
     for (const auto& connection : m_Connections)
         if (connection->address == address)
-            return connection.get();
-    return nullptr;
+        {
+            if (!connection->closing)
+                return connection.get();
+            closing = connection.get();
+        }
+    return closing;
 }
 
 bool RakPeer::Connect(const char* host, unsigned short port, const char* password, int passwordLength)
@@ -409,10 +415,19 @@ bool RakPeer::Connect(const char* host, unsigned short port, const char* passwor
     SystemAddress target;
     target.binaryAddress = address.host;
     target.port = port;
-    if (FindLocked(target) != nullptr)
+    if (Connection* existing = FindLocked(target))
     {
-        QueueLocked(ID_ALREADY_CONNECTED, target, UNASSIGNED_RAKNET_GUID);
-        return true;
+        if (!existing->closing)
+        {
+            QueueLocked(ID_ALREADY_CONNECTED, target, UNASSIGNED_RAKNET_GUID);
+            return true;
+        }
+        // A connection we closed that the other side has not yet acknowledged: a new one replaces
+        // it rather than waiting for the transport to give up on it.
+        const auto found = std::find_if(m_Connections.begin(), m_Connections.end(),
+                                        [&](const std::unique_ptr<Connection>& c) { return c.get() == existing; });
+        enet_peer_reset(existing->peer);
+        m_Connections.erase(found);
     }
     ENetPeer* peer = enet_host_connect(m_Host, &address, kChannelCount, 0);
     if (peer == nullptr)
@@ -431,14 +446,22 @@ bool RakPeer::Connect(const char* host, unsigned short port, const char* passwor
 void RakPeer::CloseConnection(const SystemAddress& target, bool sendNotification)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    Connection* connection = FindLocked(target);
-    if (connection == nullptr || connection->closing)
+    const auto found = std::find_if(m_Connections.begin(), m_Connections.end(),
+                                    [&](const std::unique_ptr<Connection>& c) { return c->address == target; });
+    if (found == m_Connections.end() || (*found)->closing)
         return;
-    connection->closing = true;
-    if (sendNotification)
-        enet_peer_disconnect_later(connection->peer, kNotifiedDisconnect);
+    Connection& connection = **found;
+    connection.closing = true;
+    if (sendNotification && connection.established)
+        enet_peer_disconnect_later(connection.peer, kNotifiedDisconnect);
     else
-        enet_peer_disconnect_now(connection->peer, 0);
+    {
+        // The transport reports no disconnection for a connection it drops at once (nor for one
+        // still being made): its record goes now, or it would stay with a slot that another
+        // connection takes next.
+        enet_peer_disconnect_now(connection.peer, 0);
+        m_Connections.erase(found);
+    }
 }
 
 bool RakPeer::IsConnected(const SystemAddress& target) const

@@ -369,6 +369,8 @@ void NetworkSession::ProcessPacket(int type)
         case RakNet::ID_NEW_INCOMING_CONNECTION:
             if (m_Tester && sender == m_Tester->GetTesterAddress())
             {
+                // Its arrival is the answer: the connection itself would only keep a slot.
+                m_Peer.CloseConnection(sender, true);
                 m_Tester->ConnectedBack();
                 m_TesterStatus = m_Tester->GetStatus();
             }
