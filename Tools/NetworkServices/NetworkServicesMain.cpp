@@ -1,6 +1,8 @@
-// orvex-network-services SERVICE [PORT] [ADDRESS]: serves one of the legacy networking's services
-// until it is stopped (SIGINT or SIGTERM). SERVICE, with its default port: "tester" (10737),
-// "master" (23466), "facilitator" (50005) or "proxy" (10746). ADDRESS defaults to 127.0.0.1.
+// orvex-network-services SERVICE [PORT] [ADDRESS] [FIRST-LAST]: serves one of the legacy
+// networking's services until it is stopped (SIGINT or SIGTERM). SERVICE, with its default port:
+// "tester" (10737), "master" (23466), "facilitator" (50005) or "proxy" (10746). ADDRESS defaults to
+// 127.0.0.1. FIRST-LAST, for the proxy only: the relay ports it hands out (by default the ports
+// after its own).
 #include "Tools/NetworkServices/ConnectionTesterServer.h"
 #include "Tools/NetworkServices/MasterServer.h"
 #include "Tools/NetworkServices/NatFacilitator.h"
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -54,7 +57,8 @@ int main(int argc, char** argv)
             chosen = &known;
     if (chosen == nullptr)
     {
-        std::fprintf(stderr, "usage: orvex-network-services tester|master|facilitator|proxy [PORT] [ADDRESS]\n");
+        std::fprintf(stderr,
+                     "usage: orvex-network-services tester|master|facilitator|proxy [PORT] [ADDRESS] [FIRST-LAST]\n");
         return 2;
     }
     const long port = argc > 2 ? std::strtol(argv[2], nullptr, 10) : chosen->port;
@@ -82,5 +86,17 @@ int main(int argc, char** argv)
         return Serve(facilitator, chosen->name, port, address);
     }
     RelayProxy proxy;
+    if (argc > 4)
+    {
+        char* end = nullptr;
+        const long first = std::strtol(argv[4], &end, 10);
+        const long last = end != nullptr && *end == '-' ? std::strtol(end + 1, &end, 10) : -1;
+        if (end == nullptr || *end != '\0' || first < 1 || last < first || last > 0xFFFF ||
+            !proxy.SetRelayPortRange(static_cast<unsigned short>(first), static_cast<unsigned short>(last)))
+        {
+            std::fprintf(stderr, "orvex-network-services: %s is no range of relay ports (FIRST-LAST)\n", argv[4]);
+            return 2;
+        }
+    }
     return Serve(proxy, chosen->name, port, address);
 }

@@ -14,13 +14,57 @@ bool RelayProxy::Start(unsigned short port, const char* bindAddress)
 {
     if (!m_Peer.Startup(64, port, bindAddress))
         return false;
-    m_NextRelayPort = static_cast<unsigned short>(m_Peer.GetInternalID().port + 1);
+    if (!m_RangeSet)
+    {
+        const unsigned short own = m_Peer.GetInternalID().port;
+        m_FirstRelayPort = own < 0xFFFF ? static_cast<unsigned short>(own + 1) : 1024;
+        m_LastRelayPort = own < 0xFFFF ? 0xFFFF : static_cast<unsigned short>(0xFFFE);
+        m_NextRelayPort = m_FirstRelayPort;
+    }
     return true;
+}
+
+bool RelayProxy::SetRelayPortRange(unsigned short first, unsigned short last)
+{
+    if (first == 0 || last < first)
+        return false;
+    m_FirstRelayPort = first;
+    m_LastRelayPort = last;
+    m_NextRelayPort = first;
+    m_RangeSet = true;
+    return true;
+}
+
+unsigned short RelayProxy::GetRelayPort(const RakNet::SystemAddress& server) const
+{
+    const auto found = m_Servers.find(server);
+    return found != m_Servers.end() ? found->second : 0;
+}
+
+unsigned short RelayProxy::TakeRelayPort()
+{
+    const unsigned count = static_cast<unsigned>(m_LastRelayPort - m_FirstRelayPort) + 1;
+    unsigned short candidate =
+        m_NextRelayPort < m_FirstRelayPort || m_NextRelayPort > m_LastRelayPort ? m_FirstRelayPort : m_NextRelayPort;
+    for (unsigned tried = 0; tried < count; ++tried)
+    {
+        const unsigned short port = candidate;
+        candidate = port == m_LastRelayPort ? m_FirstRelayPort : static_cast<unsigned short>(port + 1);
+        if (m_UsedPorts.insert(port).second)
+        {
+            m_NextRelayPort = candidate;
+            return port;
+        }
+    }
+    return 0;
 }
 
 void RelayProxy::Stop()
 {
     m_Peer.Shutdown(0);
+    m_Servers.clear();
+    m_UsedPorts.clear();
+    m_ClientServer.clear();
 }
 
 void RelayProxy::Forward(const RakNet::SystemAddress& to, const unsigned char* data, unsigned int length)
@@ -50,8 +94,11 @@ void RelayProxy::Forget(const RakNet::SystemAddress& address)
         Relay(client->second, address, &left, 1);
         m_ClientServer.erase(client);
     }
-    if (m_Servers.erase(address) == 0)
+    const auto server = m_Servers.find(address);
+    if (server == m_Servers.end())
         return;
+    m_UsedPorts.erase(server->second);
+    m_Servers.erase(server);
     for (auto it = m_ClientServer.begin(); it != m_ClientServer.end();)
     {
         if (it->second == address)
@@ -82,9 +129,11 @@ void RelayProxy::Update()
                 unsigned short port = 0;
                 if (!m_NoPorts)
                 {
+                    // A server asking again keeps its port; one that gets none is no server here.
                     const auto known = m_Servers.find(from);
-                    port = known != m_Servers.end() ? known->second : m_NextRelayPort++;
-                    m_Servers[from] = port;
+                    port = known != m_Servers.end() ? known->second : TakeRelayPort();
+                    if (port != 0)
+                        m_Servers[from] = port;
                 }
                 RakNet::BitStream reply;
                 reply.Write(kProxyServerInit);

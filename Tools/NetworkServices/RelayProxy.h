@@ -6,6 +6,10 @@
 // that client. A client's messages reach only the server it named, a server's only its own clients.
 // The proxy never needs a password: it drops a password that a client init would carry.
 //
+// Relay ports come from a range (by default from the port after the proxy's own to 65535); a
+// server's port is free again once it leaves, and a server that finds every port of the range in
+// use is answered port 0 (none available).
+//
 //   RelayProxy proxy;
 //   proxy.Start(0);
 //   for (;;) proxy.Update();
@@ -15,6 +19,7 @@
 #include "Platform/RakNet/RakPeer.h"
 
 #include <map>
+#include <set>
 
 class RelayProxy
 {
@@ -25,7 +30,14 @@ public:
     RakNet::SystemAddress GetAddress() const { return m_Peer.GetInternalID(); }
     // Answers every server init with relay port 0 (no port available).
     void SetNoPortsAvailable(bool none) { m_NoPorts = none; }
+    // The relay ports handed out, first to last (both in the range; first not 0). False for an
+    // empty range. Before or after Start, for the servers that come next.
+    bool SetRelayPortRange(unsigned short first, unsigned short last);
     size_t GetClientCount() const { return m_ClientServer.size(); }
+    size_t GetServerCount() const { return m_Servers.size(); }
+    // The relay port of a registered server, 0 for none.
+    unsigned short GetRelayPort(const RakNet::SystemAddress& server) const;
+    RakNet::RakPeer& GetPeer() { return m_Peer; }
 
 private:
     struct AddressLess
@@ -39,10 +51,18 @@ private:
                unsigned int length);
     void Forward(const RakNet::SystemAddress& to, const unsigned char* data, unsigned int length);
     void Forget(const RakNet::SystemAddress& address);
+    // A port of the range no server has, 0 when there is none.
+    unsigned short TakeRelayPort();
 
     RakNet::RakPeer m_Peer;
     std::map<RakNet::SystemAddress, unsigned short, AddressLess> m_Servers; // server -> relay port
     std::map<RakNet::SystemAddress, RakNet::SystemAddress, AddressLess> m_ClientServer;
+    std::set<unsigned short> m_UsedPorts;
+    unsigned short m_FirstRelayPort = 0;
+    unsigned short m_LastRelayPort = 0;
+    bool m_RangeSet = false;
+    // Where the search for a free port starts: after the one handed out last, so that a port is
+    // not handed out again at once to the next server.
     unsigned short m_NextRelayPort = 0;
     bool m_NoPorts = false;
 };

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,73 @@ TEST(RelayProxy, AProxyWithoutPortsKeepsThePreviousRelayPort)
         },
         [&] { return server.heard.Has("OnServerInitialized(-1)"); }));
     EXPECT_EQ(0, server.session.GetRelayPort());
+    proxy.Stop();
+}
+
+TEST(RelayProxy, RelayPortsComeBackWhenServersLeave)
+{
+    RelayProxy proxy;
+    ASSERT_TRUE(proxy.SetRelayPortRange(41000, 41003));
+    ASSERT_TRUE(proxy.Start(0));
+    // Servers that register and leave, told to the proxy as its peer would tell it.
+    RakNet::RakPeer& peer = proxy.GetPeer();
+    const auto server = [](unsigned index) {
+        return RakNet::SystemAddress{0x0100007Fu + (index / 60000 << 8), static_cast<UInt16>(1 + index % 60000),
+                                     0xFFFF};
+    };
+    const auto arrive = [&](unsigned index, unsigned char id) {
+        BitStream message;
+        message.Write(id);
+        if (id == NetworkSession::kProxyServerInit)
+            message.Write(static_cast<int32_t>(1));
+        peer.PushBackPacket(message.GetData(), message.GetNumberOfBytesUsed(), server(index), RakNet::RakNetGUID());
+    };
+    const auto registerServer = [&](unsigned index) {
+        arrive(index, NetworkSession::kProxyServerInit);
+        proxy.Update();
+        return proxy.GetRelayPort(server(index));
+    };
+    const auto leave = [&](unsigned index) {
+        arrive(index, RakNet::ID_DISCONNECTION_NOTIFICATION);
+        proxy.Update();
+    };
+
+    // The whole range in use: the next server gets none; one leaving makes its port free.
+    std::set<unsigned short> ports;
+    for (unsigned i = 0; i < 4; ++i)
+        ports.insert(registerServer(i));
+    EXPECT_EQ((std::set<unsigned short>{41000, 41001, 41002, 41003}), ports);
+    EXPECT_EQ(0, registerServer(4));
+    EXPECT_EQ(4u, proxy.GetServerCount());
+    leave(2);
+    EXPECT_EQ(41002, registerServer(4));
+
+    // Seventy thousand servers in turn, two at a time, over four ports.
+    for (unsigned i = 5; i < 70005; ++i)
+    {
+        leave(i - 2);
+        const unsigned short port = registerServer(i);
+        ASSERT_GE(port, 41000) << i;
+        ASSERT_LE(port, 41003) << i;
+        ASSERT_NE(port, proxy.GetRelayPort(server(i - 1))) << i;
+    }
+    for (unsigned i : {0u, 1u, 70003u, 70004u})
+        leave(i);
+    ASSERT_EQ(0u, proxy.GetServerCount());
+
+    // And a real server still gets a port of the range.
+    ProxiedPeer last;
+    ASSERT_TRUE(last.session.InitializeServer(8, 0));
+    last.session.SetUseProxy(true, proxy.GetAddress());
+    ASSERT_TRUE(last.session.ConnectToProxyAsServer());
+    ASSERT_TRUE(RunProxyUntil(
+        [&] {
+            proxy.Update();
+            last.session.Update();
+        },
+        [&] { return last.heard.Has("OnServerInitialized(-2)"); }));
+    EXPECT_GE(last.session.GetRelayPort(), 41000);
+    EXPECT_LE(last.session.GetRelayPort(), 41003);
     proxy.Stop();
 }
 
