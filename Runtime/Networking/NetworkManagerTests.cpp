@@ -214,6 +214,70 @@ TEST_F(NetworkManagerTest, AnObservedTransformFollowsItsServerOverLoopback)
     client.RemoveView(remoteView->GetState());
 }
 
+TEST_F(NetworkManagerTest, AStateThatCannotBeReadWholeLeavesTheTransformAsItWas)
+{
+    LogCapture log;
+    NetworkManager& manager = InstallManager();
+    NetworkSession& server = manager.GetSession();
+    server.InitializeServerForTests(); // player 1 holds the IDs 0 to 49
+    NetworkView& view = NewView("mirror", 1);
+    view.SetViewID(NetworkViewID::Allocated(10));
+    Transform& transform = *view.GetGameObject().QueryTransform();
+    transform.SetLocalPosition(Vector3f(5, 5, 5));
+
+    // What the owner would send: the transform's ten values as deltas over the last state.
+    std::vector<UInt8> sent;
+    const auto message = [&](UInt8 id, const Vector3f& position, size_t keptBytes) {
+        RakNet::BitStream stream;
+        stream.Write(id);
+        NetworkViewID::Allocated(10).Write(stream);
+        float p[3] = {position.x, position.y, position.z};
+        float r[4] = {0, 0, 0, 1};
+        float scale[3] = {1, 1, 1};
+        std::vector<UInt8> next;
+        const std::vector<UInt8> previous = id == NetworkSession::kStateInitial ? std::vector<UInt8>() : sent;
+        {
+            StatePacker packer(stream, &next, previous.data(), static_cast<int>(previous.size()), false);
+            packer.SerializeVector3(p, 0.00001F);
+            packer.SerializeQuaternion(r, 0.0001F);
+            packer.SerializeVector3(scale, 0.00001F);
+        }
+        if (keptBytes == 0)
+            sent = next;
+        std::vector<unsigned char> bytes(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
+        if (keptBytes != 0)
+            bytes.resize(keptBytes);
+        return bytes;
+    };
+    struct Case
+    {
+        const char* what;
+        UInt8 id;
+        Vector3f position;
+        size_t keptBytes; // 0: whole
+        Vector3f expected;
+    };
+    const Case cases[] = {
+        {"a cut initial state", NetworkSession::kStateInitial, Vector3f(1, 2, 3), 6, Vector3f(5, 5, 5)},
+        {"a whole initial state", NetworkSession::kStateInitial, Vector3f(1, 2, 3), 0, Vector3f(1, 2, 3)},
+        {"a cut update", NetworkSession::kStateUpdate, Vector3f(7, 2, 9), 6, Vector3f(1, 2, 3)},
+        {"a whole update", NetworkSession::kStateUpdate, Vector3f(7, 2, 4), 0, Vector3f(7, 2, 4)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.keptBytes != 0)
+            log.ExpectError(std::string(c.id == NetworkSession::kStateInitial ? "Initial state" : "State update") +
+                            " for view ID AllocatedID: 10 from player 1 could not be read whole. Dropped.");
+        const std::vector<unsigned char> bytes = message(c.id, c.position, c.keptBytes);
+        server.ProcessDatagramForTests(bytes.data(), bytes.size());
+        EXPECT_EQ(c.expected, transform.GetLocalPosition());
+        EXPECT_EQ(Vector3f(1, 1, 1), transform.GetLocalScale());
+        // Nothing is taken from a cut state: neither the initial state's arrival nor a new base.
+        EXPECT_EQ(c.id == NetworkSession::kStateUpdate || c.keptBytes == 0, view.GetState().initialStateReceived);
+    }
+}
+
 TEST_F(NetworkManagerTest, SceneIDsAreNumberedOverAllLoadedViewsAndRepeatsAreFixed)
 {
     NetworkSession& session = InstallManager().GetSession();

@@ -1008,12 +1008,8 @@ void NetworkSession::ReceiveStateUpdate(const SystemAddress& sender)
 
 void NetworkSession::ExecuteStateUpdate(NetworkViewState& view, UInt8 messageID, const NetworkMessageInfoRecord& info)
 {
-    if (messageID == kStateInitial)
-    {
-        view.initialStateReceived = true;
-        view.lastReceivedState.clear();
-    }
-    else if (view.stateSynchronization == 1 && !view.initialStateReceived)
+    const bool initial = messageID == kStateInitial;
+    if (!initial && view.stateSynchronization == 1 && !view.initialStateReceived)
     {
         LogError(FormatString(
             "Received state update for view ID %s but no initial state has ever been sent. Ignoring message.\n",
@@ -1025,19 +1021,33 @@ void NetworkSession::ExecuteStateUpdate(NetworkViewState& view, UInt8 messageID,
         LogString("Receiving state for an object whose network view exists but the observed object no longer exists");
         return;
     }
+    // An update that cannot be read whole is dropped: the observed object takes values only from a
+    // whole one, and the next delta is read against the last state that was.
+    bool whole = false;
     if (view.stateSynchronization == 1)
     {
-        const std::vector<UInt8> previous = view.lastReceivedState;
+        const std::vector<UInt8> previous = initial ? std::vector<UInt8>() : view.lastReceivedState;
         std::vector<UInt8> newState(previous.size(), 0);
         StatePacker packer(m_Work, &newState, previous.data(), static_cast<int>(previous.size()), true);
         view.observed->SerializeState(packer, info);
-        view.lastReceivedState = std::move(newState);
+        whole = packer.Ok();
+        if (whole)
+            view.lastReceivedState = std::move(newState);
     }
     else
     {
         StatePacker packer(m_Work, true);
         view.observed->SerializeState(packer, info);
+        whole = packer.Ok();
     }
+    if (!whole)
+    {
+        LogError(FormatString("%s for view ID %s from player %d could not be read whole. Dropped.",
+                              initial ? "Initial state" : "State update", view.viewID.ToString().c_str(), info.sender));
+        return;
+    }
+    if (initial)
+        view.initialStateReceived = true;
     LogFull(FormatString("Received state update for view ID %s\n", view.viewID.ToString().c_str()));
 }
 

@@ -180,8 +180,8 @@ Quaternionf NormalizedOrIdentity(const Quaternionf& q)
     return Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
 }
 
-// A legacy Animation's states in the provider's order: enabled, weight and time of each. Reading
-// starts from the states as they are, so a value the stream lacks keeps its current one.
+// A legacy Animation's states in the provider's order: enabled, weight and time of each. Only a
+// state read whole is applied.
 bool SerializeAnimationState(Behaviour& observed, StatePacker& packer)
 {
     IAnimationStateNetworkProvider* provider = GetIAnimationStateNetworkProvider();
@@ -200,7 +200,7 @@ bool SerializeAnimationState(Behaviour& observed, StatePacker& packer)
         packer.SerializeFloat(state.weight, 0.01F);
         packer.SerializeFloat(state.time, 0.01F);
     }
-    if (packer.IsReading())
+    if (packer.IsReading() && packer.Ok())
         provider->SetStates(animation, states.data(), count);
     return packer.HasChanged();
 }
@@ -264,7 +264,7 @@ bool NetworkView::SerializeState(StatePacker& packer, const NetworkMessageInfoRe
     packer.SerializeVector3(p, 0.00001F);
     packer.SerializeQuaternion(r, 0.0001F);
     packer.SerializeVector3(s, 0.00001F);
-    if (packer.IsReading())
+    if (packer.IsReading() && packer.Ok())
     {
         const Vector3f newPosition(p[0], p[1], p[2]);
         const Quaternionf newRotation = NormalizedOrIdentity(Quaternionf(r[0], r[1], r[2], r[3]));

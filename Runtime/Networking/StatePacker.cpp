@@ -86,7 +86,10 @@ void StatePacker::SerializeViewID(NetworkViewID& value)
     {
         if (m_Reading)
         {
-            if (!NetworkViewID::Read(value, m_Stream))
+            NetworkViewID read;
+            if (NetworkViewID::Read(read, m_Stream))
+                value = read;
+            else
                 m_Ok = false;
         }
         else if (value.Write(m_Stream))
@@ -131,8 +134,11 @@ void StatePacker::SerializeString(std::string& value)
     {
         if (m_Reading)
         {
-            if (!RakNet::DecodeString(value, kMaxStringCharacters, m_Stream))
-                value.clear();
+            std::string read;
+            if (RakNet::DecodeString(read, kMaxStringCharacters, m_Stream))
+                value = std::move(read);
+            else
+                m_Ok = false;
         }
         else
         {
@@ -154,7 +160,10 @@ void StatePacker::SerializeString(std::string& value)
     {
         bool changedBit = false;
         if (ReadChangeBit(changedBit) && changedBit && !RakNet::DecodeString(result, kMaxStringCharacters, m_Stream))
+        {
+            m_Ok = false;
             result = previous;
+        }
         value = result;
     }
     else if (value == previous)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace
@@ -148,16 +150,70 @@ TEST(StatePacker, AnExhaustedDeltaReaderKeepsThePreviousValuesAndClearsOk)
     EXPECT_FALSE(second.Ok());
 }
 
-TEST(StatePacker, PlainReadsOfDamagedDataClearOk)
+TEST(StatePacker, EachDamagedReadAloneClearsOkAndKeepsTheValue)
 {
-    const unsigned char bytes[2] = {0xFF, 0xFF};
-    BitStream stream(bytes, sizeof(bytes));
-    StatePacker reader(stream, true);
-    std::string text = "x";
-    reader.SerializeString(text); // a length of 65535 with nothing behind it
-    EXPECT_EQ("", text);
-    SInt32 value = 3;
-    reader.SerializeInt(value);
-    EXPECT_FALSE(reader.Ok());
+    // A string length of 65535 with nothing behind it, and a stream one bit short of everything.
+    const unsigned char longString[2] = {0xFF, 0xFF};
+    const unsigned char oneBit[1] = {0x80};
+    struct Case
+    {
+        const char* what;
+        bool delta;
+        const unsigned char* bytes;
+        size_t size;
+        size_t bits;
+        std::function<bool(StatePacker&)> read; // true when the value was kept
+    };
+    const Case cases[] = {
+        {"plain string", false, longString, 2, 16,
+         [](StatePacker& packer) {
+             std::string text = "kept";
+             packer.SerializeString(text);
+             return text == "kept";
+         }},
+        {"delta string", true, longString, 2, 16,
+         [](StatePacker& packer) {
+             std::string text = "kept";
+             packer.SerializeString(text);
+             return text.empty(); // the previous state's, which is empty
+         }},
+        {"plain int", false, oneBit, 1, 1,
+         [](StatePacker& packer) {
+             SInt32 value = 3;
+             packer.SerializeInt(value);
+             return value == 3;
+         }},
+        {"plain view ID", false, oneBit, 1, 1,
+         [](StatePacker& packer) {
+             NetworkViewID id = NetworkViewID::Scene(4);
+             packer.SerializeViewID(id);
+             return id == NetworkViewID::Scene(4);
+         }},
+        {"plain bool", false, oneBit, 1, 0,
+         [](StatePacker& packer) {
+             bool value = true;
+             packer.SerializeBool(value);
+             return value;
+         }},
+        {"plain bytes", false, oneBit, 1, 1,
+         [](StatePacker& packer) {
+             UInt8 bytes[2] = {7, 7};
+             SInt32 length = 2;
+             packer.SerializeBytes(bytes, length);
+             return bytes[0] == 7;
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        BitStream stream;
+        stream.WriteBits(c.bytes, c.bits, false);
+        std::vector<UInt8> next;
+        StatePacker delta(stream, &next, nullptr, 0, true);
+        StatePacker plain(stream, true);
+        StatePacker& reader = c.delta ? delta : plain;
+        EXPECT_TRUE(c.read(reader));
+        EXPECT_FALSE(reader.Ok());
+    }
 }
 } // namespace
