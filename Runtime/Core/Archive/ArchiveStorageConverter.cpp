@@ -29,7 +29,7 @@ const int kLevel = 1;
 ArchiveStorageConverter::ArchiveStorageConverter(IArchiveStorageConverterListener* listener, bool threaded)
     : m_Listener(listener), m_InputTotal(0), m_Consumed(0), m_Reader(nullptr), m_Required(0), m_Processed(0), m_End(0),
       m_HeaderRead(false), m_DirectoryReported(false), m_CopyOutput(nullptr), m_Writer(nullptr), m_ChunkSize(0),
-      m_Threaded(threaded), m_Failed(false)
+      m_Threaded(threaded), m_Failed(false), m_Stopping(false), m_Abandoned(false)
 {
     using namespace ArchiveStorageConverterDetail;
     m_InputData = ORVEX_NEW(RingBufferMemoryFileData, kMemFile)(kMemFile, kInputBlockSize);
@@ -40,11 +40,13 @@ ArchiveStorageConverter::ArchiveStorageConverter(IArchiveStorageConverterListene
 
 ArchiveStorageConverter::~ArchiveStorageConverter()
 {
+    m_Abandoned = true;
     StopWorker();
     ORVEX_DELETE(m_CopyOutput, kMemFile);
     ORVEX_DELETE(m_Writer, kMemFile);
     if (m_Reader != nullptr)
     {
+        m_Reader->SetStopFlag(nullptr);
         m_Reader->Close();
         m_Reader->Release();
     }
@@ -62,9 +64,11 @@ void ArchiveStorageConverter::StopWorker()
 {
     if (!m_Worker.IsRunning())
         return;
+    m_Stopping = true;
     m_Worker.SignalQuit();
     m_InputArrived.Signal();
     m_Worker.WaitForExit();
+    m_Stopping = false;
 }
 
 void ArchiveStorageConverter::DropInput()
@@ -166,6 +170,7 @@ int ArchiveStorageConverter::ReadHeader()
         reader->Release();
         return result;
     }
+    reader->SetStopFlag(&m_Abandoned);
     m_Reader = reader;
     m_Processed = 0;
     m_End = reader->GetStreamSize();
@@ -236,6 +241,8 @@ int ArchiveStorageConverter::CopyBytes()
     m_Buffer.resize_uninitialized(size_t(kCopyPieceSize));
     while (m_Processed < m_End)
     {
+        if (m_Stopping)
+            return kStepNeedsInput;
         const UInt64 count =
             m_InputData->Read(m_Processed, std::min(kCopyPieceSize, m_End - m_Processed), m_Buffer.data());
         if (count == 0)
@@ -255,6 +262,8 @@ int ArchiveStorageConverter::Recompress()
     m_Buffer.resize_uninitialized(m_ChunkSize);
     while (m_Processed < m_End)
     {
+        if (m_Stopping)
+            return kStepNeedsInput;
         // Reads stop at block ends, so that the input of one block is dropped before the next one
         // is needed; they start only once the input holds what the block needs.
         UInt64 from, to;

@@ -3,7 +3,9 @@
 // as soon as its header, blocks info and directory are in, asks the listener where to write it,
 // then copies it byte for byte when its blocks can stay as they are, or recompresses it through an
 // ArchiveStorageWriter. Processing runs inside Feed, or on a worker thread that Feed starts and
-// wakes; with a worker, Feed waits while the unprocessed input fills its window.
+// wakes; with a worker, Feed waits while the unprocessed input fills its window. The worker stops
+// between pieces of its work when it is told to (Finish goes on with the rest itself); a converter
+// that goes away stops it within one slice of a block's decoding, whatever input is still queued.
 //   ArchiveStorageConverter converter(&listener, true);
 //   while (download) converter.Feed(bytes, count);   // -1: give up
 //   converter.Finish(&crc);
@@ -111,4 +113,6 @@ private:
     Semaphore m_InputArrived; // Feed wakes the worker waiting for input
     bool m_Threaded;
     std::atomic<bool> m_Failed;
+    std::atomic<bool> m_Stopping;  // the worker leaves at the next piece
+    std::atomic<bool> m_Abandoned; // the converter goes: a block's decoding stops too
 };

@@ -521,7 +521,10 @@ int ArchiveStorageReader::DecompressWholeBlock(ArchiveCachedBlock& record)
         return kDecompressNoData;
     size_t consumed = info.compressedSize;
     size_t produced = info.uncompressedSize;
-    const bool decoded = decompressor->Decompress(record.input.data(), &consumed, record.output.data(), &produced);
+    const bool decoded =
+        m_Stop != nullptr ? decompressor->DecompressUnlessStopped(record.input.data(), &consumed, record.output.data(),
+                                                                  &produced, *m_Stop)
+                          : decompressor->Decompress(record.input.data(), &consumed, record.output.data(), &produced);
     FreeBuffer(record.input);
     if (!decoded || produced != info.uncompressedSize)
         return kDecompressFailed;

@@ -71,6 +71,10 @@ public:
 
     void Release() { ThreadSharedObject::Release(this, kMemFile); }
 
+    // A flag that, once raised, makes a block being decoded give up (its read fails); none by
+    // default. The flag outlives every read that may see it.
+    void SetStopFlag(const std::atomic<bool>* stop) { m_Stop = stop; }
+
 protected:
     ~ArchiveStorageReader() override;
 
@@ -136,4 +140,5 @@ private:
     std::atomic<UInt64> m_CachedBytes;
 
     IDecompressor* m_Decompressors[4]; // by type; none for 0
+    const std::atomic<bool>* m_Stop = nullptr;
 };

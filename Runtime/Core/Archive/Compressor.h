@@ -8,6 +8,8 @@
 #include "Runtime/Core/Kernel/BaseTypes.h"
 #include "Runtime/Core/Kernel/Memory/MemoryLabels.h"
 
+#include <atomic>
+
 class ICompressor
 {
 public:
@@ -37,6 +39,13 @@ public:
     virtual int GetCompressionType() const = 0;
     // One-shot decoding of a whole block; on success the sizes become the bytes consumed and produced.
     virtual bool Decompress(const void* source, size_t* sourceSize, void* destination, size_t* destinationSize) = 0;
+    // The same, giving up (false) soon after the flag is raised, for a caller that may be told to
+    // stop while a large block decodes. A codec that decodes fast enough does the whole block.
+    virtual bool DecompressUnlessStopped(const void* source, size_t* sourceSize, void* destination,
+                                         size_t* destinationSize, const std::atomic<bool>& stop)
+    {
+        return Decompress(source, sourceSize, destination, destinationSize);
+    }
 
     // Streaming, for codecs that offer it (false otherwise). CreateStreamContext makes a context
     // when *context is null and resets the given one otherwise.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace CompressorTestsDetail
@@ -77,6 +78,39 @@ TEST(Compressor, EveryCodecRoundTripsAndRefusesATooSmallOutput)
         size_t smallSize = small.size();
         EXPECT_FALSE(compressor->Compress(data.data(), data.size(), small.data(), &smallSize, 5)) << type;
     }
+}
+
+TEST(Compressor, LzmaDecodingThatMayBeStoppedDecodesLikeOneShotUntilStopped)
+{
+    using namespace CompressorTestsDetail;
+    // Several slices of the decoding, the last one partial.
+    const ArchiveTestSupport::Bytes data = ArchiveTestSupport::SampleData(3 * (1 << 20) + 12345, 2);
+    CompressorPtr compressor(CreateCompressor(kCompressionLzma, kMemFile));
+    DecompressorPtr decompressor(CreateDecompressor(kCompressionLzma, kMemFile));
+    const ArchiveTestSupport::Bytes packed = Compress(*compressor, data, 1);
+    std::atomic<bool> stop{false};
+    ArchiveTestSupport::Bytes unpacked(data.size());
+    size_t consumed = packed.size();
+    size_t produced = unpacked.size();
+    ASSERT_TRUE(decompressor->DecompressUnlessStopped(packed.data(), &consumed, unpacked.data(), &produced, stop));
+    EXPECT_EQ(data.size(), produced);
+    EXPECT_TRUE(data == unpacked);
+    size_t oneShotConsumed = packed.size();
+    size_t oneShotProduced = unpacked.size();
+    ASSERT_TRUE(decompressor->Decompress(packed.data(), &oneShotConsumed, unpacked.data(), &oneShotProduced));
+    EXPECT_EQ(oneShotConsumed, consumed);
+
+    // Input cut short: what it holds, no more.
+    consumed = packed.size() / 2;
+    produced = unpacked.size();
+    decompressor->DecompressUnlessStopped(packed.data(), &consumed, unpacked.data(), &produced, stop);
+    EXPECT_LT(produced, data.size());
+
+    stop = true;
+    consumed = packed.size();
+    produced = unpacked.size();
+    EXPECT_FALSE(decompressor->DecompressUnlessStopped(packed.data(), &consumed, unpacked.data(), &produced, stop));
+    EXPECT_EQ(0u, produced);
 }
 
 TEST(Compressor, Lz4BoundsAndStreaming)

@@ -5,6 +5,8 @@
 
 #include <stddef.h>
 
+#include <algorithm>
+
 // The decoder's C header declares integer names of its own that differ from the engine's.
 namespace LzmaSdk
 {
@@ -61,6 +63,54 @@ bool LzmaDecompressor::Decompress(const void* source, size_t* sourceSize, void* 
     *sourceSize = consumed + LZMA_PROPS_SIZE;
     *destinationSize = produced;
     return result == SZ_OK;
+}
+
+bool LzmaDecompressor::DecompressUnlessStopped(const void* source, size_t* sourceSize, void* destination,
+                                               size_t* destinationSize, const std::atomic<bool>& stop)
+{
+    // As the one-shot decoding, with the output as the decoder's dictionary, but a slice at a time.
+    if (*sourceSize < LZMA_PROPS_SIZE)
+        return false;
+    const UInt8* properties = static_cast<const UInt8*>(source);
+    LzmaSdk::CLzmaDec decoder;
+    LzmaDec_Construct(&decoder);
+    if (LzmaSdk::LzmaDec_AllocateProbs(&decoder, properties, LZMA_PROPS_SIZE, &LzmaDecompressorDetail::s_Allocator) !=
+        SZ_OK)
+        return false;
+    decoder.dic = static_cast<UInt8*>(destination);
+    decoder.dicBufSize = *destinationSize;
+    LzmaSdk::LzmaDec_Init(&decoder);
+    const UInt8* input = properties + LZMA_PROPS_SIZE;
+    const size_t available = *sourceSize - LZMA_PROPS_SIZE;
+    size_t consumed = 0;
+    bool decoded = true;
+    while (decoder.dicPos < *destinationSize)
+    {
+        if (stop.load(std::memory_order_relaxed))
+        {
+            decoded = false;
+            break;
+        }
+        const size_t before = decoder.dicPos;
+        const LzmaSdk::SizeT limit = std::min(before + kStopSliceSize, *destinationSize);
+        LzmaSdk::SizeT inLength = available - consumed;
+        LzmaSdk::ELzmaStatus status;
+        const LzmaSdk::SRes result = LzmaSdk::LzmaDec_DecodeToDic(&decoder, limit, input + consumed, &inLength,
+                                                                  LzmaSdk::LZMA_FINISH_ANY, &status);
+        consumed += inLength;
+        if (result != SZ_OK)
+        {
+            decoded = false;
+            break;
+        }
+        if (status == LzmaSdk::LZMA_STATUS_FINISHED_WITH_MARK || status == LzmaSdk::LZMA_STATUS_NEEDS_MORE_INPUT ||
+            (inLength == 0 && decoder.dicPos == before))
+            break;
+    }
+    *sourceSize = consumed + LZMA_PROPS_SIZE;
+    *destinationSize = decoder.dicPos;
+    LzmaSdk::LzmaDec_FreeProbs(&decoder, &LzmaDecompressorDetail::s_Allocator);
+    return decoded;
 }
 
 bool LzmaDecompressor::CreateStreamContext(void** context)

@@ -10,6 +10,10 @@ public:
     int GetCompressionType() const override;
     // Decodes without requiring an end mark; the consumed size counts the property bytes.
     bool Decompress(const void* source, size_t* sourceSize, void* destination, size_t* destinationSize) override;
+    // Decodes in slices of kStopSliceSize, looking at the flag before each.
+    bool DecompressUnlessStopped(const void* source, size_t* sourceSize, void* destination, size_t* destinationSize,
+                                 const std::atomic<bool>& stop) override;
+    static constexpr size_t kStopSliceSize = 1u << 20;
 
     bool CreateStreamContext(void** context) override;
     void DestroyStreamContext(void* context) override;

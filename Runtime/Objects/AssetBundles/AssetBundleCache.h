@@ -117,10 +117,16 @@ public:
     void UnlockEntry(const std::string& folder);
     bool GetCompressionEnabled() const { return m_Compression; }
     void SetCompressionEnabled(bool on) { m_Compression = on; }
+    // The most data a downloaded bundle may declare (the uncompressed size of its archive): a
+    // larger one is refused before anything of it is expanded or stored.
+    static constexpr UInt64 kDefaultMaximumBundleDataSize = 512ull << 20;
+    UInt64 GetMaximumBundleDataSize() const { return m_MaximumBundleDataSize.load(); }
+    void SetMaximumBundleDataSize(UInt64 bytes) { m_MaximumBundleDataSize = bytes; }
 
 private:
     Cache* m_Cache;
     bool m_Compression;
+    std::atomic<UInt64> m_MaximumBundleDataSize{kDefaultMaximumBundleDataSize};
 };
 
 CachingManager& GetCachingManager();

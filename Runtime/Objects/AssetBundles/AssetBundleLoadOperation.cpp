@@ -447,8 +447,23 @@ bool AssetBundleLoadFromStreamAsyncOperation::ChooseCacheTarget(ArchiveStorageCo
     return true;
 }
 
-bool AssetBundleLoadFromStreamAsyncOperation::HeaderReady(ArchiveStorageConverter& converter, ArchiveStorageReader&)
+bool AssetBundleLoadFromStreamAsyncOperation::HeaderReady(ArchiveStorageConverter& converter,
+                                                          ArchiveStorageReader& reader)
 {
+    // What the archive says it holds is the download's word: a bundle that would expand past what
+    // this runtime accepts is refused before any of it is expanded or stored.
+    const UInt64 declared = reader.GetStreamSize();
+    const UInt64 accepted = GetCachingManager().GetMaximumBundleDataSize();
+    if (declared > accepted)
+    {
+        SetResult(kAssetBundleLoadDecompressFailure,
+                  FormatString("The AssetBundle '%s' declares %llu bytes of data, more than the %llu bytes a bundle "
+                               "may hold. Will not load it.",
+                               m_Name.c_str(), static_cast<unsigned long long>(declared),
+                               static_cast<unsigned long long>(accepted))
+                      .c_str());
+        return false;
+    }
     const bool cached = !m_CacheKey.empty() && ChooseCacheTarget(converter);
     if (!cached)
     {

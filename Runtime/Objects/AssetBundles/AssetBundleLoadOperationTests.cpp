@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Runtime/Core/Archive/ArchiveStorageWriter.h"
+#include "Runtime/Core/Archive/Compressor.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Hashing/CRC32.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
@@ -18,8 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace AssetBundleLoadTests
@@ -88,6 +92,38 @@ std::string SerializedFileBytes(const std::string& folder, const std::string& na
         DestroySingleObject(stored);
     std::string bytes;
     EXPECT_TRUE(ReadStringFromFile(&bytes, path));
+    return bytes;
+}
+
+// An archive whose one serialized node is `blocks` LZMA blocks of 16 MiB of zeros, the same
+// compressed bytes each time: some 2.4 KB a block, so 128 blocks (2 GiB of data) take 305 KB.
+std::string ZeroBomb(UInt32 blocks)
+{
+    const UInt32 kBlockSize = 16u << 20;
+    std::vector<UInt8> zeros(kBlockSize, 0);
+    ICompressor* lzma = CreateCompressor(kCompressionLzma, kMemTempAlloc);
+    std::vector<UInt8> packed(lzma->GetMaxCompressedSize(zeros.size()));
+    size_t packedSize = packed.size();
+    EXPECT_TRUE(lzma->Compress(zeros.data(), zeros.size(), packed.data(), &packedSize, 1));
+    ORVEX_DELETE(lzma, kMemTempAlloc);
+
+    ArchiveBlocksInfo info;
+    for (UInt32 i = 0; i < blocks; ++i)
+        info.blocks.push_back({kBlockSize, UInt32(packedSize), UInt16(kCompressionLzma)});
+    dynamic_array<ArchiveNode> nodes(kMemTempAlloc);
+    nodes.push_back({0, UInt64(blocks) * kBlockSize, kArchiveNodeSerializedFile, CoreString("CAB-bomb")});
+    dynamic_array<UInt8> infoBytes(kMemTempAlloc);
+    WriteArchiveBlocksInfo(info, &nodes, infoBytes);
+    ArchiveHeader header;
+    header.flags = kArchiveDirectoryInBlocksInfo;
+    header.compressedBlocksInfoSize = header.uncompressedBlocksInfoSize = UInt32(infoBytes.size());
+    header.totalSize = ArchiveHeaderSize(header) + infoBytes.size() + UInt64(blocks) * packedSize;
+    dynamic_array<UInt8> headerBytes(kMemTempAlloc);
+    WriteArchiveHeader(header, headerBytes);
+    std::string bytes(headerBytes.begin(), headerBytes.end());
+    bytes.append(infoBytes.begin(), infoBytes.end());
+    for (UInt32 i = 0; i < blocks; ++i)
+        bytes.append(packed.begin(), packed.begin() + packedSize);
     return bytes;
 }
 
@@ -383,4 +419,65 @@ TEST_F(BundleLoadTest, ACachedDownloadBecomesALockedCacheEntry)
     EXPECT_TRUE(cache.FreeSpace(LLONG_MAX - 1));
     EXPECT_FALSE(IsDirectoryCreated(entry));
     caching.Initialize();
+}
+
+TEST_F(BundleLoadTest, ABundleDeclaringMoreDataThanAcceptedIsRefusedBeforeItIsExpanded)
+{
+    const std::string bomb = ZeroBomb(128);
+    EXPECT_LT(bomb.size(), 320u * 1024);
+    CachingManager& caching = GetCachingManager();
+    ASSERT_EQ(CachingManager::kDefaultMaximumBundleDataSize, caching.GetMaximumBundleDataSize());
+    StreamLoad* load = NewLoad("bomb");
+    // The whole download at once, converted as it is fed: refused at its header.
+    EXPECT_FALSE(load->FeedData(bomb.data(), bomb.size()));
+    EXPECT_EQ(kAssetBundleLoadDecompressFailure, load->GetResult());
+    EXPECT_EQ("The AssetBundle 'bomb' declares 2147483648 bytes of data, more than the 536870912 bytes a bundle may "
+              "hold. Will not load it.",
+              load->GetResultMessage());
+    EXPECT_EQ(0.0F, load->GetProgress()) << "nothing was expanded";
+    EXPECT_TRUE(load->GetDataPath().empty()) << "nowhere to store it was made";
+    {
+        LogCapture log;
+        log.ExpectError(load->GetResultMessage());
+        load->IntegrateMainThread();
+    }
+    load->Release();
+
+    // A caller that accepts it gets the size through to the converter.
+    caching.SetMaximumBundleDataSize(UInt64(4) << 30);
+    StreamLoad* accepted = NewLoad("accepted bomb");
+    EXPECT_TRUE(accepted->FeedData(bomb.data(), 2000));
+    EXPECT_EQ(UInt64(2) << 30, accepted->GetDataSize());
+    accepted->Release();
+    caching.SetMaximumBundleDataSize(CachingManager::kDefaultMaximumBundleDataSize);
+}
+
+TEST_F(BundleLoadTest, ReleasingALoadWhileItConvertsReturnsAtOnce)
+{
+    // Converting all of it takes seconds; releasing the load part way must not wait for that.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const double kBoundMs = 250; // the sanitizers slow each slice of the decoding down
+#else
+    const double kBoundMs = 50;
+#endif
+    const std::string bomb = ZeroBomb(128);
+    GetCachingManager().SetMaximumBundleDataSize(UInt64(4) << 30);
+    StreamLoad* load = NewLoad("released while converting");
+    load->SetConverterOnOwnThread(true);
+    ASSERT_TRUE(load->FeedData(bomb.data(), bomb.size()));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (load->GetProgress() < 0.05F && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const float progress = load->GetProgress();
+    ASSERT_GE(progress, 0.05F);
+    ASSERT_LT(progress, 1.0F);
+    const std::string folder = load->GetDataPath();
+    const auto start = std::chrono::steady_clock::now();
+    load->Release();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::printf("[ release  ] at %.0f%% of the conversion, Release() returned after %.1f ms (bound %.0f ms)\n",
+                progress * 100, ms, kBoundMs);
+    EXPECT_LT(ms, kBoundMs);
+    EXPECT_FALSE(IsDirectoryCreated(folder));
+    GetCachingManager().SetMaximumBundleDataSize(CachingManager::kDefaultMaximumBundleDataSize);
 }

@@ -55,6 +55,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     if (GetPersistentManager() == nullptr)
         CreatePersistentManager();
     GetFileSystem().GetMemoryFileSystem();
+    // A few kilobytes can declare gigabytes of zeros: the bound keeps each input's conversion short
+    // and its refusal is exercised too.
+    GetCachingManager().SetMaximumBundleDataSize(64u << 20);
     SetPrintConsoleOverride(&FuzzAssetBundleDetail::DiscardConsole);
     return 0;
 }
