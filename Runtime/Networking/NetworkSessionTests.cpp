@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -54,10 +55,12 @@ struct ObservedTransform final : INetworkObserved
     }
 };
 
-// Updates the sessions until the condition holds; ten seconds bound the wait (no timing is tested).
-bool UpdateUntil(const std::vector<NetworkSession*>& sessions, const std::function<bool()>& condition)
+// Updates the sessions until the condition holds; ten seconds bound the wait unless a test names
+// its own bound.
+bool UpdateUntil(const std::vector<NetworkSession*>& sessions, const std::function<bool()>& condition,
+                 RakNet::Time bound = 10000)
 {
-    const RakNet::Time end = RakNet::GetTime() + 10000;
+    const RakNet::Time end = RakNet::GetTime() + bound;
     while (!condition())
     {
         if (RakNet::GetTime() > end)
@@ -453,7 +456,9 @@ TEST(NetworkSession, ThirtyTwoClientsConvergeOnEveryObservedTransform)
 {
     constexpr int kClients = 32;
     Loopback net;
+    const RakNet::Time started = RakNet::GetTime();
     ASSERT_TRUE(net.Start(kClients));
+    const RakNet::Time connected = RakNet::GetTime();
     std::vector<SInt32> ids;
     for (auto& client : net.clients)
         ids.push_back(client->GetPlayerID());
@@ -475,13 +480,22 @@ TEST(NetworkSession, ThirtyTwoClientsConvergeOnEveryObservedTransform)
     // Each client moves its own view.
     for (int v = 0; v < kClients; ++v)
         observed[v + 1][v].position[0] = static_cast<float>(v + 1);
-    const bool converged = UpdateUntil(sessions, [&] {
-        for (size_t s = 0; s < sessions.size(); ++s)
-            for (int v = 0; v < kClients; ++v)
-                if (observed[s][v].position[0] != static_cast<float>(v + 1))
-                    return false;
-        return true;
-    });
+    // Two send passes at the send rate of 15 a second, the client's to the server and the server's
+    // to the others, take some 130 ms: a second bounds it.
+    const RakNet::Time moved = RakNet::GetTime();
+    const bool converged = UpdateUntil(
+        sessions,
+        [&] {
+            for (size_t s = 0; s < sessions.size(); ++s)
+                for (int v = 0; v < kClients; ++v)
+                    if (observed[s][v].position[0] != static_cast<float>(v + 1))
+                        return false;
+            return true;
+        },
+        1000);
+    std::printf("[ 32 peers ] connected in %llu ms, every transform on every peer after %llu ms (bound 1000 ms)\n",
+                static_cast<unsigned long long>(connected - started),
+                static_cast<unsigned long long>(RakNet::GetTime() - moved));
     EXPECT_TRUE(converged);
     for (size_t s = 0; s < sessions.size(); ++s)
         for (int v = 0; v < kClients; ++v)
