@@ -25,7 +25,7 @@ class ConnectionTesterServer
 public:
     static constexpr unsigned short kMaxConnections = 32;
     static constexpr size_t kMaxConnectBacks = 8;
-    static constexpr RakNet::Time kConnectBackTimeout = 10000;
+    static constexpr RakNet::Time kConnectBackTimeout = 5000;
 
     bool Start(unsigned short port, const char* bindAddress = nullptr);
     void Stop();
