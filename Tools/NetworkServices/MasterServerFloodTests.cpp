@@ -57,10 +57,29 @@ public:
         for (std::string& argument : arguments)
             argv.push_back(argument.data());
         argv.push_back(nullptr);
+        // A sanitized program keeps freed memory in a quarantine of a few hundred megabytes: a small
+        // one makes its resident memory follow what it holds again.
+        std::vector<std::string> environment;
+        bool sanitizerOptions = false;
+        for (char** variable = environ; *variable != nullptr; ++variable)
+        {
+            environment.emplace_back(*variable);
+            if (environment.back().compare(0, 13, "ASAN_OPTIONS=") == 0)
+            {
+                environment.back() += ":quarantine_size_mb=4";
+                sanitizerOptions = true;
+            }
+        }
+        if (!sanitizerOptions)
+            environment.emplace_back("ASAN_OPTIONS=quarantine_size_mb=4");
+        std::vector<char*> envp;
+        for (std::string& variable : environment)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-        if (posix_spawn(&m_Pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        if (posix_spawn(&m_Pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
             m_Pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(output[1]);

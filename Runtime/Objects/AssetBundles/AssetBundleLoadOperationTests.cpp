@@ -455,7 +455,7 @@ TEST_F(BundleLoadTest, ABundleDeclaringMoreDataThanAcceptedIsRefusedBeforeItIsEx
 TEST_F(BundleLoadTest, ReleasingALoadWhileItConvertsReturnsAtOnce)
 {
     // Converting all of it takes seconds; releasing the load part way must not wait for that.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(ORVEX_SANITIZER_BUILD)
     const double kBoundMs = 250; // the sanitizers slow each slice of the decoding down
 #else
     const double kBoundMs = 50;
