@@ -462,6 +462,30 @@ protected:
         AddLight(kLightSpot, Vector3f(0.0F, 4.0F, 0.2F), spotDown, ColorRGBA(0.9F, 1.0F, 0.6F, 1), 6.0F, 50.0F);
     }
 
+    // The spot light low beside the boxes, so that their shadows fall onto the plane in view.
+    void PlaceSpotBesideTheBoxes()
+    {
+        TestLight& spot = *m_Lights[3];
+        const Vector3f position(-3.5F, 2.2F, -1.5F);
+        Quaternionf toward;
+        LookRotationToQuaternion(Normalize(Vector3f(0.5F, 0.0F, 0.8F) - position), Vector3f(0, 1, 0), toward);
+        spot.record->localToWorld.SetTRS(position, toward, Vector3f(1, 1, 1));
+        spot.record->range = 9.0F;
+        spot.record->spotAngle = 70.0F;
+        spot.Update();
+    }
+
+    // The screen-space shadow collector, found by name as the built-in resource it is.
+    void LoadShadowCollector()
+    {
+        const SInt32 collectorID =
+            GetBuiltinResourceManager().FindInstanceID(ClassID(Shader), "Internal-PrePassCollectShadows.shader");
+        ASSERT_NE(0, collectorID);
+        Shader* collector = Track(
+            LoadPackedShaderSource(ReadProjectShaderSource("Internal-PrePassCollectShadows.shader"), collectorID));
+        ASSERT_TRUE(collector != nullptr && collector->IsSupported());
+    }
+
     Camera& NewCamera(int path)
     {
         m_Target = Track(NewTestRenderTarget(kWidth, kHeight));
@@ -889,24 +913,10 @@ TEST_F(DeferredScene, TheLightPassDrawsDirectionalSpotAndPointLightsWithTheirSha
             m_Lights[i]->Update();
         }
     };
-    // The spot light moves low beside the boxes, so that their shadows fall onto the plane in
-    // view; the sun stands high: each of its boxes throws a short shadow of a few pixels.
-    {
-        TestLight& spot = *m_Lights[3];
-        const Vector3f position(-3.5F, 2.2F, -1.5F);
-        Quaternionf toward;
-        LookRotationToQuaternion(Normalize(Vector3f(0.5F, 0.0F, 0.8F) - position), Vector3f(0, 1, 0), toward);
-        spot.record->localToWorld.SetTRS(position, toward, Vector3f(1, 1, 1));
-        spot.record->range = 9.0F;
-        spot.record->spotAngle = 70.0F;
-        spot.Update();
-    }
-    const SInt32 collectorID =
-        GetBuiltinResourceManager().FindInstanceID(ClassID(Shader), "Internal-PrePassCollectShadows.shader");
-    ASSERT_NE(0, collectorID);
-    Shader* collector =
-        Track(LoadPackedShaderSource(ReadProjectShaderSource("Internal-PrePassCollectShadows.shader"), collectorID));
-    ASSERT_TRUE(collector != nullptr && collector->IsSupported());
+    // The spot light moves beside the boxes; the sun stands high: each of its boxes throws a short
+    // shadow of a few pixels.
+    PlaceSpotBesideTheBoxes();
+    ASSERT_NO_FATAL_FAILURE(LoadShadowCollector());
     // The shadow texture the last light (the sun, the main light) drew with.
     static std::string s_ShadowTexture;
     SetCameraEventRunner([](Camera&, int event) {
@@ -963,6 +973,120 @@ TEST_F(DeferredScene, TheLightPassDrawsDirectionalSpotAndPointLightsWithTheirSha
         EXPECT_EQ(shadowed, ReadPixels()) << "the shadowed picture is not repeatable";
     }
     SetCameraEventRunner(nullptr);
+    m_Settings->settings->SetUseScreenSpaceShadows(false);
+}
+
+namespace DeferredRenderingTests
+{
+// Per pixel, how much darker (the channels' sum) the first picture is than the second.
+std::vector<int> Darkening(const std::vector<UInt8>& shadowed, const std::vector<UInt8>& unshadowed)
+{
+    std::vector<int> darkening(shadowed.size() / 4, 0);
+    for (size_t i = 0; i < darkening.size(); ++i)
+    {
+        for (int c = 0; c < 3; ++c)
+            darkening[i] += int(unshadowed[i * 4 + c]) - int(shadowed[i * 4 + c]);
+    }
+    return darkening;
+}
+} // namespace DeferredRenderingTests
+
+// Every rendering path darkens the same pixels for every shadowed light: the sun through its map
+// and through its collected screen-space shadows, the spot light through its map and a point light
+// through its cube map, with hard and soft shadows. Each path's shadow is there (the boxes darken
+// the plane), nothing gets brighter, and no pixel one path clearly darkens is left lit by another
+// beyond a few pixels at the shadows' edges (the deferred paths rebuild positions from depth).
+TEST_F(DeferredScene, EveryPathDarkensTheSamePixelsUnderEachShadowedLight)
+{
+    using namespace DeferredRenderingTests;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (!caps.supportsRenderTextureFormat[kRTFormatShadowMap] && !caps.supportsRenderTextureFormat[kRTFormatDepth])
+        GTEST_SKIP() << "the device has no shadow-map render-texture format";
+    const bool cubeShadows =
+        caps.hasRenderToCubemap && (caps.supportsRenderTextureFormat[14] || caps.supportsRenderTextureFormat[12] ||
+                                    caps.supportsRenderTextureFormat[15]);
+    const std::string source = CastingSurfaceSource();
+    ASSERT_FALSE(source.empty());
+    m_Surface = LoadShader(source);
+    ASSERT_TRUE(m_Surface != nullptr && m_Surface->IsSupported());
+    ShadowsOn shadows;
+    QualitySetting& level = shadows.quality->GetLevelsForWriting()[size_t(shadows.quality->GetCurrentIndex())];
+    BuildScene();
+    PlaceSpotBesideTheBoxes();
+    ASSERT_NO_FATAL_FAILURE(LoadShadowCollector());
+    Camera& camera = NewCamera(kCameraRenderPathForward);
+    const auto setShadows = [&](size_t lit, int type) {
+        for (size_t i = 0; i < m_Lights.size(); ++i)
+        {
+            m_Lights[i]->record->shadowType = i == lit ? type : 0;
+            m_Lights[i]->record->shadowStrength = 1.0F;
+            m_Lights[i]->Update();
+        }
+    };
+    // An HDR camera lights through the other pass of each deferred light shader.
+    const SInt32 blitID = GetBuiltinResourceManager().FindInstanceID(ClassID(Shader), "Internal-BlitCopy.shader");
+    ASSERT_NE(0, blitID);
+    Shader* blit = Track(LoadPackedShaderSource(ReadProjectShaderSource("Internal-BlitCopy.shader"), blitID));
+    ASSERT_TRUE(blit != nullptr && blit->IsSupported());
+    struct Case
+    {
+        const char* name;
+        size_t light;
+        bool screenSpace;
+        bool hdr;
+    };
+    const Case cases[] = {{"sun through its map", 0, false, false},
+                          {"sun through screen-space shadows", 0, true, false},
+                          {"spot light", 3, false, false},
+                          {"point light", 1, false, false},
+                          {"sun through screen-space shadows, HDR camera", 0, true, true},
+                          {"spot light, HDR camera", 3, false, true}};
+    const int paths[] = {kCameraRenderPathForward, kCameraRenderPathDeferredShading, kCameraRenderPathDeferredLighting};
+    const char* const pathNames[] = {"forward", "deferred shading", "deferred lighting"};
+    for (const Case& c : cases)
+    {
+        if (c.light == 1 && !cubeShadows)
+            continue;
+        for (int type : {1, 2})
+        {
+            SCOPED_TRACE(testing::Message() << c.name << (type == 2 ? ", soft" : ", hard"));
+            m_Settings->settings->SetUseScreenSpaceShadows(c.screenSpace);
+            level.shadows = type;
+            camera.SetHDR(c.hdr);
+            std::vector<int> darkening[3];
+            for (int p = 0; p < 3; ++p)
+            {
+                SCOPED_TRACE(pathNames[p]);
+                camera.SetRenderingPath(paths[p]);
+                ASSERT_EQ(paths[p], camera.CalculateRenderingPath());
+                setShadows(c.light, type);
+                Render(camera);
+                const std::vector<UInt8> shadowed = ReadPixels();
+                setShadows(c.light, 0);
+                Render(camera);
+                darkening[p] = Darkening(shadowed, ReadPixels());
+                const int darker =
+                    int(std::count_if(darkening[p].begin(), darkening[p].end(), [](int value) { return value > 12; }));
+                const int brighter =
+                    int(std::count_if(darkening[p].begin(), darkening[p].end(), [](int value) { return value < -6; }));
+                EXPECT_GT(darker, 20) << "the boxes' shadows are missing";
+                EXPECT_EQ(0, brighter);
+            }
+            for (int p = 1; p < 3; ++p)
+            {
+                int differing = 0;
+                for (size_t i = 0; i < darkening[0].size(); ++i)
+                {
+                    const int a = darkening[0][i];
+                    const int b = darkening[p][i];
+                    differing += (a > 12 && b < 4) || (b > 12 && a < 4) ? 1 : 0;
+                }
+                // The golden pictures' share of pixels that may differ.
+                EXPECT_LE(differing, kWidth * kHeight / 500)
+                    << pathNames[p] << " darkens other pixels than forward: " << differing;
+            }
+        }
+    }
     m_Settings->settings->SetUseScreenSpaceShadows(false);
 }
 

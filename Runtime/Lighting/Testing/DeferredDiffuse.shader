@@ -1,9 +1,11 @@
 // A diffuse surface that draws in every rendering path, for the tests that compare the paths: the
 // forward base pass lights it with the ambient probe and the main directional light (through the
-// light's shadow map when it has one, read as the deferred light pass reads it), each additional
-// pass adds one pixel light, the deferred pass writes its albedo, normal and ambient light into the
-// G-buffer (as 2^-light for a low-range camera, as it is for an HDR one), and the pre-pass passes
-// write normals, then light the albedo from the light buffer and the ambient probe. Lights fade as
+// light's shadow map or its collected screen-space shadows when it has them), each additional pass
+// adds one pixel light (a spot light through its map, a point light through its cube map), every
+// shadow read as the deferred light passes read it; the deferred pass writes its albedo, normal and
+// ambient light into the G-buffer (as 2^-light for a low-range camera, as it is for an HDR one),
+// and the pre-pass passes write normals, then light the albedo from the light buffer (2^-light for
+// a low-range camera, the light itself for an HDR one) and the ambient probe. Lights fade as
 // (1 - d^2/r^2)^2 and spot cones soften over their outer quarter, the same in every path.
 Shader "Test/DeferredDiffuse" {
 Properties { _Color ("Colour", Color) = (1, 1, 1, 1) }
@@ -18,10 +20,13 @@ in highp vec4 in_POSITION0;
 in highp vec3 in_NORMAL0;
 uniform highp mat4 glstate_matrix_mvp;
 uniform highp mat4 _World2Object;
+uniform highp mat4 _Object2World;
 out highp vec3 normal;
+out highp vec3 worldPosition;
 void main()
 {
     gl_Position = glstate_matrix_mvp * in_POSITION0;
+    worldPosition = (_Object2World * in_POSITION0).xyz;
     normal = normalize((vec4(in_NORMAL0, 0.0) * _World2Object).xyz);
 }
 #endif
@@ -33,14 +38,41 @@ uniform lowp vec4 _LightColor0;
 uniform highp vec4 orvex_SHAr;
 uniform highp vec4 orvex_SHAg;
 uniform highp vec4 orvex_SHAb;
+uniform highp vec4 _LightShadowData;
+uniform highp mat4 _World2Shadow;
+#if defined(SHADOWS_SCREEN)
+uniform highp sampler2D _ShadowMapTexture;
+#elif defined(SHADOWS_NATIVE)
+uniform highp sampler2DShadow _ShadowMapTexture;
+#elif defined(SHADOWS_DEPTH)
+uniform highp sampler2D _ShadowMapTexture;
+#endif
 in highp vec3 normal;
+in highp vec3 worldPosition;
 out lowp vec4 fragColor;
+// The main light's shadow read as the deferred light pass reads it: the collected screen-space
+// shadows at the pixel, or the map.
+float Shadow()
+{
+#if defined(SHADOWS_SCREEN)
+    return texture(_ShadowMapTexture, gl_FragCoord.xy / vec2(textureSize(_ShadowMapTexture, 0))).r;
+#elif defined(SHADOWS_NATIVE)
+    vec4 shadowCoord = _World2Shadow * vec4(worldPosition, 1.0);
+    return max(texture(_ShadowMapTexture, shadowCoord.xyz / shadowCoord.w), _LightShadowData.x);
+#elif defined(SHADOWS_DEPTH)
+    vec4 shadowCoord = _World2Shadow * vec4(worldPosition, 1.0);
+    float depth = texture(_ShadowMapTexture, shadowCoord.xy / shadowCoord.w).r;
+    return max(shadowCoord.z / shadowCoord.w <= depth ? 1.0 : 0.0, _LightShadowData.x);
+#else
+    return 1.0;
+#endif
+}
 void main()
 {
     vec3 n = normalize(normal);
     vec4 n1 = vec4(n, 1.0);
     vec3 ambient = max(vec3(dot(orvex_SHAr, n1), dot(orvex_SHAg, n1), dot(orvex_SHAb, n1)), vec3(0.0));
-    vec3 direct = _LightColor0.rgb * max(0.0, dot(n, normalize(_WorldSpaceLightPos0.xyz)));
+    vec3 direct = _LightColor0.rgb * max(0.0, dot(n, normalize(_WorldSpaceLightPos0.xyz))) * Shadow();
     fragColor = vec4(_Color.rgb * (ambient + direct), 1.0);
 }
 #endif
@@ -72,23 +104,31 @@ uniform highp vec4 orvex_SHAg;
 uniform highp vec4 orvex_SHAb;
 uniform highp vec4 _LightShadowData;
 uniform highp mat4 _World2Shadow;
-#if defined(SHADOWS_NATIVE)
+#if defined(SHADOWS_SCREEN)
+uniform highp sampler2D _ShadowMapTexture;
+#elif defined(SHADOWS_NATIVE)
 uniform highp sampler2DShadow _ShadowMapTexture;
-#else
+#elif defined(SHADOWS_DEPTH)
 uniform highp sampler2D _ShadowMapTexture;
 #endif
 in highp vec3 normal;
 in highp vec3 worldPosition;
 out lowp vec4 fragColor;
-// The main light's map read as the deferred light pass reads it.
+// The main light's shadow read as the deferred light pass reads it: the collected screen-space
+// shadows at the pixel, or the map.
 float Shadow()
 {
+#if defined(SHADOWS_SCREEN)
+    return texture(_ShadowMapTexture, gl_FragCoord.xy / vec2(textureSize(_ShadowMapTexture, 0))).r;
+#elif defined(SHADOWS_NATIVE)
     vec4 shadowCoord = _World2Shadow * vec4(worldPosition, 1.0);
-#if defined(SHADOWS_NATIVE)
     return max(texture(_ShadowMapTexture, shadowCoord.xyz / shadowCoord.w), _LightShadowData.x);
-#else
+#elif defined(SHADOWS_DEPTH)
+    vec4 shadowCoord = _World2Shadow * vec4(worldPosition, 1.0);
     float depth = texture(_ShadowMapTexture, shadowCoord.xy / shadowCoord.w).r;
     return max(shadowCoord.z / shadowCoord.w <= depth ? 1.0 : 0.0, _LightShadowData.x);
+#else
+    return 1.0;
 #endif
 }
 void main()
@@ -129,23 +169,95 @@ uniform highp vec4 orvex_SHAg;
 uniform highp vec4 orvex_SHAb;
 uniform highp vec4 _LightShadowData;
 uniform highp mat4 _World2Shadow;
-#if defined(SHADOWS_NATIVE)
+#if defined(SHADOWS_SCREEN)
+uniform highp sampler2D _ShadowMapTexture;
+#elif defined(SHADOWS_NATIVE)
 uniform highp sampler2DShadow _ShadowMapTexture;
-#else
+#elif defined(SHADOWS_DEPTH)
 uniform highp sampler2D _ShadowMapTexture;
 #endif
 in highp vec3 normal;
 in highp vec3 worldPosition;
 out lowp vec4 fragColor;
-// The main light's map read as the deferred light pass reads it.
+// The main light's shadow read as the deferred light pass reads it: the collected screen-space
+// shadows at the pixel, or the map.
 float Shadow()
 {
+#if defined(SHADOWS_SCREEN)
+    return texture(_ShadowMapTexture, gl_FragCoord.xy / vec2(textureSize(_ShadowMapTexture, 0))).r;
+#elif defined(SHADOWS_NATIVE)
     vec4 shadowCoord = _World2Shadow * vec4(worldPosition, 1.0);
-#if defined(SHADOWS_NATIVE)
     return max(texture(_ShadowMapTexture, shadowCoord.xyz / shadowCoord.w), _LightShadowData.x);
-#else
+#elif defined(SHADOWS_DEPTH)
+    vec4 shadowCoord = _World2Shadow * vec4(worldPosition, 1.0);
     float depth = texture(_ShadowMapTexture, shadowCoord.xy / shadowCoord.w).r;
     return max(shadowCoord.z / shadowCoord.w <= depth ? 1.0 : 0.0, _LightShadowData.x);
+#else
+    return 1.0;
+#endif
+}
+void main()
+{
+    vec3 n = normalize(normal);
+    vec4 n1 = vec4(n, 1.0);
+    vec3 ambient = max(vec3(dot(orvex_SHAr, n1), dot(orvex_SHAg, n1), dot(orvex_SHAb, n1)), vec3(0.0));
+    vec3 direct = _LightColor0.rgb * max(0.0, dot(n, normalize(_WorldSpaceLightPos0.xyz))) * Shadow();
+    fragColor = vec4(_Color.rgb * (ambient + direct), 1.0);
+}
+#endif
+" }
+            SubProgram "gles3" { Keywords { "SHADOWS_SCREEN" } "#version 300 es
+#define SHADOWS_SCREEN 1
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _World2Object;
+uniform highp mat4 _Object2World;
+out highp vec3 normal;
+out highp vec3 worldPosition;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    worldPosition = (_Object2World * in_POSITION0).xyz;
+    normal = normalize((vec4(in_NORMAL0, 0.0) * _World2Object).xyz);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform highp vec4 orvex_SHAr;
+uniform highp vec4 orvex_SHAg;
+uniform highp vec4 orvex_SHAb;
+uniform highp vec4 _LightShadowData;
+uniform highp mat4 _World2Shadow;
+#if defined(SHADOWS_SCREEN)
+uniform highp sampler2D _ShadowMapTexture;
+#elif defined(SHADOWS_NATIVE)
+uniform highp sampler2DShadow _ShadowMapTexture;
+#elif defined(SHADOWS_DEPTH)
+uniform highp sampler2D _ShadowMapTexture;
+#endif
+in highp vec3 normal;
+in highp vec3 worldPosition;
+out lowp vec4 fragColor;
+// The main light's shadow read as the deferred light pass reads it: the collected screen-space
+// shadows at the pixel, or the map.
+float Shadow()
+{
+#if defined(SHADOWS_SCREEN)
+    return texture(_ShadowMapTexture, gl_FragCoord.xy / vec2(textureSize(_ShadowMapTexture, 0))).r;
+#elif defined(SHADOWS_NATIVE)
+    vec4 shadowCoord = _World2Shadow * vec4(worldPosition, 1.0);
+    return max(texture(_ShadowMapTexture, shadowCoord.xyz / shadowCoord.w), _LightShadowData.x);
+#elif defined(SHADOWS_DEPTH)
+    vec4 shadowCoord = _World2Shadow * vec4(worldPosition, 1.0);
+    float depth = texture(_ShadowMapTexture, shadowCoord.xy / shadowCoord.w).r;
+    return max(shadowCoord.z / shadowCoord.w <= depth ? 1.0 : 0.0, _LightShadowData.x);
+#else
+    return 1.0;
 #endif
 }
 void main()
@@ -166,10 +278,13 @@ in highp vec4 in_POSITION0;
 in highp vec3 in_NORMAL0;
 uniform highp mat4 glstate_matrix_mvp;
 uniform highp mat4 _World2Object;
+uniform highp mat4 _Object2World;
 out highp vec3 normal;
+out highp vec3 worldPosition;
 void main()
 {
     gl_Position = glstate_matrix_mvp * in_POSITION0;
+    worldPosition = (_Object2World * in_POSITION0).xyz;
     normal = normalize((vec4(in_NORMAL0, 0.0) * _World2Object).xyz);
 }
 #endif
@@ -181,14 +296,41 @@ uniform lowp vec4 _LightColor0;
 uniform highp vec4 orvex_SHAr;
 uniform highp vec4 orvex_SHAg;
 uniform highp vec4 orvex_SHAb;
+uniform highp vec4 _LightShadowData;
+uniform highp mat4 _World2Shadow;
+#if defined(SHADOWS_SCREEN)
+uniform highp sampler2D _ShadowMapTexture;
+#elif defined(SHADOWS_NATIVE)
+uniform highp sampler2DShadow _ShadowMapTexture;
+#elif defined(SHADOWS_DEPTH)
+uniform highp sampler2D _ShadowMapTexture;
+#endif
 in highp vec3 normal;
+in highp vec3 worldPosition;
 out lowp vec4 fragColor;
+// The main light's shadow read as the deferred light pass reads it: the collected screen-space
+// shadows at the pixel, or the map.
+float Shadow()
+{
+#if defined(SHADOWS_SCREEN)
+    return texture(_ShadowMapTexture, gl_FragCoord.xy / vec2(textureSize(_ShadowMapTexture, 0))).r;
+#elif defined(SHADOWS_NATIVE)
+    vec4 shadowCoord = _World2Shadow * vec4(worldPosition, 1.0);
+    return max(texture(_ShadowMapTexture, shadowCoord.xyz / shadowCoord.w), _LightShadowData.x);
+#elif defined(SHADOWS_DEPTH)
+    vec4 shadowCoord = _World2Shadow * vec4(worldPosition, 1.0);
+    float depth = texture(_ShadowMapTexture, shadowCoord.xy / shadowCoord.w).r;
+    return max(shadowCoord.z / shadowCoord.w <= depth ? 1.0 : 0.0, _LightShadowData.x);
+#else
+    return 1.0;
+#endif
+}
 void main()
 {
     vec3 n = normalize(normal);
     vec4 n1 = vec4(n, 1.0);
     vec3 ambient = max(vec3(dot(orvex_SHAr, n1), dot(orvex_SHAg, n1), dot(orvex_SHAb, n1)), vec3(0.0));
-    vec3 direct = _LightColor0.rgb * max(0.0, dot(n, normalize(_WorldSpaceLightPos0.xyz)));
+    vec3 direct = _LightColor0.rgb * max(0.0, dot(n, normalize(_WorldSpaceLightPos0.xyz))) * Shadow();
     fragColor = vec4(_Color.rgb * (ambient + direct), 1.0);
 }
 #endif
@@ -220,23 +362,31 @@ uniform highp vec4 orvex_SHAg;
 uniform highp vec4 orvex_SHAb;
 uniform highp vec4 _LightShadowData;
 uniform highp mat4 _World2Shadow;
-#if defined(SHADOWS_NATIVE)
+#if defined(SHADOWS_SCREEN)
+uniform highp sampler2D _ShadowMapTexture;
+#elif defined(SHADOWS_NATIVE)
 uniform highp sampler2DShadow _ShadowMapTexture;
-#else
+#elif defined(SHADOWS_DEPTH)
 uniform highp sampler2D _ShadowMapTexture;
 #endif
 in highp vec3 normal;
 in highp vec3 worldPosition;
 out lowp vec4 fragColor;
-// The main light's map read as the deferred light pass reads it.
+// The main light's shadow read as the deferred light pass reads it: the collected screen-space
+// shadows at the pixel, or the map.
 float Shadow()
 {
+#if defined(SHADOWS_SCREEN)
+    return texture(_ShadowMapTexture, gl_FragCoord.xy / vec2(textureSize(_ShadowMapTexture, 0))).r;
+#elif defined(SHADOWS_NATIVE)
     vec4 shadowCoord = _World2Shadow * vec4(worldPosition, 1.0);
-#if defined(SHADOWS_NATIVE)
     return max(texture(_ShadowMapTexture, shadowCoord.xyz / shadowCoord.w), _LightShadowData.x);
-#else
+#elif defined(SHADOWS_DEPTH)
+    vec4 shadowCoord = _World2Shadow * vec4(worldPosition, 1.0);
     float depth = texture(_ShadowMapTexture, shadowCoord.xy / shadowCoord.w).r;
     return max(shadowCoord.z / shadowCoord.w <= depth ? 1.0 : 0.0, _LightShadowData.x);
+#else
+    return 1.0;
 #endif
 }
 void main()
@@ -277,23 +427,95 @@ uniform highp vec4 orvex_SHAg;
 uniform highp vec4 orvex_SHAb;
 uniform highp vec4 _LightShadowData;
 uniform highp mat4 _World2Shadow;
-#if defined(SHADOWS_NATIVE)
+#if defined(SHADOWS_SCREEN)
+uniform highp sampler2D _ShadowMapTexture;
+#elif defined(SHADOWS_NATIVE)
 uniform highp sampler2DShadow _ShadowMapTexture;
-#else
+#elif defined(SHADOWS_DEPTH)
 uniform highp sampler2D _ShadowMapTexture;
 #endif
 in highp vec3 normal;
 in highp vec3 worldPosition;
 out lowp vec4 fragColor;
-// The main light's map read as the deferred light pass reads it.
+// The main light's shadow read as the deferred light pass reads it: the collected screen-space
+// shadows at the pixel, or the map.
 float Shadow()
 {
+#if defined(SHADOWS_SCREEN)
+    return texture(_ShadowMapTexture, gl_FragCoord.xy / vec2(textureSize(_ShadowMapTexture, 0))).r;
+#elif defined(SHADOWS_NATIVE)
     vec4 shadowCoord = _World2Shadow * vec4(worldPosition, 1.0);
-#if defined(SHADOWS_NATIVE)
     return max(texture(_ShadowMapTexture, shadowCoord.xyz / shadowCoord.w), _LightShadowData.x);
-#else
+#elif defined(SHADOWS_DEPTH)
+    vec4 shadowCoord = _World2Shadow * vec4(worldPosition, 1.0);
     float depth = texture(_ShadowMapTexture, shadowCoord.xy / shadowCoord.w).r;
     return max(shadowCoord.z / shadowCoord.w <= depth ? 1.0 : 0.0, _LightShadowData.x);
+#else
+    return 1.0;
+#endif
+}
+void main()
+{
+    vec3 n = normalize(normal);
+    vec4 n1 = vec4(n, 1.0);
+    vec3 ambient = max(vec3(dot(orvex_SHAr, n1), dot(orvex_SHAg, n1), dot(orvex_SHAb, n1)), vec3(0.0));
+    vec3 direct = _LightColor0.rgb * max(0.0, dot(n, normalize(_WorldSpaceLightPos0.xyz))) * Shadow();
+    fragColor = vec4(_Color.rgb * (ambient + direct), 1.0);
+}
+#endif
+" }
+            SubProgram "gles3" { Keywords { "SHADOWS_SCREEN" } "#version 300 es
+#define SHADOWS_SCREEN 1
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _World2Object;
+uniform highp mat4 _Object2World;
+out highp vec3 normal;
+out highp vec3 worldPosition;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    worldPosition = (_Object2World * in_POSITION0).xyz;
+    normal = normalize((vec4(in_NORMAL0, 0.0) * _World2Object).xyz);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform highp vec4 orvex_SHAr;
+uniform highp vec4 orvex_SHAg;
+uniform highp vec4 orvex_SHAb;
+uniform highp vec4 _LightShadowData;
+uniform highp mat4 _World2Shadow;
+#if defined(SHADOWS_SCREEN)
+uniform highp sampler2D _ShadowMapTexture;
+#elif defined(SHADOWS_NATIVE)
+uniform highp sampler2DShadow _ShadowMapTexture;
+#elif defined(SHADOWS_DEPTH)
+uniform highp sampler2D _ShadowMapTexture;
+#endif
+in highp vec3 normal;
+in highp vec3 worldPosition;
+out lowp vec4 fragColor;
+// The main light's shadow read as the deferred light pass reads it: the collected screen-space
+// shadows at the pixel, or the map.
+float Shadow()
+{
+#if defined(SHADOWS_SCREEN)
+    return texture(_ShadowMapTexture, gl_FragCoord.xy / vec2(textureSize(_ShadowMapTexture, 0))).r;
+#elif defined(SHADOWS_NATIVE)
+    vec4 shadowCoord = _World2Shadow * vec4(worldPosition, 1.0);
+    return max(texture(_ShadowMapTexture, shadowCoord.xyz / shadowCoord.w), _LightShadowData.x);
+#elif defined(SHADOWS_DEPTH)
+    vec4 shadowCoord = _World2Shadow * vec4(worldPosition, 1.0);
+    float depth = texture(_ShadowMapTexture, shadowCoord.xy / shadowCoord.w).r;
+    return max(shadowCoord.z / shadowCoord.w <= depth ? 1.0 : 0.0, _LightShadowData.x);
+#else
+    return 1.0;
 #endif
 }
 void main()
@@ -314,6 +536,7 @@ void main()
         Blend One One
         Program "vp" {
             SubProgram "gles3" { Keywords { "DIRECTIONAL" } "#version 300 es
+#define DIRECTIONAL 1
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
 in highp vec3 in_NORMAL0;
@@ -335,6 +558,16 @@ uniform lowp vec4 _Color;
 uniform highp vec4 _WorldSpaceLightPos0;
 uniform lowp vec4 _LightColor0;
 uniform highp mat4 _LightMatrix0;
+uniform highp vec4 _LightShadowData;
+uniform highp mat4 _World2Shadow;
+uniform highp vec4 _LightPositionRange;
+#if defined(SHADOWS_CUBE)
+uniform highp samplerCube _ShadowMapTexture;
+#elif defined(SHADOWS_NATIVE)
+uniform highp sampler2DShadow _ShadowMapTexture;
+#elif defined(SHADOWS_DEPTH)
+uniform highp sampler2D _ShadowMapTexture;
+#endif
 in highp vec3 normal;
 in highp vec3 worldPos;
 out lowp vec4 fragColor;
@@ -347,17 +580,49 @@ float Cone(float r)
 {
     return clamp((1.0 - r) * 4.0, 0.0, 1.0);
 }
+// The light's shadow read as the deferred light pass reads it: a point light's cube holds the
+// distances to the light over its range, a spot light's map perspective depth.
+float Shadow()
+{
+#if defined(SHADOWS_CUBE)
+    highp vec3 fromLight = worldPos - _LightPositionRange.xyz;
+    float stored = texture(_ShadowMapTexture, fromLight).r;
+    return max(length(fromLight) * _LightPositionRange.w * 0.97 <= stored ? 1.0 : 0.0, _LightShadowData.x);
+#elif defined(SHADOWS_NATIVE)
+    vec4 shadowCoord = _World2Shadow * vec4(worldPos, 1.0);
+    return max(texture(_ShadowMapTexture, shadowCoord.xyz / shadowCoord.w), _LightShadowData.x);
+#elif defined(SHADOWS_DEPTH)
+    vec4 shadowCoord = _World2Shadow * vec4(worldPos, 1.0);
+    float depth = texture(_ShadowMapTexture, shadowCoord.xy / shadowCoord.w).r;
+    return max(shadowCoord.z / shadowCoord.w <= depth ? 1.0 : 0.0, _LightShadowData.x);
+#else
+    return 1.0;
+#endif
+}
 
 void main()
 {
     vec3 n = normalize(normal);
+#if defined(DIRECTIONAL)
     vec3 toLight = normalize(_WorldSpaceLightPos0.xyz);
     float attenuation = 1.0;
+#elif defined(POINT)
+    vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - worldPos);
+    vec3 local = (_LightMatrix0 * vec4(worldPos, 1.0)).xyz;
+    float attenuation = Falloff(dot(local, local));
+#else
+    vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - worldPos);
+    vec4 local = _LightMatrix0 * vec4(worldPos, 1.0);
+    float cone = local.w > 0.0 ? Cone(length(local.xy / local.w) * 2.0) : 0.0;
+    float attenuation = Falloff(dot(local.xyz, local.xyz)) * cone;
+#endif
+    attenuation *= Shadow();
     fragColor = vec4(_Color.rgb * _LightColor0.rgb * max(0.0, dot(n, toLight)) * attenuation, 1.0);
 }
 #endif
 " }
             SubProgram "gles3" { Keywords { "POINT" } "#version 300 es
+#define POINT 1
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
 in highp vec3 in_NORMAL0;
@@ -379,6 +644,16 @@ uniform lowp vec4 _Color;
 uniform highp vec4 _WorldSpaceLightPos0;
 uniform lowp vec4 _LightColor0;
 uniform highp mat4 _LightMatrix0;
+uniform highp vec4 _LightShadowData;
+uniform highp mat4 _World2Shadow;
+uniform highp vec4 _LightPositionRange;
+#if defined(SHADOWS_CUBE)
+uniform highp samplerCube _ShadowMapTexture;
+#elif defined(SHADOWS_NATIVE)
+uniform highp sampler2DShadow _ShadowMapTexture;
+#elif defined(SHADOWS_DEPTH)
+uniform highp sampler2D _ShadowMapTexture;
+#endif
 in highp vec3 normal;
 in highp vec3 worldPos;
 out lowp vec4 fragColor;
@@ -391,18 +666,136 @@ float Cone(float r)
 {
     return clamp((1.0 - r) * 4.0, 0.0, 1.0);
 }
+// The light's shadow read as the deferred light pass reads it: a point light's cube holds the
+// distances to the light over its range, a spot light's map perspective depth.
+float Shadow()
+{
+#if defined(SHADOWS_CUBE)
+    highp vec3 fromLight = worldPos - _LightPositionRange.xyz;
+    float stored = texture(_ShadowMapTexture, fromLight).r;
+    return max(length(fromLight) * _LightPositionRange.w * 0.97 <= stored ? 1.0 : 0.0, _LightShadowData.x);
+#elif defined(SHADOWS_NATIVE)
+    vec4 shadowCoord = _World2Shadow * vec4(worldPos, 1.0);
+    return max(texture(_ShadowMapTexture, shadowCoord.xyz / shadowCoord.w), _LightShadowData.x);
+#elif defined(SHADOWS_DEPTH)
+    vec4 shadowCoord = _World2Shadow * vec4(worldPos, 1.0);
+    float depth = texture(_ShadowMapTexture, shadowCoord.xy / shadowCoord.w).r;
+    return max(shadowCoord.z / shadowCoord.w <= depth ? 1.0 : 0.0, _LightShadowData.x);
+#else
+    return 1.0;
+#endif
+}
 
 void main()
 {
     vec3 n = normalize(normal);
+#if defined(DIRECTIONAL)
+    vec3 toLight = normalize(_WorldSpaceLightPos0.xyz);
+    float attenuation = 1.0;
+#elif defined(POINT)
     vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - worldPos);
     vec3 local = (_LightMatrix0 * vec4(worldPos, 1.0)).xyz;
     float attenuation = Falloff(dot(local, local));
+#else
+    vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - worldPos);
+    vec4 local = _LightMatrix0 * vec4(worldPos, 1.0);
+    float cone = local.w > 0.0 ? Cone(length(local.xy / local.w) * 2.0) : 0.0;
+    float attenuation = Falloff(dot(local.xyz, local.xyz)) * cone;
+#endif
+    attenuation *= Shadow();
+    fragColor = vec4(_Color.rgb * _LightColor0.rgb * max(0.0, dot(n, toLight)) * attenuation, 1.0);
+}
+#endif
+" }
+            SubProgram "gles3" { Keywords { "POINT" "SHADOWS_CUBE" } "#version 300 es
+#define POINT 1
+#define SHADOWS_CUBE 1
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp mat4 _World2Object;
+out highp vec3 normal;
+out highp vec3 worldPos;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    normal = normalize((vec4(in_NORMAL0, 0.0) * _World2Object).xyz);
+    worldPos = (_Object2World * in_POSITION0).xyz;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform highp mat4 _LightMatrix0;
+uniform highp vec4 _LightShadowData;
+uniform highp mat4 _World2Shadow;
+uniform highp vec4 _LightPositionRange;
+#if defined(SHADOWS_CUBE)
+uniform highp samplerCube _ShadowMapTexture;
+#elif defined(SHADOWS_NATIVE)
+uniform highp sampler2DShadow _ShadowMapTexture;
+#elif defined(SHADOWS_DEPTH)
+uniform highp sampler2D _ShadowMapTexture;
+#endif
+in highp vec3 normal;
+in highp vec3 worldPos;
+out lowp vec4 fragColor;
+float Falloff(float x)
+{
+    float a = clamp(1.0 - x, 0.0, 1.0);
+    return a * a;
+}
+float Cone(float r)
+{
+    return clamp((1.0 - r) * 4.0, 0.0, 1.0);
+}
+// The light's shadow read as the deferred light pass reads it: a point light's cube holds the
+// distances to the light over its range, a spot light's map perspective depth.
+float Shadow()
+{
+#if defined(SHADOWS_CUBE)
+    highp vec3 fromLight = worldPos - _LightPositionRange.xyz;
+    float stored = texture(_ShadowMapTexture, fromLight).r;
+    return max(length(fromLight) * _LightPositionRange.w * 0.97 <= stored ? 1.0 : 0.0, _LightShadowData.x);
+#elif defined(SHADOWS_NATIVE)
+    vec4 shadowCoord = _World2Shadow * vec4(worldPos, 1.0);
+    return max(texture(_ShadowMapTexture, shadowCoord.xyz / shadowCoord.w), _LightShadowData.x);
+#elif defined(SHADOWS_DEPTH)
+    vec4 shadowCoord = _World2Shadow * vec4(worldPos, 1.0);
+    float depth = texture(_ShadowMapTexture, shadowCoord.xy / shadowCoord.w).r;
+    return max(shadowCoord.z / shadowCoord.w <= depth ? 1.0 : 0.0, _LightShadowData.x);
+#else
+    return 1.0;
+#endif
+}
+
+void main()
+{
+    vec3 n = normalize(normal);
+#if defined(DIRECTIONAL)
+    vec3 toLight = normalize(_WorldSpaceLightPos0.xyz);
+    float attenuation = 1.0;
+#elif defined(POINT)
+    vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - worldPos);
+    vec3 local = (_LightMatrix0 * vec4(worldPos, 1.0)).xyz;
+    float attenuation = Falloff(dot(local, local));
+#else
+    vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - worldPos);
+    vec4 local = _LightMatrix0 * vec4(worldPos, 1.0);
+    float cone = local.w > 0.0 ? Cone(length(local.xy / local.w) * 2.0) : 0.0;
+    float attenuation = Falloff(dot(local.xyz, local.xyz)) * cone;
+#endif
+    attenuation *= Shadow();
     fragColor = vec4(_Color.rgb * _LightColor0.rgb * max(0.0, dot(n, toLight)) * attenuation, 1.0);
 }
 #endif
 " }
             SubProgram "gles3" { Keywords { "SPOT" } "#version 300 es
+#define SPOT 1
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
 in highp vec3 in_NORMAL0;
@@ -424,6 +817,16 @@ uniform lowp vec4 _Color;
 uniform highp vec4 _WorldSpaceLightPos0;
 uniform lowp vec4 _LightColor0;
 uniform highp mat4 _LightMatrix0;
+uniform highp vec4 _LightShadowData;
+uniform highp mat4 _World2Shadow;
+uniform highp vec4 _LightPositionRange;
+#if defined(SHADOWS_CUBE)
+uniform highp samplerCube _ShadowMapTexture;
+#elif defined(SHADOWS_NATIVE)
+uniform highp sampler2DShadow _ShadowMapTexture;
+#elif defined(SHADOWS_DEPTH)
+uniform highp sampler2D _ShadowMapTexture;
+#endif
 in highp vec3 normal;
 in highp vec3 worldPos;
 out lowp vec4 fragColor;
@@ -436,14 +839,218 @@ float Cone(float r)
 {
     return clamp((1.0 - r) * 4.0, 0.0, 1.0);
 }
+// The light's shadow read as the deferred light pass reads it: a point light's cube holds the
+// distances to the light over its range, a spot light's map perspective depth.
+float Shadow()
+{
+#if defined(SHADOWS_CUBE)
+    highp vec3 fromLight = worldPos - _LightPositionRange.xyz;
+    float stored = texture(_ShadowMapTexture, fromLight).r;
+    return max(length(fromLight) * _LightPositionRange.w * 0.97 <= stored ? 1.0 : 0.0, _LightShadowData.x);
+#elif defined(SHADOWS_NATIVE)
+    vec4 shadowCoord = _World2Shadow * vec4(worldPos, 1.0);
+    return max(texture(_ShadowMapTexture, shadowCoord.xyz / shadowCoord.w), _LightShadowData.x);
+#elif defined(SHADOWS_DEPTH)
+    vec4 shadowCoord = _World2Shadow * vec4(worldPos, 1.0);
+    float depth = texture(_ShadowMapTexture, shadowCoord.xy / shadowCoord.w).r;
+    return max(shadowCoord.z / shadowCoord.w <= depth ? 1.0 : 0.0, _LightShadowData.x);
+#else
+    return 1.0;
+#endif
+}
 
 void main()
 {
     vec3 n = normalize(normal);
+#if defined(DIRECTIONAL)
+    vec3 toLight = normalize(_WorldSpaceLightPos0.xyz);
+    float attenuation = 1.0;
+#elif defined(POINT)
+    vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - worldPos);
+    vec3 local = (_LightMatrix0 * vec4(worldPos, 1.0)).xyz;
+    float attenuation = Falloff(dot(local, local));
+#else
     vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - worldPos);
     vec4 local = _LightMatrix0 * vec4(worldPos, 1.0);
     float cone = local.w > 0.0 ? Cone(length(local.xy / local.w) * 2.0) : 0.0;
     float attenuation = Falloff(dot(local.xyz, local.xyz)) * cone;
+#endif
+    attenuation *= Shadow();
+    fragColor = vec4(_Color.rgb * _LightColor0.rgb * max(0.0, dot(n, toLight)) * attenuation, 1.0);
+}
+#endif
+" }
+            SubProgram "gles3" { Keywords { "SPOT" "SHADOWS_DEPTH" } "#version 300 es
+#define SPOT 1
+#define SHADOWS_DEPTH 1
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp mat4 _World2Object;
+out highp vec3 normal;
+out highp vec3 worldPos;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    normal = normalize((vec4(in_NORMAL0, 0.0) * _World2Object).xyz);
+    worldPos = (_Object2World * in_POSITION0).xyz;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform highp mat4 _LightMatrix0;
+uniform highp vec4 _LightShadowData;
+uniform highp mat4 _World2Shadow;
+uniform highp vec4 _LightPositionRange;
+#if defined(SHADOWS_CUBE)
+uniform highp samplerCube _ShadowMapTexture;
+#elif defined(SHADOWS_NATIVE)
+uniform highp sampler2DShadow _ShadowMapTexture;
+#elif defined(SHADOWS_DEPTH)
+uniform highp sampler2D _ShadowMapTexture;
+#endif
+in highp vec3 normal;
+in highp vec3 worldPos;
+out lowp vec4 fragColor;
+float Falloff(float x)
+{
+    float a = clamp(1.0 - x, 0.0, 1.0);
+    return a * a;
+}
+float Cone(float r)
+{
+    return clamp((1.0 - r) * 4.0, 0.0, 1.0);
+}
+// The light's shadow read as the deferred light pass reads it: a point light's cube holds the
+// distances to the light over its range, a spot light's map perspective depth.
+float Shadow()
+{
+#if defined(SHADOWS_CUBE)
+    highp vec3 fromLight = worldPos - _LightPositionRange.xyz;
+    float stored = texture(_ShadowMapTexture, fromLight).r;
+    return max(length(fromLight) * _LightPositionRange.w * 0.97 <= stored ? 1.0 : 0.0, _LightShadowData.x);
+#elif defined(SHADOWS_NATIVE)
+    vec4 shadowCoord = _World2Shadow * vec4(worldPos, 1.0);
+    return max(texture(_ShadowMapTexture, shadowCoord.xyz / shadowCoord.w), _LightShadowData.x);
+#elif defined(SHADOWS_DEPTH)
+    vec4 shadowCoord = _World2Shadow * vec4(worldPos, 1.0);
+    float depth = texture(_ShadowMapTexture, shadowCoord.xy / shadowCoord.w).r;
+    return max(shadowCoord.z / shadowCoord.w <= depth ? 1.0 : 0.0, _LightShadowData.x);
+#else
+    return 1.0;
+#endif
+}
+
+void main()
+{
+    vec3 n = normalize(normal);
+#if defined(DIRECTIONAL)
+    vec3 toLight = normalize(_WorldSpaceLightPos0.xyz);
+    float attenuation = 1.0;
+#elif defined(POINT)
+    vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - worldPos);
+    vec3 local = (_LightMatrix0 * vec4(worldPos, 1.0)).xyz;
+    float attenuation = Falloff(dot(local, local));
+#else
+    vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - worldPos);
+    vec4 local = _LightMatrix0 * vec4(worldPos, 1.0);
+    float cone = local.w > 0.0 ? Cone(length(local.xy / local.w) * 2.0) : 0.0;
+    float attenuation = Falloff(dot(local.xyz, local.xyz)) * cone;
+#endif
+    attenuation *= Shadow();
+    fragColor = vec4(_Color.rgb * _LightColor0.rgb * max(0.0, dot(n, toLight)) * attenuation, 1.0);
+}
+#endif
+" }
+            SubProgram "gles3" { Keywords { "SPOT" "SHADOWS_DEPTH" "SHADOWS_NATIVE" } "#version 300 es
+#define SPOT 1
+#define SHADOWS_DEPTH 1
+#define SHADOWS_NATIVE 1
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp mat4 _World2Object;
+out highp vec3 normal;
+out highp vec3 worldPos;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    normal = normalize((vec4(in_NORMAL0, 0.0) * _World2Object).xyz);
+    worldPos = (_Object2World * in_POSITION0).xyz;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform highp mat4 _LightMatrix0;
+uniform highp vec4 _LightShadowData;
+uniform highp mat4 _World2Shadow;
+uniform highp vec4 _LightPositionRange;
+#if defined(SHADOWS_CUBE)
+uniform highp samplerCube _ShadowMapTexture;
+#elif defined(SHADOWS_NATIVE)
+uniform highp sampler2DShadow _ShadowMapTexture;
+#elif defined(SHADOWS_DEPTH)
+uniform highp sampler2D _ShadowMapTexture;
+#endif
+in highp vec3 normal;
+in highp vec3 worldPos;
+out lowp vec4 fragColor;
+float Falloff(float x)
+{
+    float a = clamp(1.0 - x, 0.0, 1.0);
+    return a * a;
+}
+float Cone(float r)
+{
+    return clamp((1.0 - r) * 4.0, 0.0, 1.0);
+}
+// The light's shadow read as the deferred light pass reads it: a point light's cube holds the
+// distances to the light over its range, a spot light's map perspective depth.
+float Shadow()
+{
+#if defined(SHADOWS_CUBE)
+    highp vec3 fromLight = worldPos - _LightPositionRange.xyz;
+    float stored = texture(_ShadowMapTexture, fromLight).r;
+    return max(length(fromLight) * _LightPositionRange.w * 0.97 <= stored ? 1.0 : 0.0, _LightShadowData.x);
+#elif defined(SHADOWS_NATIVE)
+    vec4 shadowCoord = _World2Shadow * vec4(worldPos, 1.0);
+    return max(texture(_ShadowMapTexture, shadowCoord.xyz / shadowCoord.w), _LightShadowData.x);
+#elif defined(SHADOWS_DEPTH)
+    vec4 shadowCoord = _World2Shadow * vec4(worldPos, 1.0);
+    float depth = texture(_ShadowMapTexture, shadowCoord.xy / shadowCoord.w).r;
+    return max(shadowCoord.z / shadowCoord.w <= depth ? 1.0 : 0.0, _LightShadowData.x);
+#else
+    return 1.0;
+#endif
+}
+
+void main()
+{
+    vec3 n = normalize(normal);
+#if defined(DIRECTIONAL)
+    vec3 toLight = normalize(_WorldSpaceLightPos0.xyz);
+    float attenuation = 1.0;
+#elif defined(POINT)
+    vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - worldPos);
+    vec3 local = (_LightMatrix0 * vec4(worldPos, 1.0)).xyz;
+    float attenuation = Falloff(dot(local, local));
+#else
+    vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - worldPos);
+    vec4 local = _LightMatrix0 * vec4(worldPos, 1.0);
+    float cone = local.w > 0.0 ? Cone(length(local.xy / local.w) * 2.0) : 0.0;
+    float attenuation = Falloff(dot(local.xyz, local.xyz)) * cone;
+#endif
+    attenuation *= Shadow();
     fragColor = vec4(_Color.rgb * _LightColor0.rgb * max(0.0, dot(n, toLight)) * attenuation, 1.0);
 }
 #endif
@@ -451,6 +1058,7 @@ void main()
         }
         Program "fp" {
             SubProgram "gles3" { Keywords { "DIRECTIONAL" } "#version 300 es
+#define DIRECTIONAL 1
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
 in highp vec3 in_NORMAL0;
@@ -472,6 +1080,16 @@ uniform lowp vec4 _Color;
 uniform highp vec4 _WorldSpaceLightPos0;
 uniform lowp vec4 _LightColor0;
 uniform highp mat4 _LightMatrix0;
+uniform highp vec4 _LightShadowData;
+uniform highp mat4 _World2Shadow;
+uniform highp vec4 _LightPositionRange;
+#if defined(SHADOWS_CUBE)
+uniform highp samplerCube _ShadowMapTexture;
+#elif defined(SHADOWS_NATIVE)
+uniform highp sampler2DShadow _ShadowMapTexture;
+#elif defined(SHADOWS_DEPTH)
+uniform highp sampler2D _ShadowMapTexture;
+#endif
 in highp vec3 normal;
 in highp vec3 worldPos;
 out lowp vec4 fragColor;
@@ -484,17 +1102,49 @@ float Cone(float r)
 {
     return clamp((1.0 - r) * 4.0, 0.0, 1.0);
 }
+// The light's shadow read as the deferred light pass reads it: a point light's cube holds the
+// distances to the light over its range, a spot light's map perspective depth.
+float Shadow()
+{
+#if defined(SHADOWS_CUBE)
+    highp vec3 fromLight = worldPos - _LightPositionRange.xyz;
+    float stored = texture(_ShadowMapTexture, fromLight).r;
+    return max(length(fromLight) * _LightPositionRange.w * 0.97 <= stored ? 1.0 : 0.0, _LightShadowData.x);
+#elif defined(SHADOWS_NATIVE)
+    vec4 shadowCoord = _World2Shadow * vec4(worldPos, 1.0);
+    return max(texture(_ShadowMapTexture, shadowCoord.xyz / shadowCoord.w), _LightShadowData.x);
+#elif defined(SHADOWS_DEPTH)
+    vec4 shadowCoord = _World2Shadow * vec4(worldPos, 1.0);
+    float depth = texture(_ShadowMapTexture, shadowCoord.xy / shadowCoord.w).r;
+    return max(shadowCoord.z / shadowCoord.w <= depth ? 1.0 : 0.0, _LightShadowData.x);
+#else
+    return 1.0;
+#endif
+}
 
 void main()
 {
     vec3 n = normalize(normal);
+#if defined(DIRECTIONAL)
     vec3 toLight = normalize(_WorldSpaceLightPos0.xyz);
     float attenuation = 1.0;
+#elif defined(POINT)
+    vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - worldPos);
+    vec3 local = (_LightMatrix0 * vec4(worldPos, 1.0)).xyz;
+    float attenuation = Falloff(dot(local, local));
+#else
+    vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - worldPos);
+    vec4 local = _LightMatrix0 * vec4(worldPos, 1.0);
+    float cone = local.w > 0.0 ? Cone(length(local.xy / local.w) * 2.0) : 0.0;
+    float attenuation = Falloff(dot(local.xyz, local.xyz)) * cone;
+#endif
+    attenuation *= Shadow();
     fragColor = vec4(_Color.rgb * _LightColor0.rgb * max(0.0, dot(n, toLight)) * attenuation, 1.0);
 }
 #endif
 " }
             SubProgram "gles3" { Keywords { "POINT" } "#version 300 es
+#define POINT 1
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
 in highp vec3 in_NORMAL0;
@@ -516,6 +1166,16 @@ uniform lowp vec4 _Color;
 uniform highp vec4 _WorldSpaceLightPos0;
 uniform lowp vec4 _LightColor0;
 uniform highp mat4 _LightMatrix0;
+uniform highp vec4 _LightShadowData;
+uniform highp mat4 _World2Shadow;
+uniform highp vec4 _LightPositionRange;
+#if defined(SHADOWS_CUBE)
+uniform highp samplerCube _ShadowMapTexture;
+#elif defined(SHADOWS_NATIVE)
+uniform highp sampler2DShadow _ShadowMapTexture;
+#elif defined(SHADOWS_DEPTH)
+uniform highp sampler2D _ShadowMapTexture;
+#endif
 in highp vec3 normal;
 in highp vec3 worldPos;
 out lowp vec4 fragColor;
@@ -528,18 +1188,136 @@ float Cone(float r)
 {
     return clamp((1.0 - r) * 4.0, 0.0, 1.0);
 }
+// The light's shadow read as the deferred light pass reads it: a point light's cube holds the
+// distances to the light over its range, a spot light's map perspective depth.
+float Shadow()
+{
+#if defined(SHADOWS_CUBE)
+    highp vec3 fromLight = worldPos - _LightPositionRange.xyz;
+    float stored = texture(_ShadowMapTexture, fromLight).r;
+    return max(length(fromLight) * _LightPositionRange.w * 0.97 <= stored ? 1.0 : 0.0, _LightShadowData.x);
+#elif defined(SHADOWS_NATIVE)
+    vec4 shadowCoord = _World2Shadow * vec4(worldPos, 1.0);
+    return max(texture(_ShadowMapTexture, shadowCoord.xyz / shadowCoord.w), _LightShadowData.x);
+#elif defined(SHADOWS_DEPTH)
+    vec4 shadowCoord = _World2Shadow * vec4(worldPos, 1.0);
+    float depth = texture(_ShadowMapTexture, shadowCoord.xy / shadowCoord.w).r;
+    return max(shadowCoord.z / shadowCoord.w <= depth ? 1.0 : 0.0, _LightShadowData.x);
+#else
+    return 1.0;
+#endif
+}
 
 void main()
 {
     vec3 n = normalize(normal);
+#if defined(DIRECTIONAL)
+    vec3 toLight = normalize(_WorldSpaceLightPos0.xyz);
+    float attenuation = 1.0;
+#elif defined(POINT)
     vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - worldPos);
     vec3 local = (_LightMatrix0 * vec4(worldPos, 1.0)).xyz;
     float attenuation = Falloff(dot(local, local));
+#else
+    vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - worldPos);
+    vec4 local = _LightMatrix0 * vec4(worldPos, 1.0);
+    float cone = local.w > 0.0 ? Cone(length(local.xy / local.w) * 2.0) : 0.0;
+    float attenuation = Falloff(dot(local.xyz, local.xyz)) * cone;
+#endif
+    attenuation *= Shadow();
+    fragColor = vec4(_Color.rgb * _LightColor0.rgb * max(0.0, dot(n, toLight)) * attenuation, 1.0);
+}
+#endif
+" }
+            SubProgram "gles3" { Keywords { "POINT" "SHADOWS_CUBE" } "#version 300 es
+#define POINT 1
+#define SHADOWS_CUBE 1
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp mat4 _World2Object;
+out highp vec3 normal;
+out highp vec3 worldPos;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    normal = normalize((vec4(in_NORMAL0, 0.0) * _World2Object).xyz);
+    worldPos = (_Object2World * in_POSITION0).xyz;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform highp mat4 _LightMatrix0;
+uniform highp vec4 _LightShadowData;
+uniform highp mat4 _World2Shadow;
+uniform highp vec4 _LightPositionRange;
+#if defined(SHADOWS_CUBE)
+uniform highp samplerCube _ShadowMapTexture;
+#elif defined(SHADOWS_NATIVE)
+uniform highp sampler2DShadow _ShadowMapTexture;
+#elif defined(SHADOWS_DEPTH)
+uniform highp sampler2D _ShadowMapTexture;
+#endif
+in highp vec3 normal;
+in highp vec3 worldPos;
+out lowp vec4 fragColor;
+float Falloff(float x)
+{
+    float a = clamp(1.0 - x, 0.0, 1.0);
+    return a * a;
+}
+float Cone(float r)
+{
+    return clamp((1.0 - r) * 4.0, 0.0, 1.0);
+}
+// The light's shadow read as the deferred light pass reads it: a point light's cube holds the
+// distances to the light over its range, a spot light's map perspective depth.
+float Shadow()
+{
+#if defined(SHADOWS_CUBE)
+    highp vec3 fromLight = worldPos - _LightPositionRange.xyz;
+    float stored = texture(_ShadowMapTexture, fromLight).r;
+    return max(length(fromLight) * _LightPositionRange.w * 0.97 <= stored ? 1.0 : 0.0, _LightShadowData.x);
+#elif defined(SHADOWS_NATIVE)
+    vec4 shadowCoord = _World2Shadow * vec4(worldPos, 1.0);
+    return max(texture(_ShadowMapTexture, shadowCoord.xyz / shadowCoord.w), _LightShadowData.x);
+#elif defined(SHADOWS_DEPTH)
+    vec4 shadowCoord = _World2Shadow * vec4(worldPos, 1.0);
+    float depth = texture(_ShadowMapTexture, shadowCoord.xy / shadowCoord.w).r;
+    return max(shadowCoord.z / shadowCoord.w <= depth ? 1.0 : 0.0, _LightShadowData.x);
+#else
+    return 1.0;
+#endif
+}
+
+void main()
+{
+    vec3 n = normalize(normal);
+#if defined(DIRECTIONAL)
+    vec3 toLight = normalize(_WorldSpaceLightPos0.xyz);
+    float attenuation = 1.0;
+#elif defined(POINT)
+    vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - worldPos);
+    vec3 local = (_LightMatrix0 * vec4(worldPos, 1.0)).xyz;
+    float attenuation = Falloff(dot(local, local));
+#else
+    vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - worldPos);
+    vec4 local = _LightMatrix0 * vec4(worldPos, 1.0);
+    float cone = local.w > 0.0 ? Cone(length(local.xy / local.w) * 2.0) : 0.0;
+    float attenuation = Falloff(dot(local.xyz, local.xyz)) * cone;
+#endif
+    attenuation *= Shadow();
     fragColor = vec4(_Color.rgb * _LightColor0.rgb * max(0.0, dot(n, toLight)) * attenuation, 1.0);
 }
 #endif
 " }
             SubProgram "gles3" { Keywords { "SPOT" } "#version 300 es
+#define SPOT 1
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
 in highp vec3 in_NORMAL0;
@@ -561,6 +1339,16 @@ uniform lowp vec4 _Color;
 uniform highp vec4 _WorldSpaceLightPos0;
 uniform lowp vec4 _LightColor0;
 uniform highp mat4 _LightMatrix0;
+uniform highp vec4 _LightShadowData;
+uniform highp mat4 _World2Shadow;
+uniform highp vec4 _LightPositionRange;
+#if defined(SHADOWS_CUBE)
+uniform highp samplerCube _ShadowMapTexture;
+#elif defined(SHADOWS_NATIVE)
+uniform highp sampler2DShadow _ShadowMapTexture;
+#elif defined(SHADOWS_DEPTH)
+uniform highp sampler2D _ShadowMapTexture;
+#endif
 in highp vec3 normal;
 in highp vec3 worldPos;
 out lowp vec4 fragColor;
@@ -573,14 +1361,218 @@ float Cone(float r)
 {
     return clamp((1.0 - r) * 4.0, 0.0, 1.0);
 }
+// The light's shadow read as the deferred light pass reads it: a point light's cube holds the
+// distances to the light over its range, a spot light's map perspective depth.
+float Shadow()
+{
+#if defined(SHADOWS_CUBE)
+    highp vec3 fromLight = worldPos - _LightPositionRange.xyz;
+    float stored = texture(_ShadowMapTexture, fromLight).r;
+    return max(length(fromLight) * _LightPositionRange.w * 0.97 <= stored ? 1.0 : 0.0, _LightShadowData.x);
+#elif defined(SHADOWS_NATIVE)
+    vec4 shadowCoord = _World2Shadow * vec4(worldPos, 1.0);
+    return max(texture(_ShadowMapTexture, shadowCoord.xyz / shadowCoord.w), _LightShadowData.x);
+#elif defined(SHADOWS_DEPTH)
+    vec4 shadowCoord = _World2Shadow * vec4(worldPos, 1.0);
+    float depth = texture(_ShadowMapTexture, shadowCoord.xy / shadowCoord.w).r;
+    return max(shadowCoord.z / shadowCoord.w <= depth ? 1.0 : 0.0, _LightShadowData.x);
+#else
+    return 1.0;
+#endif
+}
 
 void main()
 {
     vec3 n = normalize(normal);
+#if defined(DIRECTIONAL)
+    vec3 toLight = normalize(_WorldSpaceLightPos0.xyz);
+    float attenuation = 1.0;
+#elif defined(POINT)
+    vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - worldPos);
+    vec3 local = (_LightMatrix0 * vec4(worldPos, 1.0)).xyz;
+    float attenuation = Falloff(dot(local, local));
+#else
     vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - worldPos);
     vec4 local = _LightMatrix0 * vec4(worldPos, 1.0);
     float cone = local.w > 0.0 ? Cone(length(local.xy / local.w) * 2.0) : 0.0;
     float attenuation = Falloff(dot(local.xyz, local.xyz)) * cone;
+#endif
+    attenuation *= Shadow();
+    fragColor = vec4(_Color.rgb * _LightColor0.rgb * max(0.0, dot(n, toLight)) * attenuation, 1.0);
+}
+#endif
+" }
+            SubProgram "gles3" { Keywords { "SPOT" "SHADOWS_DEPTH" } "#version 300 es
+#define SPOT 1
+#define SHADOWS_DEPTH 1
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp mat4 _World2Object;
+out highp vec3 normal;
+out highp vec3 worldPos;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    normal = normalize((vec4(in_NORMAL0, 0.0) * _World2Object).xyz);
+    worldPos = (_Object2World * in_POSITION0).xyz;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform highp mat4 _LightMatrix0;
+uniform highp vec4 _LightShadowData;
+uniform highp mat4 _World2Shadow;
+uniform highp vec4 _LightPositionRange;
+#if defined(SHADOWS_CUBE)
+uniform highp samplerCube _ShadowMapTexture;
+#elif defined(SHADOWS_NATIVE)
+uniform highp sampler2DShadow _ShadowMapTexture;
+#elif defined(SHADOWS_DEPTH)
+uniform highp sampler2D _ShadowMapTexture;
+#endif
+in highp vec3 normal;
+in highp vec3 worldPos;
+out lowp vec4 fragColor;
+float Falloff(float x)
+{
+    float a = clamp(1.0 - x, 0.0, 1.0);
+    return a * a;
+}
+float Cone(float r)
+{
+    return clamp((1.0 - r) * 4.0, 0.0, 1.0);
+}
+// The light's shadow read as the deferred light pass reads it: a point light's cube holds the
+// distances to the light over its range, a spot light's map perspective depth.
+float Shadow()
+{
+#if defined(SHADOWS_CUBE)
+    highp vec3 fromLight = worldPos - _LightPositionRange.xyz;
+    float stored = texture(_ShadowMapTexture, fromLight).r;
+    return max(length(fromLight) * _LightPositionRange.w * 0.97 <= stored ? 1.0 : 0.0, _LightShadowData.x);
+#elif defined(SHADOWS_NATIVE)
+    vec4 shadowCoord = _World2Shadow * vec4(worldPos, 1.0);
+    return max(texture(_ShadowMapTexture, shadowCoord.xyz / shadowCoord.w), _LightShadowData.x);
+#elif defined(SHADOWS_DEPTH)
+    vec4 shadowCoord = _World2Shadow * vec4(worldPos, 1.0);
+    float depth = texture(_ShadowMapTexture, shadowCoord.xy / shadowCoord.w).r;
+    return max(shadowCoord.z / shadowCoord.w <= depth ? 1.0 : 0.0, _LightShadowData.x);
+#else
+    return 1.0;
+#endif
+}
+
+void main()
+{
+    vec3 n = normalize(normal);
+#if defined(DIRECTIONAL)
+    vec3 toLight = normalize(_WorldSpaceLightPos0.xyz);
+    float attenuation = 1.0;
+#elif defined(POINT)
+    vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - worldPos);
+    vec3 local = (_LightMatrix0 * vec4(worldPos, 1.0)).xyz;
+    float attenuation = Falloff(dot(local, local));
+#else
+    vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - worldPos);
+    vec4 local = _LightMatrix0 * vec4(worldPos, 1.0);
+    float cone = local.w > 0.0 ? Cone(length(local.xy / local.w) * 2.0) : 0.0;
+    float attenuation = Falloff(dot(local.xyz, local.xyz)) * cone;
+#endif
+    attenuation *= Shadow();
+    fragColor = vec4(_Color.rgb * _LightColor0.rgb * max(0.0, dot(n, toLight)) * attenuation, 1.0);
+}
+#endif
+" }
+            SubProgram "gles3" { Keywords { "SPOT" "SHADOWS_DEPTH" "SHADOWS_NATIVE" } "#version 300 es
+#define SPOT 1
+#define SHADOWS_DEPTH 1
+#define SHADOWS_NATIVE 1
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp mat4 _World2Object;
+out highp vec3 normal;
+out highp vec3 worldPos;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    normal = normalize((vec4(in_NORMAL0, 0.0) * _World2Object).xyz);
+    worldPos = (_Object2World * in_POSITION0).xyz;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+uniform highp mat4 _LightMatrix0;
+uniform highp vec4 _LightShadowData;
+uniform highp mat4 _World2Shadow;
+uniform highp vec4 _LightPositionRange;
+#if defined(SHADOWS_CUBE)
+uniform highp samplerCube _ShadowMapTexture;
+#elif defined(SHADOWS_NATIVE)
+uniform highp sampler2DShadow _ShadowMapTexture;
+#elif defined(SHADOWS_DEPTH)
+uniform highp sampler2D _ShadowMapTexture;
+#endif
+in highp vec3 normal;
+in highp vec3 worldPos;
+out lowp vec4 fragColor;
+float Falloff(float x)
+{
+    float a = clamp(1.0 - x, 0.0, 1.0);
+    return a * a;
+}
+float Cone(float r)
+{
+    return clamp((1.0 - r) * 4.0, 0.0, 1.0);
+}
+// The light's shadow read as the deferred light pass reads it: a point light's cube holds the
+// distances to the light over its range, a spot light's map perspective depth.
+float Shadow()
+{
+#if defined(SHADOWS_CUBE)
+    highp vec3 fromLight = worldPos - _LightPositionRange.xyz;
+    float stored = texture(_ShadowMapTexture, fromLight).r;
+    return max(length(fromLight) * _LightPositionRange.w * 0.97 <= stored ? 1.0 : 0.0, _LightShadowData.x);
+#elif defined(SHADOWS_NATIVE)
+    vec4 shadowCoord = _World2Shadow * vec4(worldPos, 1.0);
+    return max(texture(_ShadowMapTexture, shadowCoord.xyz / shadowCoord.w), _LightShadowData.x);
+#elif defined(SHADOWS_DEPTH)
+    vec4 shadowCoord = _World2Shadow * vec4(worldPos, 1.0);
+    float depth = texture(_ShadowMapTexture, shadowCoord.xy / shadowCoord.w).r;
+    return max(shadowCoord.z / shadowCoord.w <= depth ? 1.0 : 0.0, _LightShadowData.x);
+#else
+    return 1.0;
+#endif
+}
+
+void main()
+{
+    vec3 n = normalize(normal);
+#if defined(DIRECTIONAL)
+    vec3 toLight = normalize(_WorldSpaceLightPos0.xyz);
+    float attenuation = 1.0;
+#elif defined(POINT)
+    vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - worldPos);
+    vec3 local = (_LightMatrix0 * vec4(worldPos, 1.0)).xyz;
+    float attenuation = Falloff(dot(local, local));
+#else
+    vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - worldPos);
+    vec4 local = _LightMatrix0 * vec4(worldPos, 1.0);
+    float cone = local.w > 0.0 ? Cone(length(local.xy / local.w) * 2.0) : 0.0;
+    float attenuation = Falloff(dot(local.xyz, local.xyz)) * cone;
+#endif
+    attenuation *= Shadow();
     fragColor = vec4(_Color.rgb * _LightColor0.rgb * max(0.0, dot(n, toLight)) * attenuation, 1.0);
 }
 #endif
@@ -821,7 +1813,48 @@ void main()
     vec4 n1 = vec4(normalize(normal), 1.0);
     vec3 ambient = max(vec3(dot(orvex_SHAr, n1), dot(orvex_SHAg, n1), dot(orvex_SHAb, n1)), vec3(0.0));
     vec2 uv = gl_FragCoord.xy / vec2(textureSize(_LightBuffer, 0));
+#if defined(ORVEX_HDR_ON)
+    vec3 light = texture(_LightBuffer, uv).rgb;
+#else
     vec3 light = -log2(max(texture(_LightBuffer, uv).rgb, vec3(1.0 / 1024.0)));
+#endif
+    fragColor = vec4(_Color.rgb * (ambient + light), 1.0);
+}
+#endif
+" }
+            SubProgram "gles3" { Keywords { "ORVEX_HDR_ON" } "#version 300 es
+#define ORVEX_HDR_ON 1
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _World2Object;
+out highp vec3 normal;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    normal = normalize((vec4(in_NORMAL0, 0.0) * _World2Object).xyz);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform lowp vec4 _Color;
+uniform mediump sampler2D _LightBuffer;
+uniform highp vec4 orvex_SHAr;
+uniform highp vec4 orvex_SHAg;
+uniform highp vec4 orvex_SHAb;
+in highp vec3 normal;
+out lowp vec4 fragColor;
+void main()
+{
+    vec4 n1 = vec4(normalize(normal), 1.0);
+    vec3 ambient = max(vec3(dot(orvex_SHAr, n1), dot(orvex_SHAg, n1), dot(orvex_SHAb, n1)), vec3(0.0));
+    vec2 uv = gl_FragCoord.xy / vec2(textureSize(_LightBuffer, 0));
+#if defined(ORVEX_HDR_ON)
+    vec3 light = texture(_LightBuffer, uv).rgb;
+#else
+    vec3 light = -log2(max(texture(_LightBuffer, uv).rgb, vec3(1.0 / 1024.0)));
+#endif
     fragColor = vec4(_Color.rgb * (ambient + light), 1.0);
 }
 #endif
@@ -855,7 +1888,48 @@ void main()
     vec4 n1 = vec4(normalize(normal), 1.0);
     vec3 ambient = max(vec3(dot(orvex_SHAr, n1), dot(orvex_SHAg, n1), dot(orvex_SHAb, n1)), vec3(0.0));
     vec2 uv = gl_FragCoord.xy / vec2(textureSize(_LightBuffer, 0));
+#if defined(ORVEX_HDR_ON)
+    vec3 light = texture(_LightBuffer, uv).rgb;
+#else
     vec3 light = -log2(max(texture(_LightBuffer, uv).rgb, vec3(1.0 / 1024.0)));
+#endif
+    fragColor = vec4(_Color.rgb * (ambient + light), 1.0);
+}
+#endif
+" }
+            SubProgram "gles3" { Keywords { "ORVEX_HDR_ON" } "#version 300 es
+#define ORVEX_HDR_ON 1
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _World2Object;
+out highp vec3 normal;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    normal = normalize((vec4(in_NORMAL0, 0.0) * _World2Object).xyz);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform lowp vec4 _Color;
+uniform mediump sampler2D _LightBuffer;
+uniform highp vec4 orvex_SHAr;
+uniform highp vec4 orvex_SHAg;
+uniform highp vec4 orvex_SHAb;
+in highp vec3 normal;
+out lowp vec4 fragColor;
+void main()
+{
+    vec4 n1 = vec4(normalize(normal), 1.0);
+    vec3 ambient = max(vec3(dot(orvex_SHAr, n1), dot(orvex_SHAg, n1), dot(orvex_SHAb, n1)), vec3(0.0));
+    vec2 uv = gl_FragCoord.xy / vec2(textureSize(_LightBuffer, 0));
+#if defined(ORVEX_HDR_ON)
+    vec3 light = texture(_LightBuffer, uv).rgb;
+#else
+    vec3 light = -log2(max(texture(_LightBuffer, uv).rgb, vec3(1.0 / 1024.0)));
+#endif
     fragColor = vec4(_Color.rgb * (ambient + light), 1.0);
 }
 #endif
