@@ -349,6 +349,52 @@ struct TemporaryPool
     bool own;
 };
 
+// The scene's surface shader with the lit shader's shadow-caster pass, so that its boxes cast.
+std::string CastingSurfaceSource()
+{
+    const std::string surface = ReadSource(ORVEX_SOURCE_DIR "/Runtime/Lighting/Testing/DeferredDiffuse.shader");
+    const std::string lit = ReadSource(ORVEX_SOURCE_DIR "/Data/Shaders/Lit-ShadowedDiffuse.shader");
+    const std::string tail = "\n}\nFallback Off\n}";
+    const size_t caster = lit.rfind("    Pass {\n        Tags { \"LightMode\" = \"ShadowCaster\" }");
+    const size_t litEnd = lit.rfind(tail);
+    const size_t surfaceEnd = surface.rfind(tail);
+    if (caster == std::string::npos || litEnd == std::string::npos || surfaceEnd == std::string::npos)
+        return std::string();
+    return surface.substr(0, surfaceEnd) + "\n" + lit.substr(caster, litEnd - caster) + surface.substr(surfaceEnd);
+}
+
+// Shadows on at the quality level, the shadow passes installed and a temporary pool, for a scope.
+struct ShadowsOn
+{
+    ShadowsOn()
+    {
+        previousShadows = GetShadowPassSteps();
+        InstallShadowPasses();
+        previousQuality = PeekManagerTable(QualitySettings::kManagerTableSlot);
+        quality = static_cast<QualitySettings*>(
+            Object::Produce(ClassID(QualitySettings), 0, kMemBaseObject, kCreateObjectDefault));
+        quality->InitializeDefaults();
+        QualitySetting& level = quality->GetLevelsForWriting()[size_t(quality->GetCurrentIndex())];
+        level.shadows = 1;
+        level.shadowResolution = 1;
+        level.shadowProjection = 1;
+        level.shadowCascades = 1;
+        level.shadowDistance = 30.0F;
+        level.pixelLightCount = 4;
+        SetManagerInTable(QualitySettings::kManagerTableSlot, quality);
+    }
+    ~ShadowsOn()
+    {
+        SetManagerInTable(QualitySettings::kManagerTableSlot, previousQuality);
+        DestroySingleObject(quality);
+        SetShadowPassSteps(previousShadows);
+    }
+    const ShadowPassSteps* previousShadows = nullptr;
+    Object* previousQuality = nullptr;
+    QualitySettings* quality = nullptr;
+    TemporaryPool pool;
+};
+
 // The scene of the path comparisons: a plane, five boxes, a directional light that casts shadows,
 // two point lights and a spot light, every light per pixel; a perspective camera above it drawing
 // into an off-screen target with a depth-stencil surface.
@@ -462,6 +508,29 @@ protected:
         AddLight(kLightSpot, Vector3f(0.0F, 4.0F, 0.2F), spotDown, ColorRGBA(0.9F, 1.0F, 0.6F, 1), 6.0F, 50.0F);
     }
 
+    // The scene of the golden pictures: BuildScene with boxes that cast, the sun, the spot light and
+    // the first point light casting hard and full shadows (the quality level's shadows on).
+    void BuildShadowedScene()
+    {
+        const std::string source = CastingSurfaceSource();
+        ASSERT_FALSE(source.empty());
+        m_Surface = LoadShader(source);
+        ASSERT_TRUE(m_Surface != nullptr && m_Surface->IsSupported());
+        BuildScene();
+        for (size_t i : {size_t(0), size_t(1), size_t(3)})
+        {
+            m_Lights[i]->record->shadowType = 1;
+            m_Lights[i]->record->shadowStrength = 1.0F;
+            m_Lights[i]->Update();
+        }
+    }
+
+    static bool HasShadowMaps()
+    {
+        const GraphicsCaps& caps = GetGraphicsCaps();
+        return caps.supportsRenderTextureFormat[kRTFormatShadowMap] || caps.supportsRenderTextureFormat[kRTFormatDepth];
+    }
+
     // The spot light low beside the boxes, so that their shadows fall onto the plane in view.
     void PlaceSpotBesideTheBoxes()
     {
@@ -564,13 +633,16 @@ protected:
 } // namespace DeferredRenderingTests
 using DeferredRenderingTests::DeferredScene;
 
-// Forward and deferred shading draw the scene with the same lights; each picture matches its
-// golden one, and the deferred one stays within a few levels of the forward one (G-buffer
-// precision) nearly everywhere.
-TEST_F(DeferredScene, ForwardAndDeferredShadingMatchTheirGoldenPicturesAndEachOther)
+// The three paths draw the scene with the same lights and the same shadows (the sun's, the spot
+// light's and a point light's); each picture matches its golden one, and both deferred ones stay
+// within a few levels of the forward one (G-buffer precision) nearly everywhere.
+TEST_F(DeferredScene, TheThreePathsMatchTheirShadowedGoldenPicturesAndEachOther)
 {
     using namespace DeferredRenderingTests;
-    BuildScene();
+    if (!HasShadowMaps())
+        GTEST_SKIP() << "the device has no shadow-map render-texture format";
+    ShadowsOn shadows;
+    ASSERT_NO_FATAL_FAILURE(BuildShadowedScene());
     Camera& camera = NewCamera(kCameraRenderPathForward);
     ASSERT_EQ(kCameraRenderPathDeferredShading,
               (camera.SetRenderingPath(kCameraRenderPathDeferredShading), camera.CalculateRenderingPath()));
@@ -757,7 +829,10 @@ TEST_F(DeferredScene, ReflectionsDrawIntoTheirOwnTextureBeforeTheLights)
     Shader* reflections = LoadProjectShader("Internal-DeferredReflections.shader");
     ASSERT_TRUE(reflections != nullptr && reflections->IsSupported());
     m_Settings->SetShader(GraphicsSettings::kDeferredReflections, reflections);
-    BuildScene();
+    if (!HasShadowMaps())
+        GTEST_SKIP() << "the device has no shadow-map render-texture format";
+    ShadowsOn shadows;
+    ASSERT_NO_FATAL_FAILURE(BuildShadowedScene());
     Camera& camera = NewCamera(kCameraRenderPathDeferredShading);
     // A baked probe without a texture whose box holds the whole view, and a small one inside it.
     // The small box reaches a little past the scene box's faces: on the faces themselves, whether
@@ -838,55 +913,6 @@ TEST_F(DeferredScene, DeferredCamerasGetTheirDepthNormalsFromTheLoop)
     EXPECT_NEAR(128, floor[0], 8);
     EXPECT_TRUE(floor[2] > 0 || floor[3] > 0);
 }
-
-namespace DeferredRenderingTests
-{
-// The scene's surface shader with the lit shader's shadow-caster pass, so that its boxes cast.
-std::string CastingSurfaceSource()
-{
-    const std::string surface = ReadSource(ORVEX_SOURCE_DIR "/Runtime/Lighting/Testing/DeferredDiffuse.shader");
-    const std::string lit = ReadSource(ORVEX_SOURCE_DIR "/Data/Shaders/Lit-ShadowedDiffuse.shader");
-    const std::string tail = "\n}\nFallback Off\n}";
-    const size_t caster = lit.rfind("    Pass {\n        Tags { \"LightMode\" = \"ShadowCaster\" }");
-    const size_t litEnd = lit.rfind(tail);
-    const size_t surfaceEnd = surface.rfind(tail);
-    if (caster == std::string::npos || litEnd == std::string::npos || surfaceEnd == std::string::npos)
-        return std::string();
-    return surface.substr(0, surfaceEnd) + "\n" + lit.substr(caster, litEnd - caster) + surface.substr(surfaceEnd);
-}
-
-// Shadows on at the quality level, the shadow passes installed and a temporary pool, for a scope.
-struct ShadowsOn
-{
-    ShadowsOn()
-    {
-        previousShadows = GetShadowPassSteps();
-        InstallShadowPasses();
-        previousQuality = PeekManagerTable(QualitySettings::kManagerTableSlot);
-        quality = static_cast<QualitySettings*>(
-            Object::Produce(ClassID(QualitySettings), 0, kMemBaseObject, kCreateObjectDefault));
-        quality->InitializeDefaults();
-        QualitySetting& level = quality->GetLevelsForWriting()[size_t(quality->GetCurrentIndex())];
-        level.shadows = 1;
-        level.shadowResolution = 1;
-        level.shadowProjection = 1;
-        level.shadowCascades = 1;
-        level.shadowDistance = 30.0F;
-        level.pixelLightCount = 4;
-        SetManagerInTable(QualitySettings::kManagerTableSlot, quality);
-    }
-    ~ShadowsOn()
-    {
-        SetManagerInTable(QualitySettings::kManagerTableSlot, previousQuality);
-        DestroySingleObject(quality);
-        SetShadowPassSteps(previousShadows);
-    }
-    const ShadowPassSteps* previousShadows = nullptr;
-    Object* previousQuality = nullptr;
-    QualitySettings* quality = nullptr;
-    TemporaryPool pool;
-};
-} // namespace DeferredRenderingTests
 
 // The deferred light pass draws a light whose map the shadow passes made with its shadows: the
 // directional light's (its map, or its screen-space shadows collected from the loop's depth), the
