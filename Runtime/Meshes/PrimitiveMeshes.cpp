@@ -200,12 +200,15 @@ float SmallestFaceDistance(const std::vector<Vector3f>& corners, const std::vect
     return smallest;
 }
 
+// The icosahedron split once: 80 faces hold the sphere within 7% of its radius. Finer spheres fit a
+// little tighter but cost every light drawn with them the setup and the shared edges of four times
+// the triangles, which a software rasterizer pays for more than for the few pixels saved.
 void BuildIcosphere(Geometry& g)
 {
     std::vector<Vector3f> corners;
     std::vector<UInt32> faces;
     IcosahedronCorners(corners, faces);
-    for (int level = 0; level < 2; ++level)
+    for (int level = 0; level < 1; ++level)
     {
         std::map<std::pair<UInt32, UInt32>, UInt32> middles;
         auto middle = [&](UInt32 a, UInt32 b) {

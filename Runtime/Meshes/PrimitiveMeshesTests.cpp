@@ -25,7 +25,7 @@ TEST(PrimitiveMeshes, EveryShapeIsClosedAroundTheOriginWithOutwardFrontFaces)
         {"Sphere.fbx", {0.5F, 0.5F, 0.5F}, 0, 0}, {"New-Sphere.fbx", {0.5F, 0.5F, 0.5F}, 0, 0},
         {"Cylinder.fbx", {0.5F, 1, 0.5F}, 0, 0},  {"New-Cylinder.fbx", {0.5F, 1, 0.5F}, 0, 0},
         {"Capsule.fbx", {0.5F, 1, 0.5F}, 0, 0},   {"New-Capsule.fbx", {0.5F, 1, 0.5F}, 0, 0},
-        {"icosphere.fbx", {0, 0, 0}, 162, 960},   {"icosahedron.fbx", {0, 0, 0}, 60, 60},
+        {"icosphere.fbx", {0, 0, 0}, 42, 240},    {"icosahedron.fbx", {0, 0, 0}, 60, 60},
         {"pyramid.fbx", {1, 1, 0.5F}, 16, 18},
     };
     for (const Case& c : cases)

@@ -3,7 +3,10 @@
 // texture, drawn by the deferred shading path beside the forward path. The forward path draws every
 // lit object once more for each light that reaches it; the deferred path draws the objects once
 // and each light over its own pixels. Printed: the deferred frame time against the forward one (the
-// aim is at most 0.5). Both wait for GL every frame.
+// aim is at most 0.5), and the deferred frame without the point lights against the same forward
+// frame: what the G-buffer, the depth copy, the directional light and the final pass take before
+// any point light, the least this method can reach on the device. Each row counts the draw calls
+// and triangles of one frame. Both wait for GL every frame.
 #include "Runtime/Core/Files/Async/AsyncReadManager.h"
 #include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -177,7 +180,7 @@ bool BuildScene()
     return true;
 }
 
-void RenderFrames(benchmark::State& state, int path)
+void RenderFrames(benchmark::State& state, int path, int lights)
 {
     if (s_Camera == nullptr)
     {
@@ -199,22 +202,42 @@ void RenderFrames(benchmark::State& state, int path)
         s_Camera->Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
         s_Device->GetGL().gl.glFinish();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kLights);
+    state.SetItemsProcessed(int64_t(state.iterations()) * lights);
+    // What one frame asks of the device, counts that do not move with the machine's load.
+    s_Device->GetFrameStats().ResetFrame();
+    CullResults results;
+    s_Camera->Cull(results);
+    s_Camera->Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
+    const GfxDeviceFrameCounters& counters = s_Device->GetFrameStats().counters;
+    state.counters["draws"] = double(counters.drawCalls);
+    state.counters["triangles"] = double(counters.primitives);
 }
 
 void BM_DeferredShading64Lights(benchmark::State& state)
 {
-    RenderFrames(state, kCameraRenderPathDeferredShading);
+    RenderFrames(state, kCameraRenderPathDeferredShading, kLights);
+}
+
+void BM_DeferredShadingWithoutPointLights(benchmark::State& state)
+{
+    for (size_t i = 1; i < s_Lights.size(); ++i)
+        GetLightManager().RemoveLight(s_Lights[i]->light);
+    RenderFrames(state, kCameraRenderPathDeferredShading, 0);
+    for (size_t i = 1; i < s_Lights.size(); ++i)
+        s_Lights[i]->Register();
 }
 
 void BM_Forward64Lights(benchmark::State& state)
 {
-    RenderFrames(state, kCameraRenderPathForward);
+    RenderFrames(state, kCameraRenderPathForward, kLights);
 }
 } // namespace BenchDeferredLightsDetail
 
 BENCHMARK(BenchDeferredLightsDetail::BM_DeferredShading64Lights)
     ->Name("BM_DeferredShading64Lights")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BenchDeferredLightsDetail::BM_DeferredShadingWithoutPointLights)
+    ->Name("BM_DeferredShadingWithoutPointLights")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BenchDeferredLightsDetail::BM_Forward64Lights)->Name("BM_Forward64Lights")->Unit(benchmark::kMillisecond);
 
@@ -246,7 +269,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "The scene could not be built\n");
         return 1;
     }
-    const int result = RunBenchmarksWithRatios(argc, argv, {{"BM_DeferredShading64Lights", "BM_Forward64Lights", 0.5}});
+    const int result = RunBenchmarksWithRatios(argc, argv,
+                                               {{"BM_DeferredShading64Lights", "BM_Forward64Lights", 0.5},
+                                                {"BM_DeferredShadingWithoutPointLights", "BM_Forward64Lights", 0.0}});
     // The process ends here: the scene's objects and GL resources go with the context.
     RenderTexture::BindTarget(nullptr);
     return result;
