@@ -1,5 +1,7 @@
 #include "Runtime/Lighting/Light.h"
 
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -10,6 +12,9 @@
 #include "Runtime/TextureAssets/Texture.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
 
 ORVEX_IMPLEMENT_CLASS(Light, Light, &Light::InitializeClass, nullptr, nullptr)
 ORVEX_IMPLEMENT_SERIALIZE(Light)
@@ -69,16 +74,52 @@ void Light::Reset()
     UpdateRecord();
 }
 
+namespace LightDetail
+{
+// A value not a number takes the fallback, the others their range.
+float ClampOrFallback(float value, float low, float high, float fallback)
+{
+    return std::isnan(value) ? fallback : std::clamp(value, low, high);
+}
+} // namespace LightDetail
+
 void Light::CheckConsistency()
 {
+    using LightDetail::ClampOrFallback;
     Super::CheckConsistency();
-    m_Range = std::max(m_Range, 0.0F);
-    m_SpotAngle = std::clamp(m_SpotAngle, 1.0F, 179.0F);
-    m_Intensity = std::clamp(m_Intensity, 0.0F, 8.0F);
-    m_CookieSize = std::max(m_CookieSize, 0.0F);
-    m_Shadows.m_Strength = std::clamp(m_Shadows.m_Strength, 0.0F, 1.0F);
-    m_Shadows.m_NearPlane = std::clamp(m_Shadows.m_NearPlane, 0.1F, 10.0F);
+    const float inf = std::numeric_limits<float>::infinity();
+    m_Range = ClampOrFallback(m_Range, 0.0F, inf, 10.0F);
+    m_SpotAngle = ClampOrFallback(m_SpotAngle, 1.0F, 179.0F, 30.0F);
+    m_Intensity = ClampOrFallback(m_Intensity, 0.0F, 8.0F, 1.0F);
+    m_CookieSize = ClampOrFallback(m_CookieSize, 0.0F, inf, 10.0F);
+    m_Shadows.m_Strength = ClampOrFallback(m_Shadows.m_Strength, 0.0F, 1.0F, 1.0F);
+    m_Shadows.m_NearPlane = ClampOrFallback(m_Shadows.m_NearPlane, 0.1F, 10.0F, 0.2F);
     m_Shadows.m_Resolution = std::clamp(m_Shadows.m_Resolution, -1, 3);
+    // The kinds the lighting knows nothing of: said once here, rather than on every frame the
+    // light would be culled or drawn.
+    std::string repaired;
+    const auto note = [&repaired](const std::string& text) { repaired += (repaired.empty() ? "" : "; ") + text; };
+    if (m_Type < kLightSpot || m_Type > kLightBakeOnly)
+    {
+        note(FormatString("stored type %d (0 spot, 1 directional, 2 point, 3 bake only) loads as a point light",
+                          int(m_Type)));
+        m_Type = kLightPoint;
+    }
+    if (m_RenderMode < kLightRenderAuto || m_RenderMode > kLightRenderNotImportant)
+    {
+        note(FormatString("stored render mode %d (0 auto, 1 important, 2 not important) loads as auto",
+                          int(m_RenderMode)));
+        m_RenderMode = kLightRenderAuto;
+    }
+    // Any shadow type but 0 casts shadows: an unknown one casts them hard.
+    if (m_Shadows.m_Type < 0 || m_Shadows.m_Type > 2)
+    {
+        note(FormatString("stored shadow type %d (0 none, 1 hard, 2 soft) loads as hard shadows",
+                          int(m_Shadows.m_Type)));
+        m_Shadows.m_Type = 1;
+    }
+    if (!repaired.empty())
+        WarningStringObject(FormatString("Light \"%s\": %s.", GetName(), repaired.c_str()), this);
 }
 
 void Light::PostLoad(int mode)

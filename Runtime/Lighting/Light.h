@@ -66,7 +66,9 @@ public:
 
     void InitializeDefaults() override;
     void Reset() override;
-    // Range, spot angle, intensity, cookie size and shadow values into their ranges.
+    // Range, spot angle, intensity, cookie size and shadow values into their ranges (a value not a
+    // number to its default); an unknown type, render mode or shadow type to the point light, auto
+    // and hard shadows, named in one warning.
     void CheckConsistency() override;
     // Refreshes the record, then joins or leaves the light list.
     void PostLoad(int mode) override;

@@ -6,10 +6,14 @@
 #include "Runtime/Objects/Testing/ObjectSerializeTestSupport.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Rendering/RenderSettings.h"
+#include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
 
 namespace LightTests
 {
@@ -151,6 +155,70 @@ TEST_F(LightTest, StoredFormRoundTrips)
         EXPECT_EQ(kLightRenderNotImportant, copy->GetRecord().renderMode);
         EXPECT_EQ(3, copy->GetRecord().shadowResolution);
         EXPECT_EQ(0.125F, copy->GetRecord().shadowBias);
+        DestroySingleObject(copy);
+    }
+}
+// A light stored with a kind the lighting does not know is repaired as it loads, with one warning
+// that names each repaired value, instead of being left to the culling, which would refuse it on
+// every frame. Known kinds, bake-only and soft shadows among them, load as stored without a word.
+TEST_F(LightTest, UnknownStoredKindsAreRepairedAtLoadInOneWarning)
+{
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* name;
+        int type, renderMode, shadowType;
+        float range;
+        int loadedType, loadedRenderMode, loadedShadowType;
+        float loadedRange;
+        std::vector<std::string> named;
+    };
+    const Case cases[] = {
+        {"type 99", 99, 0, 0, 5.0F, kLightPoint, 0, 0, 5.0F, {"type 99 "}},
+        {"type -1", -1, 1, 1, 5.0F, kLightPoint, 1, 1, 5.0F, {"type -1 "}},
+        {"render mode 5", kLightDirectional, 5, 0, 5.0F, kLightDirectional, 0, 0, 5.0F, {"render mode 5 "}},
+        {"shadow type 7", kLightSpot, 2, 7, 5.0F, kLightSpot, 2, 1, 5.0F, {"shadow type 7 "}},
+        {"shadow type -2", kLightSpot, 0, -2, 5.0F, kLightSpot, 0, 1, 5.0F, {"shadow type -2 "}},
+        {"all three at once",
+         42,
+         -3,
+         4,
+         5.0F,
+         kLightPoint,
+         0,
+         1,
+         5.0F,
+         {"type 42 ", "render mode -3 ", "shadow type 4 "}},
+        {"a range not a number", kLightPoint, 0, 0, kNaN, kLightPoint, 0, 0, 10.0F, {}},
+        {"bake only, not important, soft", kLightBakeOnly, 2, 2, 5.0F, kLightBakeOnly, 2, 2, 5.0F, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        light->SetType(c.type);
+        light->SetRenderMode(c.renderMode);
+        light->SetRange(c.range);
+        LightShadowSettings shadows;
+        shadows.m_Type = c.shadowType;
+        light->SetShadows(shadows);
+        const std::vector<UInt8> bytes = WriteObjectBytes(*light, kIgnoreObjectLinks);
+        Light* copy = static_cast<Light*>(Object::Produce(ClassID(Light), 0, kMemBaseObject, kCreateObjectDefault));
+        copy->InitializeDefaults();
+        ASSERT_EQ(bytes.size(), ReadObjectBytes(*copy, bytes, kIgnoreObjectLinks));
+        LogCapture log;
+        copy->CheckConsistency();
+        copy->UpdateRecord();
+        const LightRecord& record = copy->GetRecord();
+        EXPECT_EQ(c.loadedType, record.type);
+        EXPECT_EQ(c.loadedRenderMode, record.renderMode);
+        EXPECT_EQ(c.loadedShadowType, record.shadowType);
+        EXPECT_EQ(c.loadedRange, record.range);
+        std::vector<std::string> warnings;
+        for (const LogCapture::Entry& entry : log.Entries())
+            warnings.push_back(entry.message);
+        ASSERT_EQ(c.named.empty() ? 0U : 1U, warnings.size());
+        for (const std::string& named : c.named)
+            EXPECT_NE(std::string::npos, warnings[0].find(named)) << warnings[0];
         DestroySingleObject(copy);
     }
 }

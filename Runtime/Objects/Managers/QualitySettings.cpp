@@ -1,10 +1,15 @@
 #include "Runtime/Objects/Managers/QualitySettings.h"
 
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Time/PictureChanges.h"
 #include "Runtime/Objects/Managers/IPlayerPreferences.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
 #include <type_traits>
 
 ORVEX_IMPLEMENT_CLASS(QualitySettings, QualitySettings, nullptr, nullptr, nullptr)
@@ -72,6 +77,31 @@ int ClampToPowerCount(int value)
 {
     const int clamped = Clamp(value, 1, 4);
     return clamped == 3 ? 2 : clamped;
+}
+
+// A split fraction not a number takes the default, the others [0, 1].
+float SplitFraction(float value, float fallback)
+{
+    return std::isnan(value) ? fallback : std::min(std::max(value, 0.0F), 1.0F);
+}
+
+// The cascades' split fractions of the shadow distance: each in [0, 1], the four cascades' ones in
+// increasing order (a later one no smaller than the one before). True when they had to change.
+bool MakeSplitsConsistent(QualitySetting& level)
+{
+    const QualitySetting defaults;
+    const float split2 = SplitFraction(level.shadowCascade2Split, defaults.shadowCascade2Split);
+    Vector3f split4(SplitFraction(level.shadowCascade4Split.x, defaults.shadowCascade4Split.x),
+                    SplitFraction(level.shadowCascade4Split.y, defaults.shadowCascade4Split.y),
+                    SplitFraction(level.shadowCascade4Split.z, defaults.shadowCascade4Split.z));
+    split4.y = std::max(split4.y, split4.x);
+    split4.z = std::max(split4.z, split4.y);
+    // Bit-wise, so that a value not a number counts as changed.
+    const bool changed = std::memcmp(&split2, &level.shadowCascade2Split, sizeof(float)) != 0 ||
+                         std::memcmp(&split4, &level.shadowCascade4Split, sizeof(Vector3f)) != 0;
+    level.shadowCascade2Split = split2;
+    level.shadowCascade4Split = split4;
+    return changed;
 }
 
 void MakeConsistent(QualitySetting& level)
@@ -144,8 +174,25 @@ void QualitySettings::CheckConsistency()
 {
     if (m_QualitySettings.empty())
         m_QualitySettings.push_back(QualitySettingsDetail::MakeBuiltinLevel(kGoodLevel));
+    // Splits out of order leave a cascade without depth and the directional shadow without a
+    // word at draw time: they are named here, once, in one warning.
+    std::string repaired;
     for (QualitySetting& level : m_QualitySettings)
+    {
         QualitySettingsDetail::MakeConsistent(level);
+        const float split2 = level.shadowCascade2Split;
+        const Vector3f split4 = level.shadowCascade4Split;
+        if (QualitySettingsDetail::MakeSplitsConsistent(level))
+            repaired += FormatString("%s\"%s\" has %g and (%g, %g, %g), which load as %g and (%g, %g, %g)",
+                                     repaired.empty() ? "" : "; ", level.name.c_str(), double(split2), double(split4.x),
+                                     double(split4.y), double(split4.z), double(level.shadowCascade2Split),
+                                     double(level.shadowCascade4Split.x), double(level.shadowCascade4Split.y),
+                                     double(level.shadowCascade4Split.z));
+    }
+    if (!repaired.empty())
+        WarningString(FormatString("Shadow cascade splits are fractions of the shadow distance from 0 to 1, in "
+                                   "increasing order: %s.",
+                                   repaired.c_str()));
     m_CurrentQuality = QualitySettingsDetail::Clamp(m_CurrentQuality, 0, int(m_QualitySettings.size()) - 1);
 }
 

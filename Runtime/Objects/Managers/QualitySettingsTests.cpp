@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/Managers/IPlayerPreferences.h"
 #include "Runtime/Objects/Testing/ObjectSerializeTestSupport.h"
+#include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -256,6 +257,67 @@ TEST_F(QualitySettingsTest, LevelsAreKeptInTheirRanges)
     EXPECT_EQ(0.0F, settings->GetCurrentShadowDistance());
     settings->SetCurrentShadowDistance(33.0F);
     EXPECT_EQ(33.0F, settings->GetCurrentShadowDistance());
+}
+
+// The cascades' split fractions of the shadow distance that are not a number, below 0 or above 1,
+// or out of order would leave a cascade without depth, and the sun's shadow would vanish without a
+// word: they load as fractions in [0, 1] in increasing order (a value not a number as its default),
+// and one warning names every level that changed. Consistent splits load as stored, silently.
+TEST_F(QualitySettingsTest, CascadeSplitsLoadAsIncreasingFractionsWithOneWarning)
+{
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const QualitySetting defaults;
+    struct Case
+    {
+        const char* name;
+        float split2;
+        Vector3f split4;
+        float loaded2;
+        Vector3f loaded4;
+    };
+    const Case cases[] = {
+        {"consistent", 0.25F, Vector3f(0.1F, 0.3F, 0.6F), 0.25F, Vector3f(0.1F, 0.3F, 0.6F)},
+        {"two-way split negative", -0.5F, Vector3f(0.1F, 0.3F, 0.6F), 0.0F, Vector3f(0.1F, 0.3F, 0.6F)},
+        {"two-way split above 1", 1.5F, Vector3f(0.1F, 0.3F, 0.6F), 1.0F, Vector3f(0.1F, 0.3F, 0.6F)},
+        {"two-way split not a number", kNaN, Vector3f(0.1F, 0.3F, 0.6F), defaults.shadowCascade2Split,
+         Vector3f(0.1F, 0.3F, 0.6F)},
+        {"four-way splits out of order", 0.25F, Vector3f(0.5F, 0.2F, 0.1F), 0.25F, Vector3f(0.5F, 0.5F, 0.5F)},
+        {"four-way splits out of range", 0.25F, Vector3f(-1.0F, 2.0F, 0.5F), 0.25F, Vector3f(0.0F, 1.0F, 1.0F)},
+        {"four-way split not a number", 0.25F, Vector3f(kNaN, 0.3F, 0.6F), 0.25F,
+         Vector3f(defaults.shadowCascade4Split.x, 0.3F, 0.6F)},
+    };
+    QualitySettings* settings = NewSettings();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        settings->InitializeDefaults();
+        QualitySetting& level = const_cast<QualitySetting&>(settings->GetLevels()[3]);
+        level.shadowCascade2Split = c.split2;
+        level.shadowCascade4Split = c.split4;
+        LogCapture log;
+        settings->CheckConsistency();
+        const QualitySetting& loaded = settings->GetLevels()[3];
+        EXPECT_EQ(c.loaded2, loaded.shadowCascade2Split);
+        EXPECT_EQ(c.loaded4, loaded.shadowCascade4Split);
+        const bool changed = std::string(c.name) != "consistent";
+        ASSERT_EQ(changed ? 1U : 0U, log.Entries().size());
+        if (changed)
+        {
+            EXPECT_NE(std::string::npos, log.Entries()[0].message.find("\"Good\"")) << log.Entries()[0].message;
+        }
+    }
+
+    // Two levels out of order: one warning that names both.
+    settings->InitializeDefaults();
+    const_cast<QualitySetting&>(settings->GetLevels()[1]).shadowCascade2Split = kNaN;
+    const_cast<QualitySetting&>(settings->GetLevels()[4]).shadowCascade4Split = Vector3f(0.6F, 0.3F, 0.1F);
+    LogCapture log;
+    settings->CheckConsistency();
+    ASSERT_EQ(1U, log.Entries().size());
+    const std::string message = log.Entries()[0].message;
+    EXPECT_NE(std::string::npos, message.find("\"Fast\"")) << message;
+    EXPECT_NE(std::string::npos, message.find("\"Beautiful\"")) << message;
+    EXPECT_EQ(std::string::npos, message.find("\"Good\"")) << message;
 }
 
 TEST_F(QualitySettingsTest, ThePreferenceChoosesTheLevelWithinTheList)
