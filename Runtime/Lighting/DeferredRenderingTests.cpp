@@ -1116,6 +1116,58 @@ TEST_F(DeferredScene, EveryPathDarkensTheSamePixelsUnderEachShadowedLight)
     m_Settings->settings->SetUseScreenSpaceShadows(false);
 }
 
+// The sun's shadow does not depend on how far the camera sees beyond the shadow distance: a map or
+// sky camera with its far plane at 1e7 darkens the same pixels as one whose far plane is 30, on the
+// forward and both deferred paths. (The shadow frustum's corners come from the shadow distance; had
+// they been scaled down from the far plane, float rounding would have lost the shadow.)
+TEST_F(DeferredScene, TheSunsShadowStaysWithAFarPlaneFarBeyondTheShadowDistance)
+{
+    using namespace DeferredRenderingTests;
+    if (!HasShadowMaps())
+        GTEST_SKIP() << "the device has no shadow-map render-texture format";
+    ShadowsOn shadows;
+    ASSERT_NO_FATAL_FAILURE(BuildShadowedScene());
+    // Only the sun casts.
+    for (size_t i = 1; i < m_Lights.size(); ++i)
+    {
+        m_Lights[i]->record->shadowType = 0;
+        m_Lights[i]->Update();
+    }
+    Camera& camera = NewCamera(kCameraRenderPathForward);
+    const auto sunShadow = [&]() {
+        m_Lights[0]->record->shadowType = 1;
+        m_Lights[0]->Update();
+        Render(camera);
+        const std::vector<UInt8> shadowed = ReadPixels();
+        m_Lights[0]->record->shadowType = 0;
+        m_Lights[0]->Update();
+        Render(camera);
+        std::vector<int> darkening = Darkening(shadowed, ReadPixels());
+        for (int& value : darkening)
+            value = value > 12 ? 1 : 0;
+        return darkening;
+    };
+    for (int path : {kCameraRenderPathForward, kCameraRenderPathDeferredShading, kCameraRenderPathDeferredLighting})
+    {
+        SCOPED_TRACE(testing::Message() << "path " << path);
+        camera.SetRenderingPath(path);
+        camera.SetFar(30.0F);
+        const std::vector<int> nearby = sunShadow();
+        EXPECT_GT(std::count(nearby.begin(), nearby.end(), 1), 20);
+        for (float far : {1e5F, 1e6F, 1e7F})
+        {
+            SCOPED_TRACE(testing::Message() << "far plane " << far);
+            camera.SetFar(far);
+            const std::vector<int> distant = sunShadow();
+            int differing = 0;
+            for (size_t i = 0; i < nearby.size(); ++i)
+                differing += nearby[i] != distant[i] ? 1 : 0;
+            EXPECT_LE(differing, kWidth * kHeight / 500)
+                << "of " << std::count(nearby.begin(), nearby.end(), 1) << " shadowed pixels";
+        }
+    }
+}
+
 // Both deferred loops write the camera's shadow fade before they draw, shadowed lights or not: the
 // stable fit's sphere centre with type 1, the close fit's camera position with type 0.
 TEST_F(DeferredScene, BothDeferredLoopsWriteTheCamerasShadowFade)

@@ -148,9 +148,9 @@ void SetupLightShadowCulling(const CulledLight& light, const ShadowCullData& sha
     const Vector3f lightVector = directional ? record.GetForward() : record.GetPosition();
     ShadowCasterCullingPlanes planes;
     const bool skip[6] = {};
-    CalculateShadowCasterCullingPlanes(camera.orthographic, shadowData.shadowCullPlanes, shadowData.clipToWorld,
-                                       shadowData.position, 1.0F, shadowData.shadowDistanceRatio, record.type,
-                                       lightVector, planes, skip);
+    // The frustum's far corners are the shadow distance's own.
+    CalculateShadowCasterCullingPlanes(camera.orthographic, shadowData.shadowCullPlanes, shadowData.shadowClipToWorld,
+                                       shadowData.position, 1.0F, 1.0F, record.type, lightVector, planes, skip);
     out = camera;
     out.cullingPlaneCount = planes.count;
     for (int i = 0; i < planes.count; ++i)

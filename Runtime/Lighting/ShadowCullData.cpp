@@ -124,6 +124,25 @@ void PrepareShadowCullData(Camera& camera, const SceneCullingParameters& paramet
     ExtractSidePlanes(data.shadowWorldToClip, data.shadowCullPlanes);
     const Vector3f& dir = data.viewDirection;
     data.viewAxisBase = Dot(data.position, dir);
+    data.shadowClipToWorld = data.clipToWorld;
+    const float nearPlane = data.projectionNear;
+    const float farPlane = data.shadowDistance;
+    if (farPlane > nearPlane && nearPlane >= 0.0F)
+    {
+        // The same projection with its depth row for [near, shadow distance], from the camera-space
+        // depth -dot(dir, p) + dot(dir, position) of a world point p.
+        const bool orthographic = camera.GetOrthographic();
+        const float range = farPlane - nearPlane;
+        const float a = orthographic ? -2.0F / range : -(farPlane + nearPlane) / range;
+        const float b = orthographic ? -(farPlane + nearPlane) / range : -2.0F * farPlane * nearPlane / range;
+        Matrix4x4f worldToClip = data.shadowWorldToClip;
+        worldToClip.Get(2, 0) = -a * dir.x;
+        worldToClip.Get(2, 1) = -a * dir.y;
+        worldToClip.Get(2, 2) = -a * dir.z;
+        worldToClip.Get(2, 3) = a * data.viewAxisBase + b;
+        if (!Matrix4x4f::InvertFull(worldToClip, data.shadowClipToWorld))
+            data.shadowClipToWorld = data.clipToWorld;
+    }
     data.shadowCullPlanes[4] = Plane(dir, -Dot(dir, data.position + dir * data.nearClip));
     data.shadowCullPlanes[5] = Plane(-dir, data.viewAxisBase + data.shadowDistance);
     std::copy(data.shadowCullPlanes, data.shadowCullPlanes + 6, data.cameraCullPlanes);

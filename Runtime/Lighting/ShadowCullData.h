@@ -26,6 +26,11 @@ struct ShadowCullData
     Matrix4x4f shadowWorldToClip;
     // The camera's own world-to-clip matrix.
     Matrix4x4f cameraWorldToClip;
+    // clipToWorld with its far plane at the shadow distance: the frustum the shadow stage cuts its
+    // caster planes and cascades from, made without the camera's far plane (corners scaled down from
+    // a far plane of 1e7 by shadow distance / far are lost to float rounding). clipToWorld when the
+    // shadow distance does not lie beyond the near plane.
+    Matrix4x4f shadowClipToWorld;
     Vector3f position = Vector3f::zero;
     // The camera's forward axis, normalised; zero for a degenerate transform.
     Vector3f viewDirection = Vector3f::zero;

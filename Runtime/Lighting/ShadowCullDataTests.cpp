@@ -1,3 +1,4 @@
+#include "Runtime/Core/Math/Geometry/FrustumUtility.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
 #include "Runtime/GfxDeviceGLES/GLWrapperGLES.h"
@@ -111,6 +112,42 @@ TEST_F(ShadowCullDataTest, ObliqueProjectionsAreRebuiltForShadowsOnly)
     }
     EXPECT_NEAR(40.0F + data.viewAxisBase, data.cameraCullPlanes[5].m_Distance, 1e-4F);
     camera->ResetProjectionMatrix();
+}
+
+// The shadow frustum ends at the shadow distance whatever the far plane: its corners are those of
+// the same camera with its far plane at the shadow distance, also for a far plane of 1e7, where
+// corners scaled down from the far plane would be lost to float rounding.
+TEST_F(ShadowCullDataTest, TheShadowFrustumEndsAtTheShadowDistanceWhateverTheFarPlane)
+{
+    Quaternionf look;
+    LookRotationToQuaternion(Normalize(Vector3f(0.3F, -0.5F, 1.0F)), Vector3f(0, 1, 0), look);
+    camera->GetGameObject().QueryTransform()->SetPositionAndRotation(Vector3f(4.0F, 30.0F, -7.0F), look);
+    camera->SetNear(0.3F);
+    ShadowQuality quality;
+    quality.shadowDistance = 40.0F;
+    for (bool orthographic : {false, true})
+    {
+        camera->SetOrthographic(orthographic);
+        camera->SetFar(quality.shadowDistance);
+        camera->CalculateCullingParameters(parameters);
+        ShadowCullData reference;
+        PrepareShadowCullData(*camera, parameters, quality, reference);
+        Vector3f expected[8];
+        GetFrustumCorners(reference.clipToWorld, expected);
+        for (float far : {1e3F, 1e6F, 1e7F})
+        {
+            SCOPED_TRACE(testing::Message() << (orthographic ? "orthographic" : "perspective") << ", far " << far);
+            camera->SetFar(far);
+            camera->CalculateCullingParameters(parameters);
+            ShadowCullData data;
+            PrepareShadowCullData(*camera, parameters, quality, data);
+            Vector3f corners[8];
+            GetFrustumCorners(data.shadowClipToWorld, corners);
+            for (int i = 0; i < 8; ++i)
+                EXPECT_NEAR(0.0F, Magnitude(corners[i] - expected[i]), 1e-3F * Magnitude(expected[i] - data.position))
+                    << "corner " << i;
+        }
+    }
 }
 
 TEST_F(ShadowCullDataTest, DegenerateTransformsGiveAZeroViewDirection)

@@ -48,38 +48,49 @@ bool ComputeCascade(const DirectionalShadowInputs& inputs, const DirectionalShad
     if (!inputs.casterBounds.IsValid())
         return false;
 
-    // The frustum the slices are cut from, and how far its range reaches.
+    // The frustum the slices are cut from, and how far its range reaches. Its far corners lie at the
+    // shadow distance itself: corners at a far plane of 1e7 scaled down by the shadow distance would
+    // be lost to float rounding.
     const bool stable = inputs.projection != 0;
     bool viewSpace = false;
     float rangeFactor = 1.0F;
-    Matrix4x4f source = cull.clipToWorld;
+    Matrix4x4f source = cull.shadowClipToWorld;
+    const float farPlane = cull.shadowDistance;
+    if (!(farPlane > cull.projectionNear))
+        return false;
     if (stable)
     {
         Matrix4x4f inverse;
         Matrix4x4f::InvertFull(inputs.cameraProjection, inverse);
-        const Vector4f corner = inverse.MultiplyPoint4(Vector3f(1.0F, 1.0F, 1.0F));
-        if (std::fabs(corner.w) > 1e-7F)
+        // A near corner: its distance over its depth is the far corners' too.
+        const Vector4f corner = inverse.MultiplyPoint4(Vector3f(1.0F, 1.0F, -1.0F));
+        if (std::fabs(corner.w) > 1e-7F && cull.projectionNear > 0.0F)
         {
-            const float r =
-                Magnitude(Vector3f(corner.x, corner.y, corner.z) / corner.w) / std::max(cull.projectionFar, 1e-6F);
+            const float r = Magnitude(Vector3f(corner.x, corner.y, corner.z) / corner.w) / cull.projectionNear;
             const float u = GetShadowSphereOffsetFactor(inputs.orthographicCamera, inputs.fieldOfView);
             rangeFactor = (u + std::sqrt(u * u + r * r * (1.0F - 2.0F * u))) / (r * r);
             source = inverse;
             viewSpace = true;
         }
     }
-    const float t =
-        (rangeFactor * cull.shadowDistance - cull.projectionNear) / (cull.projectionFar - cull.projectionNear);
+    const float depthRange = farPlane - cull.projectionNear;
+    const float t = (rangeFactor * cull.shadowDistance - cull.projectionNear) / depthRange;
     if (t <= 1e-5F)
         return false;
 
     Vector3f corners[8];
     GetFrustumCorners(source, corners);
+    // In view space the camera stands at the origin: the far corners lie on the rays through the near
+    // ones, at the shadow distance.
+    if (viewSpace)
+    {
+        for (int i = 0; i < 4; ++i)
+            corners[i + 4] = corners[i] * (farPlane / cull.projectionNear);
+    }
     const float fromFraction = t * inputs.splits.fractions[k];
     const float toFraction = t * inputs.splits.fractions[k + 1];
     Vector3f slice[8];
     LerpFrustumCorners(corners, fromFraction, toFraction, slice);
-    const float depthRange = cull.projectionFar - cull.projectionNear;
     cascade.nearDistance = cull.projectionNear + depthRange * fromFraction;
     cascade.farDistance = cull.projectionNear + depthRange * toFraction;
 
@@ -238,9 +249,15 @@ void CalculateCascadeCasterCullingPlanes(const DirectionalShadowInputs& inputs, 
     frustum[4].m_Distance -= cascade.nearDistance - cull.nearClip;
     frustum[5].m_Distance += cascade.farDistance - cull.shadowDistance;
     const bool skip[6] = {true, true, true, true, k == 0, k == cascadeCount - 1};
-    CalculateShadowCasterCullingPlanes(
-        inputs.orthographicCamera, frustum, cull.clipToWorld, cull.position, cascade.nearDistance / cull.projectionNear,
-        cascade.farDistance / cull.projectionFar, kLightDirectional, inputs.lightToWorld.GetAxisZ(), out, skip);
+    // The far corners scale from the shadow distance's own (from the camera for a perspective view,
+    // from the near plane for an orthographic one).
+    const float nearPlane = cull.projectionNear;
+    const float farScale = inputs.orthographicCamera
+                               ? (cascade.farDistance - nearPlane) / std::max(cull.shadowDistance - nearPlane, 1e-6F)
+                               : cascade.farDistance / std::max(cull.shadowDistance, 1e-6F);
+    CalculateShadowCasterCullingPlanes(inputs.orthographicCamera, frustum, cull.shadowClipToWorld, cull.position,
+                                       cascade.nearDistance / nearPlane, farScale, kLightDirectional,
+                                       inputs.lightToWorld.GetAxisZ(), out, skip);
 }
 
 void CullShadowCastersPerCascade(const DirectionalShadowInputs& inputs, const DirectionalShadowResult& result,
