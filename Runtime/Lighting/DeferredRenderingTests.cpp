@@ -4,6 +4,7 @@
 // path materials. Device tests are skipped, saying why, where no EGL display can be opened.
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/ScreenshotCapture.h"
 #include "Runtime/Lighting/CameraLightCulling.h"
 #include "Runtime/Lighting/DeferredLightPass.h"
@@ -740,14 +741,14 @@ TEST_F(DeferredScene, GBufferTargetsHdrCamerasAndAnEmptyOpaqueList)
 }
 
 // Without lights the deferred lighting path still publishes a light buffer: a 16 x 16 one cleared
-// to white, which leaves the objects lit by the ambient alone.
-TEST_F(DeferredScene, DeferredLightingWithoutLightsMakesAWhiteFakeLightBuffer)
+// to white for a low-range camera (2^-0, no light) and to black for an HDR one (no light added), so
+// both pictures show the objects lit by the ambient alone.
+TEST_F(DeferredScene, DeferredLightingWithoutLightsMakesAFakeLightBufferOfNoLight)
 {
     using namespace DeferredRenderingTests;
     static std::string s_Name;
     static int s_Width = 0;
     static std::vector<UInt8> s_Pixels;
-    s_Name.clear();
     SetCameraEventRunner([](Camera&, int event) {
         if (event != kCameraEventAfterLighting)
             return;
@@ -757,14 +758,29 @@ TEST_F(DeferredScene, DeferredLightingWithoutLightsMakesAWhiteFakeLightBuffer)
         s_Pixels.assign(16 * 16 * 4, 0);
         GetGfxDevice()->CaptureScreenshot(0, 0, 16, 16, s_Pixels.data());
     });
+    // An HDR camera draws through a temporary copied into its target.
+    const SInt32 blitID = GetBuiltinResourceManager().FindInstanceID(ClassID(Shader), "Internal-BlitCopy.shader");
+    ASSERT_NE(0, blitID);
+    Shader* blit = Track(LoadPackedShaderSource(ReadProjectShaderSource("Internal-BlitCopy.shader"), blitID));
+    ASSERT_TRUE(blit != nullptr && blit->IsSupported());
     AddShape("Plane.fbx", Vector3f(0, 0, 0), Vector3f(1, 1, 1), ColorRGBA(0.8F, 0.8F, 0.8F, 1));
     Camera& camera = NewCamera(kCameraRenderPathDeferredLighting);
-    Render(camera);
+    std::vector<UInt8> pictures[2];
+    for (bool hdr : {false, true})
+    {
+        SCOPED_TRACE(hdr ? "HDR" : "low range");
+        s_Name.clear();
+        camera.SetHDR(hdr);
+        Render(camera);
+        EXPECT_EQ(hdr, camera.IsHDRActive());
+        EXPECT_EQ("Fake Light Buffer", s_Name);
+        EXPECT_EQ(16, s_Width);
+        const UInt8 expected = hdr ? 0 : 255;
+        EXPECT_EQ(std::vector<UInt8>(s_Pixels.size(), expected), s_Pixels);
+        pictures[hdr ? 1 : 0] = ReadPixels();
+    }
     SetCameraEventRunner(nullptr);
-    EXPECT_EQ("Fake Light Buffer", s_Name);
-    EXPECT_EQ(16, s_Width);
-    for (UInt8 value : s_Pixels)
-        ASSERT_EQ(255, value);
+    EXPECT_TRUE(AgreeNearlyEverywhere(pictures[0], pictures[1]));
 }
 
 // A light's kind decides which pixels its stencil test lets through: a real-time light lights every
@@ -866,6 +882,53 @@ TEST_F(DeferredScene, ReflectionsDrawIntoTheirOwnTextureBeforeTheLights)
     Render(camera);
     SetCameraEventRunner(nullptr);
     EXPECT_FALSE(HasEvent(kCameraEventBeforeReflections));
+}
+
+// A reflections texture the device cannot make is said, with its format, and the frame goes on
+// without reflections: the lights still draw, and the picture is the one drawn with reflections
+// off (probes without a texture add nothing either way).
+TEST_F(DeferredScene, AReflectionsTextureThatCannotBeMadeIsSaidAndTheLightsStillDraw)
+{
+    using namespace DeferredRenderingTests;
+    Shader* reflections = LoadProjectShader("Internal-DeferredReflections.shader");
+    ASSERT_TRUE(reflections != nullptr && reflections->IsSupported());
+    m_Settings->SetShader(GraphicsSettings::kDeferredReflections, reflections);
+    BuildScene();
+    Camera& camera = NewCamera(kCameraRenderPathDeferredShading);
+    ReflectionProbeData whole;
+    whole.boxSize = Vector3f(200, 200, 200);
+    GetReflectionProbes().AddProbe(whole);
+    BuiltinShaderSettings& setting =
+        m_Settings->settings->GetBuiltinShaderSettingForWriting(GraphicsSettings::kDeferredReflections);
+    setting.m_Mode = 0;
+    Render(camera);
+    const std::vector<UInt8> withoutReflections = ReadPixels();
+    setting.m_Mode = 1;
+
+    // Once the G-buffer stands, the device renders no colour format the reflections could take.
+    ScopedGraphicsCaps caps;
+    static std::vector<int> s_Events;
+    s_Events.clear();
+    SetCameraEventRunner([](Camera&, int event) {
+        s_Events.push_back(event);
+        if (event != kCameraEventAfterGBuffer)
+            return;
+        for (int format : {int(kRTFormatARGB32), 8, int(kRTFormatARGBHalf)})
+            GetGraphicsCaps().supportsRenderTextureFormat[format] = false;
+    });
+    {
+        LogCapture log;
+        log.ExpectError("RenderTexture.Create failed: format unsupported.");
+        log.ExpectError("Failed to create RenderTexture with format 0");
+        Render(camera);
+        EXPECT_EQ(1, CountMessages(log, "Failed to create RenderTexture with format 0"));
+    }
+    SetCameraEventRunner(nullptr);
+    GetReflectionProbes().RemoveProbe(whole);
+    const auto has = [](int event) { return std::find(s_Events.begin(), s_Events.end(), event) != s_Events.end(); };
+    EXPECT_FALSE(has(kCameraEventBeforeReflections));
+    EXPECT_TRUE(has(kCameraEventAfterLighting));
+    EXPECT_TRUE(AgreeNearlyEverywhere(withoutReflections, ReadPixels()));
 }
 
 // A camera that asks for depth-normals on a deferred path gets them from the loop: the texture is

@@ -2,6 +2,8 @@
 // render texture, which is read back. Skipped, saying why, where no EGL display can be opened.
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
 #include "Runtime/Materials/GraphicsBlit.h"
 #include "Runtime/Materials/Testing/MaterialTestSupport.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -195,6 +198,44 @@ TEST_F(GraphicsBlit, WithoutASourceTheMaterialsOwnTextureDrawsAndWithoutSetTarge
     EXPECT_EQ(m_Target, RenderTexture::GetCurrentTarget());
     EXPECT_TRUE(
         ImagesMatch(ReadTarget(), Expected(false, true), kSize, kSize, ImageTolerance{1, 0.0}, "blit-bound-target"));
+}
+
+// A source whose texel height is negative (a render texture stored upside down, as on devices
+// without OpenGL's texture coordinates) is read with its rows the other way round: the same render
+// texture blitted with either sign gives pictures that mirror each other top to bottom.
+TEST_F(GraphicsBlit, ASourceWithANegativeTexelHeightIsReadUpsideDown)
+{
+    RenderTexture* stored = Track(
+        static_cast<RenderTexture*>(Object::Produce(RenderTexture::kClassID, 0, kMemBaseObject, kCreateObjectDefault)));
+    stored->InitializeDefaults();
+    stored->SetWidth(kSize);
+    stored->SetHeight(kSize);
+    stored->PostLoad(kPostLoadCreatedFromCode);
+    ASSERT_TRUE(RenderTexture::BindTarget(stored));
+    GetGfxDevice()->Clear(kGfxClearColor, ColorRGBA(0, 0, 0, 1), 1.0F, 0);
+    ASSERT_TRUE(Graphics::Blit(m_Source, stored, *m_Material, -1, true));
+    stored->SetFilterMode(kTexFilterNearest);
+    // The sign is the render texture's own record of how it is stored; only devices that flip
+    // render textures change it.
+    const auto setSign = [stored](bool upsideDown) {
+        ScopedGraphicsCaps caps;
+        GetGraphicsCaps().usesOpenGLTextureCoords = false;
+        stored->FixTexelSizeSign(upsideDown ? 0 : 1);
+    };
+    std::vector<UInt8> pictures[2];
+    for (int upsideDown = 0; upsideDown < 2; ++upsideDown)
+    {
+        setSign(upsideDown == 1);
+        ASSERT_EQ(upsideDown == 1, stored->GetTexelSizeY() < 0.0F);
+        ClearTarget();
+        EXPECT_TRUE(Graphics::Blit(stored, m_Target, *m_Material, -1, true));
+        pictures[upsideDown] = ReadTarget();
+    }
+    std::vector<UInt8> mirrored(pictures[0].size());
+    for (int y = 0; y < kSize; ++y)
+        std::copy_n(&pictures[0][size_t(kSize - 1 - y) * kSize * 4], kSize * 4, &mirrored[size_t(y) * kSize * 4]);
+    EXPECT_NE(pictures[0], mirrored) << "the picture reads the same either way up";
+    EXPECT_TRUE(ImagesMatch(pictures[1], mirrored, kSize, kSize, ImageTolerance{1, 0.0}, "blit-upside-down"));
 }
 
 // The project's copy and colour shaders draw what they stand for on the OpenGL ES 2.0 device: the
