@@ -310,7 +310,8 @@ btCollisionShape* MakeShape(const PxGeometry& geometry)
     }
 }
 
-constexpr PxU32 kMinimumSolverIterations = 30;
+// The solver's passes of a scene with no dynamic actor to ask for more: the kit's default of a body.
+constexpr PxU32 kDefaultSolverIterations = 4;
 
 // Points farther apart than this do not touch (the library keeps points a little beyond contact).
 constexpr float kTouchDistance = 0.01F;
@@ -334,9 +335,10 @@ PxScene::PxScene(const PxSceneDesc& description)
     core.world->setForceUpdateAllAabbs(false);
     core.world->setGravity(internal::ToBt(m_Gravity));
     // Stacks stand: the solver visits contacts in a shuffled order (a fixed order lets a stack of
-    // ten boxes creep sideways by centimetres in ten seconds) and often enough.
-    core.world->getSolverInfo().m_numIterations = int(scene_detail::kMinimumSolverIterations);
-    core.world->getSolverInfo().m_solverMode |= SOLVER_RANDMIZE_ORDER;
+    // ten boxes creep sideways by centimetres in ten seconds). Each step makes as many passes as
+    // the awake body that asks for the most (PxRigidDynamic::setSolverIterationCounts).
+    core.world->getSolverInfo().m_numIterations = int(scene_detail::kDefaultSolverIterations);
+    core.world->getSolverInfo().m_solverMode |= SOLVER_RANDMIZE_ORDER | SOLVER_USE_2_FRICTION_DIRECTIONS;
 }
 
 PxScene::~PxScene()
@@ -627,26 +629,34 @@ bool PxScene::simulate(float elapsedTime, PxBaseTask* completionTask, void*, PxU
     internal::AddJointsToWorld(*m_Core);
     // Kinematic actors move to their targets during the step: the library takes their velocities
     // from the distance between the pose before the step and the one set here.
-    PxU32 iterations = 4;
+    PxU32 iterations = 0;
     for (PxRigidDynamic* body : m_Core->dynamics)
     {
         PxActorCore& core = *body->m_Core;
-        PxU32 position, velocity;
-        body->getSolverIterationCounts(position, velocity);
-        iterations = std::max(iterations, position);
+        if (!body->isSleeping())
+        {
+            PxU32 position, velocity;
+            body->getSolverIterationCounts(position, velocity);
+            iterations = std::max(iterations, position);
+        }
         if (!core.hasTarget)
             continue;
         core.hasTarget = false;
         core.object->setWorldTransform(internal::ToBt(core.target * body->getCMassLocalPose()));
     }
     m_Core->world->getSolverInfo().m_numIterations =
-        int(std::min<PxU32>(std::max<PxU32>(iterations, scene_detail::kMinimumSolverIterations), 255));
+        int(std::min<PxU32>(iterations > 0 ? iterations : scene_detail::kDefaultSolverIterations, 255));
     m_Simulating = true;
     m_StepTime = elapsedTime;
     m_StepDone.store(false, std::memory_order_release);
     m_StepTask->setContinuation(m_TaskManager, completionTask);
     m_StepTask->removeReference();
     return true;
+}
+
+PxU32 PxScene::getSolverIterationCount() const
+{
+    return PxU32(m_Core->world->getSolverInfo().m_numIterations);
 }
 
 bool PxScene::isAtRest() const

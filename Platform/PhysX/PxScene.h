@@ -317,6 +317,9 @@ public:
     bool isSimulating() const { return m_Simulating; }
     // Steps run since the scene was made.
     PxU32 getStepCount() const { return m_StepCount.load(std::memory_order_acquire); }
+    // The solver passes of the last step: the most that an awake dynamic actor asks for (4 when
+    // none was awake).
+    PxU32 getSolverIterationCount() const;
     // No dynamic actor is awake (static actors are kept asleep): a step would move, wake and touch
     // nothing.
     bool isAtRest() const;

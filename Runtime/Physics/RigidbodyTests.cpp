@@ -152,6 +152,16 @@ TEST_F(RigidbodyTest, ABoxDroppedOnTheGroundRestsAndHearsEnterOnceThenStayThenEx
     EXPECT_EQ((std::vector<std::string>{"box.OnCollisionExit", "ground.OnCollisionExit"}), step(0));
 }
 
+TEST_F(RigidbodyTest, StepsUseTheManagersSolverIterationCount)
+{
+    Rigidbody* body = NewBody("box", Vector3f(0, 5, 0));
+    physx::PxU32 position = 0, velocity = 0;
+    body->GetActor()->getSolverIterationCounts(position, velocity);
+    EXPECT_EQ(physx::PxU32(Manager().GetSolverIterationCount()), position);
+    Manager().FixedSimulate();
+    EXPECT_EQ(physx::PxU32(Manager().GetSolverIterationCount()), GetPxScene()->getSolverIterationCount());
+}
+
 TEST_F(RigidbodyTest, AKinematicBodyMovedByMovePositionPushesADynamicOne)
 {
     NewBox("ground", Vector3f(0, -0.5F, 0), Vector3f(100, 1, 100));

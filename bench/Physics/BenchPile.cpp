@@ -1,8 +1,10 @@
 // 1,000 dynamic unit boxes dropped in a 10 x 10 x 10 grid onto a ground box, 150 steps of 0.02 s:
 // through the physics kit (its scene, the filter shader on every new pair, contact reports built
 // after each step and handed to an event callback) against the same world stepped by bare calls of
-// the rigid-body library, written here as the reference (the same broadphase, solver, iterations
-// and shapes, no filter and no reports). The ratio is printed (target 1.2x).
+// the rigid-body library, written here as the reference (the same broadphase, solver, iterations,
+// shapes and sleeping thresholds, no filter and no reports). Both sides make the engine's default
+// number of solver passes a step (the physics manager's solver iteration count, 6), which is
+// printed with the ratio (target 1.2x).
 
 #include "Platform/PhysX/PxExtensions.h"
 #include "bench/Support/BaselineRatios.h"
@@ -10,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -21,6 +24,10 @@ constexpr int kSide = 10;
 constexpr int kSteps = 150;
 constexpr float kStep = 0.02F;
 constexpr float kSpacing = 1.2F;
+// The physics manager's default solver iteration count, which it gives every rigid body.
+constexpr int kSolverIterations = 6;
+// The manager's default sleep threshold (kinetic energy per unit mass) as the library's speeds.
+const float kSleepSpeed = std::sqrt(2.0F * 0.005F);
 
 float BoxHeight(int layer)
 {
@@ -101,6 +108,7 @@ void BM_KitPile(benchmark::State& state)
                     box->createShape(physx::PxGeometry::Box(physx::PxVec3(0.5F, 0.5F, 0.5F)), *material,
                                      physx::kPxShapeSimulation);
                     physx::PxRigidBodyExt::setMassAndUpdateInertia(*box, 1.0F);
+                    box->setSolverIterationCounts(physx::PxU32(kSolverIterations), 1);
                     scene->addActor(*box);
                     boxes.push_back(box);
                 }
@@ -116,6 +124,7 @@ void BM_KitPile(benchmark::State& state)
             scene->fetchResults(true);
         }
         state.PauseTiming();
+        state.counters["solver_iterations"] = double(scene->getSolverIterationCount());
         lowest = boxes[0]->getGlobalPose().p.y;
         for (physx::PxRigidDynamic* box : boxes)
             box->release();
@@ -142,8 +151,8 @@ void BM_BareLibraryPile(benchmark::State& state)
         btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
         world.setGravity(btVector3(0, -9.81F, 0));
         world.setForceUpdateAllAabbs(false);
-        world.getSolverInfo().m_numIterations = 30;
-        world.getSolverInfo().m_solverMode |= SOLVER_RANDMIZE_ORDER;
+        world.getSolverInfo().m_numIterations = kSolverIterations;
+        world.getSolverInfo().m_solverMode |= SOLVER_RANDMIZE_ORDER | SOLVER_USE_2_FRICTION_DIRECTIONS;
         btBoxShape groundShape(btVector3(50, 0.5F, 50));
         btCollisionObject ground;
         ground.setCollisionShape(&groundShape);
@@ -159,6 +168,9 @@ void BM_BareLibraryPile(benchmark::State& state)
                 for (int z = 0; z < kSide; ++z)
                 {
                     btRigidBody::btRigidBodyConstructionInfo info(1.0F, nullptr, &boxShape, inertia);
+                    info.m_angularDamping = 0.05F;
+                    info.m_linearSleepingThreshold = kSleepSpeed;
+                    info.m_angularSleepingThreshold = kSleepSpeed;
                     info.m_startWorldTransform.setOrigin(
                         btVector3(float(x) * kSpacing, BoxHeight(y), float(z) * kSpacing));
                     boxes.push_back(std::make_unique<btRigidBody>(info));
@@ -168,6 +180,7 @@ void BM_BareLibraryPile(benchmark::State& state)
         for (int step = 0; step < kSteps; ++step)
             world.stepSimulation(kStep, 0, kStep);
         state.PauseTiming();
+        state.counters["solver_iterations"] = double(world.getSolverInfo().m_numIterations);
         lowest = float(boxes[0]->getWorldTransform().getOrigin().y());
         for (auto& box : boxes)
             world.removeRigidBody(box.get());
@@ -184,5 +197,6 @@ BENCHMARK(BM_BareLibraryPile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
+    std::printf("Solver iterations a step, both sides: %d\n", BenchPile::kSolverIterations);
     return RunBenchmarksWithRatios(argc, argv, {{"BM_KitPile/real_time", "BM_BareLibraryPile/real_time", 1.2}});
 }
