@@ -159,6 +159,46 @@ PxBounds3 PxGetWorldBounds(const PxGeometry& geometry, const PxTransform& pose, 
 
 // Materials.
 
+namespace physics_detail
+{
+float Combine(float a, float b, PxCombineMode mode)
+{
+    switch (mode)
+    {
+        case PxCombineMode::kMin: return std::min(a, b);
+        case PxCombineMode::kMultiply: return a * b;
+        case PxCombineMode::kMax: return std::max(a, b);
+        case PxCombineMode::kAverage:
+        default: return 0.5F * (a + b);
+    }
+}
+
+PxCombineMode PairMode(PxCombineMode a, PxCombineMode b)
+{
+    return PxCombineMode(std::max(int(a), int(b)));
+}
+} // namespace physics_detail
+
+PxCombinedMaterial PxCombineMaterials(const PxMaterial& a, const PxMaterial& b)
+{
+    using namespace physics_detail;
+    PxCombinedMaterial combined;
+    const PxCombineMode friction = PairMode(a.getFrictionCombineMode(), b.getFrictionCombineMode());
+    if ((a.getFlags() | b.getFlags()) & kPxMaterialDisableFriction)
+    {
+        combined.staticFriction = 0.0F;
+        combined.dynamicFriction = 0.0F;
+    }
+    else
+    {
+        combined.staticFriction = Combine(a.getStaticFriction(), b.getStaticFriction(), friction);
+        combined.dynamicFriction = Combine(a.getDynamicFriction(), b.getDynamicFriction(), friction);
+    }
+    combined.restitution = Combine(a.getRestitution(), b.getRestitution(),
+                                   PairMode(a.getRestitutionCombineMode(), b.getRestitutionCombineMode()));
+    return combined;
+}
+
 void PxMaterial::release()
 {
     if (PxPhysics* physics = physics_detail::s_Physics)
@@ -231,7 +271,6 @@ PxRigidActor::PxRigidActor(PxActorType type, const PxTransform& pose) : m_Type(t
     {
         btRigidBody::btRigidBodyConstructionInfo info(1.0F, nullptr, m_Core->empty, btVector3(1.0F, 1.0F, 1.0F));
         info.m_angularDamping = 0.05F;
-        info.m_friction = 0.5F;
         btRigidBody* body = new btRigidBody(info);
         body->setCenterOfMassTransform(internal::ToBt(pose));
         m_Core->object = body;
@@ -245,6 +284,10 @@ PxRigidActor::PxRigidActor(PxActorType type, const PxTransform& pose) : m_Type(t
         m_Core->object = object;
     }
     m_Core->object->setUserPointer(this);
+    // Every contact point takes its friction and restitution from the two shapes' materials
+    // (PxScene.cpp), not from the library's values of the object.
+    m_Core->object->setCollisionFlags(m_Core->object->getCollisionFlags() |
+                                      btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
 }
 
 PxRigidActor::~PxRigidActor()

@@ -72,6 +72,8 @@ enum PxMaterialFlag : PxU32
     kPxMaterialDisableFriction = 0x1,
 };
 
+// How a pair of shapes combines the two materials' values: each material names a mode, and the pair
+// takes the later one in this order (so max wins over everything, average over nothing).
 enum class PxCombineMode
 {
     kAverage = 0,
@@ -79,6 +81,18 @@ enum class PxCombineMode
     kMultiply = 2,
     kMax = 3,
 };
+
+// What a touching pair of shapes feels: its materials' frictions and restitutions combined by their
+// modes. Static friction holds surfaces that do not slide against each other, dynamic friction
+// slows those that do; friction disabled on either material leaves the pair without friction.
+struct PxCombinedMaterial
+{
+    float staticFriction;
+    float dynamicFriction;
+    float restitution;
+};
+class PxMaterial;
+PxCombinedMaterial PxCombineMaterials(const PxMaterial& a, const PxMaterial& b);
 
 class PxMaterial
 {

@@ -5,6 +5,7 @@
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <thread>
 
@@ -313,6 +314,49 @@ btCollisionShape* MakeShape(const PxGeometry& geometry)
 // The solver's passes of a scene with no dynamic actor to ask for more: the kit's default of a body.
 constexpr PxU32 kDefaultSolverIterations = 4;
 
+// Static friction holds a contact until its surfaces slip faster than the break-away speed; a
+// sliding contact holds again once they slip slower than the sticking speed. The gap keeps the
+// solver's small residual slips from letting a held contact go.
+constexpr float kBreakAwaySpeed = 0.1F;
+constexpr float kStickingSpeed = 0.02F;
+// A contact point's own word (kept by the library while the point lives) marks it sliding.
+void* const kSlidingMark = reinterpret_cast<void*>(std::uintptr_t(1));
+
+btVector3 PointVelocity(const btCollisionObject& object, const btVector3& point)
+{
+    const btRigidBody* body = btRigidBody::upcast(&object);
+    if (body == nullptr)
+        return btVector3(0.0F, 0.0F, 0.0F);
+    return body->getVelocityInLocalPoint(point - body->getCenterOfMassPosition());
+}
+
+// The library calls this for every contact point it makes or refreshes (the kit's objects all ask
+// for it): the point takes the combined values of the two shapes' materials.
+bool ApplyShapeMaterials(btManifoldPoint& point, const btCollisionObjectWrapper* wrapper0, int, int index0,
+                         const btCollisionObjectWrapper* wrapper1, int, int index1)
+{
+    const btCollisionObject& object0 = *wrapper0->getCollisionObject();
+    const btCollisionObject& object1 = *wrapper1->getCollisionObject();
+    const PxRigidActor* actor0 = ActorOf(&object0);
+    const PxRigidActor* actor1 = ActorOf(&object1);
+    if (actor0 == nullptr || actor1 == nullptr)
+        return false;
+    const PxShape* shape0 = ShapeOf(*actor0->getCore(), index0);
+    const PxShape* shape1 = ShapeOf(*actor1->getCore(), index1);
+    if (shape0 == nullptr || shape1 == nullptr || shape0->getMaterial() == nullptr || shape1->getMaterial() == nullptr)
+        return false;
+    const PxCombinedMaterial combined = PxCombineMaterials(*shape0->getMaterial(), *shape1->getMaterial());
+    const btVector3 relative =
+        PointVelocity(object0, point.getPositionWorldOnA()) - PointVelocity(object1, point.getPositionWorldOnB());
+    const btVector3 slip = relative - point.m_normalWorldOnB * relative.dot(point.m_normalWorldOnB);
+    const float limit = point.m_userPersistentData == kSlidingMark ? kStickingSpeed : kBreakAwaySpeed;
+    const bool sliding = slip.length2() >= limit * limit;
+    point.m_userPersistentData = sliding ? kSlidingMark : nullptr;
+    point.m_combinedFriction = sliding ? combined.dynamicFriction : combined.staticFriction;
+    point.m_combinedRestitution = combined.restitution;
+    return true;
+}
+
 // Points farther apart than this do not touch (the library keeps points a little beyond contact).
 constexpr float kTouchDistance = 0.01F;
 } // namespace scene_detail
@@ -339,6 +383,9 @@ PxScene::PxScene(const PxSceneDesc& description)
     // the awake body that asks for the most (PxRigidDynamic::setSolverIterationCounts).
     core.world->getSolverInfo().m_numIterations = int(scene_detail::kDefaultSolverIterations);
     core.world->getSolverInfo().m_solverMode |= SOLVER_RANDMIZE_ORDER | SOLVER_USE_2_FRICTION_DIRECTIONS;
+    // Contacts take their materials' values; the library has one hook for that, shared by every
+    // world of the process, and the kit's is the only one.
+    gContactAddedCallback = &scene_detail::ApplyShapeMaterials;
 }
 
 PxScene::~PxScene()
@@ -646,6 +693,8 @@ bool PxScene::simulate(float elapsedTime, PxBaseTask* completionTask, void*, PxU
     }
     m_Core->world->getSolverInfo().m_numIterations =
         int(std::min<PxU32>(iterations > 0 ? iterations : scene_detail::kDefaultSolverIterations, 255));
+    // Contacts that close slower than the bounce threshold do not bounce.
+    m_Core->world->getSolverInfo().m_restitutionVelocityThreshold = m_BounceThreshold;
     m_Simulating = true;
     m_StepTime = elapsedTime;
     m_StepDone.store(false, std::memory_order_release);

@@ -296,6 +296,130 @@ TEST_F(PxSimulationTest, ARevoluteJointSwingsAboutItsAxisWithinItsLimit)
     EXPECT_EQ(2U, errors.messages.size());
 }
 
+// Balls of radius 0.5 dropped from 5 m (their centres) onto a floor of restitution 0.5: each
+// bounces back to e^2 of the 4.5 m it fell, e combined from the two materials by their modes.
+TEST_F(PxSimulationTest, DroppedBallsReboundByTheirMaterialsCombinedRestitution)
+{
+    material->setRestitution(0.5F);
+    const struct
+    {
+        float restitution;
+        PxCombineMode mode;
+        float combined;
+    } cases[] = {
+        {0.0F, PxCombineMode::kMin, 0.0F},      {0.5F, PxCombineMode::kAverage, 0.5F},
+        {0.9F, PxCombineMode::kMax, 0.9F},      {0.9F, PxCombineMode::kAverage, 0.7F},
+        {0.8F, PxCombineMode::kMultiply, 0.4F},
+    };
+    std::vector<PxRigidDynamic*> balls;
+    std::vector<PxMaterial*> materials;
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        PxMaterial* own = physics->createMaterial(0.6F, 0.6F, cases[i].restitution);
+        own->setRestitutionCombineMode(cases[i].mode);
+        EXPECT_FLOAT_EQ(cases[i].combined, PxCombineMaterials(*own, *material).restitution) << i;
+        PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(3.0F * float(i), 5.0F, 0)));
+        ball->createShape(PxGeometry::Sphere(0.5F), *own, kPxShapeSimulation);
+        PxRigidBodyExt::setMassAndUpdateInertia(*ball, 1.0F);
+        scene->addActor(*ball);
+        actors.push_back(ball);
+        balls.push_back(ball);
+        materials.push_back(own);
+    }
+    std::vector<float> peak(balls.size(), 0.0F);
+    std::vector<bool> bounced(balls.size(), false), fallingAgain(balls.size(), false);
+    for (int step = 0; step < 200; ++step)
+    {
+        Step();
+        for (size_t i = 0; i < balls.size(); ++i)
+        {
+            const float vy = balls[i]->getLinearVelocity().y;
+            bounced[i] = bounced[i] || vy > 0.5F;
+            if (bounced[i] && !fallingAgain[i])
+            {
+                peak[i] = std::max(peak[i], balls[i]->getGlobalPose().p.y);
+                fallingAgain[i] = vy < -0.5F;
+            }
+        }
+    }
+    for (size_t i = 0; i < balls.size(); ++i)
+    {
+        const float e = cases[i].combined;
+        const float expected = 0.5F + e * e * 4.5F;
+        if (e == 0.0F)
+        {
+            EXPECT_FALSE(bounced[i]) << "a ball of restitution 0 stays down";
+            EXPECT_NEAR(0.5F, balls[i]->getGlobalPose().p.y, 0.02F);
+            continue;
+        }
+        EXPECT_NEAR(expected, peak[i], 0.1F * (expected - 0.5F) + 0.05F) << "restitution " << e;
+    }
+    for (PxMaterial* own : materials)
+        own->release();
+}
+
+// A box resting on a slope of 30 degrees (tan 0.577) stays where static friction holds it and
+// otherwise slides, slowed by dynamic friction alone: it covers g (sin - mu cos) t^2 / 2.
+TEST_F(PxSimulationTest, ABoxOnASlopeSticksOrSlidesByItsFriction)
+{
+    const float angle = 30.0F * 3.14159265F / 180.0F;
+    const PxQuat tilt(0.0F, 0.0F, std::sin(angle * 0.5F), std::cos(angle * 0.5F));
+    const struct
+    {
+        float staticFriction;
+        float dynamicFriction;
+        bool frictionless;
+        bool slides;
+    } cases[] = {
+        {0.8F, 0.6F, false, false}, {0.7F, 0.3F, false, false}, {0.3F, 0.2F, false, true},
+        {0.5F, 0.5F, false, true},  {1.0F, 1.0F, true, true},
+    };
+    PxMaterial* slopeMaterial = physics->createMaterial(1.0F, 1.0F, 0.0F);
+    slopeMaterial->setFrictionCombineMode(PxCombineMode::kAverage);
+    std::vector<PxRigidDynamic*> boxes;
+    std::vector<PxMaterial*> materials;
+    std::vector<PxVec3> starts;
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        // Each box on a slope of its own whose material leaves the box's values (min of the two).
+        const float z = 4.0F * float(i);
+        PxRigidStatic* slope = physics->createRigidStatic(PxTransform(PxVec3(0, 10, z), tilt));
+        slope->createShape(PxGeometry::Box(PxVec3(20, 0.5F, 1.5F)), *slopeMaterial, kPxShapeSimulation);
+        scene->addActor(*slope);
+        actors.push_back(slope);
+        PxMaterial* own = physics->createMaterial(cases[i].staticFriction, cases[i].dynamicFriction, 0.0F);
+        own->setFrictionCombineMode(PxCombineMode::kMin);
+        own->setFlag(kPxMaterialDisableFriction, cases[i].frictionless);
+        const PxVec3 start = PxVec3(0, 10, z) + tilt.rotate(PxVec3(0, 1.0F, 0));
+        PxRigidDynamic* box = physics->createRigidDynamic(PxTransform(start, tilt));
+        box->createShape(PxGeometry::Box(PxVec3(0.5F, 0.5F, 0.5F)), *own, kPxShapeSimulation);
+        PxRigidBodyExt::setMassAndUpdateInertia(*box, 1.0F);
+        scene->addActor(*box);
+        actors.push_back(box);
+        boxes.push_back(box);
+        materials.push_back(own);
+        starts.push_back(start);
+    }
+    for (int step = 0; step < 75; ++step)
+        Step();
+    const PxVec3 downhill = tilt.rotate(PxVec3(-1, 0, 0));
+    for (size_t i = 0; i < boxes.size(); ++i)
+    {
+        const float moved = (boxes[i]->getGlobalPose().p - starts[i]).dot(downhill);
+        if (!cases[i].slides)
+        {
+            EXPECT_LT(std::fabs(moved), 0.02F) << "static friction " << cases[i].staticFriction << " holds the box";
+            continue;
+        }
+        const float mu = cases[i].frictionless ? 0.0F : cases[i].dynamicFriction;
+        const float expected = 0.5F * 9.81F * (std::sin(angle) - mu * std::cos(angle)) * 1.5F * 1.5F;
+        EXPECT_NEAR(expected, moved, 0.1F * expected + 0.05F) << "dynamic friction " << mu;
+    }
+    for (PxMaterial* own : materials)
+        own->release();
+    slopeMaterial->release();
+}
+
 // At the engine's default of 6 solver passes a step: the boxes settle into each other by a few
 // millimetres a contact and stay upright where they were put.
 TEST_F(PxSimulationTest, AStackOfTenBoxesStandsForTenSeconds)

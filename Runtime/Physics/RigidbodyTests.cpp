@@ -152,6 +152,42 @@ TEST_F(RigidbodyTest, ABoxDroppedOnTheGroundRestsAndHearsEnterOnceThenStayThenEx
     EXPECT_EQ((std::vector<std::string>{"box.OnCollisionExit", "ground.OnCollisionExit"}), step(0));
 }
 
+// Every collider shape has the kit's default material, which carries the default material's values
+// (frictions 0.6, restitution 0) unless changed: a box dropped from 5 m stays down, and bounces
+// back to e^2 of its fall when the material's restitution is e.
+TEST_F(RigidbodyTest, TheKitsDefaultMaterialDecidesHowBodiesBounce)
+{
+    physx::PxMaterial* material = GetPhysicsMaterialA();
+    ASSERT_NE(nullptr, material);
+    EXPECT_FLOAT_EQ(0.0F, material->getRestitution());
+    for (float restitution : {0.0F, 0.9F})
+    {
+        SCOPED_TRACE(restitution);
+        material->setRestitution(restitution);
+        NewBox("ground", Vector3f(0, -0.5F, 0), Vector3f(100, 1, 100));
+        Rigidbody* body = NewBody("box", Vector3f(0, 5, 0));
+        float peak = 0.0F;
+        bool bounced = false;
+        for (int step = 0; step < 150; ++step)
+        {
+            Manager().FixedSimulate();
+            bounced = bounced || body->GetVelocity().y > 0.5F;
+            if (bounced)
+                peak = std::max(peak, Height(*body));
+        }
+        if (restitution == 0.0F)
+        {
+            EXPECT_FALSE(bounced);
+            EXPECT_NEAR(0.5F, Height(*body), 0.02F);
+        }
+        else
+            EXPECT_NEAR(0.5F + restitution * restitution * 4.5F, peak, 0.4F);
+        for (Orvex::GameObject* gameObject : m_GameObjects)
+            DestroyTestHierarchy(gameObject);
+        m_GameObjects.clear();
+    }
+}
+
 TEST_F(RigidbodyTest, StepsUseTheManagersSolverIterationCount)
 {
     Rigidbody* body = NewBody("box", Vector3f(0, 5, 0));
