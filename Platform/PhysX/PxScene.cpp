@@ -185,9 +185,20 @@ inline PxShape* ShapeOf(const PxActorCore& core, int childIndex)
 }
 
 // Whether the filter shader keeps some pair of the two actors' simulating shapes (two triggers
-// never pair).
-bool ShaderKeepsActors(PxSimulationFilterShader shader, const PxRigidActor& a, const PxRigidActor& b)
+// never pair; with triggersOnly, only pairs with a trigger count).
+bool ShaderKeepsActors(PxSimulationFilterShader shader, const PxRigidActor& a, const PxRigidActor& b, bool triggersOnly)
 {
+    const auto keeps = [&](const PxShape& shapeA, const PxShape& shapeB) {
+        const bool triggerA = (shapeA.getFlags() & kPxShapeTrigger) != 0;
+        const bool triggerB = (shapeB.getFlags() & kPxShapeTrigger) != 0;
+        if (!Simulates(shapeA) || !Simulates(shapeB) || (triggerA && triggerB) ||
+            (triggersOnly && !triggerA && !triggerB))
+            return false;
+        PxU16 pairFlags = 0;
+        return (shader(FilterAttributes(shapeA), shapeA.getSimulationFilterData(), FilterAttributes(shapeB),
+                       shapeB.getSimulationFilterData(), pairFlags, nullptr, 0) &
+                (kPxFilterKill | kPxFilterSuppress)) == 0;
+    };
     // Most actors carry one shape.
     if (a.getNbShapes() == 1 && b.getNbShapes() == 1)
     {
@@ -195,13 +206,7 @@ bool ShaderKeepsActors(PxSimulationFilterShader shader, const PxRigidActor& a, c
         PxShape* shapeB = nullptr;
         a.getShapes(&shapeA, 1);
         b.getShapes(&shapeB, 1);
-        if (!Simulates(*shapeA) || !Simulates(*shapeB) ||
-            ((shapeA->getFlags() & kPxShapeTrigger) && (shapeB->getFlags() & kPxShapeTrigger)))
-            return false;
-        PxU16 pairFlags = 0;
-        return (shader(FilterAttributes(*shapeA), shapeA->getSimulationFilterData(), FilterAttributes(*shapeB),
-                       shapeB->getSimulationFilterData(), pairFlags, nullptr, 0) &
-                (kPxFilterKill | kPxFilterSuppress)) == 0;
+        return keeps(*shapeA, *shapeB);
     }
     PxShape* shapesA[16];
     PxShape* shapesB[16];
@@ -210,23 +215,12 @@ bool ShaderKeepsActors(PxSimulationFilterShader shader, const PxRigidActor& a, c
         const PxU32 countA = a.getShapes(shapesA, 16, startA);
         for (PxU32 i = 0; i < countA; ++i)
         {
-            const PxShape& shapeA = *shapesA[i];
-            if (!Simulates(shapeA))
-                continue;
             for (PxU32 startB = 0; startB < b.getNbShapes(); startB += 16)
             {
                 const PxU32 countB = b.getShapes(shapesB, 16, startB);
                 for (PxU32 j = 0; j < countB; ++j)
                 {
-                    const PxShape& shapeB = *shapesB[j];
-                    if (!Simulates(shapeB) ||
-                        ((shapeA.getFlags() & kPxShapeTrigger) && (shapeB.getFlags() & kPxShapeTrigger)))
-                        continue;
-                    PxU16 pairFlags = 0;
-                    const PxU16 result =
-                        shader(FilterAttributes(shapeA), shapeA.getSimulationFilterData(), FilterAttributes(shapeB),
-                               shapeB.getSimulationFilterData(), pairFlags, nullptr, 0);
-                    if ((result & (kPxFilterKill | kPxFilterSuppress)) == 0)
+                    if (keeps(*shapesA[i], *shapesB[j]))
                         return true;
                 }
             }
@@ -235,8 +229,16 @@ bool ShaderKeepsActors(PxSimulationFilterShader shader, const PxRigidActor& a, c
     return false;
 }
 
-// The broadphase's pair filter: the library's groups (static and kinematic bodies never pair with
-// each other), then the host's filter shader.
+// Actors the simulation moves by forces and contacts (dynamic and not kinematic).
+inline bool IsSimulated(const PxRigidActor& actor)
+{
+    return actor.getType() == kPxActorRigidDynamic &&
+           !(static_cast<const PxRigidDynamic&>(actor).getRigidBodyFlags() & kPxRigidBodyKinematic);
+}
+
+// The broadphase's pair filter: the library's groups (static actors never pair with each other),
+// then the host's filter shader. Kinematic actors meet static and kinematic ones only where a
+// trigger is involved: nothing moves either of them, but a trigger zone hears them come and go.
 class OverlapFilter : public btOverlapFilterCallback
 {
 public:
@@ -248,7 +250,8 @@ public:
             return false;
         const PxRigidActor* a = ActorOf(static_cast<const btCollisionObject*>(proxy0->m_clientObject));
         const PxRigidActor* b = ActorOf(static_cast<const btCollisionObject*>(proxy1->m_clientObject));
-        return a != nullptr && b != nullptr && a != b && ShaderKeepsActors(m_Shader, *a, *b);
+        return a != nullptr && b != nullptr && a != b &&
+               ShaderKeepsActors(m_Shader, *a, *b, !IsSimulated(*a) && !IsSimulated(*b));
     }
 
 private:
@@ -489,7 +492,14 @@ void PxScene::RebuildActor(PxActorCore& core) const
     {
         PxRigidDynamic& body = static_cast<PxRigidDynamic&>(actor);
         body.ApplyMassAndFlags();
-        scene.world->addRigidBody(static_cast<btRigidBody*>(object));
+        // Kinematic bodies get a group of their own (the library would file them with the static
+        // ones, which never meet): the pair filter decides what they meet.
+        if (body.getRigidBodyFlags() & kPxRigidBodyKinematic)
+            scene.world->addRigidBody(static_cast<btRigidBody*>(object), btBroadphaseProxy::KinematicFilter,
+                                      btBroadphaseProxy::AllFilter);
+        else
+            scene.world->addRigidBody(static_cast<btRigidBody*>(object), btBroadphaseProxy::DefaultFilter,
+                                      btBroadphaseProxy::AllFilter);
     }
     else
     {
@@ -747,7 +757,8 @@ void PxScene::BuildReports()
         if (shapeA == nullptr || shapeB == nullptr || !Simulates(*shapeA) || !Simulates(*shapeB))
             continue;
         const bool trigger = (shapeA->getFlags() & kPxShapeTrigger) || (shapeB->getFlags() & kPxShapeTrigger);
-        if ((shapeA->getFlags() & kPxShapeTrigger) && (shapeB->getFlags() & kPxShapeTrigger))
+        if (((shapeA->getFlags() & kPxShapeTrigger) && (shapeB->getFlags() & kPxShapeTrigger)) ||
+            (!trigger && !IsSimulated(*actorA) && !IsSimulated(*actorB)))
             continue;
         const float touch = trigger ? 0.0F : kTouchDistance;
         int touching = 0;

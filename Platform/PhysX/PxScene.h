@@ -14,8 +14,9 @@
 // whether with its contact points. A pair with a trigger shape reports touch found (status 4) and
 // touch lost (16) through onTrigger; other pairs report through onContact. A shape or actor that
 // leaves while it touches reports touch lost with the removed flags at the next fetch. Static and
-// kinematic actors never touch each other. Reports are built when a step ends and handed to the
-// event callback inside fetchResults, on the fetching thread.
+// kinematic actors never touch each other, and meet only where one of the two shapes is a trigger:
+// a kinematic body moved through a static trigger zone reports found and lost. Reports are built when a step ends and
+// handed to the event callback inside fetchResults, on the fetching thread.
 
 #include "Platform/PhysX/PxPhysics.h"
 

@@ -513,6 +513,43 @@ TEST_F(PxSimulationTest, ATriggerReportsFoundAndLostOnlyAndSuppressedPairsNeithe
         EXPECT_TRUE(contact.shape0 != ShapeOf(ghost) && contact.shape1 != ShapeOf(ghost));
 }
 
+// Static and kinematic actors never touch, but a trigger zone of either kind hears a kinematic body
+// come and go, as it hears a dynamic one.
+TEST_F(PxSimulationTest, AKinematicBodyMovedThroughATriggerZoneIsFoundAndLost)
+{
+    PxShape* zone = AddStatic(PxVec3(0, 5, 0), PxVec3(1, 1, 1), kPxShapeTrigger);
+    AddStatic(PxVec3(0, 5, 5), PxVec3(1, 1, 1));
+    PxRigidDynamic* platform = physics->createRigidDynamic(PxTransform(PxVec3(0, 5, -5)));
+    PxShape* platformZone = platform->createShape(PxGeometry::Box(PxVec3(1, 1, 1)), *material, kPxShapeTrigger);
+    platform->setRigidBodyFlag(kPxRigidBodyKinematic, true);
+    scene->addActor(*platform);
+    actors.push_back(platform);
+    PxRigidDynamic* mover = physics->createRigidDynamic(PxTransform(PxVec3(0, 5, -10)));
+    PxShape* moverShape = mover->createShape(PxGeometry::Box(PxVec3(0.5F, 0.5F, 0.5F)), *material, kPxShapeSimulation);
+    mover->setRigidBodyFlag(kPxRigidBodyKinematic, true);
+    scene->addActor(*mover);
+    actors.push_back(mover);
+    // 20 m along z in 2 s: through the platform's zone, the static zone and the wall.
+    for (int step = 1; step <= 100; ++step)
+    {
+        mover->setKinematicTarget(PxTransform(PxVec3(0, 5, -10.0F + 0.2F * float(step))));
+        Step();
+    }
+    std::vector<std::pair<PxShape*, PxU32>> heard;
+    for (const PxTriggerPair& pair : events.triggers)
+    {
+        EXPECT_EQ(moverShape, pair.otherShape);
+        heard.emplace_back(pair.triggerShape, pair.status);
+    }
+    EXPECT_EQ((std::vector<std::pair<PxShape*, PxU32>>{{platformZone, kPxPairNotifyTouchFound},
+                                                       {platformZone, kPxPairNotifyTouchLost},
+                                                       {zone, kPxPairNotifyTouchFound},
+                                                       {zone, kPxPairNotifyTouchLost}}),
+              heard);
+    EXPECT_TRUE(events.contacts.empty()) << "the wall reports no touch of a kinematic body";
+    EXPECT_NEAR(10.0F, mover->getGlobalPose().p.z, 1e-4F) << "nor stops it";
+}
+
 TEST_F(PxSimulationTest, AnActorLeavingWhileTouchingReportsLostWithTheRemovedFlags)
 {
     PxShape* trigger = AddStatic(PxVec3(10, 0.5F, 0), PxVec3(1, 1, 1), kPxShapeTrigger);

@@ -215,6 +215,41 @@ TEST_F(RigidbodyTest, AKinematicBodyMovedByMovePositionPushesADynamicOne)
     EXPECT_GT(box->GetGameObject().QueryTransform()->GetPosition().x, 2.9F) << "pushed ahead of the pusher";
 }
 
+// A character moved kinematically through a trigger zone hears it as one moved by velocities does.
+TEST_F(RigidbodyTest, ABodyMovedThroughAStaticTriggerEntersAndLeavesItKinematicOrNot)
+{
+    ScopedMessageRegistry messages([] {
+        for (const MessageDescriptor* message : {&kOnTriggerEnter, &kOnTriggerExit})
+            RegisterMessageHandler(ClassID(Collider), *message, &RecordBodyCollision, ClassID(Collider));
+    });
+    BoxCollider* zone = NewBox("zone", Vector3f(0, 0, 0), Vector3f(2, 2, 2));
+    zone->SetIsTrigger(true);
+    for (bool kinematic : {true, false})
+    {
+        SCOPED_TRACE(kinematic);
+        BodyMessages().clear();
+        Rigidbody* body = NewBody("character", Vector3f(-5, 0, 0));
+        body->SetUseGravity(false);
+        body->SetIsKinematic(kinematic);
+        if (!kinematic)
+            body->SetVelocity(Vector3f(5, 0, 0));
+        for (int step = 1; step <= 100; ++step)
+        {
+            if (kinematic)
+                body->MovePosition(Vector3f(-5.0F + 0.1F * float(step), 0, 0));
+            Manager().FixedSimulate();
+        }
+        EXPECT_NEAR(5.0F, body->GetPosition().x, 0.01F);
+        std::vector<std::string> heard = BodyMessages();
+        std::sort(heard.begin(), heard.end());
+        EXPECT_EQ((std::vector<std::string>{"character.OnTriggerEnter", "character.OnTriggerExit",
+                                            "zone.OnTriggerEnter", "zone.OnTriggerExit"}),
+                  heard);
+        DestroyTestHierarchy(m_GameObjects.back());
+        m_GameObjects.pop_back();
+    }
+}
+
 // A step moves only awake bodies: a scene without one steps on the calling thread, which waits
 // for the step anyway, and wakes no job worker; an awake body's step and its completion run as
 // jobs. The step count and the poses come out the same either way.
