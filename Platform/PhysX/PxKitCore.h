@@ -77,6 +77,9 @@ struct PxActorCore
     // Dynamic actors: a kinematic target waits for the next step.
     bool hasTarget = false;
     PxTransform target;
+    // Dynamic actors: the radius of the sphere that fits inside every solid shape, which a body with
+    // continuous detection sweeps along its motion in a step (0 without a solid shape).
+    float innerRadius = 0.0F;
 };
 
 struct PxSceneCore

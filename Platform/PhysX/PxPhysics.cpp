@@ -450,7 +450,13 @@ void PxRigidDynamic::ApplyMassAndFlags()
     body.setDamping(m_LinearDamping, m_AngularDamping);
     const float speed = std::sqrt(2.0F * std::max(m_SleepThreshold, 0.0F));
     body.setSleepingThresholds(speed, speed);
-    body.setCcdMotionThreshold((m_RigidBodyFlags & kPxRigidBodyEnableCCD) ? 0.01F : 0.0F);
+    // Continuous detection (the body's flag in a scene that allows it): a step that would carry the
+    // body further than its inner sphere sweeps that sphere along the way and stops the body where
+    // it first meets a shape whose pair asks for continuous contacts (PxScene.cpp).
+    const bool continuous = (m_RigidBodyFlags & kPxRigidBodyEnableCCD) && !kinematic && m_Scene != nullptr &&
+                            (m_Scene->getFlags() & kPxSceneEnableContinuousCollision) && m_Core->innerRadius > 0.0F;
+    body.setCcdMotionThreshold(continuous ? m_Core->innerRadius : 0.0F);
+    body.setCcdSweptSphereRadius(continuous ? m_Core->innerRadius : 0.0F);
 }
 
 void PxRigidDynamic::setKinematicTarget(const PxTransform& target)

@@ -258,6 +258,93 @@ private:
     PxSimulationFilterShader m_Shader;
 };
 
+// Whether some pair of the two actors' solid shapes asks the filter shader for continuous contacts.
+bool ShaderAsksContinuous(PxSimulationFilterShader shader, const PxRigidActor& a, const PxRigidActor& b)
+{
+    PxShape* shapesA[16];
+    PxShape* shapesB[16];
+    for (PxU32 startA = 0; startA < a.getNbShapes(); startA += 16)
+    {
+        const PxU32 countA = a.getShapes(shapesA, 16, startA);
+        for (PxU32 i = 0; i < countA; ++i)
+        {
+            const PxShape& shapeA = *shapesA[i];
+            if ((shapeA.getFlags() & (kPxShapeSimulation | kPxShapeTrigger)) != kPxShapeSimulation)
+                continue;
+            for (PxU32 startB = 0; startB < b.getNbShapes(); startB += 16)
+            {
+                const PxU32 countB = b.getShapes(shapesB, 16, startB);
+                for (PxU32 j = 0; j < countB; ++j)
+                {
+                    const PxShape& shapeB = *shapesB[j];
+                    if ((shapeB.getFlags() & (kPxShapeSimulation | kPxShapeTrigger)) != kPxShapeSimulation)
+                        continue;
+                    PxU16 pairFlags = 0;
+                    const PxU16 result = shader(0, shapeA.getSimulationFilterData(), 0,
+                                                shapeB.getSimulationFilterData(), pairFlags, nullptr, 0);
+                    if (!(result & (kPxFilterKill | kPxFilterSuppress)) && (pairFlags & kPxPairDetectContinuousContact))
+                        return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+// The library's dispatcher, which also answers the library's sweeps of fast bodies: outside the
+// narrow phase it is asked only by them, and a sweep stops only at the actors whose pair with the
+// swept body asks the filter shader for continuous contacts.
+class ContinuousFilteringDispatcher : public btCollisionDispatcher
+{
+public:
+    ContinuousFilteringDispatcher(btCollisionConfiguration* configuration, PxSimulationFilterShader shader)
+        : btCollisionDispatcher(configuration), m_Shader(shader)
+    {
+    }
+    void dispatchAllCollisionPairs(btOverlappingPairCache* pairs, const btDispatcherInfo& info,
+                                   btDispatcher* dispatcher) override
+    {
+        m_NarrowPhase = true;
+        btCollisionDispatcher::dispatchAllCollisionPairs(pairs, info, dispatcher);
+        m_NarrowPhase = false;
+    }
+    bool needsCollision(const btCollisionObject* body0, const btCollisionObject* body1) override
+    {
+        if (!btCollisionDispatcher::needsCollision(body0, body1))
+            return false;
+        if (m_NarrowPhase)
+            return true;
+        const PxRigidActor* a = ActorOf(body0);
+        const PxRigidActor* b = ActorOf(body1);
+        return a != nullptr && b != nullptr && ShaderAsksContinuous(m_Shader, *a, *b);
+    }
+
+private:
+    PxSimulationFilterShader m_Shader;
+    bool m_NarrowPhase = false;
+};
+
+// The radius of a sphere about the shape's centre that stays inside it.
+float InnerRadius(const PxGeometry& geometry, const btCollisionShape& shape)
+{
+    switch (geometry.type)
+    {
+        case PxGeometryType::kBox:
+            return std::min(geometry.halfExtents.x, std::min(geometry.halfExtents.y, geometry.halfExtents.z));
+        case PxGeometryType::kSphere:
+        case PxGeometryType::kCapsule: return geometry.radius;
+        default:
+        {
+            btVector3 min, max;
+            btTransform identity;
+            identity.setIdentity();
+            shape.getAabb(identity, min, max);
+            const btVector3 half = (max - min) * 0.5F;
+            return 0.5F * float(std::min(half.x(), std::min(half.y(), half.z())));
+        }
+    }
+}
+
 // A height field as the library's terrain shape. The terrain centres itself on its box, so it sits
 // in a compound that puts the grid's first sample back at the shape's origin.
 class HeightFieldShape : public btCompoundShape
@@ -372,7 +459,7 @@ PxScene::PxScene(const PxSceneDesc& description)
 {
     PxSceneCore& core = *m_Core;
     core.configuration = new btDefaultCollisionConfiguration();
-    core.dispatcher = new btCollisionDispatcher(core.configuration);
+    core.dispatcher = new scene_detail::ContinuousFilteringDispatcher(core.configuration, m_FilterShader);
     core.broadphase = new btDbvtBroadphase();
     core.solver = new btSequentialImpulseConstraintSolver();
     core.world = new btDiscreteDynamicsWorld(core.dispatcher, core.broadphase, core.solver, core.configuration);
@@ -460,6 +547,7 @@ void PxScene::RebuildActor(PxActorCore& core) const
     const PxQuat inverse = cmass.q.getConjugate();
     const PxTransform toBody(inverse.rotate(-cmass.p), inverse);
     bool anySolid = false, anyLocal = false;
+    float innerRadius = 0.0F;
     for (PxShape* shape : actor.m_Shapes)
     {
         if (!(shape->getFlags() & (kPxShapeSimulation | kPxShapeTrigger | kPxShapeSceneQuery)))
@@ -469,7 +557,13 @@ void PxScene::RebuildActor(PxActorCore& core) const
             continue;
         core.shapes.push_back(made);
         core.childShapes.push_back(shape);
-        anySolid |= (shape->getFlags() & kPxShapeSimulation) && !(shape->getFlags() & kPxShapeTrigger);
+        const bool solid = (shape->getFlags() & kPxShapeSimulation) && !(shape->getFlags() & kPxShapeTrigger);
+        if (solid)
+        {
+            const float inner = InnerRadius(shape->getGeometry(), *made);
+            innerRadius = anySolid ? std::min(innerRadius, inner) : inner;
+        }
+        anySolid |= solid;
         const PxTransform local = toBody * shape->getLocalPose();
         anyLocal |= !local.q.isIdentity() || local.p.x != 0.0F || local.p.y != 0.0F || local.p.z != 0.0F;
     }
@@ -488,6 +582,7 @@ void PxScene::RebuildActor(PxActorCore& core) const
     object->setCollisionFlags(flags);
     core.shapesDirty = false;
     core.boundsDirty = false;
+    core.innerRadius = innerRadius;
     if (dynamic)
     {
         PxRigidDynamic& body = static_cast<PxRigidDynamic&>(actor);

@@ -16,13 +16,16 @@ namespace
 {
 using namespace physx;
 
-// Filter data word 0 bit 0 set: the pair is suppressed. Every kept pair reports everything.
+// Filter data word 0 bit 0 set: the pair is suppressed. Every kept pair reports everything; word 2
+// bit 0 set on either side asks for continuous contacts.
 PxU16 ReportEveryPair(PxU32, PxFilterData a, PxU32, PxFilterData b, PxU16& pairFlags, const void*, PxU32)
 {
     if ((a.word0 | b.word0) & 1U)
         return kPxFilterSuppress;
     pairFlags = kPxPairSolveContact | kPxPairNotifyTouchFound | kPxPairNotifyTouchPersists | kPxPairNotifyTouchLost |
                 kPxPairNotifyContactPoints;
+    if ((a.word2 | b.word2) & 1U)
+        pairFlags |= kPxPairDetectContinuousContact;
     return kPxFilterKeep;
 }
 
@@ -87,6 +90,7 @@ protected:
         description.gravity = PxVec3(0.0F, -9.81F, 0.0F);
         description.filterShader = &ReportEveryPair;
         description.simulationEventCallback = &events;
+        description.flags = kPxSceneEnableContinuousCollision;
         scene = physics->createScene(description);
         ASSERT_NE(nullptr, scene);
         ground = AddStatic(PxVec3(0, -0.5F, 0), PxVec3(50, 0.5F, 50));
@@ -511,6 +515,43 @@ TEST_F(PxSimulationTest, ATriggerReportsFoundAndLostOnlyAndSuppressedPairsNeithe
     EXPECT_LT(ghost->getGlobalPose().p.y, -1.0F);
     for (const ContactEvent& contact : events.contacts)
         EXPECT_TRUE(contact.shape0 != ShapeOf(ghost) && contact.shape1 != ShapeOf(ghost));
+}
+
+// A 1 m box at 200 m/s moves 4 m a step: past a wall 0.1 m thick unless the box asks for continuous
+// detection and its pair with the wall asks for continuous contacts.
+TEST_F(PxSimulationTest, AFastBoxStopsAtAThinWallOnlyWithContinuousDetectionOnBothSides)
+{
+    const struct
+    {
+        bool bodyFlag;
+        bool pairAsks;
+        bool stops;
+    } cases[] = {{true, true, true}, {false, true, false}, {true, false, false}};
+    std::vector<PxRigidDynamic*> boxes;
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const float z = 5.0F * float(i);
+        PxShape* wall = AddStatic(PxVec3(10, 5, z), PxVec3(0.05F, 2, 2));
+        wall->setSimulationFilterData(PxFilterData(0, 0, cases[i].pairAsks ? 1U : 0U, 0));
+        PxRigidDynamic* box = AddBox(PxVec3(0, 5, z));
+        box->setActorFlag(kPxActorDisableGravity, true);
+        box->setRigidBodyFlag(kPxRigidBodyEnableCCD, cases[i].bodyFlag);
+        box->setLinearVelocity(PxVec3(200, 0, 0));
+        boxes.push_back(box);
+    }
+    for (int step = 0; step < 10; ++step)
+        Step();
+    for (size_t i = 0; i < boxes.size(); ++i)
+    {
+        const float x = boxes[i]->getGlobalPose().p.x;
+        if (cases[i].stops)
+        {
+            EXPECT_LT(x, 9.96F) << "case " << i << ": the box is held on the near side";
+            EXPECT_GT(x, 9.0F) << "case " << i;
+        }
+        else
+            EXPECT_GT(x, 30.0F) << "case " << i << ": the box passes through";
+    }
 }
 
 // Static and kinematic actors never touch, but a trigger zone of either kind hears a kinematic body

@@ -322,7 +322,13 @@ void Collider::CreateStaticShape(const physx::PxGeometry& geometry)
         shape->setFlags(m_IsTrigger ? (physx::kPxShapeSceneQuery | physx::kPxShapeTrigger)
                                     : (physx::kPxShapeSceneQuery | physx::kPxShapeSimulation));
         const UInt32 word0 = owner.GetLayer() | ContactReportBits(owner.GetSupportedMessages());
-        shape->setSimulationFilterData(physx::PxFilterData(word0, ColliderFilterWord(this), kFilterDynamicActor, 0));
+        const int mode = body->GetCollisionDetectionMode();
+        const UInt32 word2 = kFilterDynamicActor |
+                             (mode == 1 ? UInt32(kFilterContinuous)
+                                        : (mode == 2 ? UInt32(kFilterContinuous | kFilterContinuousDynamic) : 0U)) |
+                             (body->GetDetectCollisions() ? 0U : UInt32(kFilterCollisionsDisabled));
+        body->GetActor()->setRigidBodyFlag(physx::kPxRigidBodyEnableCCD, mode != 0);
+        shape->setSimulationFilterData(physx::PxFilterData(word0, ColliderFilterWord(this), word2, 0));
         shape->setQueryFilterData(physx::PxFilterData(word0, ColliderFilterWord(this), 0, 0));
         shape->setRestOffset(0.0F);
         shape->setContactOffset(m_ContactOffset);

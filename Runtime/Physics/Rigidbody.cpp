@@ -75,7 +75,8 @@ bool AnySolidShape(const physx::PxRigidDynamic& actor)
 Rigidbody::Rigidbody(MemoryLabel label)
     : Component(label), m_Actor(nullptr), m_InterpolationNode(nullptr), m_Mass(1.0F), m_Drag(0.0F),
       m_AngularDrag(0.05F), m_InScene(false), m_ImplicitCom(true), m_ImplicitTensor(true), m_UseGravity(true),
-      m_IsKinematic(false), m_Interpolate(0), m_Constraints(0), m_CollisionDetection(0), m_Flags(0)
+      m_IsKinematic(false), m_Interpolate(0), m_Constraints(0), m_CollisionDetection(0), m_AppliedCollisionDetection(0),
+      m_DetectCollisions(true), m_AppliedDetectCollisions(true), m_Flags(0)
 {
 }
 
@@ -197,6 +198,9 @@ void Rigidbody::CreateActor(bool inScene)
     m_Actor->setAngularDamping(m_AngularDrag);
     m_Actor->setActorFlag(physx::kPxActorDisableGravity, !m_UseGravity);
     m_Actor->setRigidBodyFlag(physx::kPxRigidBodyKinematic, m_IsKinematic);
+    m_AppliedCollisionDetection = m_CollisionDetection;
+    m_AppliedDetectCollisions = m_DetectCollisions;
+    m_Actor->setRigidBodyFlag(physx::kPxRigidBodyEnableCCD, m_AppliedCollisionDetection != 0);
     if (inScene)
         scene->addActor(*m_Actor);
     // The colliders of the game object move their shapes onto the body.
@@ -231,6 +235,8 @@ void Rigidbody::ReleaseActor(bool recreateColliders)
     m_Actor = nullptr;
     actor->release();
     m_InScene = false;
+    m_AppliedCollisionDetection = m_CollisionDetection;
+    m_AppliedDetectCollisions = m_DetectCollisions;
     UpdateInterpolationRegistration();
     if (recreateColliders)
     {
@@ -317,6 +323,49 @@ void Rigidbody::SetUseGravity(bool useGravity)
     if (m_Actor != nullptr)
         m_Actor->setActorFlag(physx::kPxActorDisableGravity, !useGravity);
     m_UseGravity = useGravity;
+}
+
+void Rigidbody::RecreateAttachedColliders()
+{
+    if (m_Actor == nullptr)
+        return;
+    dynamic_array<Collider*> colliders(kMemTempAlloc);
+    physx::PxShape* shape;
+    for (physx::PxU32 i = 0; m_Actor->getShapes(&shape, 1, i) == 1; ++i)
+    {
+        if (Collider* collider = static_cast<Collider*>(shape->userData))
+            colliders.push_back(collider);
+    }
+    for (Collider* collider : colliders)
+        collider->Recreate();
+}
+
+void Rigidbody::SetCollisionDetectionMode(int mode)
+{
+    if (mode < 0 || mode > 2)
+    {
+        ErrorStringObject("The collision detection mode must be 0 (discrete), 1 (continuous) or 2 (continuous "
+                          "dynamic).",
+                          this);
+        return;
+    }
+    if (mode == m_AppliedCollisionDetection)
+        return;
+    m_CollisionDetection = mode;
+    m_AppliedCollisionDetection = mode;
+    if (m_Actor == nullptr)
+        return;
+    m_Actor->setRigidBodyFlag(physx::kPxRigidBodyEnableCCD, mode != 0);
+    RecreateAttachedColliders();
+}
+
+void Rigidbody::SetDetectCollisions(bool detect)
+{
+    if (detect == m_AppliedDetectCollisions)
+        return;
+    m_DetectCollisions = detect;
+    m_AppliedDetectCollisions = detect;
+    RecreateAttachedColliders();
 }
 
 void Rigidbody::SetInertiaTensor(const Vector3f& tensor)

@@ -97,6 +97,14 @@ public:
     bool GetIsKinematic() const { return m_IsKinematic; }
     void SetUseGravity(bool useGravity);
     bool GetUseGravity() const { return m_UseGravity; }
+    // 0 discrete, 1 continuous against static colliders, 2 continuous against bodies too (a fast
+    // body is then stopped where it first meets them instead of passing through in one step); other
+    // values are refused. A change rebuilds the colliders' shapes, whose filter data carry it.
+    void SetCollisionDetectionMode(int mode);
+    int GetCollisionDetectionMode() const { return m_AppliedCollisionDetection; }
+    // Off: the body's colliders touch nothing (their shapes still answer queries).
+    void SetDetectCollisions(bool detect);
+    bool GetDetectCollisions() const { return m_AppliedDetectCollisions; }
     void SetInertiaTensor(const Vector3f& tensor);
     Vector3f GetInertiaTensor() const;
     void SetInertiaTensorRotation(const Quaternionf& rotation);
@@ -144,6 +152,8 @@ public:
 private:
     static void OnTransformChangedMessage(Object* receiver, int messageID, MessageData& data);
     void ForEachCollider(void (*visit)(Collider&));
+    // Every collider whose shape is on the actor makes its shape again.
+    void RecreateAttachedColliders();
     static bool IsUnitRotation(const Quaternionf& rotation);
 
     physx::PxRigidDynamic* m_Actor;
@@ -158,7 +168,11 @@ private:
     bool m_IsKinematic;
     UInt8 m_Interpolate;
     int m_Constraints;
+    // Requested (stored) and applied to the shapes.
     int m_CollisionDetection;
+    int m_AppliedCollisionDetection;
+    bool m_DetectCollisions;
+    bool m_AppliedDetectCollisions;
     // Bit 0 cleared whenever a kinematic body's pose is written.
     UInt32 m_Flags;
 };

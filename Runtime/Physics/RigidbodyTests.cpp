@@ -215,6 +215,53 @@ TEST_F(RigidbodyTest, AKinematicBodyMovedByMovePositionPushesADynamicOne)
     EXPECT_GT(box->GetGameObject().QueryTransform()->GetPosition().x, 2.9F) << "pushed ahead of the pusher";
 }
 
+// A 1 m box at 200 m/s moves 4 m a step, through a wall 0.1 m thick unless it detects collisions
+// continuously. The mode reaches the filter data of the body's shapes (word 2).
+TEST_F(RigidbodyTest, AFastBodyStopsAtAThinWallWithContinuousDetectionAndPassesWithout)
+{
+    const struct
+    {
+        int mode;
+        bool detect;
+        physx::PxU32 word2;
+        bool stops;
+    } cases[] = {
+        {0, true, 0x2, false},
+        {1, true, 0x6, true},
+        {2, true, 0xE, true},
+        {1, false, 0x16, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(c.detect);
+        NewBox("wall", Vector3f(10, 0, 0), Vector3f(0.1F, 4, 4));
+        Rigidbody* body = NewBody("box", Vector3f(0, 0, 0));
+        body->SetUseGravity(false);
+        body->SetCollisionDetectionMode(c.mode);
+        body->SetDetectCollisions(c.detect);
+        EXPECT_EQ(c.mode, body->GetCollisionDetectionMode());
+        BoxCollider* box = body->GetGameObject().QueryComponent<BoxCollider>();
+        ASSERT_NE(nullptr, box->GetShape());
+        EXPECT_EQ(c.word2, box->GetShape()->getSimulationFilterData().word2);
+        body->SetVelocity(Vector3f(200, 0, 0));
+        for (int step = 0; step < 10; ++step)
+            Manager().FixedSimulate();
+        if (c.stops)
+            EXPECT_LT(body->GetPosition().x, 9.96F);
+        else
+            EXPECT_GT(body->GetPosition().x, 30.0F);
+        for (Orvex::GameObject* gameObject : m_GameObjects)
+            DestroyTestHierarchy(gameObject);
+        m_GameObjects.clear();
+    }
+    LogCapture log;
+    Rigidbody* body = NewBody("box", Vector3f(0, 0, 0));
+    body->SetCollisionDetectionMode(3);
+    log.ExpectError("The collision detection mode must be 0 (discrete), 1 (continuous) or 2 (continuous dynamic).");
+    EXPECT_EQ(0, body->GetCollisionDetectionMode());
+}
+
 // A character moved kinematically through a trigger zone hears it as one moved by velocities does.
 TEST_F(RigidbodyTest, ABodyMovedThroughAStaticTriggerEntersAndLeavesItKinematicOrNot)
 {
