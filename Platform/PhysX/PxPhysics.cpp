@@ -550,7 +550,11 @@ PxVec3 PxRigidDynamic::getLinearVelocity() const
 void PxRigidDynamic::setLinearVelocity(const PxVec3& velocity, bool autowake)
 {
     if (!velocity.isFinite())
+    {
+        internal::ReportError(kPxInvalidParameter, __FILE__, __LINE__,
+                              "PxRigidDynamic::setLinearVelocity: the velocity is not valid.");
         return;
+    }
     btRigidBody& body = physics_detail::Body(*m_Core);
     body.setLinearVelocity(internal::ToBt(velocity));
     if (autowake && !(m_RigidBodyFlags & kPxRigidBodyKinematic))
@@ -565,7 +569,11 @@ PxVec3 PxRigidDynamic::getAngularVelocity() const
 void PxRigidDynamic::setAngularVelocity(const PxVec3& velocity, bool autowake)
 {
     if (!velocity.isFinite())
+    {
+        internal::ReportError(kPxInvalidParameter, __FILE__, __LINE__,
+                              "PxRigidDynamic::setAngularVelocity: the velocity is not valid.");
         return;
+    }
     btRigidBody& body = physics_detail::Body(*m_Core);
     body.setAngularVelocity(internal::ToBt(velocity));
     if (autowake && !(m_RigidBodyFlags & kPxRigidBodyKinematic))

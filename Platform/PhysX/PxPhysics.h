@@ -286,6 +286,7 @@ public:
     PxTransform getCMassLocalPose() const { return m_CMassLocalPose; }
     void setCMassLocalPose(const PxTransform& pose);
 
+    // Velocities that are not finite are refused (reported).
     PxVec3 getLinearVelocity() const;
     void setLinearVelocity(const PxVec3& velocity, bool autowake = true);
     PxVec3 getAngularVelocity() const;

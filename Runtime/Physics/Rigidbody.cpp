@@ -1,6 +1,7 @@
 #include "Runtime/Physics/Rigidbody.h"
 
 #include "Platform/PhysX/PxScene.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/Transform/Transform.h"
@@ -21,6 +22,20 @@ namespace RigidbodyDetail
 constexpr float kMinimumMass = 1e-7F;
 constexpr float kMaximumMass = 1e9F;
 constexpr float kMinimumInertia = 1.1920929e-7F;
+// What a body can take without its simulation breaking down: the library drops a body whose box
+// with one step's motion grows past 1e6, and coordinates past 1e7 have no centimetres left.
+constexpr float kMaximumSpeed = 1e5F;
+constexpr float kMaximumCoordinate = 1e7F;
+
+bool WithinLimit(const Vector3f& v, float limit)
+{
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        if (!(std::fabs(v[axis]) <= limit))
+            return false;
+    }
+    return true;
+}
 
 physx::PxVec3 ToPx(const Vector3f& v)
 {
@@ -76,7 +91,7 @@ Rigidbody::Rigidbody(MemoryLabel label)
     : Component(label), m_Actor(nullptr), m_InterpolationNode(nullptr), m_Mass(1.0F), m_Drag(0.0F),
       m_AngularDrag(0.05F), m_InScene(false), m_ImplicitCom(true), m_ImplicitTensor(true), m_UseGravity(true),
       m_IsKinematic(false), m_Interpolate(0), m_Constraints(0), m_CollisionDetection(0), m_AppliedCollisionDetection(0),
-      m_DetectCollisions(true), m_AppliedDetectCollisions(true), m_Flags(0)
+      m_DetectCollisions(true), m_AppliedDetectCollisions(true), m_Flags(0), m_ReportedRefusals(0)
 {
 }
 
@@ -103,15 +118,41 @@ void Rigidbody::InitializeDefaults()
     m_Constraints = 0;
 }
 
+bool Rigidbody::AcceptsVector(const Vector3f& value, RefusedValue kind)
+{
+    using namespace RigidbodyDetail;
+    const bool speed = kind == kRefusedVelocity || kind == kRefusedAngularVelocity;
+    const float limit = speed ? kMaximumSpeed : kMaximumCoordinate;
+    if (WithinLimit(value, limit))
+        return true;
+    if (!(m_ReportedRefusals & kind))
+    {
+        m_ReportedRefusals |= kind;
+        const char* what = kind == kRefusedVelocity          ? "velocity"
+                           : kind == kRefusedAngularVelocity ? "angular velocity"
+                           : kind == kRefusedCenterOfMass    ? "centre of mass"
+                                                             : "position";
+        const char* name = GetGameObjectPtr() != nullptr ? GetGameObject().GetName() : "";
+        ErrorStringObject(FormatString("The %s (%g, %g, %g) given to the rigid body '%s' is refused: each component "
+                                       "must be finite and at most %g in size.",
+                                       what, double(value.x), double(value.y), double(value.z), name, double(limit)),
+                          this);
+    }
+    return false;
+}
+
 void Rigidbody::OnTransformChangedMessage(Object* receiver, int, MessageData& data)
 {
     Rigidbody* body = static_cast<Rigidbody*>(receiver);
     if (body->m_Actor == nullptr || !(data.GetInt() & (kTransformPositionChanged | kTransformRotationChanged)))
         return;
-    // Moved from outside the step: the actor is placed there.
+    // Moved from outside the step: the actor is placed there (the step writes its pose back over
+    // a refused one).
     Vector3f position;
     Quaternionf rotation;
     body->GetGameObject().QueryTransform()->GetPositionAndRotation(position, rotation);
+    if (!body->AcceptsVector(position, kRefusedPosition))
+        return;
     body->m_Actor->setGlobalPose(physx::PxTransform(RigidbodyDetail::ToPx(position), RigidbodyDetail::ToPx(rotation)));
 }
 
@@ -266,6 +307,17 @@ void Rigidbody::SupportedMessagesDidChange(UInt32 mask)
 
 void Rigidbody::SetMass(float mass)
 {
+    if (std::isnan(mass))
+    {
+        if (!(m_ReportedRefusals & kRefusedMass))
+        {
+            m_ReportedRefusals |= kRefusedMass;
+            ErrorStringObject(FormatString("The mass given to the rigid body '%s' is refused: it is not a number.",
+                                           GetGameObjectPtr() != nullptr ? GetGameObject().GetName() : ""),
+                              this);
+        }
+        return;
+    }
     m_Mass = std::clamp(mass, RigidbodyDetail::kMinimumMass, RigidbodyDetail::kMaximumMass);
     if (m_Actor == nullptr)
         return;
@@ -398,6 +450,8 @@ void Rigidbody::SetInertiaTensorRotation(const Quaternionf& rotation)
 
 void Rigidbody::SetCenterOfMass(const Vector3f& centre)
 {
+    if (!AcceptsVector(centre, kRefusedCenterOfMass))
+        return;
     if (m_Actor != nullptr)
     {
         physx::PxTransform pose = m_Actor->getCMassLocalPose();
@@ -415,6 +469,8 @@ Vector3f Rigidbody::GetCenterOfMass() const
 
 void Rigidbody::SetVelocity(const Vector3f& velocity)
 {
+    if (!AcceptsVector(velocity, kRefusedVelocity))
+        return;
     if (m_Actor != nullptr)
         m_Actor->setLinearVelocity(RigidbodyDetail::ToPx(RigidbodyDetail::ZeroFrozen(velocity, m_Constraints, 2)));
 }
@@ -426,6 +482,8 @@ Vector3f Rigidbody::GetVelocity() const
 
 void Rigidbody::SetAngularVelocity(const Vector3f& velocity)
 {
+    if (!AcceptsVector(velocity, kRefusedAngularVelocity))
+        return;
     if (m_Actor != nullptr)
         m_Actor->setAngularVelocity(RigidbodyDetail::ToPx(RigidbodyDetail::ZeroFrozen(velocity, m_Constraints, 16)));
 }
@@ -445,7 +503,7 @@ bool Rigidbody::IsUnitRotation(const Quaternionf& q)
 
 void Rigidbody::SetPosition(const Vector3f& position)
 {
-    if (m_Actor == nullptr)
+    if (m_Actor == nullptr || !AcceptsVector(position, kRefusedPosition))
         return;
     physx::PxTransform pose = m_Actor->getGlobalPose();
     pose.p = RigidbodyDetail::ToPx(position);
@@ -492,7 +550,7 @@ Quaternionf Rigidbody::GetRotation() const
 
 void Rigidbody::MovePosition(const Vector3f& position)
 {
-    if (m_Actor == nullptr || m_Actor->getScene() == nullptr)
+    if (m_Actor == nullptr || m_Actor->getScene() == nullptr || !AcceptsVector(position, kRefusedPosition))
         return;
     physx::PxTransform target;
     if (!m_Actor->getKinematicTarget(target))
@@ -506,6 +564,11 @@ void Rigidbody::MovePosition(const Vector3f& position)
 
 void Rigidbody::MoveRotation(const Quaternionf& rotation)
 {
+    if (!IsUnitRotation(rotation))
+    {
+        ErrorStringObject("Rotation quaternions must be unit length.", this);
+        return;
+    }
     if (m_Actor == nullptr || m_Actor->getScene() == nullptr)
         return;
     physx::PxTransform target;

@@ -10,8 +10,12 @@
 //   body->SetConstraints(Rigidbody::kFreezePositionY);
 //   body->SetVelocity(Vector3f(1, 2, 3)); // (1, 0, 3)
 //
-// Limits: mass is clamped to [1e-7, 1e9]; an inertia tensor must exceed 1.1920929e-7 on every
-// axis; a rotation is accepted when finite and its length differs from 1 by less than 0.01.
+// Limits: mass is clamped to [1e-7, 1e9] (not a number is refused); an inertia tensor must exceed
+// 1.1920929e-7 on every axis; a rotation is accepted when finite and its length differs from 1 by
+// less than 0.01. Velocities and angular velocities must be finite and at most 1e5 on every axis,
+// positions and centres of mass finite and at most 1e7: other values would stop the simulation of
+// the body for good, so they are refused (an error the first time for each body and kind) and the
+// body goes on as it was.
 // Main thread, outside a simulation step.
 
 #include "Runtime/Core/Kernel/Containers/List.h"
@@ -155,6 +159,16 @@ private:
     // Every collider whose shape is on the actor makes its shape again.
     void RecreateAttachedColliders();
     static bool IsUnitRotation(const Quaternionf& rotation);
+    enum RefusedValue : UInt8
+    {
+        kRefusedVelocity = 0x1,
+        kRefusedAngularVelocity = 0x2,
+        kRefusedPosition = 0x4,
+        kRefusedCenterOfMass = 0x8,
+        kRefusedMass = 0x10,
+    };
+    // False (with the error, once for this body and kind) for a value the body cannot take.
+    bool AcceptsVector(const Vector3f& value, RefusedValue kind);
 
     physx::PxRigidDynamic* m_Actor;
     RigidbodyInterpolation* m_InterpolationNode;
@@ -175,6 +189,8 @@ private:
     bool m_AppliedDetectCollisions;
     // Bit 0 cleared whenever a kinematic body's pose is written.
     UInt32 m_Flags;
+    // The kinds of refused values already reported (RefusedValue bits).
+    UInt8 m_ReportedRefusals;
 };
 
 template<typename TransferFunction>

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,6 +101,65 @@ TEST_F(RigidbodyTest, MassIsClampedAndInertiaAndRotationAreChecked)
         log.ExpectError("Rotation quaternions must be unit length.");
     }
     EXPECT_NEAR(0.70710677F, body->GetRotation().y, 1e-5F) << "a refused rotation changes nothing";
+}
+
+// Values that would blow a body up are refused where they are given, with one error a body and kind,
+// and the body goes on from where it was.
+TEST_F(RigidbodyTest, NonFiniteAndHugeValuesAreRefusedOnceAndTheBodyKeepsSimulating)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        const char* name;
+        void (*set)(Rigidbody&, const Vector3f&);
+        Vector3f value;
+        const char* error;
+    } cases[] = {
+        {"velocity", [](Rigidbody& b, const Vector3f& v) { b.SetVelocity(v); }, Vector3f(1e30F, 0, 0),
+         "The velocity (1e+30, 0, 0) given to the rigid body 'body' is refused: each component must be finite and "
+         "at most 100000 in size."},
+        {"velocity NaN", [](Rigidbody& b, const Vector3f& v) { b.SetVelocity(v); }, Vector3f(nan, 0, 0),
+         "The velocity (nan, 0, 0) given to the rigid body 'body' is refused: each component must be finite and at "
+         "most 100000 in size."},
+        {"angular velocity", [](Rigidbody& b, const Vector3f& v) { b.SetAngularVelocity(v); }, Vector3f(0, inf, 0),
+         "The angular velocity (0, inf, 0) given to the rigid body 'body' is refused: each component must be finite "
+         "and at most 100000 in size."},
+        {"position", [](Rigidbody& b, const Vector3f& v) { b.SetPosition(v); }, Vector3f(0, 1e30F, 0),
+         "The position (0, 1e+30, 0) given to the rigid body 'body' is refused: each component must be finite and at "
+         "most 1e+07 in size."},
+        {"move position", [](Rigidbody& b, const Vector3f& v) { b.MovePosition(v); }, Vector3f(0, 0, -inf),
+         "The position (0, 0, -inf) given to the rigid body 'body' is refused: each component must be finite and at "
+         "most 1e+07 in size."},
+        {"centre of mass", [](Rigidbody& b, const Vector3f& v) { b.SetCenterOfMass(v); }, Vector3f(nan, 0, 0),
+         "The centre of mass (nan, 0, 0) given to the rigid body 'body' is refused: each component must be finite "
+         "and at most 1e+07 in size."},
+        {"transform", [](Rigidbody& b, const Vector3f& v) { b.GetGameObject().QueryTransform()->SetPosition(v); },
+         Vector3f(2e7F, 0, 0),
+         "The position (2e+07, 0, 0) given to the rigid body 'body' is refused: each component must be finite and at "
+         "most 1e+07 in size."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Rigidbody* body = NewBody("body", Vector3f(0, 5, 0));
+        body->SetVelocity(Vector3f(1, 0, 0));
+        Manager().FixedSimulate();
+        const Vector3f before = body->GetPosition();
+        {
+            LogCapture log;
+            c.set(*body, c.value);
+            c.set(*body, c.value);
+            log.ExpectError(c.error);
+        }
+        EXPECT_EQ(before, body->GetPosition());
+        EXPECT_NEAR(1.0F, body->GetVelocity().x, 1e-4F);
+        for (int step = 0; step < 10; ++step)
+            Manager().FixedSimulate();
+        EXPECT_NEAR(before.x + 0.2F, body->GetPosition().x, 1e-3F) << "the body moves on";
+        EXPECT_LT(body->GetPosition().y, before.y - 0.1F) << "and falls";
+        DestroyTestHierarchy(m_GameObjects.back());
+        m_GameObjects.pop_back();
+    }
 }
 
 TEST_F(RigidbodyTest, FrozenAxesZeroVelocitiesAndClearingAConstraintWakesTheBody)

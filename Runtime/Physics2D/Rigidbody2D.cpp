@@ -1,5 +1,7 @@
 #include "Runtime/Physics2D/Rigidbody2D.h"
 
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/Transform/Transform.h"
 #include "Runtime/Physics2D/Collider2D.h"
@@ -15,6 +17,8 @@ namespace Rigidbody2DDetail
 {
 constexpr float kMinAutoMass = 0.0001F;
 constexpr float kMaxAutoMass = 1000000.0F;
+// The largest velocity component a body takes (m/s, rad/s).
+constexpr float kMaximumSpeed = 1e5F;
 
 b2Joint* CreateConstraintJoint(b2Body& body, const b2Vec2& axis)
 {
@@ -139,12 +143,42 @@ void Rigidbody2D::SetInterpolation(UInt8 mode)
 
 void Rigidbody2D::SetPendingVelocity(const Vector2f& linear)
 {
+    using Rigidbody2DDetail::kMaximumSpeed;
+    if (!(std::fabs(linear.x) <= kMaximumSpeed && std::fabs(linear.y) <= kMaximumSpeed))
+    {
+        if (!(m_ReportedRefusals & 1))
+        {
+            m_ReportedRefusals |= 1;
+            ErrorStringObject(FormatString("The velocity (%g, %g) given to the 2D rigid body '%s' is refused: each "
+                                           "component must be finite and at most %g in size.",
+                                           double(linear.x), double(linear.y),
+                                           GetGameObjectPtr() != nullptr ? GetGameObject().GetName() : "",
+                                           double(kMaximumSpeed)),
+                              this);
+        }
+        return;
+    }
     m_Record.pendingLinearVelocity = linear;
     m_Record.linearVelocityPending = true;
 }
 
 void Rigidbody2D::SetPendingAngularVelocity(float radiansPerSecond)
 {
+    using Rigidbody2DDetail::kMaximumSpeed;
+    if (!(std::fabs(radiansPerSecond) <= kMaximumSpeed))
+    {
+        if (!(m_ReportedRefusals & 2))
+        {
+            m_ReportedRefusals |= 2;
+            ErrorStringObject(
+                FormatString("The angular velocity %g given to the 2D rigid body '%s' is refused: it must "
+                             "be finite and at most %g in size.",
+                             double(radiansPerSecond), GetGameObjectPtr() != nullptr ? GetGameObject().GetName() : "",
+                             double(kMaximumSpeed)),
+                this);
+        }
+        return;
+    }
     m_Record.pendingAngularVelocity = radiansPerSecond;
     m_Record.angularVelocityPending = true;
 }

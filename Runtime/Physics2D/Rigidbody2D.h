@@ -103,7 +103,9 @@ public:
     UInt8 GetInterpolation() const { return m_Interpolation; }
     void SetInterpolation(UInt8 mode);
 
-    // Velocities applied at the next fixed step, after the world has stepped.
+    // Velocities applied at the next fixed step, after the world has stepped. A value that is not
+    // finite or larger than 1e5 on an axis would blow the body up: it is refused (an error the first
+    // time for each body and kind) and the body keeps the velocity it has.
     void SetPendingVelocity(const Vector2f& linear);
     void SetPendingAngularVelocity(float radiansPerSecond);
 
@@ -128,6 +130,8 @@ private:
     bool m_AutoMass = false;
     bool m_UseExplicitInertia = false;
     bool m_UseExplicitCenterOfMass = false;
+    // Refused velocities already reported: 1 linear, 2 angular.
+    UInt8 m_ReportedRefusals = 0;
 };
 
 // The engine's mass rule for a body (see above); Box2D's own reset is replaced by it.

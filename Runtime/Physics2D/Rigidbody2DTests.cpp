@@ -3,7 +3,10 @@
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Physics2D/Testing/Physics2DTestSupport.h"
 
+#include "Tools/TestSupport/LogCapture.h"
+
 #include <cmath>
+#include <limits>
 
 namespace Rigidbody2DTestsDetail
 {
@@ -191,4 +194,50 @@ TEST_F(Rigidbody2DTest, CollidersFollowTheNearestBodyUpTheHierarchyAndOnlyRebuil
     grandchild.SetEnabled(true);
     nearer.DestroyBody();
     EXPECT_EQ(parent.GetBody(), grandchild.GetFirstFixtureBody());
+}
+
+// A velocity that would blow the body up is refused where it is given, with one error a body and
+// kind; the body keeps moving as it did instead of being reset to the origin.
+TEST_F(Rigidbody2DTest, NonFiniteAndHugeVelocitiesAreRefusedOnceAndTheBodyKeepsItsMotion)
+{
+    const struct
+    {
+        const char* name;
+        void (*set)(Rigidbody2D&);
+        const char* error;
+    } cases[] = {
+        {"velocity NaN",
+         [](Rigidbody2D& b) { b.SetPendingVelocity(Vector2f(std::numeric_limits<float>::quiet_NaN(), 0)); },
+         "The velocity (nan, 0) given to the 2D rigid body 'body' is refused: each component must be finite and at "
+         "most 100000 in size."},
+        {"velocity huge", [](Rigidbody2D& b) { b.SetPendingVelocity(Vector2f(0, -1e30F)); },
+         "The velocity (0, -1e+30) given to the 2D rigid body 'body' is refused: each component must be finite and "
+         "at most 100000 in size."},
+        {"angular velocity",
+         [](Rigidbody2D& b) { b.SetPendingAngularVelocity(std::numeric_limits<float>::infinity()); },
+         "The angular velocity inf given to the 2D rigid body 'body' is refused: it must be finite and at most 100000 "
+         "in size."},
+    };
+    float y = 0.0F;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Rigidbody2D& body = BodyWithBox(Vector2f(1, 1), 1.0F);
+        // Each case away from the others.
+        y += 10.0F;
+        body.GetBody()->SetTransform(b2Vec2(0, y), 0.0F);
+        body.SetPendingVelocity(Vector2f(1, 0));
+        Step(1);
+        {
+            LogCapture log;
+            c.set(body);
+            c.set(body);
+            log.ExpectError(c.error);
+        }
+        Step(50);
+        EXPECT_NEAR(1.0F, body.GetBody()->GetLinearVelocity().x, 1e-4F);
+        EXPECT_NEAR(0.0F, body.GetBody()->GetAngularVelocity(), 1e-4F);
+        EXPECT_NEAR(1.0F, body.GetBody()->GetPosition().x, 0.05F) << "the body went on from where it was";
+        body.DestroyBody();
+    }
 }
