@@ -22,6 +22,31 @@ constexpr PxU32 kHeaderSize = 16;
 // indices can name: counts beyond these are damage.
 constexpr PxU32 kMaxVertices = 1U << 20;
 constexpr PxU32 kMaxTriangles = 1U << 21;
+// A convex hull has at most 256 vertices, and a closed hull of n vertices 2n - 4 triangles.
+constexpr PxU32 kMaxConvexVertices = 256;
+constexpr PxU32 kMaxConvexTriangles = 2 * kMaxConvexVertices - 4;
+
+// Whether a hull spans a surface: its triangles' area against the square of its largest extent.
+// Points all equal or on one line give none, and the library cannot collide such a hull; a flat
+// hull (a polygon) collides by its margin.
+bool HasArea(const internal::KitVector<PxVec3>& vertices, const internal::KitVector<PxU32>& triangles)
+{
+    PxVec3 min = vertices[0], max = vertices[0];
+    for (const PxVec3& v : vertices)
+    {
+        min = PxVec3(std::fmin(min.x, v.x), std::fmin(min.y, v.y), std::fmin(min.z, v.z));
+        max = PxVec3(std::fmax(max.x, v.x), std::fmax(max.y, v.y), std::fmax(max.z, v.z));
+    }
+    const PxVec3 size = max - min;
+    const double extent = std::fmax(size.x, std::fmax(size.y, size.z));
+    double area = 0.0;
+    for (std::size_t t = 0; t + 2 < triangles.size(); t += 3)
+    {
+        const PxVec3& a = vertices[triangles[t]];
+        area += 0.5 * double((vertices[triangles[t + 1]] - a).cross(vertices[triangles[t + 2]] - a).magnitude());
+    }
+    return extent > 0.0 && area > 1e-6 * extent * extent;
+}
 
 void Report(const char* message)
 {
@@ -165,6 +190,13 @@ PxMeshCore* ReadCooked(PxInputStream& stream, PxU32 maxBytes, const char* tag, b
     }
     const PxU32 vertexCount = ReadU32(header + 8), triangleCount = ReadU32(header + 12);
     const std::uint64_t needed = std::uint64_t(vertexCount) * 12U + std::uint64_t(triangleCount) * 12U;
+    const bool convex = std::memcmp(tag, kConvexTag, 4) == 0;
+    if (convex && (vertexCount < 4 || vertexCount > kMaxConvexVertices || triangleCount < 4 ||
+                   triangleCount > kMaxConvexTriangles))
+    {
+        Report("Cooked mesh: a convex mesh has 4 to 256 vertices and 4 to 508 triangles.");
+        return nullptr;
+    }
     if (vertexCount == 0 || vertexCount > kMaxVertices || triangleCount == 0 || triangleCount > kMaxTriangles ||
         needed != std::uint64_t(maxBytes - kHeaderSize))
     {
@@ -197,6 +229,11 @@ PxMeshCore* ReadCooked(PxInputStream& stream, PxU32 maxBytes, const char* tag, b
             Report("Cooked mesh: a triangle names a vertex past the vertices.");
             return nullptr;
         }
+    }
+    if (convex && !HasArea(vertices, triangles))
+    {
+        Report("Cooked mesh: the convex mesh is degenerate: its points are all equal or on one line.");
+        return nullptr;
     }
     return MakeCore(std::move(vertices), std::move(triangles), tree);
 }
@@ -338,6 +375,11 @@ bool PxCookConvexMesh(const PxConvexMeshDesc& description, PxOutputStream& strea
             triangles.push_back(PxU32(edge->getTargetVertex()));
             edge = edge->getNextEdgeOfFace();
         }
+    }
+    if (!HasArea(vertices, triangles))
+    {
+        Report("PxCookConvexMesh: the points are all equal or on one line.");
+        return false;
     }
     return Emit(kConvexTag, vertices, triangles, stream);
 }

@@ -13,7 +13,8 @@
 // 32-bit floats and per triangle three 32-bit vertex indices. Reading bounds every count by the
 // bytes that follow before anything is allocated, and refuses (reported, null) a short, long or
 // damaged input: a wrong tag or version, no vertices or no triangles, a count past the data, an
-// index past the vertices, a coordinate that is not finite.
+// index past the vertices, a coordinate that is not finite. A convex mesh has 4 to 256 vertices and
+// 4 to 508 triangles that span a surface (a hull of points all equal or on one line is refused).
 
 #include "Platform/PhysX/PxFoundation.h"
 

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -147,6 +149,101 @@ TEST_F(PxMeshesTest, DamagedCookedBytesAreRefusedWithAReport)
     }
     Bytes convex = good;
     EXPECT_EQ(nullptr, PxCreateConvexMesh(convex, PxU32(convex.data.size()))) << "a triangle mesh is no convex mesh";
+}
+
+// The library cannot push a body by its triangle mesh: such a shape simulates only where nothing
+// pushes the actor.
+TEST_F(PxMeshesTest, ATriangleMeshSimulatesOnlyOnStaticAndKinematicActors)
+{
+    PxPhysics* physics = PxCreatePhysics(kPxKitVersion, *foundation, PxTolerancesScale());
+    ASSERT_NE(nullptr, physics);
+    PxMaterial* material = physics->createMaterial(0.5F, 0.5F, 0.0F);
+    Bytes bytes = CookSquare();
+    PxTriangleMesh* mesh = PxCreateTriangleMesh(bytes, PxU32(bytes.data.size()));
+    ASSERT_NE(nullptr, mesh);
+    const PxGeometry geometry = PxGeometry::TriangleMesh(mesh);
+    PxRigidStatic* ground = physics->createRigidStatic(PxTransform());
+    EXPECT_NE(nullptr, ground->createShape(geometry, *material, kPxShapeSimulation));
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform());
+    errors.messages.clear();
+    EXPECT_EQ(nullptr, body->createShape(geometry, *material, kPxShapeSimulation));
+    EXPECT_EQ(1U, errors.messages.size());
+    PxShape* query = body->createShape(geometry, *material, kPxShapeSceneQuery);
+    ASSERT_NE(nullptr, query) << "a query shape is fine";
+    query->setFlags(kPxShapeSimulation | kPxShapeSceneQuery);
+    EXPECT_EQ(PxU32(kPxShapeSceneQuery), query->getFlags());
+    EXPECT_EQ(2U, errors.messages.size());
+
+    body->setRigidBodyFlag(kPxRigidBodyKinematic, true);
+    query->setFlags(kPxShapeSimulation | kPxShapeSceneQuery);
+    EXPECT_EQ(PxU32(kPxShapeSimulation | kPxShapeSceneQuery), query->getFlags()) << "a kinematic actor may";
+    body->setRigidBodyFlag(kPxRigidBodyKinematic, false);
+    EXPECT_NE(0U, body->getRigidBodyFlags() & kPxRigidBodyKinematic) << "and stays kinematic";
+    EXPECT_EQ(3U, errors.messages.size());
+    body->release();
+    ground->release();
+    mesh->release();
+    physics->release();
+}
+
+// Cooked convex bytes as the format lays them out, for hulls the cooking would not make.
+Bytes ConvexBytes(const std::vector<PxVec3>& vertices, const std::vector<PxU32>& triangles)
+{
+    Bytes bytes;
+    const PxU32 header[4] = {0x4D43584F, 1, PxU32(vertices.size()), PxU32(triangles.size() / 3)};
+    bytes.write(header, sizeof(header));
+    bytes.write(vertices.data(), PxU32(vertices.size() * sizeof(PxVec3)));
+    bytes.write(triangles.data(), PxU32(triangles.size() * sizeof(PxU32)));
+    return bytes;
+}
+
+// A convex mesh is read within the convex limits and must span a surface; the cooking makes none
+// that would not.
+TEST_F(PxMeshesTest, ConvexMeshesHoldAtMost256VerticesAndAreNotDegenerate)
+{
+    const std::vector<PxU32> tetrahedron{0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3};
+    Bytes good = ConvexBytes({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, tetrahedron);
+    PxConvexMesh* mesh = PxCreateConvexMesh(good, PxU32(good.data.size()));
+    ASSERT_NE(nullptr, mesh) << "the crafted bytes are a valid hull";
+    mesh->release();
+
+    std::vector<PxVec3> many(300, PxVec3(0, 0, 0));
+    for (std::size_t i = 0; i < many.size(); ++i)
+        many[i] = PxVec3(std::cos(float(i)), std::sin(float(i)), float(i % 7) * 0.1F);
+    const struct
+    {
+        const char* what;
+        Bytes bytes;
+        const char* report;
+    } refused[] = {
+        {"300 vertices", ConvexBytes(many, tetrahedron), "a convex mesh has 4 to 256 vertices"},
+        {"every point the same", ConvexBytes({{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}}, tetrahedron),
+         "is degenerate"},
+        {"all on a line", ConvexBytes({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}, tetrahedron), "is degenerate"},
+        {"two triangles", ConvexBytes({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0, 1, 2, 0, 2, 3}),
+         "4 to 508 triangles"},
+    };
+    for (const auto& c : refused)
+    {
+        errors.messages.clear();
+        Bytes bytes = c.bytes;
+        EXPECT_EQ(nullptr, PxCreateConvexMesh(bytes, PxU32(bytes.data.size()))) << c.what;
+        ASSERT_EQ(1U, errors.messages.size()) << c.what;
+        EXPECT_NE(std::string::npos, errors.messages[0].find(c.report)) << c.what << ": " << errors.messages[0];
+    }
+
+    const std::vector<PxVec3> line{{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}};
+    const std::vector<PxVec3> point(6, PxVec3(2, 3, 4));
+    for (const std::vector<PxVec3>* points : {&line, &point})
+    {
+        PxConvexMeshDesc description;
+        description.points = {sizeof(PxVec3), PxU32(points->size()), points->data()};
+        description.flags = kPxConvexComputeHull;
+        Bytes bytes;
+        errors.messages.clear();
+        EXPECT_FALSE(PxCookConvexMesh(description, bytes));
+        EXPECT_EQ(1U, errors.messages.size());
+    }
 }
 } // namespace
 

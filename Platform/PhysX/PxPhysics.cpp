@@ -245,6 +245,13 @@ bool PxShape::getBoxGeometry(PxVec3& halfExtents) const
 
 void PxShape::setFlags(PxU32 flags)
 {
+    if (m_Geometry.type == PxGeometryType::kTriangleMesh && (flags & kPxShapeSimulation) && m_Actor != nullptr &&
+        !m_Actor->CarriesSolidMeshes())
+    {
+        internal::ReportError(kPxInvalidParameter, __FILE__, __LINE__,
+                              "PxShape::setFlags: a triangle mesh simulates only on a static or kinematic actor.");
+        return;
+    }
     m_Flags = flags;
     Changed();
 }
@@ -302,6 +309,12 @@ PxRigidActor::~PxRigidActor()
     internal::Delete(m_Core);
 }
 
+bool PxRigidActor::CarriesSolidMeshes() const
+{
+    return m_Type != kPxActorRigidDynamic ||
+           (static_cast<const PxRigidDynamic*>(this)->getRigidBodyFlags() & kPxRigidBodyKinematic) != 0;
+}
+
 void PxRigidActor::ShapesChanged()
 {
     m_Core->shapesDirty = true;
@@ -356,6 +369,13 @@ PxShape* PxRigidActor::createShape(const PxGeometry& geometry, PxMaterial& mater
     {
         internal::ReportError(kPxInvalidParameter, __FILE__, __LINE__,
                               "PxRigidActor::createShape: height fields belong on static actors.");
+        return nullptr;
+    }
+    if (geometry.type == PxGeometryType::kTriangleMesh && (flags & kPxShapeSimulation) && !CarriesSolidMeshes())
+    {
+        internal::ReportError(kPxInvalidParameter, __FILE__, __LINE__,
+                              "PxRigidActor::createShape: a triangle mesh simulates only on a static or kinematic "
+                              "actor.");
         return nullptr;
     }
     PxShape* shape = internal::New<PxShape>(geometry, material, flags, *this);
@@ -484,6 +504,19 @@ void PxRigidDynamic::setRigidBodyFlag(PxRigidBodyFlag flag, bool on)
     const PxU32 flags = on ? (m_RigidBodyFlags | flag) : (m_RigidBodyFlags & ~PxU32(flag));
     if (flags == m_RigidBodyFlags)
         return;
+    if ((m_RigidBodyFlags & kPxRigidBodyKinematic) && !(flags & kPxRigidBodyKinematic))
+    {
+        for (const PxShape* shape : m_Shapes)
+        {
+            if (shape->getGeometryType() == PxGeometryType::kTriangleMesh && (shape->getFlags() & kPxShapeSimulation))
+            {
+                internal::ReportError(kPxInvalidOperation, __FILE__, __LINE__,
+                                      "PxRigidDynamic::setRigidBodyFlag: an actor with a simulating triangle mesh "
+                                      "stays kinematic.");
+                return;
+            }
+        }
+    }
     const bool wasKinematic = (m_RigidBodyFlags & kPxRigidBodyKinematic) != 0;
     m_RigidBodyFlags = flags;
     if (wasKinematic && !(flags & kPxRigidBodyKinematic))

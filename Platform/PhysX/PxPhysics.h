@@ -38,9 +38,10 @@ enum class PxGeometryType
 };
 
 // One shape's geometry: a box by its half extents, a sphere by its radius, a capsule along its
-// local X axis by its radius and the half length of its cylinder, a cooked mesh (PxMeshes.h;
-// triangle meshes only on static actors) or a height field (static actors only) whose samples
-// are rowScale apart along X, columnScale apart along Z and heightScale high a unit.
+// local X axis by its radius and the half length of its cylinder, a cooked mesh (PxMeshes.h; a
+// triangle mesh simulates only on a static or kinematic actor, and may answer queries or be a
+// trigger on any) or a height field (static actors only) whose samples are rowScale apart along X,
+// columnScale apart along Z and heightScale high a unit.
 struct PxGeometry
 {
     PxGeometryType type = PxGeometryType::kInvalid;
@@ -143,6 +144,7 @@ public:
     bool getBoxGeometry(PxVec3& halfExtents) const;
 
     PxU32 getFlags() const { return m_Flags; }
+    // Refused (reported) for simulation on a triangle mesh of a dynamic actor that is not kinematic.
     void setFlags(PxU32 flags);
 
     const PxFilterData& getSimulationFilterData() const { return m_SimulationFilter; }
@@ -204,7 +206,9 @@ public:
     // (teleported: its velocities stay).
     void setGlobalPose(const PxTransform& pose, bool autowake = true);
 
-    // A shape of its own; null (reported) for an invalid geometry. The actor owns the shape.
+    // A shape of its own; null (reported) for an invalid geometry, a height field on an actor that is
+    // not static or a simulating triangle mesh on a dynamic one that is not kinematic. The actor owns
+    // the shape.
     PxShape* createShape(const PxGeometry& geometry, PxMaterial& material, PxU32 flags);
     // Takes the shape off and releases it.
     void detachShape(PxShape& shape, bool wakeOnLostTouch = true);
@@ -216,6 +220,10 @@ public:
     void release();
 
     void* userData = nullptr;
+
+    // Static and kinematic actors: nothing moves them by contacts, so their triangle meshes may
+    // simulate.
+    bool CarriesSolidMeshes() const;
 
     // The actor's simulation side (the kit's own).
     PxActorCore* getCore() const { return m_Core; }
@@ -271,6 +279,7 @@ public:
     bool getKinematicTarget(PxTransform& target) const;
 
     PxU32 getRigidBodyFlags() const { return m_RigidBodyFlags; }
+    // Clearing the kinematic flag is refused (reported) while a triangle mesh shape simulates.
     void setRigidBodyFlag(PxRigidBodyFlag flag, bool on);
     PxU32 getActorFlags() const { return m_ActorFlags; }
     void setActorFlag(PxActorFlag flag, bool on);

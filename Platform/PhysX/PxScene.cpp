@@ -1219,6 +1219,63 @@ bool RayHitsHeightField(const PxGeometry& geometry, const PxVec3& origin, const 
 }
 } // namespace scene_detail
 
+namespace scene_detail
+{
+// The ray (in the capsule's frame: its segment from (-h, 0, 0) to (h, 0, 0), radius r) against the
+// capsule: the nearest of its cylinder and its two end spheres. A start inside meets it at 0 with
+// the normal against the ray.
+bool RayHitsLocalCapsule(const PxVec3& origin, const PxVec3& direction, float r, float h, float limit, float& distance,
+                         PxVec3& normal)
+{
+    const float nearestX = std::clamp(origin.x, -h, h);
+    const PxVec3 offset = origin - PxVec3(nearestX, 0.0F, 0.0F);
+    if (offset.dot(offset) <= r * r)
+    {
+        distance = 0.0F;
+        normal = -direction;
+        return true;
+    }
+    bool found = false;
+    // The cylinder: y^2 + z^2 = r^2 between the end planes.
+    const float a = direction.y * direction.y + direction.z * direction.z;
+    if (a > 1e-12F)
+    {
+        const float b = origin.y * direction.y + origin.z * direction.z;
+        const float c = origin.y * origin.y + origin.z * origin.z - r * r;
+        const float discriminant = b * b - a * c;
+        if (discriminant >= 0.0F)
+        {
+            const float t = (-b - std::sqrt(discriminant)) / a;
+            const float x = origin.x + direction.x * t;
+            if (t >= 0.0F && t <= limit && x >= -h && x <= h)
+            {
+                found = true;
+                distance = t;
+                normal = PxVec3(0.0F, origin.y + direction.y * t, origin.z + direction.z * t) * (1.0F / r);
+            }
+        }
+    }
+    // The end spheres.
+    for (float end : {-h, h})
+    {
+        const PxVec3 centre(end, 0.0F, 0.0F);
+        const PxVec3 relative = origin - centre;
+        const float b = relative.dot(direction);
+        const float c = relative.dot(relative) - r * r;
+        const float discriminant = b * b - c;
+        if (b > 0.0F || discriminant < 0.0F)
+            continue;
+        const float t = -b - std::sqrt(discriminant);
+        if (t < 0.0F || t > limit || (found && t >= distance))
+            continue;
+        found = true;
+        distance = t;
+        normal = (relative + direction * t) * (1.0F / r);
+    }
+    return found;
+}
+} // namespace scene_detail
+
 bool PxRaycastGeometry(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& origin,
                        const PxVec3& unitDirection, float maxDistance, PxRaycastHit& hit)
 {
@@ -1263,6 +1320,12 @@ bool PxRaycastGeometry(const PxGeometry& geometry, const PxTransform& pose, cons
                 return false;
             localNormal = (localOrigin + localDirection * distance) * (1.0F / r);
         }
+    }
+    else if (geometry.type == PxGeometryType::kCapsule)
+    {
+        if (!RayHitsLocalCapsule(localOrigin, localDirection, geometry.radius, geometry.halfHeight, maxDistance,
+                                 distance, localNormal))
+            return false;
     }
     else if (geometry.type == PxGeometryType::kTriangleMesh || geometry.type == PxGeometryType::kConvexMesh ||
              geometry.type == PxGeometryType::kHeightField)
@@ -1468,8 +1531,7 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDirection, float d
             if (!(shape->getFlags() & kPxShapeSceneQuery))
                 continue;
             const PxGeometryType geometryType = shape->getGeometryType();
-            if (geometryType == PxGeometryType::kTriangleMesh || geometryType == PxGeometryType::kConvexMesh ||
-                geometryType == PxGeometryType::kHeightField)
+            if (geometryType != PxGeometryType::kBox)
             {
                 PxRaycastHit meshHit;
                 if (!PxRaycastGeometry(shape->getGeometry(), actorPose * shape->getLocalPose(), origin, unitDirection,
@@ -1479,9 +1541,7 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDirection, float d
                            touched, goOn);
                 continue;
             }
-            // Of the other shapes, boxes answer rays.
-            if (geometryType != PxGeometryType::kBox)
-                continue;
+            // Boxes, the most common shapes, are tested here without the general path's pose work.
             const PxTransform& local = shape->getLocalPose();
             const bool moved = !local.q.isIdentity() || local.p.x != 0.0F || local.p.y != 0.0F || local.p.z != 0.0F;
             const PxTransform pose = moved ? actorPose * local : actorPose;

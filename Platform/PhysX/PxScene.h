@@ -281,8 +281,9 @@ struct PxOverlapHit
     PxU32 faceIndex = 0xFFFFFFFF;
 };
 
-// The ray against one geometry at a pose, at most maxDistance along the unit direction: boxes and
-// spheres answer (a start inside meets the shape at distance 0 with the normal against the ray).
+// The ray against one geometry at a pose, at most maxDistance along the unit direction: every kind
+// answers (a start inside a box, sphere, capsule or convex mesh meets the shape at distance 0 with
+// the normal against the ray).
 // The hit's distance, position and normal are always filled; false when the ray misses.
 bool PxRaycastGeometry(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& origin,
                        const PxVec3& unitDirection, float maxDistance, PxRaycastHit& hit);
@@ -329,7 +330,7 @@ public:
     // within distance; see PxRaycastCallback. A ray that starts inside a shape meets it at distance
     // 0 with the normal against the ray. True when there is a block or a touch. Candidates come
     // from the broadphase's trees (moving an actor updates them in place), nearer boxes first;
-    // each box shape is then tested exactly.
+    // each shape is then tested exactly.
     bool raycast(const PxVec3& origin, const PxVec3& unitDirection, float distance, PxRaycastCallback& hits,
                  PxU16 hitFlags = kPxHitDefault, const PxQueryFilterData& filterData = PxQueryFilterData(),
                  PxQueryFilterCallback* filter = nullptr) const;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -153,6 +154,63 @@ TEST_F(PxSceneTest, ClosestHitReportsTheNearerBoxWithItsEntryFaceAndInsideStarts
     EXPECT_FALSE(scene->raycast(PxVec3(0, 0, 0), PxVec3(0, 0, 1), 3.9F, hit));
     EXPECT_FALSE(scene->raycast(PxVec3(0, 0, 0), PxVec3(0, 0, -1), 100.0F, hit));
     EXPECT_FALSE(scene->raycast(PxVec3(0, 0, 0), PxVec3(0, 0, 1), 0.0F, hit));
+}
+
+// A capsule of radius 0.5 whose cylinder runs from x = -1 to 1 (lying along Y when turned).
+TEST(PxKit, RaysMeetCapsulesOnTheirCylinderAndTheirEndSpheres)
+{
+    const PxGeometry capsule = PxGeometry::Capsule(0.5F, 1.0F);
+    const PxQuat alongY(0, 0, -0.70710677F, 0.70710677F);
+    const float side = std::sqrt(0.25F - 0.04F);
+    const struct
+    {
+        const char* what;
+        PxQuat rotation;
+        PxVec3 origin;
+        PxVec3 direction;
+        float limit;
+        bool hits;
+        float distance;
+        PxVec3 normal;
+    } cases[] = {
+        {"the cylinder", PxQuat(), {0.5F, 0, -5}, {0, 0, 1}, 100, true, 4.5F, {0, 0, -1}},
+        {"the end", PxQuat(), {5, 0, 0}, {-1, 0, 0}, 100, true, 3.5F, {1, 0, 0}},
+        {"the end sphere's side", PxQuat(), {1.2F, 0, -5}, {0, 0, 1}, 100, true, 5.0F - side, {0.4F, 0, -2 * side}},
+        {"past the end", PxQuat(), {1.6F, 0, -5}, {0, 0, 1}, 100, false, 0, {}},
+        {"too short", PxQuat(), {0.5F, 0, -5}, {0, 0, 1}, 4.4F, false, 0, {}},
+        {"from inside", PxQuat(), {0.3F, 0.1F, 0}, {0, 0, 1}, 100, true, 0.0F, {0, 0, -1}},
+        {"turned, from above", alongY, {0, 5, 0}, {0, -1, 0}, 100, true, 3.5F, {0, 1, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        PxRaycastHit hit;
+        const bool hits =
+            PxRaycastGeometry(capsule, PxTransform(PxVec3(0, 0, 0), c.rotation), c.origin, c.direction, c.limit, hit);
+        ASSERT_EQ(c.hits, hits) << c.what;
+        if (!hits)
+            continue;
+        EXPECT_NEAR(c.distance, hit.distance, 1e-5F) << c.what;
+        EXPECT_NEAR(c.normal.x, hit.normal.x, 1e-5F) << c.what;
+        EXPECT_NEAR(c.normal.y, hit.normal.y, 1e-5F) << c.what;
+        EXPECT_NEAR(c.normal.z, hit.normal.z, 1e-5F) << c.what;
+    }
+}
+
+TEST_F(PxSceneTest, SceneRaysFindSpheresAndCapsules)
+{
+    PxRigidStatic* actor = physics->createRigidStatic(PxTransform(PxVec3(0, 0, 10)));
+    PxShape* sphere = actor->createShape(PxGeometry::Sphere(1.0F), *material, kPxShapeSceneQuery);
+    PxShape* capsule = actor->createShape(PxGeometry::Capsule(0.5F, 2.0F), *material, kPxShapeSceneQuery);
+    capsule->setLocalPose(PxTransform(PxVec3(0, 5, 0)));
+    scene->addActor(*actor);
+    actors.push_back(actor);
+    PxRaycastBuffer hit;
+    ASSERT_TRUE(scene->raycast(PxVec3(0, 0, 0), PxVec3(0, 0, 1), 100.0F, hit));
+    EXPECT_EQ(sphere, hit.block.shape);
+    EXPECT_NEAR(9.0F, hit.block.distance, 1e-5F);
+    ASSERT_TRUE(scene->raycast(PxVec3(2, 5, 0), PxVec3(0, 0, 1), 100.0F, hit));
+    EXPECT_EQ(capsule, hit.block.shape);
+    EXPECT_NEAR(9.5F, hit.block.distance, 1e-5F);
 }
 
 TEST_F(PxSceneTest, TouchesArriveInBatchesOfTheBufferSizeAndStopWhenTheCallbackSaysSo)

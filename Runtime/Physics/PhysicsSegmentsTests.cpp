@@ -105,4 +105,23 @@ TEST_F(PhysicsSegmentsTest, BodiesAreCandidatesOnlyWithIncludeDynamic)
     EXPECT_EQ(box->GetInstanceID(), hits[0].colliderInstanceID);
     EXPECT_EQ(body->GetInstanceID(), hits[0].bodyInstanceID);
 }
+// A capsule shape (as the engine's capsule rules make them) answers segments like any other.
+TEST_F(PhysicsSegmentsTest, ASegmentMeetsACapsuleOnItsCylinderOrItsEnd)
+{
+    BoxCollider* box = NewBox("capsule holder", Vector3f(0, 0, 20), Vector3f(1, 1, 1));
+    physx::PxRigidActor* actor = box->GetShape()->getActor();
+    // Lying along X from x = 9 to 11 around (10, 0, 0) in the world, radius 0.5.
+    physx::PxShape* capsule =
+        actor->createShape(physx::PxGeometry::Capsule(0.5F, 1.0F), *GetPhysicsMaterialA(), physx::kPxShapeSceneQuery);
+    ASSERT_NE(nullptr, capsule);
+    capsule->userData = box;
+    capsule->setLocalPose(physx::PxTransform(physx::PxVec3(10, 0, -20)));
+    std::vector<SegmentHit> hits;
+    ASSERT_EQ(2, Intersect({{Vector3f(10, 0, -5), Vector3f(10, 0, 5)}, {Vector3f(20, 0, 0), Vector3f(0, 0, 0)}}, hits));
+    EXPECT_NEAR(-0.5F, hits[0].point.z, 1e-5F);
+    EXPECT_NEAR(-1.0F, hits[0].normal.z, 1e-5F);
+    EXPECT_NEAR(11.5F, hits[1].point.x, 1e-5F);
+    EXPECT_NEAR(1.0F, hits[1].normal.x, 1e-5F);
+    EXPECT_EQ(box->GetInstanceID(), hits[1].colliderInstanceID);
+}
 } // namespace

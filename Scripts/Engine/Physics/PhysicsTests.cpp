@@ -1,8 +1,11 @@
 #include "Scripts/Engine/Physics/Physics.h"
 
+#include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/InternalCalls.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
@@ -10,6 +13,7 @@
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SimulationEvents.h"
 #include "Runtime/Physics/Testing/PhysicsTestSupport.h"
+#include "Scripts/Engine/Core/Behaviours.h"
 #include "Scripts/Engine/Physics/OrvexEnginePhysicsBindings.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +21,8 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace PhysicsFaceTests
 {
@@ -259,4 +265,84 @@ TEST_F(PhysicsFaceTest, CollisionMessagesGiveScriptsTheReceivingSidesCollision)
     if (!published)
         DestroyPhysicsModule();
 }
+
+// A script that notes each collision message with the name of the collider it met.
+struct CollisionRecorder : OrvexEngine::MonoBehaviour
+{
+    static std::vector<std::string>& Heard()
+    {
+        static std::vector<std::string> heard;
+        return heard;
+    }
+    static void Note(const char* message, OrvexEngine::Collision* collision)
+    {
+        ::Collider* other = collision != nullptr && collision->get_collider() != nullptr
+                                ? ScriptingReference<::Collider>::GetNative(collision->get_collider())
+                                : nullptr;
+        Heard().push_back(std::string(message) + "(" + (other != nullptr ? other->GetGameObject().GetName() : "") +
+                          ")");
+    }
+    void OnCollisionEnter(OrvexEngine::Collision* collision) { Note("Enter", collision); }
+    void OnCollisionStay(OrvexEngine::Collision* collision) { Note("Stay", collision); }
+    void OnCollisionExit(OrvexEngine::Collision* collision) { Note("Exit", collision); }
+};
+
+class PhysicsScriptTest : public PhysicsTest
+{
+protected:
+    MonoTest::ScopedMonoManager m_Mono{{"OrvexEngine.dll", MonoTest::kTestImage}};
+};
+
+// A body dropped on the ground: its script hears Enter once, Stay while it rests and Exit once it is
+// lifted off, each with the ground's collider, from the steps themselves.
+TEST_F(PhysicsScriptTest, AScriptHearsEnterStayAndExitFromRealSteps)
+{
+    // The physics module turns contact reports into the scripts' collisions.
+    const bool published = GetIPhysics() != nullptr;
+    if (!published)
+        CreatePhysicsModule();
+    NewBox("ground", Vector3f(0, -0.5F, 0), Vector3f(20, 1, 20));
+    BoxCollider* box = NewBox("box", Vector3f(0, 2, 0), Vector3f(1, 1, 1), 0, false);
+    Orvex::GameObject& gameObject = box->GetGameObject();
+    Rigidbody* body =
+        static_cast<Rigidbody*>(Object::Produce(ClassID(Rigidbody), 0, kMemBaseObject, kCreateObjectDefault));
+    body->InitializeDefaults();
+    gameObject.AddComponentInternal(*body);
+    MonoScript* script = CreateMonoScriptForClass(Kestro::ClassOf<CollisionRecorder*>());
+    auto* behaviour =
+        static_cast<MonoBehaviour*>(Object::Produce(ClassID(MonoBehaviour), 0, kMemBaseObject, kCreateObjectDefault));
+    behaviour->SetScript(PPtr<MonoScript>(script));
+    gameObject.AddComponentInternal(*behaviour);
+    gameObject.Activate();
+    ASSERT_NE(nullptr, behaviour->GetInstance());
+    CollisionRecorder::Heard().clear();
+
+    for (int step = 0; step < 60; ++step)
+        Manager().FixedSimulate();
+    std::vector<std::string> heard = CollisionRecorder::Heard();
+    ASSERT_GE(heard.size(), 10U);
+    EXPECT_EQ("Enter(ground)", heard.front());
+    for (size_t i = 1; i < heard.size(); ++i)
+        EXPECT_EQ("Stay(ground)", heard[i]) << i;
+
+    CollisionRecorder::Heard().clear();
+    body->SetPosition(Vector3f(0, 5, 0));
+    Manager().FixedSimulate();
+    Manager().FixedSimulate();
+    EXPECT_EQ((std::vector<std::string>{"Exit(ground)"}), CollisionRecorder::Heard());
+    CollisionRecorder::Heard().clear();
+    DestroyTestHierarchy(&gameObject);
+    m_GameObjects.erase(std::find(m_GameObjects.begin(), m_GameObjects.end(), &gameObject));
+    DestroySingleObject(script);
+    if (!published)
+        DestroyPhysicsModule();
+}
 } // namespace PhysicsFaceTests
+
+KESTRO_CLASS(PhysicsFaceTests::CollisionRecorder, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "PhysicsFaceTests",
+             "CollisionRecorder")
+{
+    c.Method<&PhysicsFaceTests::CollisionRecorder::OnCollisionEnter>("OnCollisionEnter");
+    c.Method<&PhysicsFaceTests::CollisionRecorder::OnCollisionStay>("OnCollisionStay");
+    c.Method<&PhysicsFaceTests::CollisionRecorder::OnCollisionExit>("OnCollisionExit");
+}
