@@ -54,6 +54,8 @@ template<typename T>
 using KitVector = std::vector<T, KitAllocator<T>>;
 } // namespace internal
 
+struct PxVehicleCore;
+
 struct PxActorCore
 {
     PxRigidActor* actor = nullptr;
@@ -80,6 +82,8 @@ struct PxActorCore
     // Dynamic actors: the radius of the sphere that fits inside every solid shape, which a body with
     // continuous detection sweeps along its motion in a step (0 without a solid shape).
     float innerRadius = 0.0F;
+    // Dynamic actors: the vehicle this actor is the chassis of; it lets go when the actor goes.
+    PxVehicleCore* vehicle = nullptr;
 };
 
 struct PxSceneCore
@@ -144,6 +148,9 @@ struct PxSceneCore
 
     // The ray query's traversal stack.
     mutable internal::KitVector<const btDbvtNode*> stack;
+
+    // The batch queries made on the scene and not released yet.
+    internal::KitVector<PxBatchQuery*> batchQueries;
 };
 namespace internal
 {
@@ -153,5 +160,7 @@ void AddJointsToWorld(PxSceneCore& scene);
 void CheckJointBreaks(PxSceneCore& scene);
 // The actor leaves the scene (null: the scene goes): its joints leave the simulation.
 void DetachJoints(PxSceneCore& scene, const PxRigidActor* actor);
+// The chassis actor of the vehicle goes: the vehicle stands without one from now on.
+void DetachVehicle(PxVehicleCore& vehicle);
 } // namespace internal
 } // namespace physx

@@ -299,6 +299,8 @@ PxRigidActor::PxRigidActor(PxActorType type, const PxTransform& pose) : m_Type(t
 
 PxRigidActor::~PxRigidActor()
 {
+    if (m_Core->vehicle != nullptr)
+        internal::DetachVehicle(*m_Core->vehicle);
     for (PxShape* shape : m_Shapes)
         internal::Delete(shape);
     delete m_Core->object;

@@ -481,6 +481,8 @@ PxScene::PxScene(const PxSceneDesc& description)
 PxScene::~PxScene()
 {
     PxSceneCore& core = *m_Core;
+    while (!core.batchQueries.empty())
+        core.batchQueries.back()->release();
     internal::DetachJoints(core, nullptr);
     for (PxRigidActor* actor : m_Actors)
     {
@@ -1602,5 +1604,124 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDirection, float d
     }
     hits.finalizeQuery();
     return hits.hasBlock || touched;
+}
+
+// Batch queries.
+
+PxBatchQuery* PxScene::createBatchQuery(const PxBatchQueryDesc& description)
+{
+    if (!description.isValid())
+    {
+        internal::ReportError(kPxInvalidParameter, __FILE__, __LINE__,
+                              "PxScene::createBatchQuery: the batch query description is not valid.");
+        return nullptr;
+    }
+    PxBatchQuery* query = internal::New<PxBatchQuery>(*this, description);
+    if (query != nullptr)
+        m_Core->batchQueries.push_back(query);
+    return query;
+}
+
+void PxBatchQuery::release()
+{
+    auto& queries = m_Scene.getCore().batchQueries;
+    queries.erase(std::remove(queries.begin(), queries.end(), this), queries.end());
+    internal::Delete(this);
+}
+
+void PxBatchQuery::raycast(const PxVec3& origin, const PxVec3& unitDirection, float distance, PxU16 maxTouchHits,
+                           PxU16 hitFlags, const PxQueryFilterData& filterData, void* userData)
+{
+    if (m_Queued.size() >= m_Desc.maxRaycastsPerExecute)
+    {
+        internal::ReportError(kPxInvalidOperation, __FILE__, __LINE__,
+                              "PxBatchQuery::raycast: more rays than the batch query takes at once.");
+        return;
+    }
+    m_Queued.push_back(QueuedRay{origin, unitDirection, distance, maxTouchHits, hitFlags, filterData, userData});
+}
+
+namespace scene_detail
+{
+// A batch query's shaders as the scene query's filter: they see the shapes' query filter data.
+class ShaderFilter : public PxQueryFilterCallback
+{
+public:
+    explicit ShaderFilter(const PxBatchQueryDesc& description) : m_Desc(description) {}
+    PxQueryHitType preFilter(const PxFilterData& filterData, const PxShape* shape, const PxRigidActor*,
+                             PxU16& hitFlags) override
+    {
+        return m_Desc.preFilterShader != nullptr
+                   ? m_Desc.preFilterShader(filterData, shape->getQueryFilterData(), nullptr, 0, hitFlags)
+                   : PxQueryHitType::kBlock;
+    }
+    PxQueryHitType postFilter(const PxFilterData& filterData, const PxRaycastHit& hit) override
+    {
+        return m_Desc.postFilterShader != nullptr
+                   ? m_Desc.postFilterShader(filterData, hit.shape->getQueryFilterData(), nullptr, 0, hit)
+                   : PxQueryHitType::kBlock;
+    }
+
+private:
+    const PxBatchQueryDesc& m_Desc;
+};
+
+// Gathers one ray's touches into its stretch of the shared touch buffer.
+class BatchTouches : public PxRaycastCallback
+{
+public:
+    BatchTouches(PxRaycastHit* buffer, PxU32 room, PxU32 wanted)
+        : PxRaycastCallback(m_One, 1), m_Buffer(buffer), m_Room(room), m_Wanted(wanted)
+    {
+    }
+    bool processTouches(const PxRaycastHit* hits, PxU32 count) override
+    {
+        for (PxU32 i = 0; i < count; ++i)
+        {
+            if (kept == m_Wanted)
+                continue;
+            if (kept == m_Room)
+            {
+                overflow = true;
+                continue;
+            }
+            m_Buffer[kept++] = hits[i];
+        }
+        return true;
+    }
+    PxU32 kept = 0;
+    bool overflow = false;
+
+private:
+    PxRaycastHit m_One[1];
+    PxRaycastHit* m_Buffer;
+    PxU32 m_Room;
+    PxU32 m_Wanted;
+};
+} // namespace scene_detail
+
+void PxBatchQuery::execute()
+{
+    scene_detail::ShaderFilter filter(m_Desc);
+    PxRaycastQueryResult* results = m_Desc.queryMemory.userRaycastResultBuffer;
+    PxRaycastHit* touches = m_Desc.queryMemory.userRaycastTouchBuffer;
+    PxU32 touchesUsed = 0;
+    const PxU32 touchRoom = touches != nullptr ? m_Desc.queryMemory.raycastTouchBufferSize : 0;
+    for (std::size_t i = 0; i < m_Queued.size(); ++i)
+    {
+        const QueuedRay& ray = m_Queued[i];
+        PxRaycastQueryResult& result = results[i];
+        scene_detail::BatchTouches hits(touches != nullptr ? touches + touchesUsed : nullptr, touchRoom - touchesUsed,
+                                        ray.maxTouchHits);
+        m_Scene.raycast(ray.origin, ray.direction, ray.distance, hits, ray.hitFlags, ray.filterData, &filter);
+        result.block = hits.block;
+        result.hasBlock = hits.hasBlock;
+        result.touches = hits.kept > 0 ? touches + touchesUsed : nullptr;
+        result.nbTouches = hits.kept;
+        result.userData = ray.userData;
+        result.queryStatus = hits.overflow ? kPxBatchQueryOverflow : kPxBatchQuerySuccess;
+        touchesUsed += hits.kept;
+    }
+    m_Queued.clear();
 }
 } // namespace physx

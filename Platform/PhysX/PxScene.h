@@ -288,6 +288,89 @@ struct PxOverlapHit
 bool PxRaycastGeometry(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& origin,
                        const PxVec3& unitDirection, float maxDistance, PxRaycastHit& hit);
 
+// Batch queries: rays queued together and cast in one go through the scene's ray query, each shape
+// filtered by a shader on filter data alone (the query's and the shape's query filter data).
+typedef PxQueryHitType (*PxBatchQueryPreFilterShader)(PxFilterData queryFilterData, PxFilterData objectFilterData,
+                                                      const void* constantBlock, PxU32 constantBlockSize,
+                                                      PxU16& hitFlags);
+typedef PxQueryHitType (*PxBatchQueryPostFilterShader)(PxFilterData queryFilterData, PxFilterData objectFilterData,
+                                                       const void* constantBlock, PxU32 constantBlockSize,
+                                                       const PxRaycastHit& hit);
+
+enum PxBatchQueryStatus : PxU8
+{
+    kPxBatchQueryPending = 0,
+    kPxBatchQuerySuccess = 1,
+    // The touch buffer was full: some touches were dropped.
+    kPxBatchQueryOverflow = 2,
+};
+
+// One ray's result: its closest blocking hit and its touches (a range of the touch buffer).
+struct PxRaycastQueryResult
+{
+    PxRaycastHit block;
+    PxRaycastHit* touches = nullptr;
+    PxU32 nbTouches = 0;
+    void* userData = nullptr;
+    PxU8 queryStatus = kPxBatchQueryPending;
+    bool hasBlock = false;
+};
+
+// The host's memory the results go to: one result a ray, touches shared by the rays.
+struct PxBatchQueryMemory
+{
+    PxRaycastQueryResult* userRaycastResultBuffer = nullptr;
+    PxRaycastHit* userRaycastTouchBuffer = nullptr;
+    PxU32 raycastTouchBufferSize = 0;
+};
+
+struct PxBatchQueryDesc
+{
+    // The rays one execute can take (the result buffer holds as many).
+    PxU32 maxRaycastsPerExecute = 0;
+    PxBatchQueryMemory queryMemory;
+    PxBatchQueryPreFilterShader preFilterShader = nullptr;
+    PxBatchQueryPostFilterShader postFilterShader = nullptr;
+
+    explicit PxBatchQueryDesc(PxU32 maxRaycasts) : maxRaycastsPerExecute(maxRaycasts) {}
+    bool isValid() const { return maxRaycastsPerExecute > 0 && queryMemory.userRaycastResultBuffer != nullptr; }
+};
+
+class PxBatchQuery
+{
+public:
+    // Queues a ray (unit direction, at most distance long); its result is the next slot of the
+    // result buffer. Past maxRaycastsPerExecute the ray is refused (reported). Touches are kept up
+    // to maxTouchHits for this ray, while the touch buffer lasts.
+    void raycast(const PxVec3& origin, const PxVec3& unitDirection, float distance, PxU16 maxTouchHits = 0,
+                 PxU16 hitFlags = kPxHitDefault, const PxQueryFilterData& filterData = PxQueryFilterData(),
+                 void* userData = nullptr);
+    // Casts the queued rays in order into the result buffer, then forgets them. The shaders are
+    // called when the filter data's flags ask for them (kPxQueryPreFilter, kPxQueryPostFilter).
+    void execute();
+    PxU32 getNbQueued() const { return PxU32(m_Queued.size()); }
+    const PxBatchQueryDesc& getDesc() const { return m_Desc; }
+    PxScene& getScene() const { return m_Scene; }
+    void release();
+
+    PxBatchQuery(PxScene& scene, const PxBatchQueryDesc& description) : m_Scene(scene), m_Desc(description) {}
+
+private:
+    struct QueuedRay
+    {
+        PxVec3 origin;
+        PxVec3 direction;
+        float distance;
+        PxU16 maxTouchHits;
+        PxU16 hitFlags;
+        PxQueryFilterData filterData;
+        void* userData;
+    };
+    PxScene& m_Scene;
+    PxBatchQueryDesc m_Desc;
+    std::vector<QueuedRay, internal::KitAllocator<QueuedRay>> m_Queued;
+};
+
 class PxScene
 {
 public:
@@ -342,6 +425,10 @@ public:
     PxU32 overlapBox(const PxVec3& centre, const PxVec3& halfExtents, PxOverlapHit* buffer, PxU32 bufferSize,
                      const PxQueryFilterData& filterData = PxQueryFilterData(),
                      PxQueryFilterCallback* filter = nullptr) const;
+
+    // A batch query over this scene; null (reported) for a description that is not valid. It must be
+    // released before the scene (the scene releases those left).
+    PxBatchQuery* createBatchQuery(const PxBatchQueryDesc& description);
 
     // The scene's joints (PxJoints.h) from the start index, at most size of them; the number
     // written.

@@ -663,59 +663,111 @@ TEST_F(PxSimulationTest, MassFromShapesVelocitiesFlagsAndQueriesOfDynamicActors)
     EXPECT_FLOAT_EQ(1.0F, sensor->getMass());
     sensor->release();
 }
+// Wheel rays pass over the shapes whose query filter data word 3 is 1 (the chassis's).
+PxQueryHitType PassOverMarkedShapes(PxFilterData, PxFilterData shape, const void*, PxU32, PxU16&)
+{
+    return shape.word3 == 1 ? PxQueryHitType::kNone : PxQueryHitType::kBlock;
+}
+
+// An 800 kg chassis on four wheels of radius 0.35 whose centres rest 0.5 below its centre of mass,
+// each carrying a quarter of it: it settles with the wheels at their rest positions, drives, brakes
+// and lets go of its chassis when the chassis goes.
 TEST_F(PxSimulationTest, AFourWheelVehicleSettlesOnItsSuspensionDrivesAndBrakes)
 {
-    PxRigidDynamic* chassis = physics->createRigidDynamic(PxTransform(PxVec3(0, 1.0F, 0)));
-    chassis->createShape(PxGeometry::Box(PxVec3(1.0F, 0.25F, 2.0F)), *material, kPxShapeSimulation);
+    PxRigidDynamic* chassis = physics->createRigidDynamic(PxTransform(PxVec3(0, 1.2F, 0)));
+    PxShape* body = chassis->createShape(PxGeometry::Box(PxVec3(1.0F, 0.25F, 2.0F)), *material,
+                                         kPxShapeSimulation | kPxShapeSceneQuery);
+    body->setQueryFilterData(PxFilterData(0, 0, 0, 1));
     ASSERT_TRUE(PxRigidBodyExt::setMassAndUpdateInertia(*chassis, 800.0F));
     scene->addActor(*chassis);
-    PxVehicleWheelDesc wheels[4];
-    const float x[] = {-0.9F, 0.9F, -0.9F, 0.9F}, z[] = {1.4F, 1.4F, -1.4F, -1.4F};
-    for (int i = 0; i < 4; ++i)
+    PxVehicleWheelsSimData wheels(5);
+    const float x[] = {-0.9F, 0.9F, -0.9F, 0.9F, 0.0F}, z[] = {1.4F, 1.4F, -1.4F, -1.4F, 0.0F};
+    for (PxU32 i = 0; i < 5; ++i)
     {
-        wheels[i].connection = PxVec3(x[i], 0.0F, z[i]);
-        wheels[i].radius = 0.35F;
-        wheels[i].suspensionRestLength = 0.4F;
-        wheels[i].suspensionStiffness = 50.0F;
-        wheels[i].steered = i < 2;
+        PxVehicleWheelData wheel;
+        wheel.radius = 0.35F;
+        wheels.setWheelData(i, wheel);
+        PxVehicleSuspensionData suspension;
+        suspension.sprungMass = 200.0F;
+        wheels.setSuspensionData(i, suspension);
+        wheels.setWheelCentreOffset(i, PxVec3(x[i], -0.5F, z[i]));
+        wheels.setSuspForceAppPointOffset(i, PxVec3(x[i], -0.85F, z[i]));
+        wheels.setTireForceAppPointOffset(i, PxVec3(x[i], -0.85F, z[i]));
     }
-    PxVehicle* vehicle = PxVehicle::create(*scene, *chassis, wheels, 4);
+    // A fifth wheel in the middle, disabled: it casts no ray and carries nothing.
+    wheels.disableWheel(4);
+    PxVehicle* vehicle = PxVehicle::create(*chassis, wheels);
     ASSERT_NE(nullptr, vehicle);
-    for (int step = 0; step < 150; ++step)
+    EXPECT_EQ(nullptr, PxVehicle::create(*chassis, wheels)) << "one vehicle a chassis";
+    errors.messages.clear();
+
+    std::vector<PxRaycastQueryResult> rays(8);
+    std::vector<PxRaycastHit> touches(8);
+    PxBatchQueryDesc description(8);
+    description.queryMemory.userRaycastResultBuffer = rays.data();
+    description.queryMemory.userRaycastTouchBuffer = touches.data();
+    description.queryMemory.raycastTouchBufferSize = 8;
+    description.preFilterShader = &PassOverMarkedShapes;
+    PxBatchQuery* batch = scene->createBatchQuery(description);
+    ASSERT_NE(nullptr, batch);
+    PxVehicleDrivableSurfaceToTireFrictionPairs* frictions =
+        PxVehicleDrivableSurfaceToTireFrictionPairs::allocate(1, 1);
+    ASSERT_NE(nullptr, frictions);
+    frictions->setTypePairFriction(0, 0, 2.0F);
+    std::vector<PxWheelQueryResult> results(5);
+    PxVehicleWheelQueryResult wheelResults;
+    wheelResults.wheelQueryResults = results.data();
+    wheelResults.nbWheelQueryResults = 5;
+    const auto step = [&] {
+        PxVehicleSuspensionRaycasts(batch, 1, &vehicle, PxU32(rays.size()), rays.data());
+        PxVehicleUpdates(0.02F, scene->getGravity(), *frictions, 1, &vehicle, &wheelResults);
         Step();
-    // At rest each spring holds a quarter of the weight: it is shortened by g / (4 x stiffness).
-    const float sag = 9.81F / (4.0F * 50.0F);
+    };
+    for (int i = 0; i < 150; ++i)
+        step();
     for (PxU32 i = 0; i < 4; ++i)
     {
-        EXPECT_FALSE(vehicle->isInAir(i));
-        EXPECT_NEAR(0.4F - sag, vehicle->getSuspensionLength(i), 0.01F) << i;
+        EXPECT_FALSE(results[i].isInAir) << i;
+        EXPECT_EQ(ground, results[i].tireContactShape) << i;
+        EXPECT_NEAR(0.0F, results[i].suspJounce, 0.02F) << "wheel " << i << " rests where it was put";
+        EXPECT_NEAR(200.0F * 9.81F, results[i].suspSpringForce, 100.0F) << i;
+        EXPECT_FLOAT_EQ(2.0F, results[i].tireFriction) << i;
+        EXPECT_NEAR(0.0F, results[i].tireContactPoint.y, 1e-4F) << i;
     }
-    // It no longer bounces.
+    EXPECT_TRUE(results[4].isInAir);
+    EXPECT_FALSE(rays[4].hasBlock) << "the disabled wheel cast no ray";
+    EXPECT_NEAR(0.85F, chassis->getGlobalPose().p.y, 0.02F) << "the radius and the rest offset under it";
     const float height = chassis->getGlobalPose().p.y;
-    for (int step = 0; step < 10; ++step)
-        Step();
-    EXPECT_NEAR(height, chassis->getGlobalPose().p.y, 1e-3F);
-    EXPECT_NEAR(0.35F + 0.4F - sag, height, 0.01F) << "wheel radius and spring length under the chassis";
-    EXPECT_GE(vehicle->getSuspensionRaycastCount(), 4U * 150U);
+    for (int i = 0; i < 10; ++i)
+        step();
+    EXPECT_NEAR(height, chassis->getGlobalPose().p.y, 1e-3F) << "it no longer bounces";
 
     const float startZ = chassis->getGlobalPose().p.z;
     for (PxU32 i = 2; i < 4; ++i)
         vehicle->setDriveTorque(i, 600.0F);
-    for (int step = 0; step < 100; ++step)
-        Step();
+    for (int i = 0; i < 100; ++i)
+        step();
     EXPECT_GT(vehicle->getForwardSpeed(), 2.0F);
     EXPECT_GT(chassis->getGlobalPose().p.z, startZ + 2.0F);
 
     for (PxU32 i = 0; i < 4; ++i)
     {
         vehicle->setDriveTorque(i, 0.0F);
-        vehicle->setBrakeTorque(i, 400.0F);
+        vehicle->setBrakeTorque(i, 2000.0F);
     }
-    for (int step = 0; step < 150; ++step)
-        Step();
+    for (int i = 0; i < 100; ++i)
+        step();
     EXPECT_LT(std::fabs(vehicle->getForwardSpeed()), 0.1F);
-    vehicle->release();
+    EXPECT_TRUE(errors.messages.empty());
+
+    // The chassis goes first: the vehicle stands without one and its updates do nothing.
     chassis->release();
+    EXPECT_EQ(nullptr, vehicle->getRigidDynamicActor());
+    step();
+    EXPECT_TRUE(results[0].isInAir);
+    vehicle->release();
+    frictions->release();
+    batch->release();
 }
 TEST_F(PxSimulationTest, AClothPinnedAtTwoCornersHangsBelowItsPinsAndLiesOnASphereUnderIt)
 {

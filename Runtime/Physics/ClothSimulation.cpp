@@ -185,7 +185,7 @@ void ClothSimulation::UpdateCollisionSpheres()
         if (entry.sphere != nullptr)
         {
             const Transform& transform = *entry.sphere->transform;
-            centre = transform.TransformPoint(entry.sphere->centre);
+            centre = SphereColliderWorldCenter(transform, entry.sphere->centre);
             radius = SphereColliderScaledRadius(entry.sphere->radius, transform.GetLossyScale());
         }
         else

@@ -202,9 +202,12 @@ void Collider::Cleanup()
 {
     if (m_Shape == nullptr)
         return;
-    // Its trigger pairs end here, without an exit message.
+    // Its trigger pairs end here, without an exit message, and no wheel stands on it any longer.
     if (PhysicsManager* manager = GetPhysicsManagerIfExists())
+    {
         manager->MarkTriggerPairsRemoved(this);
+        manager->ClearWheelContactsWithShape(this);
+    }
     physx::PxRigidActor* actor = m_Shape->getActor();
     physx::PxShape* shape = m_Shape;
     m_Shape = nullptr;
@@ -334,6 +337,8 @@ void Collider::CreateStaticShape(const physx::PxGeometry& geometry)
         shape->setContactOffset(m_ContactOffset);
         UpdateStaticPose();
         body->UpdateMassDistribution();
+        // The vehicle's wheels must pass over the new shape.
+        body->MarkVehicleDirty();
         return;
     }
     physx::PxRigidStatic* actor = physics->createRigidStatic(physx::PxTransform());

@@ -51,7 +51,7 @@ void PhysicsManager::FixedSimulate()
         }
     }
 
-    m_VehicleSupport.Update(dt, *scene);
+    UpdateVehicles(dt);
 
     // The step's tasks run as engine jobs; this thread helps until the completion task has run.
     // A scene at rest steps in microseconds, less than waking a worker costs, and this thread

@@ -36,6 +36,8 @@ physx::PxMaterial* s_MaterialA = nullptr;
 physx::PxMaterial* s_MaterialB = nullptr;
 // The cloth scene, made on the first cloth's demand and released once it holds no cloth.
 physx::PxClothScene* s_ClothScene = nullptr;
+// The main scene's vehicles, their batch query and friction table.
+VehicleSupport* s_VehicleSupport = nullptr;
 
 const Vector3f kDefaultGravity(0.0F, -9.81F, 0.0F);
 constexpr float kDefaultBounceThreshold = 2.0F;
@@ -126,6 +128,32 @@ physx::PxPhysics* GetPxPhysics()
 physx::PxScene* GetPxScene()
 {
     return PhysicsManagerDetail::s_Scene;
+}
+
+VehicleSupport* GetVehicleSupport()
+{
+    return PhysicsManagerDetail::s_VehicleSupport;
+}
+
+void PhysicsManager::UpdateVehicles(float dt)
+{
+    VehicleSupport* support = GetVehicleSupport();
+    physx::PxScene* scene = GetPxScene();
+    if (support != nullptr && scene != nullptr)
+        support->Update(dt, *scene);
+}
+
+void PhysicsManager::MarkVehicleDirty(int vehicleIndex)
+{
+    if (VehicleSupport* support = GetVehicleSupport())
+        support->MarkVehicleDirty(vehicleIndex);
+}
+
+void PhysicsManager::ClearWheelContactsWithShape(const Collider* collider)
+{
+    VehicleSupport* support = GetVehicleSupport();
+    if (support != nullptr && collider != nullptr)
+        support->ClearWheelContactsWithShape(collider->GetShape());
 }
 
 physx::PxClothScene* GetPxClothScene()
@@ -334,6 +362,8 @@ void PhysicsManager::CreateScene(bool adaptiveForce)
     else
         s_MaterialB = s_Physics->createMaterial(0.0F, 0.0F, 1.0F);
     s_MaterialB->setFlag(physx::kPxMaterialDisableFriction, true);
+
+    s_VehicleSupport = ORVEX_NEW(VehicleSupport, kMemPhysics)(*s_Scene);
 }
 
 void PhysicsManager::ReleaseScene()
@@ -342,8 +372,10 @@ void PhysicsManager::ReleaseScene()
     if (s_Scene == nullptr)
         return;
     // Actors still in the scene go with it; their colliders are left without a shape, and their
-    // joint components without a kit joint.
+    // joint components without a kit joint. The vehicles go first, with their batch query.
     s_Scene->fetchResults(true);
+    ORVEX_DELETE(s_VehicleSupport, kMemPhysics);
+    s_VehicleSupport = nullptr;
     physx::PxJoint* joint;
     while (s_Scene->getJoints(&joint, 1) == 1)
     {

@@ -138,7 +138,12 @@ class PhysicsManager : public GlobalGameManager
     // The fixed step: the vehicles' work, one step of the main scene for the fixed time step, then
     // its results.
     void FixedSimulate();
-    VehicleSupport& GetVehicleSupport() { return m_VehicleSupport; }
+    // The vehicles' work of a fixed step, before the scene simulates (VehicleSupport::Update).
+    void UpdateVehicles(float dt);
+    // The vehicle's shapes and wheels take new filter data at the next step.
+    void MarkVehicleDirty(int vehicleIndex);
+    // The collider's shape goes: no wheel touches it any longer.
+    void ClearWheelContactsWithShape(const Collider* collider);
     // The first fixed step of a frame: the interpolated bodies' transforms take their actors' poses
     // again (undoing the interpolation of the last frame).
     void SyncRigidbodyPoses();
@@ -284,7 +289,6 @@ private:
     TriggerPairMap m_TriggerPairs;
     dynamic_array<TriggerPairKey> m_TriggerStayRemovals;
     dynamic_array<TriggerPairKey> m_TriggerRemovals;
-    VehicleSupport m_VehicleSupport;
     List<RigidbodyInterpolation> m_InterpolatedBodies;
     dynamic_array<ContactReport> m_ContactQueue;
     dynamic_array<ContactPointRecord> m_ContactPoints;

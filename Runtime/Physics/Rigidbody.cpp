@@ -10,6 +10,7 @@
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/WheelCollider.h"
 
 #include <algorithm>
 #include <cmath>
@@ -88,10 +89,11 @@ bool AnySolidShape(const physx::PxRigidDynamic& actor)
 } // namespace RigidbodyDetail
 
 Rigidbody::Rigidbody(MemoryLabel label)
-    : Component(label), m_Actor(nullptr), m_InterpolationNode(nullptr), m_Mass(1.0F), m_Drag(0.0F),
-      m_AngularDrag(0.05F), m_InScene(false), m_ImplicitCom(true), m_ImplicitTensor(true), m_UseGravity(true),
-      m_IsKinematic(false), m_Interpolate(0), m_Constraints(0), m_CollisionDetection(0), m_AppliedCollisionDetection(0),
-      m_DetectCollisions(true), m_AppliedDetectCollisions(true), m_Flags(0), m_ReportedRefusals(0)
+    : Component(label), m_Actor(nullptr), m_WheelSet(nullptr), m_VehicleIndex(-1), m_InterpolationNode(nullptr),
+      m_Mass(1.0F), m_Drag(0.0F), m_AngularDrag(0.05F), m_InScene(false), m_ImplicitCom(true), m_ImplicitTensor(true),
+      m_UseGravity(true), m_IsKinematic(false), m_Interpolate(0), m_Constraints(0), m_CollisionDetection(0),
+      m_AppliedCollisionDetection(0), m_DetectCollisions(true), m_AppliedDetectCollisions(true), m_Flags(0),
+      m_ReportedRefusals(0)
 {
 }
 
@@ -211,8 +213,21 @@ void Rigidbody::CreateActor(bool inScene)
     PhysicsManager* manager = GetPhysicsManagerIfExists();
     if (physics == nullptr || scene == nullptr || GetGameObjectPtr() == nullptr)
         return;
+    // A rebuilt actor takes over the old one's colliders (wheels among them) and velocities.
+    dynamic_array<Collider*> carried(kMemTempAlloc);
+    physx::PxVec3 linearVelocity(0, 0, 0), angularVelocity(0, 0, 0);
     if (m_Actor != nullptr)
+    {
+        physx::PxShape* shape;
+        for (physx::PxU32 i = 0; m_Actor->getShapes(&shape, 1, i) == 1; ++i)
+        {
+            if (Collider* collider = static_cast<Collider*>(shape->userData))
+                carried.push_back(collider);
+        }
+        linearVelocity = m_Actor->getLinearVelocity();
+        angularVelocity = m_Actor->getAngularVelocity();
         ReleaseActor(false);
+    }
     Transform* transform = GetGameObject().QueryTransform();
     Vector3f position = Vector3f::zero;
     Quaternionf rotation = Quaternionf::identity;
@@ -249,6 +264,19 @@ void Rigidbody::CreateActor(bool inScene)
         if (collider.GetShape() != nullptr)
             collider.Recreate();
     });
+    for (Collider* collider : carried)
+    {
+        WheelCollider* wheel = m_WheelSet != nullptr ? dynamic_cast<WheelCollider*>(collider) : nullptr;
+        if (wheel != nullptr)
+            RecreateWheelShape(*wheel, *this);
+        else
+            collider->CreateIfNeeded();
+    }
+    if (!carried.empty() && !m_IsKinematic)
+    {
+        m_Actor->setLinearVelocity(linearVelocity, false);
+        m_Actor->setAngularVelocity(angularVelocity, false);
+    }
     UpdateMassDistribution();
     SupportedMessagesDidChange(GetGameObject().GetSupportedMessages());
     UpdateInterpolationRegistration();
@@ -259,19 +287,38 @@ void Rigidbody::ReleaseActor(bool recreateColliders)
     if (m_Actor == nullptr)
         return;
     physx::PxRigidDynamic* actor = m_Actor;
-    // The colliders' shapes go first; the colliders forget them.
+    const auto isWheel = [this](const Collider* collider) {
+        return m_WheelSet != nullptr &&
+               std::find(m_WheelSet->wheels.begin(), m_WheelSet->wheels.end(), collider) != m_WheelSet->wheels.end();
+    };
+    // The colliders' shapes go first; the colliders forget them. The wheels come after.
     dynamic_array<Collider*> colliders(kMemTempAlloc);
-    physx::PxShape* shape;
-    while (actor->getShapes(&shape, 1) == 1)
+    dynamic_array<physx::PxShape*> shapes(kMemTempAlloc);
+    shapes.resize_uninitialized(actor->getNbShapes());
+    shapes.resize_uninitialized(actor->getShapes(shapes.data(), physx::PxU32(shapes.size())));
+    for (physx::PxShape* shape : shapes)
     {
         Collider* collider = static_cast<Collider*>(shape->userData);
         if (collider == nullptr)
-        {
             actor->detachShape(*shape);
-            continue;
+        else if (!isWheel(collider))
+        {
+            colliders.push_back(collider);
+            collider->Cleanup();
         }
-        colliders.push_back(collider);
-        collider->Cleanup();
+    }
+    if (m_WheelSet != nullptr)
+    {
+        for (WheelCollider* wheel : m_WheelSet->wheels)
+        {
+            if (wheel != nullptr)
+                wheel->Cleanup();
+        }
+    }
+    if (m_InScene)
+    {
+        if (physx::PxScene* scene = actor->getScene())
+            scene->removeActor(*actor);
     }
     m_Actor = nullptr;
     actor->release();
@@ -283,6 +330,14 @@ void Rigidbody::ReleaseActor(bool recreateColliders)
     {
         for (Collider* collider : colliders)
             collider->CreateIfNeeded();
+        if (m_WheelSet != nullptr)
+        {
+            for (WheelCollider* wheel : m_WheelSet->wheels)
+            {
+                if (wheel != nullptr)
+                    RecreateWheelShape(*wheel, *this);
+            }
+        }
     }
 }
 
@@ -290,6 +345,10 @@ void Rigidbody::ForgetActor()
 {
     m_Actor = nullptr;
     m_InScene = false;
+    // The vehicles go with the scene too.
+    if (m_WheelSet != nullptr)
+        m_WheelSet->vehicle = nullptr;
+    m_VehicleIndex = -1;
     UpdateInterpolationRegistration();
 }
 
@@ -325,6 +384,7 @@ void Rigidbody::SetMass(float mass)
         UpdateMassDistribution();
     else
         m_Actor->setMass(m_Mass);
+    UpdateWheelSprungMasses();
 }
 
 void Rigidbody::SetDrag(float drag)
@@ -446,6 +506,7 @@ void Rigidbody::SetInertiaTensorRotation(const Quaternionf& rotation)
     physx::PxTransform pose = m_Actor->getCMassLocalPose();
     pose.q = RigidbodyDetail::ToPx(rotation);
     m_Actor->setCMassLocalPose(pose);
+    UpdateWheelSprungMasses();
 }
 
 void Rigidbody::SetCenterOfMass(const Vector3f& centre)
@@ -460,6 +521,7 @@ void Rigidbody::SetCenterOfMass(const Vector3f& centre)
     }
     m_ImplicitCom = false;
     UpdateMassDistribution();
+    UpdateWheelSprungMasses();
 }
 
 Vector3f Rigidbody::GetCenterOfMass() const
@@ -640,6 +702,29 @@ void Rigidbody::UpdateMassDistribution()
     }
     if (m_Constraints != 0)
         ApplyConstraints();
+    UpdateWheelSprungMasses();
+}
+
+void Rigidbody::UpdateWheelSprungMasses()
+{
+    if (m_WheelSet != nullptr && m_Actor != nullptr)
+        UpdateSprungMasses(*this, *m_WheelSet, m_Mass);
+}
+
+void Rigidbody::SetWheelSet(WheelSet* wheels, int vehicleIndex)
+{
+    m_WheelSet = wheels;
+    m_VehicleIndex = wheels != nullptr ? vehicleIndex : -1;
+    UpdateWheelSprungMasses();
+    MarkVehicleDirty();
+}
+
+void Rigidbody::MarkVehicleDirty()
+{
+    if (m_VehicleIndex == -1)
+        return;
+    if (PhysicsManager* manager = GetPhysicsManagerIfExists())
+        manager->MarkVehicleDirty(m_VehicleIndex);
 }
 
 void Rigidbody::ApplyConstraints()

@@ -32,6 +32,7 @@ class PxRigidActor;
 } // namespace physx
 class Collider;
 class Rigidbody;
+struct WheelSet;
 
 // A body's entry on the physics manager's list of bodies whose poses are interpolated between
 // fixed steps: the pose before the last step, and the skip mark that leaves the body where the
@@ -150,6 +151,16 @@ public:
     // After a step: the actor's pose to the transform (dynamic, awake bodies only).
     void WritePoseToTransform();
 
+    // The body as a vehicle's chassis: its wheel set (the caller's, kept until it is set again)
+    // and its vehicle's index in the vehicle support (-1: none). With a wheel set, every change of
+    // the mass, the centre of mass, the inertia rotation or the mass distribution recomputes the
+    // wheels' sprung masses, and rebuilding the actor rebuilds the wheels' shapes too.
+    void SetWheelSet(WheelSet* wheels, int vehicleIndex);
+    WheelSet* GetWheelSet() const { return m_WheelSet; }
+    int GetVehicleIndex() const { return m_VehicleIndex; }
+    // The vehicle's shapes need new filter data at the next step (nothing without a vehicle).
+    void MarkVehicleDirty();
+
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);
 
@@ -170,7 +181,12 @@ private:
     // False (with the error, once for this body and kind) for a value the body cannot take.
     bool AcceptsVector(const Vector3f& value, RefusedValue kind);
 
+    // The wheel sets' sprung masses follow the mass.
+    void UpdateWheelSprungMasses();
+
     physx::PxRigidDynamic* m_Actor;
+    WheelSet* m_WheelSet;
+    int m_VehicleIndex;
     RigidbodyInterpolation* m_InterpolationNode;
     float m_Mass;
     float m_Drag;

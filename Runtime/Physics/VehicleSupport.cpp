@@ -1,15 +1,22 @@
 #include "Runtime/Physics/VehicleSupport.h"
 
-#include "Platform/PhysX/PxVehicle.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/CollisionFiltering.h"
 #include "Runtime/Physics/PhysicsManager.h"
 
 #include <algorithm>
+#include <new>
 
 namespace VehicleSupportDetail
 {
-// One wheel's entry of the result block: its suspension ray's result and hit.
-constexpr size_t kResultEntrySize = sizeof(physx::PxRaycastHit) + 16;
+// The vehicle's number (index + 1) in the upper half of query filter word 2.
+physx::PxFilterData Tagged(physx::PxFilterData data, physx::PxU32 tag)
+{
+    data.word2 = (data.word2 & 0xFFFFU) | (tag << 16);
+    return data;
+}
 
 void TagShapes(physx::PxRigidActor& actor, physx::PxU32 tag)
 {
@@ -18,24 +25,79 @@ void TagShapes(physx::PxRigidActor& actor, physx::PxU32 tag)
     {
         const physx::PxU32 count = actor.getShapes(shapes, 8, start);
         for (physx::PxU32 i = 0; i < count; ++i)
-        {
-            physx::PxFilterData data = shapes[i]->getQueryFilterData();
-            data.word2 = (data.word2 & 0xFFFFU) | (tag << 16);
-            shapes[i]->setQueryFilterData(data);
-        }
+            shapes[i]->setQueryFilterData(Tagged(shapes[i]->getQueryFilterData(), tag));
         if (count < 8)
             break;
     }
 }
+
+physx::PxQueryHitType WheelRaycastPreFilterShader(physx::PxFilterData wheel, physx::PxFilterData shape, const void*,
+                                                  physx::PxU32, physx::PxU16&)
+{
+    return VehicleSupport::WheelRaycastPreFilter(wheel, shape) == 2 ? physx::PxQueryHitType::kBlock
+                                                                    : physx::PxQueryHitType::kNone;
+}
 } // namespace VehicleSupportDetail
 
-VehicleSupport::VehicleSupport()
-    : m_Vehicles(kMemPhysics), m_DirtyList(kMemPhysics), m_WheelCount(0), m_Capacity(kInitialCapacity),
-      m_ResultBlock(kMemPhysics), m_SuspensionRaycasts(0)
+VehicleSupport::VehicleSupport(physx::PxScene& scene)
+    : m_Vehicles(kMemPhysics), m_WheelResults(kMemPhysics), m_DirtyList(kMemPhysics), m_WheelCount(0), m_Capacity(0),
+      m_Block(nullptr), m_BatchQuery(nullptr), m_FrictionPairs(nullptr), m_SuspensionRaycasts(0)
 {
     m_Vehicles.reserve(kMaxVehicles);
+    m_WheelResults.reserve(kMaxVehicles);
     m_DirtyList.reserve(kMaxVehicles);
-    m_ResultBlock.resize(size_t(m_Capacity) * VehicleSupportDetail::kResultEntrySize, 0);
+    CreateBatchQuery(scene, kInitialCapacity);
+    m_FrictionPairs = physx::PxVehicleDrivableSurfaceToTireFrictionPairs::allocate(1, 1);
+}
+
+VehicleSupport::~VehicleSupport()
+{
+    ReleaseBatchQuery();
+    if (m_FrictionPairs != nullptr)
+        m_FrictionPairs->release();
+    for (physx::PxVehicle* vehicle : m_Vehicles)
+        vehicle->release();
+}
+
+void VehicleSupport::CreateBatchQuery(physx::PxScene& scene, int capacity)
+{
+    using physx::PxRaycastHit;
+    using physx::PxRaycastQueryResult;
+    const size_t resultsAt = (sizeof(BlockHeader) + alignof(PxRaycastQueryResult) - 1) / alignof(PxRaycastQueryResult) *
+                             alignof(PxRaycastQueryResult);
+    const size_t hitsAt = resultsAt + sizeof(PxRaycastQueryResult) * size_t(capacity);
+    const size_t size = hitsAt + sizeof(PxRaycastHit) * size_t(capacity);
+    void* memory = ORVEX_MALLOC_ALIGNED(kMemPhysics, size, 16);
+    if (memory == nullptr)
+        return;
+    m_Block = new (memory) BlockHeader();
+    unsigned char* bytes = static_cast<unsigned char*>(memory);
+    m_Block->results = reinterpret_cast<PxRaycastQueryResult*>(bytes + resultsAt);
+    m_Block->hits = reinterpret_cast<PxRaycastHit*>(bytes + hitsAt);
+    for (int i = 0; i < capacity; ++i)
+    {
+        new (m_Block->results + i) PxRaycastQueryResult();
+        new (m_Block->hits + i) PxRaycastHit();
+    }
+    m_Block->preFilter = &VehicleSupportDetail::WheelRaycastPreFilterShader;
+    m_Block->capacity = capacity;
+    m_Capacity = capacity;
+    physx::PxBatchQueryDesc description{physx::PxU32(capacity)};
+    description.queryMemory.userRaycastResultBuffer = m_Block->results;
+    description.queryMemory.userRaycastTouchBuffer = m_Block->hits;
+    description.queryMemory.raycastTouchBufferSize = physx::PxU32(capacity);
+    description.preFilterShader = m_Block->preFilter;
+    m_BatchQuery = scene.createBatchQuery(description);
+}
+
+void VehicleSupport::ReleaseBatchQuery()
+{
+    if (m_BatchQuery != nullptr)
+        m_BatchQuery->release();
+    m_BatchQuery = nullptr;
+    if (m_Block != nullptr)
+        FreeWithLabel(m_Block, kMemPhysics);
+    m_Block = nullptr;
 }
 
 void VehicleSupport::MarkVehicleDirty(int index)
@@ -46,52 +108,103 @@ void VehicleSupport::MarkVehicleDirty(int index)
     m_DirtyList.push_back(index);
 }
 
-void VehicleSupport::AddVehicle(physx::PxVehicle* vehicle)
+int VehicleSupport::AddVehicle(physx::PxVehicle* vehicle, physx::PxWheelQueryResult* wheelResults, int wheelCount)
 {
-    if (vehicle != nullptr && m_Vehicles.size() < size_t(kMaxVehicles))
-        m_Vehicles.push_back(vehicle);
+    if (vehicle == nullptr)
+        return -1;
+    if (m_Vehicles.size() >= size_t(kMaxVehicles))
+    {
+        ErrorString("A scene holds at most 256 vehicles.");
+        return -1;
+    }
+    m_Vehicles.push_back(vehicle);
+    physx::PxVehicleWheelQueryResult results;
+    results.wheelQueryResults = wheelResults;
+    results.nbWheelQueryResults = wheelResults != nullptr ? physx::PxU32(std::max(wheelCount, 0)) : 0;
+    m_WheelResults.push_back(results);
+    m_WheelCount += int(vehicle->getNbWheels());
+    return int(m_Vehicles.size()) - 1;
 }
 
 void VehicleSupport::RemoveVehicle(physx::PxVehicle* vehicle)
 {
-    m_Vehicles.erase(std::remove(m_Vehicles.begin(), m_Vehicles.end(), vehicle), m_Vehicles.end());
+    for (size_t i = 0; i < m_Vehicles.size(); ++i)
+    {
+        if (m_Vehicles[i] != vehicle)
+            continue;
+        m_WheelCount -= int(vehicle->getNbWheels());
+        m_Vehicles.erase(m_Vehicles.begin() + i);
+        m_WheelResults.erase(m_WheelResults.begin() + i);
+        return;
+    }
 }
 
-bool VehicleSupport::Update(float, physx::PxScene&)
+void VehicleSupport::ClearWheelContactsWithShape(const physx::PxShape* shape)
 {
-    // The dirty vehicles' shapes take their vehicle's number, so that their wheels pass them over.
+    if (shape == nullptr)
+        return;
+    for (physx::PxVehicleWheelQueryResult& vehicle : m_WheelResults)
+    {
+        for (physx::PxU32 i = 0; i < vehicle.nbWheelQueryResults; ++i)
+        {
+            physx::PxWheelQueryResult& wheel = vehicle.wheelQueryResults[i];
+            if (wheel.tireContactShape != shape)
+                continue;
+            wheel.isInAir = true;
+            wheel.tireContactActor = nullptr;
+            wheel.tireContactShape = nullptr;
+        }
+    }
+}
+
+bool VehicleSupport::Update(float dt, physx::PxScene& scene)
+{
+    using namespace VehicleSupportDetail;
+    // The dirty vehicles' shapes and wheels take their vehicle's number, so that their wheels pass
+    // them over.
     for (int index : m_DirtyList)
     {
-        if (!m_Dirty.test(size_t(index)))
+        if (!m_Dirty.test(size_t(index)) || size_t(index) >= m_Vehicles.size())
             continue;
-        if (size_t(index) < m_Vehicles.size())
-            VehicleSupportDetail::TagShapes(m_Vehicles[size_t(index)]->getChassis(), physx::PxU32(index + 1));
+        physx::PxVehicle& vehicle = *m_Vehicles[size_t(index)];
+        const physx::PxU32 tag = physx::PxU32(index + 1);
+        if (physx::PxRigidDynamic* chassis = vehicle.getRigidDynamicActor())
+            TagShapes(*chassis, tag);
+        physx::PxVehicleWheelsSimData& wheels = vehicle.getWheelsSimData();
+        for (physx::PxU32 i = 0; i < wheels.getNbWheels(); ++i)
+            wheels.setSceneQueryFilterData(i, Tagged(wheels.getSceneQueryFilterData(i), tag));
     }
     m_DirtyList.clear();
     m_Dirty.reset();
     if (m_Capacity < m_WheelCount)
     {
-        m_Capacity = m_WheelCount + kCapacitySlack;
-        m_ResultBlock.clear_dealloc();
-        m_ResultBlock.resize(size_t(m_Capacity) * VehicleSupportDetail::kResultEntrySize, 0);
+        ReleaseBatchQuery();
+        CreateBatchQuery(scene, m_WheelCount + kCapacitySlack);
     }
-    if (m_Vehicles.empty())
+    m_SuspensionRaycasts = 0;
+    if (m_Vehicles.empty() || m_BatchQuery == nullptr || m_FrictionPairs == nullptr)
         return false;
-    // The kit casts each wheel's suspension ray inside the step and updates the vehicles there.
-    int rays = 0;
+    physx::PxVehicleSuspensionRaycasts(m_BatchQuery, physx::PxU32(m_Vehicles.size()), m_Vehicles.data(),
+                                       physx::PxU32(m_Capacity), m_Block->results);
+    // One slot a wheel, in the vehicles' order.
+    int slot = 0;
     for (physx::PxVehicle* vehicle : m_Vehicles)
-        rays += int(vehicle->getSuspensionRaycastCount());
-    m_SuspensionRaycasts = rays;
+    {
+        for (physx::PxU32 i = 0; i < vehicle->getNbWheels() && slot < m_Capacity; ++i, ++slot)
+            m_SuspensionRaycasts += m_Block->results[slot].queryStatus != physx::kPxBatchQueryPending ? 1 : 0;
+    }
+    physx::PxVehicleUpdates(dt, scene.getGravity(), *m_FrictionPairs, physx::PxU32(m_Vehicles.size()),
+                            m_Vehicles.data(), m_WheelResults.data());
     return true;
 }
 
-int VehicleSupport::WheelRaycastPreFilter(const physx::PxFilterData& wheel, const physx::PxFilterData& shape,
-                                          bool shapeIsTrigger)
+int VehicleSupport::WheelRaycastPreFilter(const physx::PxFilterData& wheel, const physx::PxFilterData& shape)
 {
     const physx::PxU32 wheelVehicle = wheel.word2 >> 16, shapeVehicle = shape.word2 >> 16;
     if ((wheelVehicle != 0 && wheelVehicle == shapeVehicle) || (wheel.word1 == 0 && wheel.word3 == 0))
         return 0;
-    if (shapeIsTrigger)
+    const Collider* collider = ColliderFromFilterWord(shape.word1);
+    if (collider != nullptr && collider->GetIsTrigger())
         return 0;
     PhysicsManager* manager = GetPhysicsManagerIfExists();
     if ((manager != nullptr &&

@@ -1,5 +1,7 @@
 #include "Runtime/Physics/WheelRoutines.h"
 
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -108,4 +110,9 @@ float SphereColliderScaledRadius(float radius, const Vector3f& worldScale, const
     const float largest = std::max(
         {std::fabs(worldScale.x * factor.x), std::fabs(worldScale.y * factor.y), std::fabs(worldScale.z * factor.z)});
     return std::max(WheelRoutinesDetail::kMinimumLength, std::fabs(radius * largest));
+}
+
+Vector3f SphereColliderWorldCenter(const Transform& transform, const Vector3f& centre)
+{
+    return transform.TransformPoint(centre);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The lengths and offsets of wheels and the radius and centre of sphere-shaped colliders, as the
-// vehicle support (VehicleSupport.h) and the cloth's sphere pairs use them. Every length is
+// wheel colliders (WheelCollider.h) and the cloth's sphere pairs use them. Every length is
 // scaled by the world scale of the collider's transform; wheels take its y component.
 //
 //   const float radius = ScaledWheelRadius(0.4F, transform.GetLossyScale()); // never below 1e-5
@@ -9,6 +9,8 @@
 #include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector3.h"
+
+class Transform;
 
 // max(1e-5, |length x sy|), and the force application point distance without the minimum.
 float ScaledWheelRadius(float radius, const Vector3f& worldScale);
@@ -40,3 +42,5 @@ void ComputeSprungMasses(const Vector3f* wheelOffsets, int wheelCount, float mas
 
 // max(1e-5, |radius x m|), m the largest absolute component of world scale x factor.
 float SphereColliderScaledRadius(float radius, const Vector3f& worldScale, const Vector3f& factor = Vector3f(1, 1, 1));
+// A sphere-shaped collider's centre (in its transform's space) carried into the world.
+Vector3f SphereColliderWorldCenter(const Transform& transform, const Vector3f& centre);
