@@ -15,8 +15,8 @@
 // touch lost (16) through onTrigger; other pairs report through onContact. A shape or actor that
 // leaves while it touches reports touch lost with the removed flags at the next fetch. Static and
 // kinematic actors never touch each other, and meet only where one of the two shapes is a trigger:
-// a kinematic body moved through a static trigger zone reports found and lost. Reports are built when a step ends and
-// handed to the event callback inside fetchResults, on the fetching thread.
+// a kinematic body moved through a static trigger zone reports found and lost. Reports are built
+// when a step ends and handed to the event callback inside fetchResults, on the fetching thread.
 
 #include "Platform/PhysX/PxPhysics.h"
 

@@ -15,8 +15,9 @@
 // the filter lets it. The suspension is a spring of springStrength (N/m) that, at the wheel's rest
 // position (its centre offset), carries the wheel's sprung mass against gravity, with the damper's
 // rate on its speed; its force and the tyre's grip (the friction pairs' value for the tyre type and
-// the surface, surface type 0 for every shape) act on the chassis at the wheel's force application
-// points. Offsets are in the chassis actor's axes, from its centre of mass.
+// the surface, surface type 0 for every shape) act on the chassis at the suspension force
+// application point (the tyre force application point is kept with the data). Offsets are in the
+// chassis actor's axes, from its centre of mass.
 
 #include "Platform/PhysX/PxScene.h"
 

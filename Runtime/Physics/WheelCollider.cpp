@@ -45,7 +45,8 @@ void WheelCollider::Create()
         physx::PxGeometry::Sphere(ScaledWheelRadius(m_Radius, GetWorldScale())), *material, physx::kPxShapeSceneQuery);
     if (shape == nullptr)
     {
-        ErrorStringObject("Could not create actor. Maybe you are using too many colliders or rigidbodies in your scene?",
+        ErrorStringObject("Could not create actor. Maybe you are using too many colliders or rigidbodies in your "
+                          "scene?",
                           this);
         return;
     }
@@ -118,12 +119,10 @@ bool UpdateWheelGeometry(WheelCollider& wheel)
     Matrix4x4f bodyToWorld;
     bodyToWorld.SetTR(bodyPosition, bodyRotation);
     const Vector3f scale = wheel.GetWorldScale();
-    const WheelGeometry geometry =
-        ComputeWheelGeometry(wheel.GetWorldCenter(), bodyToWorld, body->GetCenterOfMass(),
-                             Vector3f(travel.x, travel.y, travel.z), ScaledWheelRadius(wheel.GetRadius(), scale),
-                             ScaledSuspensionDistance(wheel.GetSuspensionDistance(), scale),
-                             ScaledForcePointDistance(wheel.GetForceAppPointDistance(), scale),
-                             wheel.GetSuspensionTargetPosition());
+    const WheelGeometry geometry = ComputeWheelGeometry(
+        wheel.GetWorldCenter(), bodyToWorld, body->GetCenterOfMass(), Vector3f(travel.x, travel.y, travel.z),
+        ScaledWheelRadius(wheel.GetRadius(), scale), ScaledSuspensionDistance(wheel.GetSuspensionDistance(), scale),
+        ScaledForcePointDistance(wheel.GetForceAppPointDistance(), scale), wheel.GetSuspensionTargetPosition());
     const physx::PxVec3 centre(geometry.centreOffset.x, geometry.centreOffset.y, geometry.centreOffset.z);
     const physx::PxVec3 point(geometry.forcePointOffset.x, geometry.forcePointOffset.y, geometry.forcePointOffset.z);
     data.setWheelCentreOffset(physx::PxU32(index), centre);
