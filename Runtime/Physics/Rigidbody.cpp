@@ -213,11 +213,20 @@ void Rigidbody::CreateActor(bool inScene)
     PhysicsManager* manager = GetPhysicsManagerIfExists();
     if (physics == nullptr || scene == nullptr || GetGameObjectPtr() == nullptr)
         return;
-    // A rebuilt actor takes over the old one's colliders (wheels among them) and velocities.
+    // A rebuilt actor takes over the old one's colliders (wheels among them), velocities, the mass
+    // properties the user gave and its solver and sleep settings.
     dynamic_array<Collider*> carried(kMemTempAlloc);
-    physx::PxVec3 linearVelocity(0, 0, 0), angularVelocity(0, 0, 0);
-    if (m_Actor != nullptr)
+    physx::PxVec3 linearVelocity(0, 0, 0), angularVelocity(0, 0, 0), inertia(1, 1, 1);
+    physx::PxTransform centreOfMass;
+    physx::PxU32 positionIterations = 0, velocityIterations = 0;
+    float sleepThreshold = 0.0F;
+    const bool rebuilt = m_Actor != nullptr;
+    if (rebuilt)
     {
+        centreOfMass = m_Actor->getCMassLocalPose();
+        inertia = m_Actor->getMassSpaceInertiaTensor();
+        m_Actor->getSolverIterationCounts(positionIterations, velocityIterations);
+        sleepThreshold = m_Actor->getSleepThreshold();
         physx::PxShape* shape;
         for (physx::PxU32 i = 0; m_Actor->getShapes(&shape, 1, i) == 1; ++i)
         {
@@ -242,13 +251,30 @@ void Rigidbody::CreateActor(bool inScene)
         return;
     }
     m_Actor->userData = this;
-    if (manager != nullptr)
+    if (rebuilt)
+    {
+        m_Actor->setSolverIterationCounts(positionIterations, 1);
+        m_Actor->setSleepThreshold(sleepThreshold);
+    }
+    else if (manager != nullptr)
     {
         m_Actor->setSolverIterationCounts(physx::PxU32(manager->GetSolverIterationCount()), 1);
         m_Actor->setSleepThreshold(manager->GetSleepThreshold());
     }
     m_InScene = inScene;
     m_Actor->setMassSpaceInertiaTensor(physx::PxVec3(1.0F, 1.0F, 1.0F));
+    if (rebuilt)
+    {
+        physx::PxTransform pose;
+        if (!m_ImplicitTensor)
+        {
+            pose.q = centreOfMass.q;
+            m_Actor->setMassSpaceInertiaTensor(inertia);
+        }
+        if (!m_ImplicitCom)
+            pose.p = centreOfMass.p;
+        m_Actor->setCMassLocalPose(pose);
+    }
     m_Actor->setMass(std::clamp(m_Mass, kMinimumMass, kMaximumMass));
     m_Actor->setLinearDamping(m_Drag);
     m_Actor->setAngularDamping(m_AngularDrag);
@@ -272,7 +298,7 @@ void Rigidbody::CreateActor(bool inScene)
         else
             collider->CreateIfNeeded();
     }
-    if (!carried.empty() && !m_IsKinematic)
+    if (rebuilt && !m_IsKinematic)
     {
         m_Actor->setLinearVelocity(linearVelocity, false);
         m_Actor->setAngularVelocity(angularVelocity, false);

@@ -276,7 +276,8 @@ TEST_F(VehicleTest, TheBodysMassAndCentreOfMassSetTheSprungMassesAndGeometry)
     EXPECT_NEAR(0.7F, 1.4F - data.getWheelCentreOffset(0).z, 1e-5F) << "offsets are from the centre of mass";
 }
 
-// The wheels' shapes follow the body's actor: rebuilt with it, gone while it is.
+// The wheels' shapes follow the body's actor: rebuilt with it (which keeps the body's velocity and
+// the centre of mass it was given), gone while it is.
 TEST_F(VehicleTest, RebuildingTheBodysActorRebuildsItsWheelShapes)
 {
     Car& car = NewCar("car", Vector3f(0, 1.2F, 0));
@@ -286,6 +287,7 @@ TEST_F(VehicleTest, RebuildingTheBodysActorRebuildsItsWheelShapes)
     EXPECT_NEAR(0.35F, wheel.GetShape()->getGeometry().radius, 1e-6F);
     BoxCollider* box = car.body->GetGameObject().QueryComponent<BoxCollider>();
     car.body->SetVelocity(Vector3f(0, 0, 3));
+    car.body->SetCenterOfMass(Vector3f(0, 0, 0.7F));
 
     // Out of the scene and back: a new actor each time, with the box and every wheel on it.
     for (bool inScene : {false, true})
@@ -301,6 +303,8 @@ TEST_F(VehicleTest, RebuildingTheBodysActorRebuildsItsWheelShapes)
             EXPECT_EQ(car.body->GetActor(), each->GetShape()->getActor());
         }
         EXPECT_NEAR(3.0F, car.body->GetVelocity().z, 1e-5F) << "the velocity carries over";
+        EXPECT_NEAR(0.7F, car.body->GetCenterOfMass().z, 1e-5F) << "and so does the centre of mass";
+        EXPECT_NEAR(375.0F, SprungMass(car, 0), 0.1F) << "which the sprung masses follow";
     }
     car.body->ReleaseActor(true);
     EXPECT_EQ(nullptr, wheel.GetShape()) << "no body actor: no wheel";
