@@ -43,15 +43,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FMOD_CREATESOUNDEXINFO info{};
     info.cbsize = sizeof(info);
     info.length = static_cast<unsigned int>(size);
-    FMOD::Sound* sound = nullptr;
-    if (g_System->createSound(reinterpret_cast<const char*>(data), FMOD_OPENMEMORY | FMOD_LOOP_NORMAL, &info, &sound) ==
-        FMOD_OK)
+    // Decoded whole, kept compressed and decoded as it plays, and streamed: each played, the
+    // streamed ones also sought (the stream thread re-positions their decoders) and looped.
+    for (FMOD_MODE kind : {FMOD_CREATESAMPLE, FMOD_CREATECOMPRESSEDSAMPLE, FMOD_CREATESTREAM})
     {
+        FMOD::Sound* sound = nullptr;
+        if (g_System->createSound(reinterpret_cast<const char*>(data), FMOD_OPENMEMORY | FMOD_LOOP_NORMAL | kind, &info,
+                                  &sound) != FMOD_OK)
+            continue;
         FMOD::Channel* channel = nullptr;
         if (g_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel) == FMOD_OK)
         {
             channel->setFrequency(static_cast<float>(size % 200000));
             g_System->mixBlocks(2);
+            if (kind != FMOD_CREATESAMPLE)
+            {
+                unsigned int length = 0;
+                sound->getLength(&length, FMOD_TIMEUNIT_PCM);
+                channel->setPosition(length > 1 ? static_cast<unsigned int>(size % length) : 0, FMOD_TIMEUNIT_PCM);
+                sound->setLoopPoints(0, FMOD_TIMEUNIT_PCM, length > 2 ? length / 2 : 0, FMOD_TIMEUNIT_PCM);
+                g_System->mixBlocks(2);
+            }
         }
         sound->release();
     }

@@ -1,6 +1,9 @@
 // The system, its objects and the mixer. Objects are the public classes' derived records; a
 // public pointer is turned back into its record with a static_cast. Every entry takes the
 // system's lock (recursive: the callbacks it runs may call back in).
+#include "Platform/FMOD/Internal/Decoder.h"
+#include "Platform/FMOD/Internal/SoundOpen.h"
+#include "Platform/FMOD/Internal/Stream.h"
 #include "Platform/FMOD/fmod.h"
 
 #include <SDL.h>
@@ -95,21 +98,41 @@ struct DSPImpl : DSP
     bool isHead = false;
 };
 
+using Opening::SoundKind;
+struct ChannelImpl;
+struct SoundImpl;
+
+// A non-blocking sound's load on the loader thread: the sound it is for (cleared, under the
+// system's lock, when the sound goes first) and whether its work may stop.
+struct LoadTicket
+{
+    std::atomic<bool> cancelled{false};
+    SoundImpl* sound = nullptr;
+};
+
 struct SoundImpl : Sound
 {
     SystemImpl* system = nullptr;
     FMOD_MODE mode = 0;
-    DecodedPCM pcm;
+    SoundKind kind = SoundKind::Sample;
+    DecodedPCM pcm; // a sample's frames; the format of every kind
+    // The length of a compressed sample or a stream; unknown for an endless stream or data that
+    // does not say.
+    std::uint64_t lengthFrames = 0;
+    bool lengthKnown = true;
+    // Weights of each source channel in the left and the right (sources of more than two channels).
+    std::vector<float> downmixLeft, downmixRight;
+    Decoding::SharedBytes encoded;             // a compressed sample's data as stored
+    std::shared_ptr<Streaming::Stream> stream; // a stream's ring
+    ChannelImpl* streamChannel = nullptr;      // the voice that plays the stream
     FMOD_OPENSTATE openState = FMOD_OPENSTATE_READY;
-    std::vector<unsigned char> pendingBytes; // a non-blocking sound's source, decoded at the next update
-    FMOD_SOUND_TYPE pendingHint = FMOD_SOUND_TYPE_UNKNOWN;
+    std::shared_ptr<LoadTicket> load;
     unsigned int loopStart = 0;
     unsigned int loopEnd = 0; // inclusive
-    void* userData = nullptr;
-    // An endless user stream: its samples are asked for as the mix needs them, not at creation.
-    FMOD_SOUND_PCMREADCALLBACK liveRead = nullptr;
-    unsigned int liveBytesPerSample = 2;
-    unsigned int frames() const { return static_cast<unsigned int>(pcm.frames()); }
+    bool loopPointsSet = false;
+    // Read without the system's lock: the host's stream callbacks ask for it on the stream thread.
+    std::atomic<void*> userData{nullptr};
+    std::uint64_t frames() const { return kind == SoundKind::Sample ? pcm.frames() : lengthFrames; }
 };
 
 struct GroupImpl;
@@ -137,6 +160,12 @@ struct ChannelImpl : Channel
     float minDistance = 1, maxDistance = 10000, panLevel = 1, spread = 0, doppler = 1;
     float coneInside = 360, coneOutside = 360, coneVolume = 1;
     void* userData = nullptr;
+    // A streamed voice: the stream (its sound's, or its own for a compressed sample), the frames of
+    // it at hand (position counts from the first of them) and where those frames lie in the source.
+    std::shared_ptr<Streaming::Stream> stream;
+    bool ownsStream = false;
+    std::vector<float> window;
+    std::vector<Streaming::Segment> segments;
 };
 
 struct GroupImpl : ChannelGroup
@@ -235,8 +264,16 @@ struct SystemImpl : System
     std::vector<float> channelBlock;
     std::vector<float> effectScratch;
     std::vector<ChannelImpl*> playingChannels;
+    // Streams decode on their own thread; non-blocking sounds open on the loader's.
+    Streaming::StreamThread streamThread;
+    Streaming::JobThread loader;
 
     int outChannels() const { return ChannelsOfSpeakerMode(speakerMode); }
+    // The outputs stepped by the host may wait for a stream; the real-time ones never do.
+    bool realTime() const
+    {
+        return activeOutput != FMOD_OUTPUTTYPE_NOSOUND_NRT && activeOutput != FMOD_OUTPUTTYPE_WAVWRITER_NRT;
+    }
 };
 
 namespace
@@ -282,10 +319,95 @@ bool GroupPaused(const GroupImpl* group)
     return false;
 }
 
-void Gains3D(SystemImpl* sys, ChannelImpl* ch, float& gain, float& pan)
+float LeftOfPan(float pan)
 {
+    return pan <= 0 ? 1.0f : 1.0f - pan;
+}
+
+float RightOfPan(float pan)
+{
+    return pan >= 0 ? 1.0f : 1.0f + pan;
+}
+
+float Dot(const FMOD_VECTOR& a, const FMOD_VECTOR& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// How much of a voice reaches the listener through its cone: all of it while the listener is
+// within the inside angle around the cone's direction, the outside volume beyond the outside
+// angle, linearly between. Angles are the cone's full widths in degrees.
+float ConeGain(const ChannelImpl* ch, const FMOD_VECTOR& toVoice, float distance)
+{
+    const float inside = std::clamp(ch->coneInside, 0.0f, 360.0f);
+    const float outside = std::clamp(std::max(ch->coneOutside, inside), 0.0f, 360.0f);
+    if (inside >= 360.0f || !std::isfinite(ch->coneInside) || !std::isfinite(ch->coneOutside))
+        return 1.0f;
+    const float length = std::sqrt(Dot(ch->cone, ch->cone));
+    if (!(length > 1e-6f) || !(distance > 1e-6f))
+        return 1.0f;
+    // The listener seen from the voice lies against the vector from the listener to the voice.
+    const float cosine = std::clamp(-Dot(ch->cone, toVoice) / (length * distance), -1.0f, 1.0f);
+    const float angle = 2.0f * std::acos(cosine) * 180.0f / static_cast<float>(M_PI);
+    const float outsideVolume = std::clamp(std::isfinite(ch->coneVolume) ? ch->coneVolume : 1.0f, 0.0f, 1.0f);
+    if (angle <= inside)
+        return 1.0f;
+    if (angle >= outside)
+        return outsideVolume;
+    const float t = (angle - inside) / (outside - inside);
+    return 1.0f + t * (outsideVolume - 1.0f);
+}
+
+// The pitch the motion of a voice and of the listener gives: the Doppler shift along the line
+// between them at a speed of sound of 340 metres a second (in the system's distance units), each
+// speed scaled by the system's Doppler scale and the voice's Doppler level.
+float DopplerPitch(const SystemImpl* sys, const ChannelImpl* ch, const FMOD_VECTOR& toVoice, float distance)
+{
+    const float scale = sys->dopplerScale * ch->doppler;
+    const bool moving = Dot(ch->vel, ch->vel) > 0.0f || Dot(sys->listenerVel, sys->listenerVel) > 0.0f;
+    if (!moving || !(scale > 0.0f) || !(distance > 1e-6f))
+        return 1.0f;
+    const float speedOfSound = 340.0f * (sys->distanceFactor > 0.0f ? sys->distanceFactor : 1.0f);
+    const float voiceAway = scale * Dot(ch->vel, toVoice) / distance;
+    const float listenerTowards = scale * Dot(sys->listenerVel, toVoice) / distance;
+    const float ratio =
+        std::max(speedOfSound + listenerTowards, 0.0f) / std::max(speedOfSound + voiceAway, 0.01f * speedOfSound);
+    return std::isfinite(ratio) ? std::min(ratio, 8.0f) : 1.0f;
+}
+
+// The pitch a voice's motion gives it (1 for a voice that is not 3D).
+float PitchOf(SystemImpl* sys, ChannelImpl* ch)
+{
+    if (!((ch->mode | ch->sound->mode) & FMOD_3D))
+        return 1.0f;
     FMOD_VECTOR d{ch->pos.x - sys->listenerPos.x, ch->pos.y - sys->listenerPos.y, ch->pos.z - sys->listenerPos.z};
-    float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    return DopplerPitch(sys, ch, d, std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
+}
+
+// Where a voice sounds: the gains of its source's left (or only) channel and of its right channel
+// to the left and right outputs, and the pitch its motion gives. A mono source feeds the left
+// output through fromLeft[0] and the right through fromRight[1].
+struct VoiceGains
+{
+    float fromLeft[2] = {0, 0};
+    float fromRight[2] = {0, 0};
+    bool crossed = false; // a source side reaches the other output
+    float pitch = 1.0f;
+};
+
+VoiceGains GainsOf(SystemImpl* sys, ChannelImpl* ch, int srcChannels)
+{
+    VoiceGains g;
+    float gain = ch->mute ? 0.0f : ch->volume;
+    const float pan2D = std::clamp(ch->pan, -1.0f, 1.0f);
+    if (!((ch->mode | ch->sound->mode) & FMOD_3D))
+    {
+        g.fromLeft[0] = gain * LeftOfPan(pan2D);
+        g.fromRight[1] = gain * RightOfPan(pan2D);
+        return g;
+    }
+    FMOD_VECTOR d{ch->pos.x - sys->listenerPos.x, ch->pos.y - sys->listenerPos.y, ch->pos.z - sys->listenerPos.z};
+    const float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     float attenuation;
     if (sys->rolloffCallback)
         attenuation = sys->rolloffCallback(ch, distance);
@@ -294,80 +416,200 @@ void Gains3D(SystemImpl* sys, ChannelImpl* ch, float& gain, float& pan)
         float clamped = std::min(std::max(distance, ch->minDistance), ch->maxDistance);
         attenuation = ch->minDistance / (ch->minDistance + sys->rolloffScale * (clamped - ch->minDistance));
     }
+    attenuation *= ConeGain(ch, d, distance);
+    g.pitch = DopplerPitch(sys, ch, d, distance);
     // The listener's right is up x forward (left-handed, x to the right).
     const FMOD_VECTOR& f = sys->listenerForward;
     const FMOD_VECTOR& u = sys->listenerUp;
     FMOD_VECTOR right{u.y * f.z - u.z * f.y, u.z * f.x - u.x * f.z, u.x * f.y - u.y * f.x};
-    float side = distance > 1e-6f ? (d.x * right.x + d.y * right.y + d.z * right.z) / distance : 0.0f;
+    const float side = distance > 1e-6f ? Dot(d, right) / distance : 0.0f;
     gain *= 1.0f + ch->panLevel * (attenuation - 1.0f);
-    pan = (1.0f - ch->panLevel) * pan + ch->panLevel * side;
+    if (srcChannels < 2)
+    {
+        const float pan = std::clamp((1.0f - ch->panLevel) * pan2D + ch->panLevel * side, -1.0f, 1.0f);
+        g.fromLeft[0] = gain * LeftOfPan(pan);
+        g.fromRight[1] = gain * RightOfPan(pan);
+        return g;
+    }
+    // A source of two sides sounds from two places around its direction, the spread (degrees)
+    // apart: at 0 from one point, at 180 across the listener, at 360 swapped. Each side is panned
+    // as a mono source of half its level would be.
+    const float front = distance > 1e-6f ? Dot(d, f) / distance : 0.0f;
+    const float across = std::min(std::sqrt(side * side + front * front), 1.0f);
+    const float azimuth = std::atan2(side, front);
+    const float half =
+        std::clamp(std::isfinite(ch->spread) ? ch->spread : 0.0f, 0.0f, 360.0f) * static_cast<float>(M_PI) / 360.0f;
+    const float panL = std::clamp(across * std::sin(azimuth - half), -1.0f, 1.0f);
+    const float panR = std::clamp(across * std::sin(azimuth + half), -1.0f, 1.0f);
+    const float flat = 1.0f - ch->panLevel;
+    const float placed = 0.5f * ch->panLevel;
+    g.fromLeft[0] = gain * (flat * LeftOfPan(pan2D) + placed * LeftOfPan(panL));
+    g.fromLeft[1] = gain * placed * RightOfPan(panL);
+    g.fromRight[0] = gain * placed * LeftOfPan(panR);
+    g.fromRight[1] = gain * (flat * RightOfPan(pan2D) + placed * RightOfPan(panR));
+    g.crossed = ch->panLevel != 0.0f;
+    return g;
 }
 
-// Keeps an endless user stream's window filled for the block: the frames played are dropped and
-// the frames the block needs are read; a read that is not ready gives silence.
-void FillLiveStream(SystemImpl* sys, ChannelImpl* ch, unsigned int frames)
+// The usual down-mix of a source of more than two channels to its left and right: the fronts as
+// they are, the centre and the surrounds at -3 dB to their sides (a centre to both), the rear centre
+// at -6 dB to both, the low frequencies left out.
+void DownmixWeights(const std::vector<Decoding::Speaker>& speakers, std::vector<float>& left, std::vector<float>& right)
 {
-    SoundImpl* sound = ch->sound;
-    const std::size_t channels = static_cast<std::size_t>(std::max(sound->pcm.channels, 1));
-    std::vector<float>& pcm = sound->pcm.samples;
-    const std::size_t consumed = std::min<std::size_t>(static_cast<std::size_t>(ch->position), sound->frames());
-    pcm.erase(pcm.begin(), pcm.begin() + static_cast<std::ptrdiff_t>(consumed * channels));
-    ch->position -= static_cast<double>(consumed);
-    const double step = ch->frequency / sys->rate;
-    const std::size_t needed = static_cast<std::size_t>(std::ceil(ch->position + frames * step)) + 2;
-    const std::size_t have = sound->frames();
-    if (have < needed)
-    {
-        const std::size_t samples = (needed - have) * channels;
-        const unsigned int bps = sound->liveBytesPerSample;
-        std::vector<unsigned char> bytes(samples * bps, 0);
-        if (sound->liveRead(sound, bytes.data(), static_cast<unsigned int>(bytes.size())) != FMOD_OK)
-            std::fill(bytes.begin(), bytes.end(), 0);
-        for (std::size_t i = 0; i < samples; ++i)
+    using S = Decoding::Speaker;
+    left.assign(speakers.size(), 0.0f);
+    right.assign(speakers.size(), 0.0f);
+    const float kHalfPower = 0.70710678f;
+    for (std::size_t i = 0; i < speakers.size(); ++i)
+        switch (speakers[i])
         {
-            if (bps == 4)
-            {
-                float value;
-                std::memcpy(&value, bytes.data() + i * 4, 4);
-                pcm.push_back(value);
-            }
-            else
-            {
-                std::int16_t value;
-                std::memcpy(&value, bytes.data() + i * 2, 2);
-                pcm.push_back(static_cast<float>(value) / 32768.0f);
-            }
+            case S::FrontLeft: left[i] = 1.0f; break;
+            case S::FrontRight: right[i] = 1.0f; break;
+            case S::FrontCenter:
+            case S::Mono: left[i] = right[i] = kHalfPower; break;
+            case S::BackLeft:
+            case S::SideLeft: left[i] = kHalfPower; break;
+            case S::BackRight:
+            case S::SideRight: right[i] = kHalfPower; break;
+            case S::BackCenter: left[i] = right[i] = 0.5f; break;
+            case S::LowFrequency: break;
+        }
+}
+
+// The source's frame as its left and right.
+inline void SidesOf(const SoundImpl* sound, const float* frame, int channels, float& l, float& r)
+{
+    if (channels == 1)
+        l = r = frame[0];
+    else if (channels == 2 || sound->downmixLeft.size() != static_cast<std::size_t>(channels))
+    {
+        l = frame[0];
+        r = frame[1];
+    }
+    else
+    {
+        l = r = 0.0f;
+        for (int c = 0; c < channels; ++c)
+        {
+            l += frame[c] * sound->downmixLeft[static_cast<std::size_t>(c)];
+            r += frame[c] * sound->downmixRight[static_cast<std::size_t>(c)];
         }
     }
-    sound->loopEnd = sound->frames() ? sound->frames() - 1 : 0;
+}
+
+inline void MixSides(const VoiceGains& g, float l, float r, float* frame, int outChannels)
+{
+    const float toLeft = l * g.fromLeft[0] + r * g.fromRight[0];
+    const float toRight = l * g.fromLeft[1] + r * g.fromRight[1];
+    if (outChannels == 1)
+        frame[0] += 0.5f * (toLeft + toRight);
+    else
+    {
+        frame[0] += toLeft;
+        frame[1] += toRight;
+    }
+}
+
+// Drops the first `frames` frames of a window's runs.
+void DropSegments(std::vector<Streaming::Segment>& segments, std::size_t frames)
+{
+    std::size_t gone = 0;
+    while (gone < segments.size() && frames >= segments[gone].frames)
+        frames -= segments[gone++].frames;
+    segments.erase(segments.begin(), segments.begin() + static_cast<std::ptrdiff_t>(gone));
+    if (!segments.empty() && frames > 0)
+    {
+        segments.front().frames -= frames;
+        segments.front().source += frames;
+    }
+}
+
+// The source frame a streamed voice is at.
+std::uint64_t StreamPosition(const ChannelImpl* ch)
+{
+    const auto index = static_cast<std::size_t>(ch->position);
+    std::size_t at = 0;
+    for (const Streaming::Segment& segment : ch->segments)
+    {
+        if (index < at + segment.frames)
+            return segment.source + (index - at);
+        at += segment.frames;
+    }
+    return ch->stream->NextFrame() + (index - at);
+}
+
+// How many frames a streamed voice's window lacks for a block, once the frames it played are dropped.
+std::size_t WindowShortfall(const ChannelImpl* ch, unsigned int frames, double step)
+{
+    const auto channels = static_cast<std::size_t>(ch->stream->Channels());
+    const std::size_t have = ch->window.size() / channels;
+    const std::size_t consumed = std::min(static_cast<std::size_t>(ch->position), have);
+    const double position = ch->position - static_cast<double>(consumed);
+    const std::size_t needed = static_cast<std::size_t>(std::ceil(position + frames * step)) + 2;
+    return needed > have - consumed ? needed - (have - consumed) : 0;
+}
+
+// Keeps a streamed voice's window filled for the block: the frames played are dropped and the
+// frames the block needs are pulled from what the stream's ring holds. (An output the host steps
+// waits for the stream thread before each block, outside the lock: see System::mixBlocks.)
+void FillWindow(ChannelImpl* ch, unsigned int frames, double step)
+{
+    const auto channels = static_cast<std::size_t>(ch->stream->Channels());
+    const std::size_t shortfall = WindowShortfall(ch, frames, step);
+    std::vector<float>& window = ch->window;
+    const std::size_t consumed = std::min(static_cast<std::size_t>(ch->position), window.size() / channels);
+    if (consumed > 0)
+    {
+        window.erase(window.begin(), window.begin() + static_cast<std::ptrdiff_t>(consumed * channels));
+        ch->position -= static_cast<double>(consumed);
+        DropSegments(ch->segments, consumed);
+    }
+    if (shortfall == 0)
+        return;
+    const std::size_t have = window.size() / channels;
+    window.resize((have + shortfall) * channels);
+    const std::size_t got = ch->stream->Pull(window.data() + have * channels, shortfall, ch->segments);
+    window.resize((have + got) * channels);
 }
 
 // Mixes the channel into `out` (frames x outChannels) from the block's first clock `start`.
 void MixChannel(SystemImpl* sys, ChannelImpl* ch, float* out, unsigned int frames, std::uint64_t start, bool audible)
 {
     SoundImpl* sound = ch->sound;
-    if (sound->liveRead)
-        FillLiveStream(sys, ch, frames);
-    const unsigned int length = sound->frames();
     const int srcChannels = sound->pcm.channels;
     const int outChannels = sys->outChannels();
+    const VoiceGains gains = GainsOf(sys, ch, srcChannels);
+    const double step = ch->frequency * gains.pitch / sys->rate;
+    // What the voice reads: a sample's frames, or the streamed frames at hand, which hold loops
+    // already unrolled and may run out before the stream ends (it starves, and goes on later).
+    const float* src;
+    unsigned int length;
+    bool loop;
+    bool more = false;
+    if (ch->stream)
+    {
+        FillWindow(ch, frames, step);
+        src = ch->window.data();
+        length = static_cast<unsigned int>(ch->window.size() / static_cast<std::size_t>(std::max(srcChannels, 1)));
+        loop = false;
+        more = !ch->stream->Ended();
+    }
+    else
+    {
+        src = sound->pcm.samples.data();
+        length = static_cast<unsigned int>(sound->frames());
+        loop = ((ch->mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_OFF)) ? ch->mode : sound->mode) & FMOD_LOOP_NORMAL;
+    }
     if (length == 0 || srcChannels <= 0)
     {
-        ch->ended = true;
+        if (!more)
+            ch->ended = true;
         return;
     }
-    float gain = ch->mute ? 0.0f : ch->volume;
-    float pan = std::clamp(ch->pan, -1.0f, 1.0f);
-    if ((ch->mode | sound->mode) & FMOD_3D)
-        Gains3D(sys, ch, gain, pan);
-    pan = std::clamp(pan, -1.0f, 1.0f);
-    const float left = gain * (pan <= 0 ? 1.0f : 1.0f - pan);
-    const float right = gain * (pan >= 0 ? 1.0f : 1.0f + pan);
-    const bool loop = ((ch->mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_OFF)) ? ch->mode : sound->mode) & FMOD_LOOP_NORMAL;
-    const double loopStart = std::min(sound->loopStart, length - 1);
-    const double loopEnd = std::min(sound->loopEnd, length - 1) + 1.0;
-    const double step = ch->frequency / sys->rate;
-    const float* src = sound->pcm.samples.data();
+    const float left = gains.fromLeft[0];
+    const float right = gains.fromRight[1];
+    const double loopStart = loop ? std::min(sound->loopStart, length - 1) : 0.0;
+    const double loopEnd = loop ? std::min(sound->loopEnd, length - 1) + 1.0 : length;
     unsigned int first = 0;
     if (ch->delay[FMOD_DELAYTYPE_DSPCLOCK_START] > start)
         first = static_cast<unsigned int>(
@@ -389,7 +631,8 @@ void MixChannel(SystemImpl* sys, ChannelImpl* ch, float* out, unsigned int frame
             {
                 if (!loop)
                 {
-                    ch->ended = true;
+                    if (!more)
+                        ch->ended = true;
                     break;
                 }
                 pos = loopFrom + (pos - end) % (end - loopFrom);
@@ -405,7 +648,7 @@ void MixChannel(SystemImpl* sys, ChannelImpl* ch, float* out, unsigned int frame
                         o[2 * k] += a[k] * left;
                         o[2 * k + 1] += a[k] * right;
                     }
-                else if (srcChannels == 2 && outChannels == 2)
+                else if (srcChannels == 2 && outChannels == 2 && !gains.crossed)
                     for (std::size_t k = 0; k < run; ++k)
                     {
                         o[2 * k] += a[2 * k] * left;
@@ -414,16 +657,9 @@ void MixChannel(SystemImpl* sys, ChannelImpl* ch, float* out, unsigned int frame
                 else
                     for (std::size_t k = 0; k < run; ++k)
                     {
-                        const float l = a[k * srcChannels];
-                        const float r = srcChannels > 1 ? a[k * srcChannels + 1] : l;
-                        float* frame = o + k * outChannels;
-                        if (outChannels == 1)
-                            frame[0] += 0.5f * (l * left + r * right);
-                        else
-                        {
-                            frame[0] += l * left;
-                            frame[1] += r * right;
-                        }
+                        float l, r;
+                        SidesOf(sound, a + k * srcChannels, srcChannels, l, r);
+                        MixSides(gains, l, r, o + k * outChannels, outChannels);
                     }
             }
             pos += run;
@@ -434,7 +670,6 @@ void MixChannel(SystemImpl* sys, ChannelImpl* ch, float* out, unsigned int frame
             ch->ended = true;
         return;
     }
-    const bool integral = false;
     for (unsigned int i = first; i < last; ++i)
     {
         double p = ch->position;
@@ -442,38 +677,22 @@ void MixChannel(SystemImpl* sys, ChannelImpl* ch, float* out, unsigned int frame
         {
             if (!loop)
             {
-                ch->ended = true;
+                if (!more)
+                    ch->ended = true;
                 break;
             }
             p = loopStart + std::fmod(p - loopStart, loopEnd - loopStart);
         }
         std::size_t index = static_cast<std::size_t>(p);
-        float l, r;
-        if (integral)
-        {
-            l = src[index * srcChannels];
-            r = srcChannels > 1 ? src[index * srcChannels + 1] : l;
-        }
-        else
-        {
-            double frac = p - static_cast<double>(index);
-            std::size_t next = index + 1 < length ? index + 1 : (loop ? static_cast<std::size_t>(loopStart) : index);
-            const float* a = src + index * srcChannels;
-            const float* b = src + next * srcChannels;
-            l = static_cast<float>(a[0] + (b[0] - a[0]) * frac);
-            r = srcChannels > 1 ? static_cast<float>(a[1] + (b[1] - a[1]) * frac) : l;
-        }
+        double frac = p - static_cast<double>(index);
+        std::size_t next = index + 1 < length ? index + 1 : (loop ? static_cast<std::size_t>(loopStart) : index);
+        float la, ra, lb, rb;
+        SidesOf(sound, src + index * srcChannels, srcChannels, la, ra);
+        SidesOf(sound, src + next * srcChannels, srcChannels, lb, rb);
+        const float l = static_cast<float>(la + (lb - la) * frac);
+        const float r = static_cast<float>(ra + (rb - ra) * frac);
         if (audible)
-        {
-            float* o = out + static_cast<std::size_t>(i) * outChannels;
-            if (outChannels == 1)
-                o[0] += 0.5f * (l * left + r * right);
-            else
-            {
-                o[0] += l * left;
-                o[1] += r * right;
-            }
-        }
+            MixSides(gains, l, r, out + static_cast<std::size_t>(i) * outChannels, outChannels);
         ch->position = p + step;
     }
     if (endClock && endClock <= start + frames)
@@ -896,112 +1115,97 @@ void DestroyGroup(SystemImpl* sys, GroupImpl* group)
     delete group;
 }
 
-FMOD_RESULT ReadSource(SystemImpl* sys, const char* name, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* ex,
-                       std::vector<unsigned char>& bytes)
+// The loop a streamed voice follows: its own loop mode, else its sound's, between the sound's loop
+// points; an end at or past the last frame is the end of the data, whatever length it declared.
+void StreamLoopOf(const ChannelImpl* ch, const SoundImpl* sound, bool& loop, std::uint64_t& start, std::uint64_t& end)
 {
-    const DecodeLimits limits = GetDecodeLimits();
-    if (mode & FMOD_OPENMEMORY)
-    {
-        if (!ex || ex->length == 0)
-            return FMOD_ERR_INVALID_PARAM;
-        if (ex->length > limits.maxSourceBytes)
-            return FMOD_ERR_FORMAT;
-        const auto* data = reinterpret_cast<const unsigned char*>(name) + ex->fileoffset;
-        bytes.assign(data, data + ex->length);
-        return FMOD_OK;
-    }
-    const unsigned int offset = ex ? ex->fileoffset : 0;
-    const unsigned int wanted = ex ? ex->length : 0;
-    // A sound's own file callbacks come before the system's.
-    FMOD_FILE_OPENCALLBACK fileOpen = sys->fileOpen;
-    FMOD_FILE_CLOSECALLBACK fileClose = sys->fileClose;
-    FMOD_FILE_READCALLBACK fileRead = sys->fileRead;
-    FMOD_FILE_SEEKCALLBACK fileSeek = sys->fileSeek;
-    if (ex && ex->useropen && ex->userclose && ex->userread)
-    {
-        fileOpen = reinterpret_cast<FMOD_FILE_OPENCALLBACK>(ex->useropen);
-        fileClose = reinterpret_cast<FMOD_FILE_CLOSECALLBACK>(ex->userclose);
-        fileRead = reinterpret_cast<FMOD_FILE_READCALLBACK>(ex->userread);
-        fileSeek = reinterpret_cast<FMOD_FILE_SEEKCALLBACK>(ex->userseek);
-    }
-    if (fileOpen && fileRead && fileClose)
-    {
-        unsigned int size = 0;
-        void* handle = nullptr;
-        void* user = ex ? ex->userdata : nullptr;
-        FMOD_RESULT r = fileOpen(name, 0, &size, &handle, &user);
-        if (r != FMOD_OK)
-            return r;
-        if (offset > size)
-        {
-            fileClose(handle, user);
-            return FMOD_ERR_FILE_BAD;
-        }
-        unsigned int length = wanted ? std::min(wanted, size - offset) : size - offset;
-        if (length > limits.maxSourceBytes)
-        {
-            fileClose(handle, user);
-            return FMOD_ERR_FORMAT;
-        }
-        if (offset && fileSeek && (r = fileSeek(handle, offset, user)) != FMOD_OK)
-        {
-            fileClose(handle, user);
-            return r;
-        }
-        // The size a callback gives may be a claim (a download's total estimated from a length header):
-        // the bytes grow by what each read delivers, never by the claim at once.
-        const unsigned int kBlock = 64u << 10;
-        std::size_t total = 0;
-        while (total < length)
-        {
-            const unsigned int want = std::min<unsigned int>(kBlock, static_cast<unsigned int>(length - total));
-            bytes.resize(total + want);
-            unsigned int got = 0;
-            r = fileRead(handle, bytes.data() + total, want, &got, user);
-            if (r != FMOD_OK && r != FMOD_ERR_FILE_EOF)
-            {
-                fileClose(handle, user);
-                bytes.clear();
-                return r;
-            }
-            total += std::min(got, want);
-            if (r == FMOD_ERR_FILE_EOF || got < want)
-                break;
-        }
-        fileClose(handle, user);
-        bytes.resize(total);
-        return FMOD_OK;
-    }
-    FILE* f = std::fopen(name, "rb");
-    if (!f)
-        return FMOD_ERR_FILE_NOTFOUND;
-    std::fseek(f, 0, SEEK_END);
-    long size = std::ftell(f);
-    if (size < 0 || static_cast<unsigned long>(size) < offset)
-    {
-        std::fclose(f);
-        return FMOD_ERR_FILE_BAD;
-    }
-    std::uint64_t length = wanted ? std::min<std::uint64_t>(wanted, size - offset) : size - offset;
-    if (length > limits.maxSourceBytes)
-    {
-        std::fclose(f);
-        return FMOD_ERR_FORMAT;
-    }
-    std::fseek(f, static_cast<long>(offset), SEEK_SET);
-    bytes.resize(length);
-    bytes.resize(std::fread(bytes.data(), 1, length, f));
-    std::fclose(f);
-    return FMOD_OK;
+    const FMOD_MODE mode = ch && (ch->mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_OFF)) ? ch->mode : sound->mode;
+    loop = (mode & FMOD_LOOP_NORMAL) != 0;
+    start = sound->loopStart;
+    end = sound->loopEnd;
+    if (!sound->lengthKnown || (sound->lengthFrames > 0 && end + 1 >= sound->lengthFrames))
+        end = Streaming::Stream::kDataEnd;
+    if (end != Streaming::Stream::kDataEnd && start > end)
+        start = end;
 }
 
-FMOD_RESULT FinishSound(SoundImpl* sound, const std::vector<unsigned char>& bytes, FMOD_SOUND_TYPE hint)
+// A streamed voice follows a changed loop at once: its ring is refilled from where it plays.
+void FollowLoop(ChannelImpl* ch)
 {
-    FMOD_RESULT r = DecodeMemory(bytes.data(), bytes.size(), hint, sound->pcm);
-    if (r != FMOD_OK)
-        return r;
-    sound->loopStart = 0;
-    sound->loopEnd = sound->frames() ? sound->frames() - 1 : 0;
+    if (!ch->stream)
+        return;
+    bool loop = false;
+    std::uint64_t start = 0, end = 0;
+    StreamLoopOf(ch, ch->sound, loop, start, end);
+    if (ch->stream->LoopIs(loop, start, end))
+        return;
+    const std::uint64_t at = StreamPosition(ch);
+    ch->stream->SetLoop(loop, start, end);
+    ch->stream->Seek(at);
+    ch->window.clear();
+    ch->segments.clear();
+    ch->position -= std::floor(ch->position);
+}
+
+// A voice lets go of its stream when it leaves use: its own goes with it, its sound's stays.
+void ReleaseVoice(SystemImpl* sys, ChannelImpl* ch)
+{
+    if (ch->stream && ch->ownsStream)
+        sys->streamThread.Remove(ch->stream);
+    if (ch->sound && ch->sound->streamChannel == ch)
+        ch->sound->streamChannel = nullptr;
+    ch->stream.reset();
+    ch->ownsStream = false;
+    ch->window.clear();
+    ch->segments.clear();
+}
+
+// A voice whose sound is gone, or which the host stops, ends and says so now.
+void EndVoiceNow(SystemImpl* sys, ChannelImpl* ch)
+{
+    ch->ended = true;
+    if (FMOD_CHANNEL_CALLBACK callback = ch->callback)
+        callback(ch, FMOD_CHANNEL_CALLBACKTYPE_END, nullptr, nullptr);
+    ReleaseVoice(sys, ch);
+    ch->inUse = false;
+    --sys->channelsInUse;
+}
+
+// What an opening gave becomes the sound's (under the system's lock).
+FMOD_RESULT InstallSound(SystemImpl* sys, SoundImpl* sound, Opening::OpenedSound opened)
+{
+    if (opened.result != FMOD_OK)
+        return opened.result;
+    sound->pcm = std::move(opened.pcm);
+    sound->lengthFrames = sound->kind == SoundKind::Sample ? 0 : opened.frames;
+    sound->lengthKnown = opened.framesKnown;
+    if (sound->pcm.channels > 2)
+        DownmixWeights(opened.speakers.size() == static_cast<std::size_t>(sound->pcm.channels)
+                           ? opened.speakers
+                           : Decoding::DefaultSpeakers(sound->pcm.channels, sound->pcm.type),
+                       sound->downmixLeft, sound->downmixRight);
+    // Loop points set while the sound was opening stand.
+    if (!sound->loopPointsSet)
+    {
+        const std::uint64_t frames = sound->frames();
+        sound->loopStart = 0;
+        sound->loopEnd = !sound->lengthKnown
+                             ? 0xFFFFFFFFu
+                             : static_cast<unsigned int>(std::min<std::uint64_t>(frames ? frames - 1 : 0, 0xFFFFFFFFu));
+    }
+    if (sound->kind == SoundKind::Compressed)
+        sound->encoded = std::move(opened.encoded);
+    else if (sound->kind == SoundKind::Stream)
+    {
+        sound->stream = std::make_shared<Streaming::Stream>(Streaming::DecoderFeed(std::move(opened.decoder)),
+                                                            sound->pcm.channels, 4096, 8);
+        bool loop = false;
+        std::uint64_t start = 0, end = 0;
+        StreamLoopOf(nullptr, sound, loop, start, end);
+        sound->stream->SetLoop(loop, start, end);
+        // Its first blocks are decoded at once, ready for the first play.
+        sys->streamThread.Add(sound->stream);
+    }
     return FMOD_OK;
 }
 }
@@ -1445,7 +1649,11 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS, void* extradriverdata)
     FMOD_FAULT("System::init");
     auto* s = Impl(this);
     const FMOD_RESULT result = InitSystemLocked(s, maxchannels, extradriverdata);
-    if (result == FMOD_OK && s->sdlDevice)
+    if (result != FMOD_OK)
+        return result;
+    s->streamThread.Start();
+    s->loader.Start();
+    if (s->sdlDevice)
         SDL_PauseAudioDevice(s->sdlDevice, 0);
     return result;
 }
@@ -1457,8 +1665,13 @@ FMOD_RESULT System::close()
         Lock lock(s->mutex);
         if (!s->initialized)
             return FMOD_OK;
+        // Loads still running stop at their next block.
+        for (SoundImpl* sound : s->sounds)
+            if (sound->load)
+                sound->load->cancelled = true;
     }
-    // The output's thread takes the lock to mix: stop it outside the lock.
+    // The output's thread, the loader (which hands its sounds over under the lock) and the stream
+    // thread stop outside the lock.
     if (s->timer.joinable())
     {
         s->timerRun = false;
@@ -1466,19 +1679,13 @@ FMOD_RESULT System::close()
     }
     // SDL's thread calls the mixer under SDL's device lock: the device closes outside the mixer's.
     StopOutput(s);
+    s->loader.Stop();
+    s->streamThread.Stop();
     Lock lock(s->mutex);
     // Every channel still in use ends, and says so, so that its owner lets go of it.
     for (auto& channel : s->channels)
-    {
-        ChannelImpl* ch = channel.get();
-        if (!ch->inUse)
-            continue;
-        ch->ended = true;
-        if (FMOD_CHANNEL_CALLBACK callback = ch->callback)
-            callback(ch, FMOD_CHANNEL_CALLBACKTYPE_END, nullptr, nullptr);
-        ch->inUse = false;
-        --s->channelsInUse;
-    }
+        if (channel->inUse)
+            EndVoiceNow(s, channel.get());
     for (SoundImpl* sound : std::vector<SoundImpl*>(s->sounds))
         sound->release();
     while (!s->groups.empty())
@@ -1503,25 +1710,13 @@ FMOD_RESULT System::update()
     Lock lock(s->mutex);
     if (!s->initialized)
         return FMOD_ERR_UNINITIALIZED;
-    for (SoundImpl* sound : s->sounds)
-        if (sound->openState == FMOD_OPENSTATE_LOADING)
-        {
-            FMOD_RESULT r = FinishSound(sound, sound->pendingBytes, sound->pendingHint);
-            sound->pendingBytes.clear();
-            sound->pendingBytes.shrink_to_fit();
-            sound->openState = r == FMOD_OK ? FMOD_OPENSTATE_READY : FMOD_OPENSTATE_ERROR;
-        }
+    // Non-blocking sounds open on the loader thread and are handed over there; nothing of theirs
+    // is done here.
     for (auto& channel : s->channels)
     {
         ChannelImpl* ch = channel.get();
         if (ch->inUse && ch->ended)
-        {
-            FMOD_CHANNEL_CALLBACK callback = ch->callback;
-            if (callback)
-                callback(ch, FMOD_CHANNEL_CALLBACKTYPE_END, nullptr, nullptr);
-            ch->inUse = false;
-            --s->channelsInUse;
-        }
+            EndVoiceNow(s, ch);
     }
     return FMOD_OK;
 }
@@ -1628,32 +1823,61 @@ FMOD_RESULT System::createSound(const char* name, FMOD_MODE mode, FMOD_CREATESOU
 {
     FMOD_FAULT("System::createSound");
     auto* s = Impl(this);
-    Lock lock(s->mutex);
     if (!out || (!name && !(mode & FMOD_OPENUSER)))
         return FMOD_ERR_INVALID_PARAM;
     *out = nullptr;
-    if (!s->initialized)
-        return FMOD_ERR_UNINITIALIZED;
+    Decoding::FileCallbacks systemCallbacks;
+    {
+        Lock lock(s->mutex);
+        if (!s->initialized)
+            return FMOD_ERR_UNINITIALIZED;
+        systemCallbacks = Decoding::FileCallbacks{s->fileOpen, s->fileClose, s->fileRead, s->fileSeek, nullptr};
+    }
+    const DecodeLimits limits = GetDecodeLimits();
     auto sound = std::make_unique<SoundImpl>();
     sound->system = s;
     sound->mode = mode;
-    const FMOD_SOUND_TYPE hint = ex ? ex->suggestedsoundtype : FMOD_SOUND_TYPE_UNKNOWN;
     if (mode & FMOD_OPENUSER)
     {
-        const DecodeLimits limits = GetDecodeLimits();
         if (!ex || ex->numchannels <= 0 || ex->numchannels > limits.maxChannels || ex->defaultfrequency <= 0 ||
             ex->defaultfrequency > limits.maxSampleRate)
             return FMOD_ERR_INVALID_PARAM;
         const unsigned int bytesPerSample = ex->format == FMOD_SOUND_FORMAT_PCMFLOAT ? 4 : 2;
-        if ((mode & FMOD_CREATESTREAM) && ex->pcmreadcallback && ex->length == 0xFFFFFFFFu)
+        sound->pcm.channels = ex->numchannels;
+        sound->pcm.sampleRate = ex->defaultfrequency;
+        sound->pcm.type = FMOD_SOUND_TYPE_USER;
+        sound->userData = ex->userdata;
+        if (ex->numchannels > 2)
+            DownmixWeights(Decoding::DefaultSpeakers(ex->numchannels, FMOD_SOUND_TYPE_USER), sound->downmixLeft,
+                           sound->downmixRight);
+        if ((mode & FMOD_CREATESTREAM) && ex->pcmreadcallback)
         {
-            // Endless: read while it plays.
-            sound->pcm.channels = ex->numchannels;
-            sound->pcm.sampleRate = ex->defaultfrequency;
-            sound->pcm.type = FMOD_SOUND_TYPE_USER;
-            sound->userData = ex->userdata;
-            sound->liveRead = reinterpret_cast<FMOD_SOUND_PCMREADCALLBACK>(ex->pcmreadcallback);
-            sound->liveBytesPerSample = bytesPerSample;
+            // Read as it plays, block by block on the stream thread; a length of ~0 never ends.
+            const bool endless = ex->length == 0xFFFFFFFFu;
+            const std::uint64_t frames = endless ? 0 : ex->length / bytesPerSample / unsigned(ex->numchannels);
+            sound->kind = SoundKind::Stream;
+            sound->lengthFrames = frames;
+            sound->lengthKnown = !endless;
+            sound->loopEnd = endless ? 0xFFFFFFFFu : static_cast<unsigned int>(frames ? frames - 1 : 0);
+            Streaming::UserFeedInfo info;
+            info.sound = sound.get();
+            info.read = reinterpret_cast<FMOD_SOUND_PCMREADCALLBACK>(ex->pcmreadcallback);
+            info.setPosition = reinterpret_cast<FMOD_SOUND_PCMSETPOSCALLBACK>(ex->pcmsetposcallback);
+            info.channels = ex->numchannels;
+            info.bytesPerSample = bytesPerSample;
+            info.frames = frames;
+            // A block is the reader's own array of 4096 samples.
+            const std::size_t blockFrames = std::max<std::size_t>(1, 4096 / static_cast<std::size_t>(ex->numchannels));
+            sound->stream =
+                std::make_shared<Streaming::Stream>(Streaming::UserFeed(info), ex->numchannels, blockFrames, 8);
+            bool loop = false;
+            std::uint64_t start = 0, end = 0;
+            StreamLoopOf(nullptr, sound.get(), loop, start, end);
+            sound->stream->SetLoop(loop, start, end);
+            Lock lock(s->mutex);
+            if (!s->initialized)
+                return FMOD_ERR_UNINITIALIZED;
+            s->streamThread.Add(sound->stream);
             s->sounds.push_back(sound.get());
             *out = sound.release();
             return FMOD_OK;
@@ -1661,54 +1885,79 @@ FMOD_RESULT System::createSound(const char* name, FMOD_MODE mode, FMOD_CREATESOU
         std::uint64_t samples = ex->length / bytesPerSample;
         if (samples > limits.maxSamples)
             return FMOD_ERR_MEMORY;
-        sound->pcm.channels = ex->numchannels;
-        sound->pcm.sampleRate = ex->defaultfrequency;
-        sound->pcm.type = FMOD_SOUND_TYPE_USER;
         sound->pcm.samples.assign(samples - samples % static_cast<unsigned>(ex->numchannels), 0.0f);
-        sound->loopEnd = sound->frames() ? sound->frames() - 1 : 0;
-        sound->userData = ex->userdata;
+        sound->loopEnd = sound->frames() ? static_cast<unsigned int>(sound->frames() - 1) : 0;
         if (ex->pcmreadcallback)
         {
-            // The samples are asked for block by block at creation, in the sound's format.
+            // A sample: its samples are asked for block by block at creation, in the sound's format.
             auto read = reinterpret_cast<FMOD_SOUND_PCMREADCALLBACK>(ex->pcmreadcallback);
             const std::size_t blockSamples = 4096;
             std::vector<unsigned char> block(blockSamples * bytesPerSample);
-            std::vector<float>& out = sound->pcm.samples;
-            for (std::size_t at = 0; at < out.size();)
+            std::vector<float>& pcm = sound->pcm.samples;
+            for (std::size_t at = 0; at < pcm.size();)
             {
-                const std::size_t count = std::min(blockSamples, out.size() - at);
+                const std::size_t count = std::min(blockSamples, pcm.size() - at);
                 std::fill(block.begin(), block.end(), 0);
                 if (read(sound.get(), block.data(), static_cast<unsigned int>(count * bytesPerSample)) != FMOD_OK)
                     break;
                 for (std::size_t i = 0; i < count; ++i)
                 {
                     if (bytesPerSample == 4)
-                        std::memcpy(&out[at + i], block.data() + i * 4, 4);
+                        std::memcpy(&pcm[at + i], block.data() + i * 4, 4);
                     else
                     {
                         std::int16_t value;
                         std::memcpy(&value, block.data() + i * 2, 2);
-                        out[at + i] = static_cast<float>(value) / 32768.0f;
+                        pcm[at + i] = static_cast<float>(value) / 32768.0f;
                     }
                 }
                 at += count;
             }
         }
+        Lock lock(s->mutex);
+        if (!s->initialized)
+            return FMOD_ERR_UNINITIALIZED;
+        s->sounds.push_back(sound.get());
+        *out = sound.release();
+        return FMOD_OK;
     }
-    else
+    Opening::OpenRequest request;
+    if (FMOD_RESULT r = Opening::MakeRequest(name, mode, ex, systemCallbacks, limits, request))
+        return r;
+    sound->kind = request.kind;
+    if (mode & FMOD_NONBLOCKING)
     {
-        std::vector<unsigned char> bytes;
-        if (FMOD_RESULT r = ReadSource(s, name, mode, ex, bytes))
-            return r;
-        if (mode & FMOD_NONBLOCKING)
-        {
-            sound->openState = FMOD_OPENSTATE_LOADING;
-            sound->pendingBytes = std::move(bytes);
-            sound->pendingHint = hint;
-        }
-        else if (FMOD_RESULT r = FinishSound(sound.get(), bytes, hint))
-            return r;
+        // Read, decoded or opened on the loader thread; the sound is handed over under the lock,
+        // and answers as loading until then.
+        sound->openState = FMOD_OPENSTATE_LOADING;
+        auto ticket = std::make_shared<LoadTicket>();
+        ticket->sound = sound.get();
+        sound->load = ticket;
+        Lock lock(s->mutex);
+        if (!s->initialized)
+            return FMOD_ERR_UNINITIALIZED;
+        s->sounds.push_back(sound.get());
+        *out = sound.release();
+        s->loader.Post([s, ticket, request = std::move(request), limits] {
+            Opening::OpenedSound opened = Opening::OpenSound(request, limits, &ticket->cancelled);
+            Lock handover(s->mutex);
+            SoundImpl* loaded = ticket->sound;
+            if (!loaded)
+                return; // released meanwhile: what was opened goes with this job
+            loaded->load.reset();
+            loaded->openState =
+                InstallSound(s, loaded, std::move(opened)) == FMOD_OK ? FMOD_OPENSTATE_READY : FMOD_OPENSTATE_ERROR;
+        });
+        return FMOD_OK;
     }
+    // A blocking open stalls its caller, never the mixer: the system's lock is taken only to hand
+    // the sound over.
+    Opening::OpenedSound opened = Opening::OpenSound(request, limits);
+    Lock lock(s->mutex);
+    if (!s->initialized)
+        return FMOD_ERR_UNINITIALIZED;
+    if (FMOD_RESULT r = InstallSound(s, sound.get(), std::move(opened)))
+        return r;
     s->sounds.push_back(sound.get());
     *out = sound.release();
     return FMOD_OK;
@@ -1922,6 +2171,15 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
         return FMOD_ERR_CHANNEL_ALLOC;
     if (!ch->inUse)
         ++s->channelsInUse;
+    else
+        ReleaseVoice(s, ch);
+    // A stream plays on one voice at a time: a voice that played it before ends.
+    if (snd->kind == SoundKind::Stream && snd->streamChannel && snd->streamChannel != ch)
+    {
+        ChannelImpl* previous = snd->streamChannel;
+        ReleaseVoice(s, previous);
+        previous->ended = true;
+    }
     *ch = ChannelImpl();
     ch->system = s;
     ch->inUse = true;
@@ -1929,6 +2187,38 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
     ch->group = s->master;
     ch->paused = paused;
     ch->frequency = static_cast<float>(snd->pcm.sampleRate ? snd->pcm.sampleRate : s->rate);
+    if (snd->kind == SoundKind::Stream)
+    {
+        // A stream starts from its beginning; one that was not played since it was opened has its
+        // first blocks decoded already.
+        ch->stream = snd->stream;
+        snd->streamChannel = ch;
+        bool loop = false;
+        std::uint64_t start = 0, end = 0;
+        StreamLoopOf(ch, snd, loop, start, end);
+        const bool sameLoop = ch->stream->LoopIs(loop, start, end);
+        ch->stream->SetLoop(loop, start, end);
+        if (!sameLoop || !ch->stream->AtStart())
+            ch->stream->Seek(0);
+    }
+    else if (snd->kind == SoundKind::Compressed)
+    {
+        // Each voice of a compressed sample decodes its data on the stream thread as it plays.
+        const DecodeLimits limits = GetDecodeLimits();
+        Decoding::SharedBytes bytes = snd->encoded;
+        ch->stream = std::make_shared<Streaming::Stream>(Streaming::LazyDecoderFeed([bytes, limits] {
+                                                             FMOD_RESULT result = FMOD_OK;
+                                                             return Decoding::OpenDecoder(Decoding::MemorySource(bytes),
+                                                                                          limits, true, result);
+                                                         }),
+                                                         snd->pcm.channels, 4096, 4);
+        ch->ownsStream = true;
+        bool loop = false;
+        std::uint64_t start = 0, end = 0;
+        StreamLoopOf(ch, snd, loop, start, end);
+        ch->stream->SetLoop(loop, start, end);
+        s->streamThread.Add(ch->stream);
+    }
     if (out)
         *out = ch;
     return FMOD_OK;
@@ -1952,13 +2242,41 @@ FMOD_RESULT System::mixBlocks(unsigned int blocks)
 {
     FMOD_FAULT("System::mixBlocks");
     auto* s = Impl(this);
-    Lock lock(s->mutex);
-    if (!s->initialized)
-        return FMOD_ERR_UNINITIALIZED;
-    if (s->activeOutput != FMOD_OUTPUTTYPE_NOSOUND_NRT && s->activeOutput != FMOD_OUTPUTTYPE_WAVWRITER_NRT)
-        return FMOD_ERR_UNSUPPORTED;
+    {
+        Lock lock(s->mutex);
+        if (!s->initialized)
+            return FMOD_ERR_UNINITIALIZED;
+        if (s->realTime())
+            return FMOD_ERR_UNSUPPORTED;
+    }
+    std::vector<std::pair<std::shared_ptr<Streaming::Stream>, std::size_t>> waits;
     for (unsigned int i = 0; i < blocks; ++i)
+    {
+        // Not in real time, a block waits for the frames its streamed voices lack, and the stream
+        // thread fills their rings while no lock is held: the host's feeds may call the system.
+        waits.clear();
+        {
+            Lock lock(s->mutex);
+            if (!s->initialized)
+                return FMOD_ERR_UNINITIALIZED;
+            for (auto& channel : s->channels)
+            {
+                ChannelImpl* ch = channel.get();
+                if (!ch->inUse || ch->ended || ch->paused || !ch->stream)
+                    continue;
+                const double step = ch->frequency * PitchOf(s, ch) / s->rate;
+                if (const std::size_t shortfall = WindowShortfall(ch, s->bufferLength, step))
+                    waits.emplace_back(ch->stream, shortfall);
+            }
+        }
+        for (const auto& wait : waits)
+            wait.first->WaitFor(wait.second, std::chrono::seconds(10));
+        Lock lock(s->mutex);
+        if (!s->initialized)
+            return FMOD_ERR_UNINITIALIZED;
         MixBlockToOutput(s, s->bufferLength);
+    }
+    Lock lock(s->mutex);
     if (s->wav)
     {
         WriteWavHeader(s);
@@ -1984,18 +2302,29 @@ FMOD_RESULT System::getOutputDriverName(char* name, int namelen)
 
 FMOD_RESULT Sound::release()
 {
-    FMOD_SOUND_CALL("Sound::release");
+    FMOD_FAULT("Sound::release");
+    auto* self = Impl(this);
     SystemImpl* s = self->system;
-    // Its channels end with it, and say so, so that their owners let go of them.
-    for (auto& ch : s->channels)
-        if (ch->inUse && ch->sound == self)
+    std::shared_ptr<Streaming::Stream> stream;
+    {
+        Lock lock(s->mutex);
+        // Its channels end with it, and say so, so that their owners let go of them.
+        for (auto& ch : s->channels)
+            if (ch->inUse && ch->sound == self)
+                EndVoiceNow(s, ch.get());
+        // A load still running is dropped when it ends.
+        if (self->load)
         {
-            ch->ended = true;
-            if (FMOD_CHANNEL_CALLBACK callback = ch->callback)
-                callback(ch.get(), FMOD_CHANNEL_CALLBACKTYPE_END, nullptr, nullptr);
-            ch->inUse = false;
-            --s->channelsInUse;
+            self->load->cancelled = true;
+            self->load->sound = nullptr;
         }
+        stream = std::move(self->stream);
+    }
+    // The stream is read no more once this returns. Its feed may be the host's reader, which may
+    // call the system: the lock is not held while it finishes.
+    if (stream)
+        s->streamThread.Remove(stream);
+    Lock lock(s->mutex);
     std::erase(s->sounds, self);
     delete self;
     return FMOD_OK;
@@ -2017,6 +2346,14 @@ FMOD_RESULT Sound::getLength(unsigned int* length, FMOD_TIMEUNIT unit)
     if (self->openState != FMOD_OPENSTATE_READY)
         return FMOD_ERR_NOTREADY;
     std::uint64_t frames = self->frames();
+    // An endless stream, or one whose data does not say its length, answers ~0.
+    if (!self->lengthKnown || frames > 0xFFFFFFFFu)
+    {
+        if (unit != FMOD_TIMEUNIT_PCM && unit != FMOD_TIMEUNIT_MS && unit != FMOD_TIMEUNIT_PCMBYTES)
+            return FMOD_ERR_INVALID_PARAM;
+        *length = 0xFFFFFFFFu;
+        return FMOD_OK;
+    }
     switch (unit)
     {
         case FMOD_TIMEUNIT_PCM: *length = static_cast<unsigned int>(frames); break;
@@ -2082,7 +2419,7 @@ FMOD_RESULT Sound::getOpenState(FMOD_OPENSTATE* state, unsigned int* percent, bo
     if (percent)
         *percent = self->openState == FMOD_OPENSTATE_READY ? 100 : 0;
     if (starving)
-        *starving = false;
+        *starving = self->streamChannel && self->streamChannel->window.empty() && !self->stream->Ended();
     if (diskbusy)
         *diskbusy = self->openState == FMOD_OPENSTATE_LOADING;
     return FMOD_OK;
@@ -2097,6 +2434,10 @@ FMOD_RESULT Sound::setLoopPoints(unsigned int start, FMOD_TIMEUNIT startunit, un
     // while a sound is still opening.
     self->loopStart = start;
     self->loopEnd = end;
+    self->loopPointsSet = true;
+    for (auto& ch : self->system->channels)
+        if (ch->inUse && ch->sound == self)
+            FollowLoop(ch.get());
     return FMOD_OK;
 }
 
@@ -2116,6 +2457,9 @@ FMOD_RESULT Sound::setMode(FMOD_MODE mode)
 {
     FMOD_SOUND_CALL("Sound::setMode");
     self->mode = mode;
+    for (auto& ch : self->system->channels)
+        if (ch->inUse && ch->sound == self)
+            FollowLoop(ch.get());
     return FMOD_OK;
 }
 
@@ -2127,19 +2471,30 @@ FMOD_RESULT Sound::getMode(FMOD_MODE* mode)
     return FMOD_OK;
 }
 
+// The user data is read and written without the system's lock: the host's callbacks on the stream
+// thread ask for it while the mixer may be waiting for them. Once a new one is set, no callback of
+// the stream still works with the old one (a host that lets go of what the old one named may free it).
 FMOD_RESULT Sound::setUserData(void* userdata)
 {
-    FMOD_SOUND_CALL("Sound::setUserData");
-    self->userData = userdata;
+    FMOD_FAULT("Sound::setUserData");
+    auto* self = Impl(this);
+    self->userData.store(userdata);
+    std::shared_ptr<Streaming::Stream> stream;
+    {
+        Lock lock(self->system->mutex);
+        stream = self->stream;
+    }
+    if (stream)
+        stream->Barrier();
     return FMOD_OK;
 }
 
 FMOD_RESULT Sound::getUserData(void** userdata)
 {
-    FMOD_SOUND_CALL("Sound::getUserData");
+    FMOD_FAULT("Sound::getUserData");
     if (!userdata)
         return FMOD_ERR_INVALID_PARAM;
-    *userdata = self->userData;
+    *userdata = Impl(this)->userData.load();
     return FMOD_OK;
 }
 
@@ -2265,8 +2620,17 @@ FMOD_RESULT Channel::setPosition(unsigned int position, FMOD_TIMEUNIT unit)
         frames = static_cast<double>(position) * self->sound->pcm.sampleRate / 1000.0;
     else
         return FMOD_ERR_INVALID_PARAM;
-    if (frames >= self->sound->frames())
+    if (self->sound->lengthKnown && frames >= static_cast<double>(self->sound->frames()))
         return FMOD_ERR_INVALID_POSITION;
+    if (self->stream)
+    {
+        // The stream thread re-positions the decoder and refills the ring from there.
+        self->stream->Seek(static_cast<std::uint64_t>(frames));
+        self->window.clear();
+        self->segments.clear();
+        self->position = frames - std::floor(frames);
+        return FMOD_OK;
+    }
     self->position = frames;
     return FMOD_OK;
 }
@@ -2276,12 +2640,12 @@ FMOD_RESULT Channel::getPosition(unsigned int* position, FMOD_TIMEUNIT unit)
     FMOD_CHANNEL_CALL("Channel::getPosition");
     if (!position)
         return FMOD_ERR_INVALID_PARAM;
+    const double at = self->stream ? static_cast<double>(StreamPosition(self)) : self->position;
     if (unit == FMOD_TIMEUNIT_PCM)
-        *position = static_cast<unsigned int>(self->position);
+        *position = static_cast<unsigned int>(at);
     else if (unit == FMOD_TIMEUNIT_MS)
-        *position = self->sound->pcm.sampleRate
-                        ? static_cast<unsigned int>(self->position * 1000.0 / self->sound->pcm.sampleRate)
-                        : 0;
+        *position =
+            self->sound->pcm.sampleRate ? static_cast<unsigned int>(at * 1000.0 / self->sound->pcm.sampleRate) : 0;
     else
         return FMOD_ERR_INVALID_PARAM;
     return FMOD_OK;
@@ -2403,6 +2767,7 @@ FMOD_RESULT Channel::setMode(FMOD_MODE mode)
 {
     FMOD_CHANNEL_CALL("Channel::setMode");
     self->mode = mode;
+    FollowLoop(self);
     return FMOD_OK;
 }
 

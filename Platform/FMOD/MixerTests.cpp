@@ -1,3 +1,4 @@
+#include "Platform/FMOD/Testing/MixerTestSupport.h"
 #include "Platform/FMOD/fmod.h"
 
 #include <gtest/gtest.h>
@@ -19,18 +20,7 @@
 namespace
 {
 namespace fs = std::filesystem;
-
-struct TempDir
-{
-    fs::path path;
-    TempDir()
-    {
-        char pattern[] = "/tmp/orvex_fmod_XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-};
+using namespace MixerTestSupport;
 
 std::vector<short> Sine(int frames, int rate, double hz, double amplitude)
 {
@@ -39,19 +29,6 @@ std::vector<short> Sine(int frames, int rate, double hz, double amplitude)
         out[static_cast<std::size_t>(i)] =
             static_cast<short>(std::lrint(amplitude * 32767.0 * std::sin(2 * M_PI * hz * i / rate)));
     return out;
-}
-
-void WriteClip(const std::string& path, int format, const std::vector<short>& samples, int rate)
-{
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = 1;
-    info.format = format;
-    SNDFILE* sf = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(sf, nullptr) << sf_strerror(nullptr);
-    ASSERT_EQ(sf_write_short(sf, samples.data(), static_cast<sf_count_t>(samples.size())),
-              static_cast<sf_count_t>(samples.size()));
-    sf_close(sf);
 }
 
 std::vector<short> ReadShorts(const std::string& path, int& channels)
@@ -66,12 +43,6 @@ std::vector<short> ReadShorts(const std::string& path, int& channels)
     sf_readf_short(sf, out.data(), info.frames);
     sf_close(sf);
     return out;
-}
-
-std::vector<unsigned char> ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 std::mutex g_LogMutex;
@@ -383,31 +354,155 @@ TEST_F(MixerTest, GroupTreeRefusesCyclesAndMovesChildrenOnRelease)
     EXPECT_EQ(master->release(), FMOD_ERR_INVALID_HANDLE);
 }
 
-TEST_F(MixerTest, NonBlockingSoundOpensAtTheNextUpdate)
+namespace MixerTestsDetail
 {
-    StartWavWriter();
-    WriteClip(dir.file("sine.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, source, 48000);
-    FMOD::Sound* sound = nullptr;
-    ASSERT_EQ(system->createSound(dir.file("sine.wav").c_str(), FMOD_NONBLOCKING, nullptr, &sound), FMOD_OK);
-    FMOD_OPENSTATE state = FMOD_OPENSTATE_READY;
-    sound->getOpenState(&state, nullptr, nullptr, nullptr);
-    EXPECT_EQ(state, FMOD_OPENSTATE_LOADING);
-    FMOD::Channel* channel = nullptr;
-    EXPECT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_ERR_NOTREADY);
-    system->update();
-    sound->getOpenState(&state, nullptr, nullptr, nullptr);
-    EXPECT_EQ(state, FMOD_OPENSTATE_READY);
-    unsigned int length = 0;
-    sound->getLength(&length, FMOD_TIMEUNIT_PCM);
-    EXPECT_EQ(length, source.size());
+// The system's file callbacks over a slow disk: every read waits a few milliseconds.
+FMOD_RESULT SlowOpen(const char* name, int, unsigned int* size, void** handle, void**)
+{
+    FILE* file = std::fopen(name, "rb");
+    if (!file)
+        return FMOD_ERR_FILE_NOTFOUND;
+    std::fseek(file, 0, SEEK_END);
+    *size = static_cast<unsigned int>(std::ftell(file));
+    std::fseek(file, 0, SEEK_SET);
+    *handle = file;
+    return FMOD_OK;
+}
+FMOD_RESULT SlowClose(void* handle, void*)
+{
+    std::fclose(static_cast<FILE*>(handle));
+    return FMOD_OK;
+}
+FMOD_RESULT SlowRead(void* handle, void* buffer, unsigned int count, unsigned int* got, void*)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    *got = static_cast<unsigned int>(std::fread(buffer, 1, count, static_cast<FILE*>(handle)));
+    return *got < count ? FMOD_ERR_FILE_EOF : FMOD_OK;
+}
+FMOD_RESULT SlowSeek(void* handle, unsigned int position, void*)
+{
+    return std::fseek(static_cast<FILE*>(handle), long(position), SEEK_SET) == 0 ? FMOD_OK : FMOD_ERR_FILE_BAD;
+}
 
-    // A damaged file opens to the error state, not to a crash.
+// Updates until the sound has opened (at most ten seconds); its open state then.
+FMOD_OPENSTATE WaitUntilOpen(FMOD::System* system, FMOD::Sound* sound)
+{
+    FMOD_OPENSTATE state = FMOD_OPENSTATE_LOADING;
+    for (int i = 0; i < 10000 && state == FMOD_OPENSTATE_LOADING; ++i)
+    {
+        system->update();
+        sound->getOpenState(&state, nullptr, nullptr, nullptr);
+        if (state == FMOD_OPENSTATE_LOADING)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return state;
+}
+} // namespace MixerTestsDetail
+
+// A ten-minute clip loaded without blocking, over a slow disk, while another sound plays on SDL's
+// dummy output: the frame's updates return at once all along, the mixer's clock and the playing
+// sound go on, and the clip answers as loading until it is whole.
+TEST_F(MixerTest, ALongNonBlockingLoadStallsNeitherTheUpdateNorTheMix)
+{
+    using namespace MixerTestsDetail;
+    const int clipRate = 8000;
+    WriteClip(dir.file("ten-minutes.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, Sine(clipRate * 600, clipRate, 300, 0.5),
+              clipRate);
+    WriteClip(dir.file("sine.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, source, 48000);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(FMOD::System_Create(&system), FMOD_OK);
+    ASSERT_EQ(system->setFileSystem(SlowOpen, SlowClose, SlowRead, SlowSeek, nullptr, nullptr, -1), FMOD_OK);
+    ASSERT_EQ(system->init(16, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    FMOD::Sound* playing = nullptr;
+    ASSERT_EQ(system->createSound(dir.file("sine.wav").c_str(), FMOD_LOOP_NORMAL, nullptr, &playing), FMOD_OK);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, playing, false, &channel), FMOD_OK);
+
+    FMOD::Sound* clip = nullptr;
+    ASSERT_EQ(
+        system->createSound(dir.file("ten-minutes.wav").c_str(), FMOD_NONBLOCKING | FMOD_CREATESAMPLE, nullptr, &clip),
+        FMOD_OK);
+    FMOD::Channel* early = nullptr;
+    EXPECT_EQ(system->playSound(FMOD_CHANNEL_FREE, clip, false, &early), FMOD_ERR_NOTREADY);
+    unsigned int length = 0;
+    EXPECT_EQ(clip->getLength(&length, FMOD_TIMEUNIT_PCM), FMOD_ERR_NOTREADY);
+
+    // The frame loop, as the player runs it: an update every few milliseconds.
+    auto Clock = [this] {
+        unsigned int hi = 0, lo = 0;
+        system->getDSPClock(&hi, &lo);
+        return (std::uint64_t(hi) << 32) | lo;
+    };
+    int loadingUpdates = 0;
+    double longestUpdate = 0;
+    std::uint64_t firstClock = 0, lastClock = 0;
+    unsigned int firstPosition = 0, lastPosition = 0;
+    FMOD_OPENSTATE state = FMOD_OPENSTATE_LOADING;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (state == FMOD_OPENSTATE_LOADING && std::chrono::steady_clock::now() < giveUp)
+    {
+        const auto before = std::chrono::steady_clock::now();
+        ASSERT_EQ(system->update(), FMOD_OK);
+        longestUpdate =
+            std::max(longestUpdate, std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count());
+        clip->getOpenState(&state, nullptr, nullptr, nullptr);
+        if (state != FMOD_OPENSTATE_LOADING)
+            break;
+        unsigned int position = 0;
+        channel->getPosition(&position, FMOD_TIMEUNIT_PCM);
+        (loadingUpdates == 0 ? firstClock : lastClock) = Clock();
+        (loadingUpdates == 0 ? firstPosition : lastPosition) = position;
+        ++loadingUpdates;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(state, FMOD_OPENSTATE_READY);
+    EXPECT_GE(loadingUpdates, 20) << "updates went on while the clip loaded";
+    EXPECT_LT(longestUpdate, 0.1) << "no update waited for the load";
+    EXPECT_GT(lastClock, firstClock + 4 * 1024) << "the mixer went on mixing";
+    EXPECT_NE(lastPosition, firstPosition) << "the playing sound went on";
+    ASSERT_EQ(clip->getLength(&length, FMOD_TIMEUNIT_PCM), FMOD_OK);
+    EXPECT_EQ(length, unsigned(clipRate * 600));
+    EXPECT_EQ(system->playSound(FMOD_CHANNEL_FREE, clip, false, &early), FMOD_OK);
+}
+
+// A non-blocking sound that fails to open ends in the error state; one released while it loads,
+// or still loading when the system closes, goes without waiting for its load.
+TEST_F(MixerTest, NonBlockingSoundsEndOpenFailedOrReleasedWhileTheyLoad)
+{
+    using namespace MixerTestsDetail;
+    WriteClip(dir.file("sine.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, Sine(8000 * 60, 8000, 300, 0.5), 8000);
     std::ofstream(dir.file("bad.wav"), std::ios::binary) << "RIFF\x10\0\0\0WAVEfmt garbage";
+    ASSERT_EQ(FMOD::System_Create(&system), FMOD_OK);
+    system->setOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
+    ASSERT_EQ(system->setFileSystem(SlowOpen, SlowClose, SlowRead, SlowSeek, nullptr, nullptr, -1), FMOD_OK);
+    ASSERT_EQ(system->init(8, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+
     FMOD::Sound* bad = nullptr;
     ASSERT_EQ(system->createSound(dir.file("bad.wav").c_str(), FMOD_NONBLOCKING, nullptr, &bad), FMOD_OK);
-    system->update();
-    bad->getOpenState(&state, nullptr, nullptr, nullptr);
-    EXPECT_EQ(state, FMOD_OPENSTATE_ERROR);
+    EXPECT_EQ(WaitUntilOpen(system, bad), FMOD_OPENSTATE_ERROR);
+    FMOD::Channel* channel = nullptr;
+    EXPECT_EQ(system->playSound(FMOD_CHANNEL_FREE, bad, false, &channel), FMOD_ERR_FORMAT);
+
+    for (FMOD_MODE kind : {FMOD_CREATESAMPLE, FMOD_CREATECOMPRESSEDSAMPLE, FMOD_CREATESTREAM})
+    {
+        FMOD::Sound* sound = nullptr;
+        ASSERT_EQ(system->createSound(dir.file("sine.wav").c_str(), FMOD_NONBLOCKING | kind, nullptr, &sound), FMOD_OK);
+        const auto before = std::chrono::steady_clock::now();
+        EXPECT_EQ(sound->release(), FMOD_OK);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count(), 0.5);
+    }
+    FMOD::Sound* stream = nullptr;
+    ASSERT_EQ(system->createSound(dir.file("sine.wav").c_str(), FMOD_NONBLOCKING | FMOD_CREATESTREAM, nullptr, &stream),
+              FMOD_OK);
+    ASSERT_EQ(WaitUntilOpen(system, stream), FMOD_OPENSTATE_READY);
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, stream, false, &channel), FMOD_OK);
+    EXPECT_EQ(system->mixBlocks(4), FMOD_OK);
+    unsigned int position = 0;
+    channel->getPosition(&position, FMOD_TIMEUNIT_PCM);
+    EXPECT_GT(position, 0u);
+    FMOD::Sound* loading = nullptr;
+    ASSERT_EQ(system->createSound(dir.file("sine.wav").c_str(), FMOD_NONBLOCKING, nullptr, &loading), FMOD_OK);
+    EXPECT_EQ(system->close(), FMOD_OK);
 }
 
 namespace MixerTestsDetail

@@ -1,9 +1,21 @@
 // The mixer layer the audio subsystem drives: a system with its output, channel groups in a tree,
-// sounds decoded into memory, channels that play them, and DSP units run on the mixed blocks.
+// sounds, channels that play them, and DSP units run on the mixed blocks.
 // Mixing runs on the output's thread (SDL's callback, a timer thread for the no-sound output) or,
 // for the non-real-time outputs, only when the host steps blocks with System::mixBlocks.
 // Every call takes the system's lock, so the main thread and the mixer thread never see a half
 // made change.
+//
+// Sounds: a sample (FMOD_CREATESAMPLE, the default) is decoded whole when it opens, within the
+// decode limits; a compressed sample (FMOD_CREATECOMPRESSEDSAMPLE) keeps its data as stored and
+// each voice decodes it as it plays; a stream (FMOD_CREATESTREAM) decodes from its file, the host's
+// file callbacks or memory as it plays, one voice at a time, and holds a small ring of decoded
+// blocks whatever its length. Decoding as it plays happens on the system's stream thread, which
+// also asks a generated stream's reader (FMOD_OPENUSER with FMOD_CREATESTREAM) for its blocks and
+// tells it of every loop and seek. A non-blocking sound (FMOD_NONBLOCKING) is read and decoded or
+// opened on the system's loader thread and answers FMOD_OPENSTATE_LOADING until it is handed
+// over; nothing of that work runs under the system's lock, nor in System::update.
+// The host's callbacks on those threads may call the system; a sound's user data is theirs to ask
+// for without waiting for the mixer.
 #pragma once
 
 #include <cstddef>
@@ -66,6 +78,7 @@ enum : unsigned int
     FMOD_OPENMEMORY = 0x00000800,
     FMOD_OPENRAW = 0x00001000,
     FMOD_OPENONLY = 0x00002000,
+    FMOD_ACCURATETIME = 0x00004000, // an MP3's length is counted frame by frame at its opening
     FMOD_NONBLOCKING = 0x00010000,
 };
 
@@ -258,6 +271,9 @@ typedef float (*FMOD_3D_ROLLOFFCALLBACK)(FMOD::Channel* channel, float distance)
 
 // Fills a user sound's samples (FMOD_OPENUSER): datalen bytes in the sound's format.
 typedef FMOD_RESULT (*FMOD_SOUND_PCMREADCALLBACK)(FMOD::Sound* sound, void* data, unsigned int datalen);
+// Told where a user stream goes on: at every loop and every seek (subsound 0, position in PCM frames).
+typedef FMOD_RESULT (*FMOD_SOUND_PCMSETPOSCALLBACK)(FMOD::Sound* sound, int subsound, unsigned int position,
+                                                    FMOD_TIMEUNIT postype);
 
 struct FMOD_CREATESOUNDEXINFO
 {
@@ -374,7 +390,10 @@ typedef void (*LogCallback)(int level, const char* message);
 void SetLogCallback(LogCallback callback);
 
 // Bounds on what a decoded sound may hold; a source beyond them fails with FMOD_ERR_FORMAT
-// before anything is allocated for its samples.
+// before anything is allocated for its samples. The channels and rate hold for every sound; the
+// samples for what is decoded whole (a sample), where a length the data declares beyond them is
+// refused before it decodes; the source bytes for what is held in memory (a sample's or a
+// compressed sample's data as read, a stream from memory).
 struct DecodeLimits
 {
     int maxChannels = 8;

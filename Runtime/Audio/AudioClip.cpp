@@ -507,13 +507,15 @@ FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD::Sound* sound, void* data, uns
             "static FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND *, void *, unsigned int)");
         return FMOD_ERR_FILE_EOF;
     }
+    // The mixer's stream thread reads streamed clips: it is attached to the script runtime before
+    // anything of the scripts (the shared reader array among them) is made or touched.
+    ScopedScriptingThreadAttach attach;
     AudioManager* audio = GetAudioManagerIfExists();
-    ScriptAudioBuffers* buffers = audio != nullptr ? audio->GetScriptAudioBuffers() : nullptr;
+    ScriptAudioBuffers* buffers = audio != nullptr && attach.IsAttached() ? audio->GetScriptAudioBuffers() : nullptr;
     const AudioScriptingClasses* classes = GetAudioScriptingClasses();
     bool written = false;
     if (buffers != nullptr && classes != nullptr && classes->invokePCMReaderCallback != nullptr)
     {
-        ScopedScriptingThreadAttach attach;
         std::lock_guard<std::recursive_mutex> lock(buffers->pcmMutex);
         ScriptingObjectPtr wrapper = attach.IsAttached() ? GetScriptingWrapper(clip) : nullptr;
         ScriptingArrayPtr array = wrapper != nullptr ? buffers->GetPCMArray(int(datalen / 4)) : nullptr;

@@ -152,11 +152,15 @@ SoundManager::SoundManager(FMOD::System* system) : m_System(system) {}
 
 SoundManager::~SoundManager()
 {
-    // Loads finish first: a sound still opening cannot be released.
-    for (int pass = 0; pass < 1000 && !m_Loading.empty(); ++pass)
+    // Loads finish first: a sound still opening cannot be released. They run on the mixer's loader
+    // thread, so this waits for them, for a bounded time.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!m_Loading.empty() && std::chrono::steady_clock::now() < giveUp)
     {
         Update();
         m_System->update();
+        if (!m_Loading.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     for (SoundHandle::Instance* instance : std::vector<SoundHandle::Instance*>(m_Loaded))
         DisposeSound(instance);
@@ -337,9 +341,15 @@ void SoundManager::Update()
         // Nobody holds it any more: it goes now rather than staying pinned in the loaded list.
         instance->ReleaseIfNotReferenced();
     }
+    // A disposed sound that was still opening is destroyed once it has opened (or failed to).
     for (SoundHandle::Instance* instance : std::vector<SoundHandle::Instance*>(m_Disposal))
+    {
+        if (instance->m_LoadState == SoundHandle::kOpeningContainer ||
+            instance->m_LoadState == SoundHandle::kOpeningSound)
+            instance->UpdateLoadState();
         if (instance->m_LoadState == SoundHandle::kLoaded || instance->m_LoadState == SoundHandle::kFailed)
             Destroy(instance);
+    }
 }
 
 void SoundManager::Unlist(SoundHandle::Instance* instance)
@@ -353,6 +363,11 @@ void SoundManager::DisposeSound(SoundHandle::Instance* instance)
 {
     if (instance->m_Disposed)
         return;
+    // The sound's callbacks (a generated or movie clip's reader, on the mixer's stream thread) find
+    // no clip from now on, and none still in progress uses it once this returns: the clip may go
+    // before the sound is destroyed at a later update.
+    if (instance->m_Sound != nullptr && instance->m_LoadState == SoundHandle::kLoaded)
+        FMOD_ASSERT(instance->m_Sound->setUserData(nullptr));
     Unlist(instance);
     m_Disposal.push_back(instance);
     instance->m_Disposed = true;

@@ -5,14 +5,31 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 namespace
 {
+// Non-blocking sounds open on the mixer's loader thread: waits (at most ten seconds) until this
+// one has.
+void WaitUntilOpen(FMOD::System* system, FMOD::Sound* sound)
+{
+    FMOD_OPENSTATE state = FMOD_OPENSTATE_LOADING;
+    for (int i = 0; i < 10000 && state == FMOD_OPENSTATE_LOADING; ++i)
+    {
+        system->update();
+        sound->getOpenState(&state, nullptr, nullptr, nullptr);
+        if (state == FMOD_OPENSTATE_LOADING)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_NE(state, FMOD_OPENSTATE_LOADING);
+}
+
 class SoundManagerTest : public ::testing::Test
 {
 protected:
@@ -88,8 +105,9 @@ TEST_F(SoundManagerTest, ASoundReleasedWhileOpeningIsDisposedOnceOpen)
 {
     SoundHandle handle = manager->GetHandle(resource, -1, FMOD_NONBLOCKING, 0, nullptr, true);
     ASSERT_EQ(handle.GetLoadState(), SoundHandle::kOpeningContainer);
+    FMOD::Sound* opening = handle.GetInstance()->m_FSB;
     handle.Release();
-    system->update();
+    WaitUntilOpen(system, opening);
     manager->Update();
     EXPECT_EQ(manager->LoadingCount(), 0u);
     EXPECT_EQ(manager->LoadedCount(), 0u);
@@ -106,7 +124,7 @@ TEST_F(SoundManagerTest, DeferredPlaybackIsRetriedAndOtherFailuresDropTheVoice)
     auto* failing = new SoundChannelInstance();
     manager->PlayWhenLoaded(handle, failing);
     manager->PlayWhenLoaded(handle, deferred);
-    system->update();
+    WaitUntilOpen(system, handle.GetInstance()->m_FSB);
     FMOD::Testing::InjectFault("System::playSound", FMOD_ERR_FORMAT, 1);
     FMOD::Testing::InjectFault("System::playSound", FMOD_ERR_NOTREADY, 1);
     manager->Update(); // the first start fails for good, the second is told to wait

@@ -13,8 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
 namespace AudioScriptingTests
@@ -202,6 +206,117 @@ TEST_F(AudioScripting, AGeneratedClipPlaysWhatItsReaderWritesAndSilenceWhenTheRe
         EXPECT_GE(logged, 1);
     }
     DestroySingleObject(engineClip);
+    AudioModuleShutdown();
+    SetAudioConfigurationChangedHandler(&InvokeOnAudioConfigurationChanged);
+    FMOD::Testing::SetFakeDrivers(nullptr);
+}
+} // namespace AudioScriptingTests
+
+namespace AudioScriptingTests
+{
+std::mutex s_StreamMutex;
+std::set<std::thread::id> s_ReaderThreads;
+std::vector<int> s_Positions;
+
+// Plays the clip's sound on FX_UseVol for `blocks` blocks; the peak level it reached.
+float PlayedLevel(AudioManager& audio, ::AudioClip& clip, unsigned int blocks)
+{
+    FMOD::System* system = audio.GetFMODSystem();
+    FMOD::Channel* channel = nullptr;
+    system->playSound(FMOD_CHANNEL_FREE, clip.GetSoundHandle().GetInstance()->m_Sound, true, &channel);
+    channel->setChannelGroup(audio.GetChannelGroup_FX_UseVolume());
+    channel->setPaused(false);
+    AudioEffectDefinition definition{};
+    definition.structsize = kAudioEffectDefinitionSize;
+    definition.paramstructsize = kAudioEffectParameterDefinitionSize;
+    std::strcpy(definition.name, "Listen");
+    definition.process = ListenToTheMix;
+    AudioEffectPlugin plugin(definition, false);
+    FMOD::DSP* listen = CreateEffectDSP(&plugin, system, nullptr, nullptr, nullptr);
+    FMOD::ChannelGroup* master = nullptr;
+    system->getMasterChannelGroup(&master);
+    master->addDSP(listen, nullptr);
+    float peak = 0;
+    for (unsigned int i = 0; i < blocks; ++i)
+    {
+        s_Heard = 0;
+        system->mixBlocks(1);
+        peak = std::max(peak, s_Heard);
+    }
+    listen->release();
+    channel->stop();
+    system->update();
+    return peak;
+}
+
+// A streamed generated clip is read as it plays, on the mixer's stream thread, and its script is
+// told of each loop; a reader that throws there is logged as a script exception of that thread and
+// the clip goes on, silent, while the engine goes on.
+TEST_F(AudioScripting, AStreamedGeneratedClipIsReadOnTheStreamThreadAndToldOfEachLoop)
+{
+    FMOD::Testing::FakeDrivers drivers;
+    drivers.count = 0;
+    FMOD::Testing::SetFakeDrivers(&drivers);
+    m_Audio->PostLoad(kPostLoadFromFile);
+    ASSERT_NE(m_Audio->GetFMODSystem(), nullptr);
+    AudioModuleStart();
+    {
+        std::lock_guard<std::mutex> lock(s_StreamMutex);
+        s_ReaderThreads.clear();
+        s_Positions.clear();
+    }
+    auto* engineClip =
+        static_cast<::AudioClip*>(Object::Produce(ClassID(AudioClip), 0, kMemBaseObject, kCreateObjectDefault));
+    engineClip->m_Channels = 1;
+    engineClip->m_Frequency = 48000;
+    engineClip->SetGeneratedByScript(4800, true);
+    auto* clip = static_cast<ScriptClip*>(GetScriptingWrapper(engineClip));
+    clip->m_PCMReaderCallback = ScriptClip::SampleReaderCallback::New([](Kestro::ArrayRef<float> data) {
+        {
+            std::lock_guard<std::mutex> lock(s_StreamMutex);
+            s_ReaderThreads.insert(std::this_thread::get_id());
+        }
+        for (std::int32_t i = 0; i < data.Length(); ++i)
+            data.SetAt(i, 0.5F);
+    });
+    clip->m_PCMSetPositionCallback = ScriptClip::SamplePositionCallback::New([](std::int32_t at) {
+        std::lock_guard<std::mutex> lock(s_StreamMutex);
+        s_Positions.push_back(at);
+    });
+    ASSERT_TRUE(engineClip->LoadSound());
+    ASSERT_NE(engineClip->GetSoundHandle().GetInstance(), nullptr);
+    EXPECT_GT(PlayedLevel(*m_Audio, *engineClip, 12), 0.0F); // 12288 frames: two loops of 4800
+    {
+        std::lock_guard<std::mutex> lock(s_StreamMutex);
+        EXPECT_FALSE(s_ReaderThreads.empty());
+        EXPECT_EQ(s_ReaderThreads.count(std::this_thread::get_id()), 0u) << "read on the stream thread";
+        ASSERT_GE(s_Positions.size(), 2u);
+        EXPECT_EQ(s_Positions[0], 0);
+        EXPECT_EQ(s_Positions[1], 0);
+    }
+
+    clip->m_PCMReaderCallback = ScriptClip::SampleReaderCallback::New([](Kestro::ArrayRef<float> data) {
+        for (std::int32_t i = 0; i < data.Length(); ++i)
+            data.SetAt(i, 0.9F);
+        Kestro::Raise(Kestro::Exception::New(Kestro::ClassOf<Kestro::InvalidOperationException*>(), "reader broke"));
+    });
+    {
+        LogCapture log;
+        log.AllowAnyErrors();
+        // What was read ahead plays out first; then each block of the throwing reader is silence.
+        PlayedLevel(*m_Audio, *engineClip, 40);
+        EXPECT_EQ(PlayedLevel(*m_Audio, *engineClip, 8), 0.0F) << "silence, not what the reader left";
+        int logged = 0;
+        for (const LogCapture::Entry& entry : log.Entries())
+            if (entry.message.find("reader broke") != std::string::npos)
+            {
+                ++logged;
+                EXPECT_FALSE(entry.mainThread);
+            }
+        EXPECT_GE(logged, 1);
+        // The stream reads ahead until its sound goes.
+        DestroySingleObject(engineClip);
+    }
     AudioModuleShutdown();
     SetAudioConfigurationChangedHandler(&InvokeOnAudioConfigurationChanged);
     FMOD::Testing::SetFakeDrivers(nullptr);
