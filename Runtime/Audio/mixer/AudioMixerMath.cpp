@@ -41,8 +41,12 @@ using namespace AudioMixerMathDetail;
 
 float FastExp2(float v)
 {
+    // The exponent is held to what a float's exponent field holds: below -127 the result is 0,
+    // from 128 on it would be infinite (and from 129 on its bits would wrap into the sign).
     if (!(v >= -127.0F))
         v = -127.0F;
+    else if (v > kFastExp2Largest)
+        v = kFastExp2Largest;
     int k = static_cast<int>(v);
     if (static_cast<float>(k) > v)
         k -= 1;

@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <vector>
 
-// 2^v with v raised to at least -127: exact at whole numbers from -126 to 127, 0 below -126.
+// 2^v with v held to [-127, kFastExp2Largest]: exact at whole numbers from -126 to 127, 0 below
+// -126, and finite however large v is (+infinity included).
+inline constexpr float kFastExp2Largest = 127.99F;
 float FastExp2(float v);
 // log2(y) for positive y; FastLog2(0) is -127.
 float FastLog2(float y);
@@ -24,7 +26,7 @@ inline float FastPow10(float u)
 // The per-sample coefficient with which a one-pole follower covers the fraction a of a step in x
 // samples; 1 for x <= 0.
 float FastOnePoleCoefficient(float a, float x);
-// A group volume in decibels as a gain: 0 at -80 dB and below.
+// A group volume in decibels as a gain: 0 at -80 dB and below (and for NaN), finite above.
 float DecibelToGain(float decibels);
 
 struct FaderMetering

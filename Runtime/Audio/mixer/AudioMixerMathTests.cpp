@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -31,6 +32,26 @@ TEST(AudioMixerMath, FastPowersAreExactAtWholeNumbersAndBoundedBelow)
     EXPECT_EQ(DecibelToGain(-120.0F), 0.0F);
     EXPECT_EQ(DecibelToGain(0.0F), 1.0F);
     EXPECT_NEAR(DecibelToGain(-6.0F), 0.5012F, 0.003F);
+}
+
+// Beyond the float's exponent the power is held to the largest it makes: never infinite, never
+// wrapped into a negative or tiny value.
+TEST(AudioMixerMath, FastPowersAboveTheRangeStayLargeAndFinite)
+{
+    const float largest = FastExp2(kFastExp2Largest);
+    EXPECT_TRUE(std::isfinite(largest));
+    EXPECT_GT(largest, std::ldexp(1.0F, 127));
+    for (float v : {128.0F, 129.0F, 200.0F, 1e30F, std::numeric_limits<float>::infinity()})
+        EXPECT_EQ(FastExp2(v), largest) << v;
+    float previous = DecibelToGain(0.0F);
+    for (float decibels : {20.0F, 200.0F, 384.0F, 800.0F, std::numeric_limits<float>::infinity()})
+    {
+        const float gain = DecibelToGain(decibels);
+        EXPECT_TRUE(std::isfinite(gain)) << decibels;
+        EXPECT_GE(gain, previous) << decibels;
+        previous = gain;
+    }
+    EXPECT_EQ(DecibelToGain(std::nanf("")), 0.0F);
 }
 
 TEST(AudioMixerMath, FaderMeteringAt48000)
