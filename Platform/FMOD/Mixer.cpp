@@ -258,6 +258,7 @@ struct SystemImpl : System
     std::thread timer;
     std::atomic<bool> timerRun{false};
     std::vector<float> mixBuffer;
+    std::vector<unsigned char> wavBlock;
     // Mixing's room, kept from block to block: a block per depth of the group tree, a channel's
     // own block and the effects' scratch.
     std::vector<std::vector<float>> groupBlocks;
@@ -925,21 +926,52 @@ void WriteU16(FILE* f, std::uint16_t v)
     std::fwrite(b, 1, 2, f);
 }
 
+// The WAV writer's sample format: the software format asked for (16-bit when it names none).
+struct WavFormat
+{
+    std::uint16_t tag;  // 1 integer PCM, 3 IEEE float
+    std::uint16_t bits; // per sample
+};
+
+WavFormat WavFormatOf(FMOD_SOUND_FORMAT format)
+{
+    switch (format)
+    {
+        case FMOD_SOUND_FORMAT_PCM8: return {1, 8};
+        case FMOD_SOUND_FORMAT_PCM24: return {1, 24};
+        case FMOD_SOUND_FORMAT_PCM32: return {1, 32};
+        case FMOD_SOUND_FORMAT_PCMFLOAT: return {3, 32};
+        default: return {1, 16};
+    }
+}
+
 void WriteWavHeader(SystemImpl* sys)
 {
     FILE* f = sys->wav;
     std::fseek(f, 0, SEEK_SET);
+    const WavFormat format = WavFormatOf(sys->format);
     const std::uint16_t channels = static_cast<std::uint16_t>(sys->outChannels());
+    const std::uint16_t frameBytes = static_cast<std::uint16_t>(channels * format.bits / 8);
+    // Float data carries the extension size and the frame count its format asks for.
+    const bool isFloat = format.tag == 3;
+    const std::uint32_t headerRest = isFloat ? 4 + 26 + 12 + 8 : 4 + 24 + 8;
     std::fwrite("RIFF", 1, 4, f);
-    WriteU32(f, 36 + sys->wavBytes);
+    WriteU32(f, headerRest + sys->wavBytes);
     std::fwrite("WAVEfmt ", 1, 8, f);
-    WriteU32(f, 16);
-    WriteU16(f, 1);
+    WriteU32(f, isFloat ? 18 : 16);
+    WriteU16(f, format.tag);
     WriteU16(f, channels);
     WriteU32(f, static_cast<std::uint32_t>(sys->rate));
-    WriteU32(f, static_cast<std::uint32_t>(sys->rate) * channels * 2);
-    WriteU16(f, static_cast<std::uint16_t>(channels * 2));
-    WriteU16(f, 16);
+    WriteU32(f, static_cast<std::uint32_t>(sys->rate) * frameBytes);
+    WriteU16(f, frameBytes);
+    WriteU16(f, format.bits);
+    if (isFloat)
+    {
+        WriteU16(f, 0);
+        std::fwrite("fact", 1, 4, f);
+        WriteU32(f, 4);
+        WriteU32(f, frameBytes ? sys->wavBytes / frameBytes : 0);
+    }
     std::fwrite("data", 1, 4, f);
     WriteU32(f, sys->wavBytes);
     std::fseek(f, 0, SEEK_END);
@@ -950,17 +982,32 @@ void MixBlockToOutput(SystemImpl* sys, unsigned int frames)
     std::size_t count = static_cast<std::size_t>(frames) * sys->outChannels();
     sys->mixBuffer.resize(count);
     MixFrames(sys, sys->mixBuffer.data(), frames);
-    if (sys->wav)
+    if (!sys->wav)
+        return;
+    // Integer samples are rounded and held to their range; float samples are written as mixed.
+    const WavFormat format = WavFormatOf(sys->format);
+    const std::size_t sampleBytes = format.bits / 8;
+    std::vector<unsigned char>& bytes = sys->wavBlock;
+    bytes.resize(count * sampleBytes);
+    unsigned char* out = bytes.data();
+    for (std::size_t i = 0; i < count; ++i, out += sampleBytes)
     {
-        std::vector<std::int16_t> pcm(count);
-        for (std::size_t i = 0; i < count; ++i)
+        const double x = sys->mixBuffer[i];
+        if (format.tag == 3)
         {
-            long v = std::lrint(static_cast<double>(sys->mixBuffer[i]) * 32768.0);
-            pcm[i] = static_cast<std::int16_t>(std::clamp(v, -32768L, 32767L));
+            std::memcpy(out, &sys->mixBuffer[i], 4);
+            continue;
         }
-        std::fwrite(pcm.data(), sizeof(std::int16_t), count, sys->wav);
-        sys->wavBytes += static_cast<std::uint32_t>(count * 2);
+        const double scale = std::ldexp(1.0, format.bits - 1);
+        const double v = std::clamp(std::nearbyint(x * scale), -scale, scale - 1);
+        // 8-bit WAV data is unsigned; the wider sizes are signed, little-endian.
+        const std::uint32_t bits = format.bits == 8 ? static_cast<std::uint32_t>(static_cast<int>(v) + 128)
+                                                    : static_cast<std::uint32_t>(static_cast<std::int32_t>(v));
+        for (std::size_t b = 0; b < sampleBytes; ++b)
+            out[b] = static_cast<unsigned char>(bits >> (8 * b));
     }
+    std::fwrite(bytes.data(), 1, bytes.size(), sys->wav);
+    sys->wavBytes += static_cast<std::uint32_t>(bytes.size());
 }
 
 void SDLCallback(void* user, Uint8* stream, int bytes)
@@ -1487,7 +1534,7 @@ FMOD_RESULT System::getSoftwareFormat(int* samplerate, FMOD_SOUND_FORMAT* format
     if (resamplemethod)
         *resamplemethod = s->resampler;
     if (bits)
-        *bits = 16;
+        *bits = WavFormatOf(s->format).bits;
     return FMOD_OK;
 }
 

@@ -193,6 +193,61 @@ TEST_F(MixerTest, ChannelsEndStartLateAndReportTheirEnd)
         ASSERT_EQ(out[2 * i], 0) << i;
 }
 
+// The WAV writer writes the sample format the software format asks for, each sample rounded to its
+// size: the clip read back is the clip, within that size's step.
+TEST_F(MixerTest, TheWavWriterWritesTheSampleFormatAskedFor)
+{
+    struct Case
+    {
+        FMOD_SOUND_FORMAT format;
+        int subtype;
+        int bits;
+        double step;
+    };
+    const Case cases[] = {
+        {FMOD_SOUND_FORMAT_PCM8, SF_FORMAT_PCM_U8, 8, 1.0 / 128}, {FMOD_SOUND_FORMAT_PCM16, SF_FORMAT_PCM_16, 16, 0},
+        {FMOD_SOUND_FORMAT_PCM24, SF_FORMAT_PCM_24, 24, 0},       {FMOD_SOUND_FORMAT_PCM32, SF_FORMAT_PCM_32, 32, 0},
+        {FMOD_SOUND_FORMAT_PCMFLOAT, SF_FORMAT_FLOAT, 32, 0},
+    };
+    WriteClip(dir.file("sine.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, source, 48000);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.subtype);
+        ASSERT_EQ(FMOD::System_Create(&system), FMOD_OK);
+        system->setOutput(FMOD_OUTPUTTYPE_WAVWRITER_NRT);
+        ASSERT_EQ(system->setSoftwareFormat(48000, c.format, 0, 8, FMOD_DSP_RESAMPLER_LINEAR), FMOD_OK);
+        ASSERT_EQ(system->init(4, FMOD_INIT_NORMAL, const_cast<char*>(wavPath.c_str())), FMOD_OK);
+        int bits = 0;
+        system->getSoftwareFormat(nullptr, nullptr, nullptr, nullptr, nullptr, &bits);
+        EXPECT_EQ(bits, c.bits);
+        FMOD::Sound* sound = nullptr;
+        ASSERT_EQ(system->createSound(dir.file("sine.wav").c_str(), FMOD_LOOP_OFF, nullptr, &sound), FMOD_OK);
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+        ASSERT_EQ(system->mixBlocks(5), FMOD_OK);
+        system->release();
+        system = nullptr;
+
+        SF_INFO info{};
+        SNDFILE* sf = sf_open(wavPath.c_str(), SFM_READ, &info);
+        ASSERT_NE(sf, nullptr) << sf_strerror(nullptr);
+        EXPECT_EQ(info.format, SF_FORMAT_WAV | c.subtype);
+        EXPECT_EQ(info.channels, 2);
+        EXPECT_EQ(info.samplerate, 48000);
+        ASSERT_EQ(info.frames, 5 * 1024);
+        std::vector<double> out(static_cast<std::size_t>(info.frames) * 2);
+        sf_readf_double(sf, out.data(), info.frames);
+        sf_close(sf);
+        for (std::size_t i = 0; i < source.size(); ++i)
+        {
+            ASSERT_NEAR(out[2 * i], source[i] / 32768.0, c.step) << i;
+            ASSERT_NEAR(out[2 * i + 1], source[i] / 32768.0, c.step) << i;
+        }
+        for (std::size_t i = source.size(); i < 5 * 1024; ++i)
+            ASSERT_EQ(out[2 * i], 0.0) << i;
+    }
+}
+
 TEST_F(MixerTest, LoopingReplaysTheSpanBetweenTheLoopPoints)
 {
     StartWavWriter();
