@@ -391,6 +391,212 @@ TEST_F(MixerTest, TheLowPassUnitAttenuatesAboveItsCutoffAndRingsAtItsResonance)
     EXPECT_EQ(lowPass->release(), FMOD_OK);
 }
 
+namespace MixerTestsDetail
+{
+// A stepped system at 48 kHz without output, the block's frames caught as floats.
+FMOD::System* CaptureSystem()
+{
+    FMOD::System* system = nullptr;
+    EXPECT_EQ(FMOD::System_Create(&system), FMOD_OK);
+    system->setOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
+    system->setSoftwareFormat(48000, FMOD_SOUND_FORMAT_PCMFLOAT, 0, 8, FMOD_DSP_RESAMPLER_LINEAR);
+    EXPECT_EQ(system->init(8, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    return system;
+}
+
+// The largest level of each output side over what was mixed.
+std::pair<float, float> PeakLevels(const std::vector<float>& stereo)
+{
+    float left = 0, right = 0;
+    for (std::size_t i = 0; i + 1 < stereo.size(); i += 2)
+    {
+        left = std::max(left, std::fabs(stereo[i]));
+        right = std::max(right, std::fabs(stereo[i + 1]));
+    }
+    return {left, right};
+}
+} // namespace MixerTestsDetail
+
+// A source of more than two channels is heard through the usual down-mix: fronts to their sides,
+// the centre and the surrounds at -3 dB, the rear centre at -6 dB, no low-frequency channel.
+TEST_F(MixerTest, SourcesOfMoreThanTwoChannelsAreDownMixed)
+{
+    using namespace MixerTestsDetail;
+    // Each channel holds its own level, so the mix says which went where.
+    const double levels[] = {0.1, 0.2, 0.3, 0.4, 0.05, 0.15, 0.25, 0.35};
+    const double h = std::sqrt(0.5);
+    struct Case
+    {
+        int channels;
+        double left, right; // from the levels, in the WAV order of that many channels
+    };
+    const Case cases[] = {
+        {3, 0.1 + h * 0.3, 0.2 + h * 0.3},                                 // L R C
+        {4, 0.1 + h * 0.3, 0.2 + h * 0.4},                                 // L R BL BR
+        {6, 0.1 + h * 0.3 + h * 0.05, 0.2 + h * 0.3 + h * 0.15},           // L R C LFE BL BR
+        {8, 0.1 + h * (0.3 + 0.05 + 0.25), 0.2 + h * (0.3 + 0.15 + 0.35)}, // L R C LFE BL BR SL SR
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.channels);
+        std::vector<short> samples(static_cast<std::size_t>(4800 * c.channels));
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<short>(std::lrint(levels[i % static_cast<std::size_t>(c.channels)] * 32768));
+        WriteClip(dir.file("many.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, samples, 48000, c.channels);
+        system = CaptureSystem();
+        FMOD::Sound* sound = nullptr;
+        ASSERT_EQ(system->createSound(dir.file("many.wav").c_str(), FMOD_2D | FMOD_LOOP_NORMAL, nullptr, &sound),
+                  FMOD_OK);
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+        std::vector<float> mix;
+        {
+            Capture capture(system);
+            system->mixBlocks(2);
+            mix = capture.samples;
+        }
+        system->release();
+        system = nullptr;
+        ASSERT_EQ(mix.size(), 2u * 1024u * 2u);
+        // The levels as 16-bit samples hold them to 1/32768.
+        EXPECT_NEAR(mix[100], c.left, 1e-4);
+        EXPECT_NEAR(mix[101], c.right, 1e-4);
+    }
+}
+
+// A 3D voice is heard with its Doppler shift (its level and the system's scale), through its cone,
+// and a stereo one with its spread; a voice with none of them set sounds as before.
+TEST_F(MixerTest, DopplerConeAndSpreadShapeA3DVoice)
+{
+    using namespace MixerTestsDetail;
+    WriteClip(dir.file("tone.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, Tones(48000, 48000, 1, 0.5), 48000);
+    std::vector<short> leftOnly = Tones(48000, 48000, 2, 0.5);
+    for (std::size_t i = 1; i < leftOnly.size(); i += 2)
+        leftOnly[i] = 0;
+    WriteClip(dir.file("left.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, leftOnly, 48000, 2);
+
+    // Doppler: the frames consumed over ten blocks at a speed of a tenth of sound's.
+    struct Motion
+    {
+        const char* name;
+        FMOD_VECTOR voice, listener;
+        float level, scale;
+        double pitch;
+    };
+    const Motion motions[] = {
+        {"still", {0, 0, 0}, {0, 0, 0}, 1, 1, 1.0},
+        {"voice coming closer", {0, 0, -34}, {0, 0, 0}, 1, 1, 340.0 / 306.0},
+        {"voice going away", {0, 0, 34}, {0, 0, 0}, 1, 1, 340.0 / 374.0},
+        {"listener coming closer", {0, 0, 0}, {0, 0, 34}, 1, 1, 374.0 / 340.0},
+        {"half the voice's level", {0, 0, -34}, {0, 0, 0}, 0.5f, 1, 340.0 / 323.0},
+        {"the system's scale off", {0, 0, -34}, {0, 0, 0}, 1, 0, 1.0},
+    };
+    for (const Motion& m : motions)
+    {
+        SCOPED_TRACE(m.name);
+        system = CaptureSystem();
+        system->set3DSettings(m.scale, 1, 1);
+        FMOD_VECTOR origin{0, 0, 0}, forward{0, 0, 1}, up{0, 1, 0}, ahead{0, 0, 5};
+        system->set3DListenerAttributes(0, &origin, &m.listener, &forward, &up);
+        FMOD::Sound* sound = nullptr;
+        ASSERT_EQ(system->createSound(dir.file("tone.wav").c_str(), FMOD_3D | FMOD_LOOP_NORMAL, nullptr, &sound),
+                  FMOD_OK);
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
+        channel->set3DAttributes(&ahead, &m.voice);
+        channel->set3DDopplerLevel(m.level);
+        channel->setPaused(false);
+        system->mixBlocks(10);
+        unsigned int position = 0;
+        channel->getPosition(&position, FMOD_TIMEUNIT_PCM);
+        EXPECT_NEAR(position, 10240 * m.pitch, 1.0);
+        system->release();
+        system = nullptr;
+    }
+
+    // The cone: 60 degrees inside, 120 outside at a quarter of the level; the listener straight
+    // ahead, 45 degrees off the cone's direction (between), and behind it.
+    struct Facing
+    {
+        const char* name;
+        FMOD_VECTOR orientation;
+        float gain;
+    };
+    const float r = std::sqrt(0.5f);
+    const Facing facings[] = {
+        {"facing the listener", {0, 0, -1}, 1.0f},
+        {"45 degrees off", {r, 0, -r}, 1.0f + 0.5f * (0.25f - 1.0f)},
+        {"facing away", {0, 0, 1}, 0.25f},
+    };
+    float full = 0;
+    for (const Facing& f : facings)
+    {
+        SCOPED_TRACE(f.name);
+        system = CaptureSystem();
+        FMOD::Sound* sound = nullptr;
+        ASSERT_EQ(system->createSound(dir.file("tone.wav").c_str(), FMOD_3D | FMOD_LOOP_NORMAL, nullptr, &sound),
+                  FMOD_OK);
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
+        FMOD_VECTOR ahead{0, 0, 5}, orientation = f.orientation;
+        channel->set3DAttributes(&ahead, nullptr);
+        channel->set3DConeOrientation(&orientation);
+        channel->set3DConeSettings(60, 120, 0.25f);
+        channel->setPaused(false);
+        float level = 0;
+        {
+            Capture capture(system);
+            system->mixBlocks(4);
+            level = PeakLevels(capture.samples).first;
+        }
+        if (full == 0)
+            full = level;
+        EXPECT_NEAR(level, full * f.gain, full * 0.01f);
+        system->release();
+        system = nullptr;
+    }
+
+    // The spread of a stereo voice straight ahead whose left channel alone sounds: at 0 it sounds
+    // from one point (both sides, at half its level), at 180 its left channel from the left only.
+    // A mono voice has no sides to spread.
+    struct Width
+    {
+        const char* name;
+        const char* file;
+        float spread;
+        float left, right;
+    };
+    const Width widths[] = {
+        {"stereo at 0", "left.wav", 0, 0.25f, 0.25f},
+        {"stereo at 180", "left.wav", 180, 0.25f, 0.0f},
+        {"mono at 0", "tone.wav", 0, 0.5f, 0.5f},
+        {"mono at 180", "tone.wav", 180, 0.5f, 0.5f},
+    };
+    for (const Width& w : widths)
+    {
+        SCOPED_TRACE(w.name);
+        system = CaptureSystem();
+        FMOD::Sound* sound = nullptr;
+        ASSERT_EQ(system->createSound(dir.file(w.file).c_str(), FMOD_3D | FMOD_LOOP_NORMAL, nullptr, &sound), FMOD_OK);
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
+        FMOD_VECTOR ahead{0, 0, 1};
+        channel->set3DAttributes(&ahead, nullptr);
+        channel->set3DSpread(w.spread);
+        channel->setPaused(false);
+        std::pair<float, float> level;
+        {
+            Capture capture(system);
+            system->mixBlocks(4);
+            level = PeakLevels(capture.samples);
+        }
+        EXPECT_NEAR(level.first, w.left, 0.01f);
+        EXPECT_NEAR(level.second, w.right, 0.01f);
+        system->release();
+        system = nullptr;
+    }
+}
+
 TEST_F(MixerTest, GroupTreeRefusesCyclesAndMovesChildrenOnRelease)
 {
     StartWavWriter();
