@@ -340,6 +340,8 @@ float Dot(const FMOD_VECTOR& a, const FMOD_VECTOR& b)
 // angle, linearly between. Angles are the cone's full widths in degrees.
 float ConeGain(const ChannelImpl* ch, const FMOD_VECTOR& toVoice, float distance)
 {
+    if (ch->coneInside >= 360.0f)
+        return 1.0f;
     const float inside = std::clamp(ch->coneInside, 0.0f, 360.0f);
     const float outside = std::clamp(std::max(ch->coneOutside, inside), 0.0f, 360.0f);
     if (inside >= 360.0f || !std::isfinite(ch->coneInside) || !std::isfinite(ch->coneOutside))
@@ -362,11 +364,14 @@ float ConeGain(const ChannelImpl* ch, const FMOD_VECTOR& toVoice, float distance
 // The pitch the motion of a voice and of the listener gives: the Doppler shift along the line
 // between them at a speed of sound of 340 metres a second (in the system's distance units), each
 // speed scaled by the system's Doppler scale and the voice's Doppler level.
-float DopplerPitch(const SystemImpl* sys, const ChannelImpl* ch, const FMOD_VECTOR& toVoice, float distance)
+inline float DopplerPitch(const SystemImpl* sys, const ChannelImpl* ch, const FMOD_VECTOR& toVoice, float distance)
 {
+    const FMOD_VECTOR& v = ch->vel;
+    const FMOD_VECTOR& l = sys->listenerVel;
+    if (v.x == 0.0f && v.y == 0.0f && v.z == 0.0f && l.x == 0.0f && l.y == 0.0f && l.z == 0.0f)
+        return 1.0f;
     const float scale = sys->dopplerScale * ch->doppler;
-    const bool moving = Dot(ch->vel, ch->vel) > 0.0f || Dot(sys->listenerVel, sys->listenerVel) > 0.0f;
-    if (!moving || !(scale > 0.0f) || !(distance > 1e-6f))
+    if (!(scale > 0.0f) || !(distance > 1e-6f))
         return 1.0f;
     const float speedOfSound = 340.0f * (sys->distanceFactor > 0.0f ? sys->distanceFactor : 1.0f);
     const float voiceAway = scale * Dot(ch->vel, toVoice) / distance;
