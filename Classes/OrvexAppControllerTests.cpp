@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -242,6 +243,7 @@ TEST_F(AppControllerTest, SystemNotificationsArePostedWithTheirPayloadsAndAFetch
 // runs this case again under dbus-run-session, with a notification server of the test's own).
 TEST_F(AppControllerTest, AScheduledLocalNotificationArrivesOnceAtItsFireDate)
 {
+    ResetDesktopNotificationServiceForTests();
     DesktopNotificationServer server;
     // The run under dbus-run-session says that it has a bus: then the server must stand.
     if (std::getenv("ORVEX_EXPECT_SESSION_BUS") != nullptr)
@@ -269,13 +271,70 @@ TEST_F(AppControllerTest, AScheduledLocalNotificationArrivesOnceAtItsFireDate)
     ClearReceivedNotifications();
     if (server.IsRunning())
     {
-        EXPECT_EQ(shownBefore + 1, GetDesktopNotificationsShown());
+        // The service is asked on a thread of its own.
         EXPECT_EQ(std::vector<std::string>{"Map|Tiles are ready"}, server.WaitForNotifications(1));
+        EXPECT_TRUE(WaitForDesktopNotificationsIdle(10));
+        EXPECT_EQ(shownBefore + 1, GetDesktopNotificationsShown());
     }
     else
     {
         EXPECT_EQ(shownBefore, GetDesktopNotificationsShown());
     }
+}
+
+// A notification service that takes the notification and never answers: the frames go on, each
+// within 50 ms, the service is given up once it has not answered in time (said once), and the
+// notifications after that reach the application only (CTest runs this case under
+// dbus-run-session; without a session bus there is no service to wait for).
+TEST_F(AppControllerTest, ANotificationServiceThatNeverAnswersIsGivenUpWithoutStoppingTheFrames)
+{
+    ResetDesktopNotificationServiceForTests();
+    LogCapture log;
+    {
+        DesktopNotificationServer server(DesktopNotificationServer::kNeverAnswers);
+        if (!server.IsRunning())
+        {
+            if (std::getenv("ORVEX_EXPECT_SESSION_BUS") != nullptr)
+                FAIL() << "the run under dbus-run-session has no notification service";
+            GTEST_SKIP() << "no session bus";
+        }
+        const double now = 400000000.0;
+        for (int i = 0; i < 12; ++i)
+        {
+            LocalNotification notification;
+            notification.fireDate = now + 0.5 * i;
+            notification.alertBody = "Notice " + std::to_string(i);
+            m_Application->ScheduleLocalNotification(notification);
+        }
+        // The frame loop: a frame every 20 ms delivering what is due, 6 seconds of frames.
+        double longestFrame = 0;
+        int delivered = 0;
+        const auto start = std::chrono::steady_clock::now();
+        for (;;)
+        {
+            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (elapsed > 6.0)
+                break;
+            const auto before = std::chrono::steady_clock::now();
+            delivered += m_Application->DeliverDueLocalNotifications(now + elapsed);
+            CheckDesktopNotifications();
+            longestFrame = std::max(longestFrame,
+                                    std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_EQ(12, delivered);
+        EXPECT_LT(longestFrame, 0.05) << "a frame waited for the notification service";
+        EXPECT_EQ(12U, GetReceivedLocalNotifications().size()) << "the application heard of every one";
+        EXPECT_EQ(1U, server.WaitForNotifications(1).size()) << "the service was asked once, then given up";
+        ClearReceivedNotifications();
+    }
+    int givenUp = 0;
+    for (const LogCapture::ConsoleLine& line : log.ConsoleLines())
+        givenUp += line.text.find("given up") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(1, givenUp) << log.ConsoleText();
+    // The server answered its last call with an error when it went: the worker is free again.
+    EXPECT_TRUE(WaitForDesktopNotificationsIdle(10));
+    ResetDesktopNotificationServiceForTests();
 }
 
 // The whole application in a child process, ended by SIGTERM once it runs.

@@ -2,7 +2,9 @@
 // Test support: the desktop's notification service on the session bus, as a small server of the
 // test's own (GDBus on a thread of its own) that records each notification it is asked to show
 // as "<summary>|<body>". It runs only when the process has a session bus (a test run under
-// dbus-run-session); otherwise IsRunning is false and tests check the run without one.
+// dbus-run-session); otherwise IsRunning is false and tests check the run without one. A server
+// made with kNeverAnswers records each notification and never answers it (a hung service); it
+// answers them with an error when it goes.
 
 #include <gio/gio.h>
 
@@ -17,7 +19,13 @@
 class DesktopNotificationServer
 {
 public:
-    DesktopNotificationServer()
+    enum Answers
+    {
+        kAnswers,
+        kNeverAnswers,
+    };
+
+    explicit DesktopNotificationServer(Answers answers = kAnswers) : m_Answers(answers)
     {
         const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
         if (address == nullptr || *address == '\0')
@@ -47,6 +55,13 @@ public:
     {
         if (m_Loop == nullptr)
             return;
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            for (GDBusMethodInvocation* invocation : m_Unanswered)
+                g_dbus_method_invocation_return_error_literal(invocation, G_IO_ERROR, G_IO_ERROR_CLOSED,
+                                                              "The notification service went away");
+            m_Unanswered.clear();
+        }
         g_main_loop_quit(m_Loop);
         m_Thread.join();
         if (m_Connection != nullptr)
@@ -132,6 +147,11 @@ private:
                 std::lock_guard<std::mutex> lock(server->m_Mutex);
                 server->m_Shown.push_back(std::string(summary) + "|" + body);
                 id = guint32(server->m_Shown.size());
+                if (server->m_Answers == kNeverAnswers)
+                {
+                    server->m_Unanswered.push_back(invocation);
+                    return;
+                }
             }
             g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", id));
         }
@@ -149,6 +169,8 @@ private:
         }
     }
 
+    Answers m_Answers;
+    std::vector<GDBusMethodInvocation*> m_Unanswered;
     GMainContext* m_Context = nullptr;
     GMainLoop* m_Loop = nullptr;
     GDBusConnection* m_Connection = nullptr;

@@ -275,6 +275,7 @@ int ApplicationMain(int, char**, const char*, const char* delegateClassName)
         }
         if (!application->GetScheduledLocalNotifications().empty())
             application->DeliverDueLocalNotifications(Application::CurrentTimeSince2001());
+        CheckDesktopNotifications();
     });
 
     application->Launch();

@@ -44,8 +44,16 @@ const char* GetSystemVersionText();
 bool IsKnownTimeZone(const std::string& name);
 
 // Shows a delivered notification through the desktop's notification service (D-Bus), when the
-// process has a session bus. Without one, or when the service refuses, it says so once in the log
-// and answers false; nothing else happens. Main thread.
+// process has a session bus: it is handed to a thread that asks the service, and this answers at
+// once whether it was handed on. Without a bus it says so once in the log and answers false. A
+// service that refuses, fails or does not answer within 3 seconds is given up for the session,
+// said once in the log; from then on this answers false. Main thread.
 bool ShowDesktopNotification(const std::string& title, const std::string& body);
+// Gives up a service that has not answered in time (the main loop's turn calls it).
+void CheckDesktopNotifications();
 // How many notifications the desktop service accepted (tests).
 int GetDesktopNotificationsShown();
+// Tests: waits, at most the seconds given, until no notification waits for the service; whether
+// none does. And: makes the service wanted again after a test gave it up.
+bool WaitForDesktopNotificationsIdle(double seconds);
+void ResetDesktopNotificationServiceForTests();
