@@ -28,6 +28,20 @@ const char* const kSchema = "CREATE TABLE IF NOT EXISTS players (id TEXT PRIMARY
                             "CREATE TABLE IF NOT EXISTS scores (player TEXT NOT NULL, leaderboard TEXT NOT NULL,"
                             " value INTEGER NOT NULL, date INTEGER NOT NULL, PRIMARY KEY (player, leaderboard));";
 
+// The columns of each table of kSchema: a file whose tables have another shape (another
+// program's, or a database of another kind at the kit's path) is not the kit's.
+const struct
+{
+    const char* table;
+    std::set<std::string> columns;
+} kTables[] = {
+    {"players", {"id", "alias", "is_local", "is_friend"}},
+    {"achievements", {"player", "id", "percent", "last_reported"}},
+    {"achievement_descriptions", {"id", "title", "achieved", "unachieved", "hidden", "points"}},
+    {"leaderboards", {"id", "title"}},
+    {"scores", {"player", "leaderboard", "value", "date"}},
+};
+
 // Longest identifier or text the kit stores: outside input is bounded before it reaches the file.
 constexpr std::size_t kMaxTextBytes = 4096;
 constexpr std::int32_t kMaxRangeLength = 100;
@@ -87,6 +101,31 @@ private:
     sqlite3_stmt* m_Statement = nullptr;
     int m_Index = 0;
 };
+
+// Whether each table of the kit's names that the file has holds exactly the kit's columns.
+bool NoTableOfAnotherShape(sqlite3* database)
+{
+    for (const auto& table : kTables)
+    {
+        const std::string sql = std::string("PRAGMA table_info(") + table.table + ")";
+        sqlite3_stmt* statement = nullptr;
+        // A file that cannot be asked is not called foreign: the schema's own statements then fail
+        // with the reason.
+        if (sqlite3_prepare_v2(database, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+            return true;
+        std::set<std::string> columns;
+        while (sqlite3_step(statement) == SQLITE_ROW)
+        {
+            const unsigned char* name = sqlite3_column_text(statement, 1);
+            if (name != nullptr)
+                columns.insert(reinterpret_cast<const char*>(name));
+        }
+        sqlite3_finalize(statement);
+        if (!columns.empty() && columns != table.columns)
+            return false;
+    }
+    return true;
+}
 
 std::string DatabaseError(sqlite3* database)
 {
@@ -188,6 +227,7 @@ bool LocalGameKit::OpenDatabase(std::string* error)
         sqlite3* database = nullptr;
         int status = sqlite3_open_v2(m_Path.c_str(), &database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         bool damaged = false;
+        bool foreign = false;
         if (status == SQLITE_OK)
         {
             sqlite3_busy_timeout(database, 2000);
@@ -196,31 +236,40 @@ bool LocalGameKit::OpenDatabase(std::string* error)
                 damaged = sqlite3_errcode(database) == SQLITE_NOTADB || sqlite3_errcode(database) == SQLITE_CORRUPT;
             else if (check.Step() != SQLITE_ROW || check.Text(0) != "ok")
                 damaged = true;
-            if (!damaged && sqlite3_exec(database, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK)
+            // A sound file whose tables have another shape would fail every request ("no such
+            // column") for good: it is set aside, untouched, as a damaged one is.
+            foreign = !damaged && !NoTableOfAnotherShape(database);
+            if (!damaged && !foreign && sqlite3_exec(database, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK)
             {
                 m_Database = database;
                 return true;
             }
-            status = sqlite3_errcode(database);
-            damaged = damaged || status == SQLITE_NOTADB || status == SQLITE_CORRUPT;
+            if (!foreign)
+            {
+                status = sqlite3_errcode(database);
+                damaged = damaged || status == SQLITE_NOTADB || status == SQLITE_CORRUPT;
+            }
         }
-        if (!damaged || attempt > 0)
+        if (!(damaged || foreign) || attempt > 0)
         {
-            *error = DatabaseError(database);
+            *error = foreign ? "The game services database \"" + m_Path + "\" has tables of another shape."
+                             : DatabaseError(database);
             sqlite3_close(database);
             return false;
         }
         sqlite3_close(database);
-        // Kept for whoever wants to look at it; a newer damaged file replaces an older one.
-        const std::string setAside = m_Path + ".damaged";
+        // Kept for whoever wants to look at it; a newer one of its kind replaces an older one.
+        const std::string setAside = m_Path + (foreign ? ".foreign" : ".damaged");
         if (std::rename(m_Path.c_str(), setAside.c_str()) != 0)
         {
-            *error = "The game services database \"" + m_Path + "\" is damaged and could not be set aside.";
+            *error = "The game services database \"" + m_Path + "\" is " +
+                     (foreign ? "not the game services' own" : "damaged") + " and could not be set aside.";
             return false;
         }
         std::remove((m_Path + "-journal").c_str());
-        WarningString(("The game services database \"" + m_Path + "\" was damaged: it was set aside as \"" + setAside +
-                       "\" and made anew.")
+        WarningString(("The game services database \"" + m_Path + "\" " +
+                       (foreign ? "held tables of another shape" : "was damaged") + ": it was set aside as \"" +
+                       setAside + "\" and made anew.")
                           .c_str());
     }
     return false;

@@ -265,6 +265,64 @@ TEST_F(LocalGameKitTest, ADamagedDatabaseIsSetAsideLoggedOnceAndMadeAnew)
     ASSERT_EQ(1u, Scores(*kit, query).scores.size());
 }
 
+// A sound SQLite file of another program at the kit's path: set aside (once, said once) and made
+// anew, so that signing in works from then on, its own tables kept in the file set aside.
+TEST_F(LocalGameKitTest, ADatabaseOfAnotherShapeIsSetAsideLoggedOnceAndMadeAnew)
+{
+    struct Case
+    {
+        const char* name;
+        const char* sql;
+    };
+    const Case cases[] = {
+        {"a table of the same name without its columns", "CREATE TABLE players (id TEXT PRIMARY KEY, name TEXT);"},
+        {"one column short", "CREATE TABLE scores (player TEXT, leaderboard TEXT, value INTEGER);"},
+        {"a column more", "CREATE TABLE leaderboards (id TEXT PRIMARY KEY, title TEXT NOT NULL, owner TEXT NOT NULL);"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(DatabasePath());
+        std::filesystem::remove(DatabasePath() + ".foreign");
+        {
+            sqlite3* database = nullptr;
+            ASSERT_EQ(SQLITE_OK, sqlite3_open(DatabasePath().c_str(), &database));
+            ASSERT_EQ(SQLITE_OK, sqlite3_exec(database, c.sql, nullptr, nullptr, nullptr));
+            sqlite3_close(database);
+        }
+        LogCapture log;
+        std::unique_ptr<LocalGameKit> kit = Open();
+        ASSERT_EQ("", Authenticate(*kit));
+        EXPECT_EQ("", Report(*kit, "best", 5));
+        int warnings = 0;
+        for (const LogCapture::Entry& entry : log.Entries())
+            warnings += entry.message.find("held tables of another shape") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(1, warnings);
+        ASSERT_TRUE(std::filesystem::exists(DatabasePath() + ".foreign"));
+        const std::string keptPath = DatabasePath() + ".foreign";
+        sqlite3* kept = nullptr;
+        ASSERT_EQ(SQLITE_OK, sqlite3_open(keptPath.c_str(), &kept));
+        int tables = 0;
+        EXPECT_EQ(SQLITE_OK, sqlite3_exec(
+                                 kept, "SELECT name FROM sqlite_master WHERE type = 'table'",
+                                 [](void* count, int, char**, char**) { return ++*static_cast<int*>(count), 0; },
+                                 &tables, nullptr));
+        EXPECT_EQ(1, tables) << "the other program's table, and none of the kit's";
+        sqlite3_close(kept);
+
+        // The file is the kit's now: the next start says nothing and finds the score.
+        kit.reset();
+        log.Clear();
+        kit = Open();
+        ASSERT_EQ("", Authenticate(*kit));
+        LeaderboardQuery query;
+        query.leaderboardID = "best";
+        EXPECT_EQ(1u, Scores(*kit, query).scores.size());
+        for (const LogCapture::Entry& entry : log.Entries())
+            EXPECT_EQ(std::string::npos, entry.message.find("set aside")) << entry.message;
+    }
+}
+
 TEST_F(LocalGameKitTest, AnUnusableFolderAnswersEveryRequestWithAnError)
 {
     LogCapture log;
