@@ -25,8 +25,13 @@ class RecordingDelegate : public VideoPlayerDelegate
 public:
     void OnPlayerReady() override { ++ready; }
     void OnPlayerDidFinishPlayingVideo() override { ++finished; }
-    void OnPlayerError(const MediaErrorPtr&) override { ++errors; }
+    void OnPlayerError(const MediaErrorPtr& error) override
+    {
+        ++errors;
+        lastError = error;
+    }
     int ready = 0, finished = 0, errors = 0;
+    MediaErrorPtr lastError;
 };
 
 // Turns of the main run loop until the condition holds, at most two thousand (each waits at most
@@ -201,6 +206,27 @@ TEST_F(VideoPlayerTest, FailuresReachTheDelegateWithTheirCategory)
     EXPECT_FALSE(m_Player->PlayToTexture());
     EXPECT_FALSE(m_Player->SetAudioVolume(0.5F));
     EXPECT_EQ(0.0F, m_Player->DurationSeconds());
+}
+
+// A clip whose every frame its decoder refuses reports one error that says why, as a clip too
+// large does, and never that it finished.
+TEST_F(VideoPlayerTest, AClipWhoseEveryFrameIsRefusedReportsOneErrorWithItsReason)
+{
+    const std::string clip = MakeOversizedFramesClip(m_Folder.Path());
+    ASSERT_FALSE(clip.empty()) << "ffmpeg could not make the test clip";
+    LogCapture log;
+    ASSERT_TRUE(m_Player->LoadVideo(FileURLWithPath(clip)));
+    ASSERT_TRUE(RunMainLoopUntil([this] { return m_Delegate.errors > 0 || m_Delegate.ready > 0; }));
+    // A few more turns: nothing else may follow.
+    for (int turn = 0; turn < 20; ++turn)
+        RunLoop::Main().RunTurn(0.005);
+    EXPECT_EQ(1, m_Delegate.errors);
+    EXPECT_EQ(0, m_Delegate.ready);
+    EXPECT_EQ(0, m_Delegate.finished);
+    ASSERT_NE(nullptr, m_Delegate.lastError);
+    EXPECT_NE(std::string::npos, m_Delegate.lastError->localizedFailureReason.find("65000x65000"))
+        << m_Delegate.lastError->localizedFailureReason;
+    EXPECT_NE(std::string::npos, log.ConsoleText().find("[prepareAsset]Error:")) << log.ConsoleText();
 }
 
 TEST(VideoPlayerScaling, AspectFillWhenTheRatiosMatch)

@@ -11,8 +11,10 @@ extern "C"
 }
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 struct VideoDecoder::State
 {
@@ -107,15 +109,45 @@ std::string ErrorText(int code)
     return text;
 }
 
-// FFmpeg's own log stays quiet: this layer reports its errors as texts.
+// The last error FFmpeg logged on this thread while a decoder listened, without its line end.
+thread_local std::string* t_LoggedError = nullptr;
+
+void KeepLoggedError(void*, int level, const char* format, va_list arguments)
+{
+    if (t_LoggedError == nullptr || level > AV_LOG_ERROR)
+        return;
+    char text[512];
+    std::vsnprintf(text, sizeof(text), format, arguments);
+    *t_LoggedError = text;
+    while (!t_LoggedError->empty() && (t_LoggedError->back() == '\n' || t_LoggedError->back() == ' '))
+        t_LoggedError->pop_back();
+}
+
+// FFmpeg's own log stays quiet: this layer reports its errors as texts, the reasons FFmpeg gives
+// among them.
 void QuietLog()
 {
     static const bool s_Quiet = [] {
         av_log_set_level(AV_LOG_QUIET);
+        av_log_set_callback(&KeepLoggedError);
         return true;
     }();
     (void)s_Quiet;
 }
+
+// Listens to FFmpeg's errors on this thread while it lives.
+class LoggedErrorScope
+{
+public:
+    LoggedErrorScope() : m_Previous(t_LoggedError) { t_LoggedError = &text; }
+    ~LoggedErrorScope() { t_LoggedError = m_Previous; }
+    LoggedErrorScope(const LoggedErrorScope&) = delete;
+    LoggedErrorScope& operator=(const LoggedErrorScope&) = delete;
+    std::string text;
+
+private:
+    std::string* m_Previous;
+};
 } // namespace VideoDecoderDetail
 
 VideoDecoder::VideoDecoder() = default;
@@ -351,6 +383,21 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Analyse(std::unique_ptr<State> state
         return nullptr;
     }
     decoder->m_State = std::move(state);
+    // A track whose decoder refuses every frame (headers beyond the size cap, damaged data) cannot
+    // be played: it is refused now, with the decoder's reason, as a clip beyond the limits is. The
+    // first frame stays for the first DecodeNextFrame.
+    VideoDecoderDetail::LoggedErrorScope logged;
+    std::string failure;
+    if (!decoder->ReceiveFrame(failure))
+    {
+        const std::string& reason = !logged.text.empty() ? logged.text : failure;
+        error =
+            decoder->m_Refused > 0 ? "no frame of the video track could be decoded" : "the video track holds no frame";
+        if (!reason.empty())
+            error += " (" + reason + ")";
+        return nullptr;
+    }
+    decoder->m_HaveFrame = true;
     return decoder;
 }
 
@@ -359,25 +406,32 @@ bool VideoDecoder::DecodeNextFrame(VideoFrame& frame, std::string& error)
     error.clear();
     if (m_Finished)
         return false;
+    if (!std::exchange(m_HaveFrame, false) && !ReceiveFrame(error))
+        return false;
+    State& state = *m_State;
+    if (m_FramesDecoded >= m_Limits.maxFrames)
+    {
+        av_frame_unref(state.decoded);
+        m_Finished = true;
+        error = "more frames than the cap";
+        return false;
+    }
+    ++m_FramesDecoded;
+    const bool converted = ConvertFrame(frame, error);
+    av_frame_unref(state.decoded);
+    if (!converted)
+        m_Finished = true;
+    return converted;
+}
+
+bool VideoDecoder::ReceiveFrame(std::string& error)
+{
     State& state = *m_State;
     for (int packets = 0;;)
     {
         const int received = avcodec_receive_frame(state.codec, state.decoded);
         if (received == 0)
-        {
-            if (m_FramesDecoded >= m_Limits.maxFrames)
-            {
-                m_Finished = true;
-                error = "more frames than the cap";
-                return false;
-            }
-            ++m_FramesDecoded;
-            const bool converted = ConvertFrame(frame, error);
-            av_frame_unref(state.decoded);
-            if (!converted)
-                m_Finished = true;
-            return converted;
-        }
+            return true;
         if (received == AVERROR_EOF)
         {
             m_Finished = true;
@@ -418,6 +472,9 @@ bool VideoDecoder::DecodeNextFrame(VideoFrame& frame, std::string& error)
                 error = "damaged video packet (" + VideoDecoderDetail::ErrorText(sent) + ")";
                 return false;
             }
+            // A packet the decoder refused is passed over; a track that has only those plays nothing.
+            if (sent == AVERROR_INVALIDDATA)
+                ++m_Refused;
         }
         av_packet_unref(state.packet);
     }

@@ -60,7 +60,8 @@ public:
     // The media time scale of every time this layer gives.
     static constexpr int32_t kTimescale = 90000;
 
-    // Null with the error when the input cannot be opened, holds no video stream, or breaks a limit.
+    // Null with the error when the input cannot be opened, holds no video stream, breaks a limit, or
+    // its video track has no frame its decoder takes (the error then gives the decoder's reason).
     static std::unique_ptr<VideoDecoder> OpenFile(const std::string& path, const VideoDecodeLimits& limits,
                                                   std::string& error);
     // A web URL (http or https) read through FFmpeg's network protocols, nothing else; reads time
@@ -89,6 +90,8 @@ private:
     static std::unique_ptr<VideoDecoder> Analyse(std::unique_ptr<State> state, const VideoDecodeLimits& limits,
                                                  std::string& error);
     bool ConvertFrame(VideoFrame& frame, std::string& error);
+    // Leaves the next decoded frame in the state; false at the end or on a damaged stream (error set).
+    bool ReceiveFrame(std::string& error);
 
     std::unique_ptr<State> m_State;
     VideoDecodeLimits m_Limits;
@@ -96,4 +99,8 @@ private:
     int64_t m_FramesDecoded = 0;
     bool m_Finished = false;
     bool m_Draining = false;
+    // The first frame, decoded when the track was opened, waits for the first DecodeNextFrame.
+    bool m_HaveFrame = false;
+    // Packets the decoder refused.
+    int m_Refused = 0;
 };

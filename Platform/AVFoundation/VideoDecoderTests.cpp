@@ -119,6 +119,26 @@ TEST_F(VideoDecoderTest, LimitsAndDamageRefuseWithAText)
     }
 }
 
+// A clip whose decoder refuses every frame is refused when it opens, with the decoder's reason,
+// as a clip too large for the limits is: it does not open and then end without a frame or a word.
+TEST_F(VideoDecoderTest, AClipWhoseEveryFrameIsRefusedDoesNotOpen)
+{
+    const std::string clip = MakeOversizedFramesClip(m_Folder.Path());
+    ASSERT_FALSE(clip.empty()) << "ffmpeg could not make the test clip";
+    std::string error;
+    std::unique_ptr<VideoDecoder> decoder = VideoDecoder::OpenFile(clip, VideoDecodeLimits(), error);
+    if (decoder != nullptr)
+    {
+        VideoFrame frame;
+        int decoded = 0;
+        while (decoder->DecodeNextFrame(frame, error))
+            ++decoded;
+        ADD_FAILURE() << "opened; decoded " << decoded << " frames, error \"" << error << "\"";
+    }
+    EXPECT_NE(std::string::npos, error.find("no frame of the video track could be decoded")) << error;
+    EXPECT_NE(std::string::npos, error.find("65000x65000")) << error;
+}
+
 TEST_F(VideoDecoderTest, TheReaderHandsOutSamplesInsideItsRangeThenCompletes)
 {
     std::shared_ptr<URLAsset> asset = URLAsset::Create(FileURLWithPath(m_Clip));
