@@ -125,6 +125,7 @@ struct SoundImpl : Sound
     Decoding::SharedBytes encoded;             // a compressed sample's data as stored
     std::shared_ptr<Streaming::Stream> stream; // a stream's ring
     ChannelImpl* streamChannel = nullptr;      // the voice that plays the stream
+    bool streamStarted = false;                // its blocks are being decoded
     FMOD_OPENSTATE openState = FMOD_OPENSTATE_READY;
     std::shared_ptr<LoadTicket> load;
     unsigned int loopStart = 0;
@@ -1257,6 +1258,7 @@ FMOD_RESULT InstallSound(SystemImpl* sys, SoundImpl* sound, Opening::OpenedSound
         sound->stream->SetLoop(loop, start, end);
         // Its first blocks are decoded at once, ready for the first play.
         sys->streamThread.Add(sound->stream);
+        sound->streamStarted = true;
     }
     return FMOD_OK;
 }
@@ -1926,10 +1928,11 @@ FMOD_RESULT System::createSound(const char* name, FMOD_MODE mode, FMOD_CREATESOU
             std::uint64_t start = 0, end = 0;
             StreamLoopOf(nullptr, sound.get(), loop, start, end);
             sound->stream->SetLoop(loop, start, end);
+            // Its reader is first asked when it first plays: the host sets the sound up (its user
+            // data among the rest) after it is made.
             Lock lock(s->mutex);
             if (!s->initialized)
                 return FMOD_ERR_UNINITIALIZED;
-            s->streamThread.Add(sound->stream);
             s->sounds.push_back(sound.get());
             *out = sound.release();
             return FMOD_OK;
@@ -2245,6 +2248,11 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
         // first blocks decoded already.
         ch->stream = snd->stream;
         snd->streamChannel = ch;
+        if (!snd->streamStarted)
+        {
+            s->streamThread.Add(snd->stream);
+            snd->streamStarted = true;
+        }
         bool loop = false;
         std::uint64_t start = 0, end = 0;
         StreamLoopOf(ch, snd, loop, start, end);

@@ -159,11 +159,25 @@ std::size_t Stream::HeldFrames() const
 void Stream::WaitFor(std::size_t frames, std::chrono::milliseconds timeout)
 {
     std::unique_lock<std::mutex> lock(m_Mutex);
-    // The feed had nothing yet (a generator or a download that waits): the mixer does not wait for
-    // it, it plays silence as a real-time output would.
-    m_Filled.wait_for(lock, timeout, [this, frames] {
-        return m_Ended || m_ProducedEnd || m_SourceWaiting || m_Count == m_Blocks.size() || HeldFrames() >= frames;
-    });
+    auto enough = [this, frames] {
+        return m_Ended || m_ProducedEnd || m_Count == m_Blocks.size() || HeldFrames() >= frames;
+    };
+    if (enough())
+        return;
+    if (m_SourceWaiting)
+    {
+        // The feed had nothing at its last read (a generator or a download that waits): it is asked
+        // once more now, and if it still has nothing the block plays silence for what is missing, as
+        // a real-time output would; it is not waited for beyond that answer.
+        const std::uint64_t waits = m_SourceWaits;
+        m_SourceWaiting = false;
+        lock.unlock();
+        Wake();
+        lock.lock();
+        m_Filled.wait_for(lock, timeout, [&] { return enough() || m_SourceWaits != waits; });
+        return;
+    }
+    m_Filled.wait_for(lock, timeout, [&] { return enough() || m_SourceWaiting; });
 }
 
 bool Stream::Ended() const
@@ -271,7 +285,10 @@ bool Stream::Service()
             {
                 std::lock_guard<std::mutex> lock(m_Mutex);
                 if (generation == m_Generation)
+                {
                     m_SourceWaiting = true;
+                    ++m_SourceWaits;
+                }
             }
             m_Filled.notify_all();
             return false;

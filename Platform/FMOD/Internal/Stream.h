@@ -130,6 +130,7 @@ private:
     std::uint64_t m_ProducedGeneration = 0;
     bool m_ProducedEnd = false;
     bool m_SourceWaiting = false;
+    std::uint64_t m_SourceWaits = 0; // reads the feed answered with nothing yet
     bool m_Ended = false;
     bool m_AtStart = true;
     bool m_Loop = false;
