@@ -473,7 +473,7 @@ void GfxDeviceMetal::SetShaderPropertiesCopied(const ShaderPropertySheet& proper
         const ShaderPropertySheetLookup lookup(&properties, nullptr, &m_BuiltinParamValues);
         stageParameters->PrepareOverrideValues(lookup, m_ScratchValues[stage]);
         m_Programs[stage]->ApplyValues(*stageParameters, m_ScratchValues[stage].data(), m_Ring.GetStageRegion(stage),
-                                       this);
+                                       m_Ring.GetStageSize(stage), this);
     }
 }
 
@@ -516,12 +516,20 @@ void GfxDeviceMetal::SetPrograms(const ShaderPassPrograms& given, const GpuProgr
         if (size > 0)
             m_Ring.ReserveStage(stage, UInt32(size));
     }
-    m_Ring.EndBlockLayout();
+    if (!m_Ring.EndBlockLayout() && !m_ReportedOversizedBlock)
+    {
+        // Each stage's constants fit half a buffer (programs with more are refused at load), so
+        // only programs in more than two stages come here; their draws are left out.
+        PrintConsole("Metal: The constants of the programs set together are larger than a constant buffer of %d "
+                     "bytes; their draws are skipped\n",
+                     int(MetalConstantRing::kBufferSize));
+        m_ReportedOversizedBlock = true;
+    }
     for (int stage = kShaderVertex; stage < kShaderTypeCount; ++stage)
     {
         if (m_Programs[stage] != nullptr && m_Parameters[stage] != nullptr)
             m_Programs[stage]->ApplyValues(*m_Parameters[stage], programs.values[stage], m_Ring.GetStageRegion(stage),
-                                           this);
+                                           m_Ring.GetStageSize(stage), this);
     }
 }
 
@@ -535,6 +543,7 @@ void GfxDeviceMetal::BeforeDrawCall()
         if (m_Programs[stage] == nullptr)
             continue;
         UInt8* region = m_Ring.GetStageRegion(stage);
+        const SInt64 regionSize = m_Ring.GetStageSize(stage);
         const GpuProgramParameters* parameters = m_Parameters[stage];
         if (region != nullptr && parameters != nullptr)
         {
@@ -552,7 +561,7 @@ void GfxDeviceMetal::BeforeDrawCall()
             TransposeMatrix4x4NEON(inverseWorldView.GetPtr(), matrices[5].GetPtr());
             for (int index : {0, 1, 4, 5, 2, 3})
             {
-                if (bindings[index].location >= 0)
+                if (bindings[index].location >= 0 && SInt64(bindings[index].location) + 64 <= regionSize)
                     std::memcpy(region + bindings[index].location, matrices[index].GetPtr(), 64);
             }
         }

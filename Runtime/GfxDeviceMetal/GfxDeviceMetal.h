@@ -287,6 +287,7 @@ private:
     dynamic_array<UInt8> m_ScratchValues[kShaderTypeCount];
     // The last program reported for drawing without parameters (reported once, not per draw).
     const GpuProgram* m_ReportedWithoutParameters = nullptr;
+    bool m_ReportedOversizedBlock = false;
     RectInt m_Viewport{};
     RectInt m_Scissor{};
     RectInt m_AppliedViewport{};

@@ -67,6 +67,9 @@ void GfxDeviceMetal::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSourc
         }
         return;
     }
+    // Constants too large for one block of the ring were never laid out (SetPrograms said so).
+    if (m_Ring.IsBlockRefused())
+        return;
     VertexInputBindings noInputs;
     noInputs.Reset();
     const VertexInputBindings& inputs = bindings != nullptr ? *bindings : noInputs;

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDeviceMetal/GpuProgramMetal.h"
 #include "Runtime/GfxDeviceMetal/Testing/MetalTestShell.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertyLookup.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Tools/TestSupport/LogCapture.h"
 
@@ -1539,5 +1540,146 @@ void main()
     EXPECT_EQ(nullptr, FindValue(parameters, "_Colors"));
     // The compiler reports a one-element array as one value of its name.
     EXPECT_NE(nullptr, FindValue(parameters, "_Single"));
+}
+} // namespace
+
+namespace
+{
+// A stored program's constants name offsets and sizes the device writes at: a value past its
+// buffer, a value of no buffer, a per-draw matrix past the stage's constants or a buffer larger
+// than a stage may have is refused when the program is made, with the shader's name, and the
+// program stays unsupported; values that end exactly at their buffer's end are taken.
+TEST_F(GfxDeviceMetalTest, AProgramWhoseConstantsLieOutsideTheirBufferIsRefusedWithTheShadersName)
+{
+    struct Layout
+    {
+        const char* what;
+        int bufferSize;
+        const char* name;
+        int offset;
+        int dataType;
+        int columns;
+        bool matrix;
+        bool inBuffer;
+        const char* message; // empty: taken
+    };
+    const Layout cases[] = {
+        {"a vector inside", 256, "_Color", 240, 0, 4, false, true, ""},
+        {"a half vector ending at the end", 256, "_Color", 248, 3, 4, false, true, ""},
+        {"a matrix ending at the end", 256, "_Frame", 192, 0, 4, true, true, ""},
+        {"at the buffer's end", 64, "_Color", 64, 0, 4, false, true,
+         "its value '_Color' at bytes 64 to 80 lies outside its constant buffer 'orvex_Globals' of 64 bytes"},
+        {"4096 in 256", 256, "_Color", 4096, 0, 4, false, true,
+         "its value '_Color' at bytes 4096 to 4112 lies outside its constant buffer 'orvex_Globals' of 256 bytes"},
+        {"1 GiB", 256, "_Color", 1 << 30, 0, 4, false, true,
+         "its value '_Color' at bytes 1073741824 to 1073741840 lies outside its constant buffer 'orvex_Globals' of "
+         "256 bytes"},
+        {"a matrix crossing the end", 256, "_Frame", 200, 0, 4, true, true,
+         "its value '_Frame' at bytes 200 to 264 lies outside its constant buffer 'orvex_Globals' of 256 bytes"},
+        {"a value of no buffer past the largest", 32, "_Color", 32, 1, 2, false, false,
+         "its value '_Color' at bytes 32 to 40 lies outside its constants of 32 bytes"},
+        {"a per-draw matrix past the constants", 128, "glstate_matrix_mvp", 96, 0, 4, true, true,
+         "its matrix 'glstate_matrix_mvp' at bytes 96 to 160 lies outside its constants of 128 bytes"},
+        {"a buffer larger than the ring gives a stage", 0x80001, "_Color", 0, 0, 4, false, true,
+         "its constant buffer 'orvex_Globals' of 524289 bytes is larger than the 262144 bytes of constants a stage "
+         "may have"},
+        {"the largest buffer a stage may have", 0x40000, "_Color", 0x40000 - 16, 0, 4, false, true, ""},
+        {"a negative size", -16, "_Color", 0, 0, 4, false, true,
+         "its constant buffer 'orvex_Globals' of -16 bytes is larger than the 262144 bytes of constants a stage may "
+         "have"},
+    };
+    const std::string source = kColorProgram;
+    for (const Layout& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GpuProgramOutput output;
+        output.m_ShaderName = "Test/Outside";
+        GpuProgramParameters& parameters = output.GetParameters();
+        const int buffer = parameters.AddConstantBuffer("orvex_Globals", c.bufferSize);
+        const int target = c.inBuffer ? buffer : -1;
+        if (c.matrix)
+            parameters.AddMatrixParam(c.name, c.offset, c.dataType, 4, 4, target, nullptr);
+        else
+            parameters.AddValueParam(c.name, c.offset, c.dataType, c.columns, target, nullptr);
+        parameters.MakeReady();
+        LogCapture log;
+        std::unique_ptr<GpuProgram> program(
+            CreateGpuProgramMetal(kShaderGpuProgramMetalFS, source.data(), source.size(), output));
+        ASSERT_NE(nullptr, program);
+        if (c.message[0] == '\0')
+        {
+            EXPECT_TRUE(program->IsSupported());
+            EXPECT_EQ("", log.ConsoleText());
+            continue;
+        }
+        EXPECT_FALSE(program->IsSupported());
+        EXPECT_EQ(nullptr, static_cast<GpuProgramMetal*>(program.get())->GetFunction());
+        EXPECT_EQ(std::string("Metal: Shader 'Test/Outside' is refused: ") + c.message + ".\n", log.ConsoleText());
+    }
+
+    // A program of both stages given as GLSL with such parameters loses both stages.
+    GpuProgramOutput output;
+    output.m_ShaderName = "Test/BothStages";
+    GpuProgramParameters& parameters = output.GetParameters();
+    parameters.AddValueParam("_Color", 4096, 0, 4, parameters.AddConstantBuffer("orvex_Globals", 16), nullptr);
+    parameters.MakeReady();
+    LogCapture log;
+    std::unique_ptr<GpuProgram> program(
+        device->CreateGpuProgram(kShaderGpuProgramGLES3, source.data(), source.size(), output));
+    ASSERT_NE(nullptr, program);
+    EXPECT_FALSE(program->IsSupported());
+    GpuProgramMetal* fragmentStage = static_cast<GpuProgramMetal*>(program.get())->GetFragmentStage();
+    ASSERT_NE(nullptr, fragmentStage);
+    EXPECT_FALSE(fragmentStage->IsSupported());
+    EXPECT_NE(std::string::npos, log.ConsoleText().find("Metal: Shader 'Test/BothStages' is refused: "))
+        << log.ConsoleText();
+}
+
+// Parameters set with a program however they were made (a recorded list replays them) write
+// nothing past the stage's region: of values at 0, at the region's last bytes but crossing its
+// end, at 4096 and at 1 GiB only the first reaches the constant buffer.
+TEST_F(GfxDeviceMetalDrawTest, ValuesOutsideTheStagesRegionAreNotWritten)
+{
+    GpuProgramParameters parameters;
+    const int buffer = parameters.AddConstantBuffer("orvex_Globals", 256);
+    const struct
+    {
+        const char* name;
+        int offset;
+    } values[] = {{"_Color", 0}, {"_Edge", 248}, {"_Far", 4096}, {"_Huge", 1 << 30}};
+    ShaderPropertySheet sheet(kMemTempAlloc);
+    for (const auto& value : values)
+    {
+        parameters.AddValueParam(value.name, value.offset, 0, 4, buffer, nullptr);
+        sheet.SetVector(NameID(value.name), Vector4f(0.25F, 0.5F, 0.75F, 1.0F));
+    }
+    parameters.MakeReady();
+    dynamic_array<UInt8> record(kMemTempAlloc);
+    const ShaderPropertySheetLookup lookup(&sheet, nullptr, &device->GetBuiltinParamValues());
+    parameters.PrepareValues(lookup, record, nullptr, nullptr);
+
+    device->EnsureRenderPass();
+    MetalConstantRing& ring = device->GetConstantRing();
+    UInt8* contents = static_cast<UInt8*>(ring.GetBuffer()->contents());
+    const size_t length = ring.GetBuffer()->length();
+    std::memset(contents, 0xAB, length);
+    ShaderPassPrograms programs;
+    programs.programs[kShaderVertex] = vertex.get();
+    programs.programs[kShaderFragment] = fragment.get();
+    programs.values[kShaderFragment] = record.data();
+    const GpuProgramParameters* stages[kShaderTypeCount] = {nullptr, &vertexParameters, &parameters};
+    device->SetPrograms(programs, stages);
+    ASSERT_EQ(contents, static_cast<UInt8*>(ring.GetBuffer()->contents())) << "the block stayed in the buffer";
+    const UInt8* region = ring.GetStageRegion(kShaderFragment);
+    ASSERT_EQ(256U, ring.GetStageSize(kShaderFragment));
+    const float expected[4] = {0.25F, 0.5F, 0.75F, 1.0F};
+    EXPECT_EQ(0, std::memcmp(region, expected, sizeof(expected)));
+    size_t changed = 0;
+    for (size_t i = 0; i < length; ++i)
+    {
+        const bool color = contents + i >= region && contents + i < region + sizeof(expected);
+        changed += !color && contents[i] != 0xAB;
+    }
+    EXPECT_EQ(0U, changed) << "bytes written outside the value inside the region";
 }
 } // namespace

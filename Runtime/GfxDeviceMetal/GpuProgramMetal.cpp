@@ -1,6 +1,7 @@
 #include "Runtime/GfxDeviceMetal/GpuProgramMetal.h"
 
 #include "Platform/Metal/MTLCommandBuffer.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/PrintConsole.h"
 #include "Runtime/Core/Math/HalfFloat.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -146,6 +147,19 @@ int ChannelOfInput(const std::string& name)
 
 const int kFirstAttributeInput = 12;
 
+// The program's stored constants checked before anything is written with them: a program whose
+// values lie outside what the device lays out for its stage is refused, with one message naming
+// the shader, and stays unsupported (so no pass sets it).
+void RefuseOutsideConstants(GpuProgramMetal& program, const GpuProgramOutput& output)
+{
+    std::string why;
+    if (!program.IsSupported() || !output.HasParameters() || CheckMetalConstantLayout(*output.m_Parameters, why))
+        return;
+    PrintConsole("Metal: Shader '%s' is refused: %s.\n",
+                 output.m_ShaderName.empty() ? "<unknown>" : output.m_ShaderName.c_str(), why.c_str());
+    program.MarkRefused();
+}
+
 const float kBlitQuad[] = {-1, 1, 0, 0, -1, -1, 0, 1, 1, -1, 1, 1, 1, 1, 1, 0};
 const UInt16 kBlitIndices[] = {0, 1, 2, 2, 3, 0};
 } // namespace GpuProgramMetalDetail
@@ -203,6 +217,76 @@ GpuProgramMetal::GpuProgramMetal(int programType, MTLDevice* device, const char*
     m_NotSupported = false;
 }
 
+size_t MetalValueSize(int dataType, bool isMatrix, int components)
+{
+    const size_t count = isMatrix ? 16 : size_t(std::min(std::max(components, 0), 4));
+    switch (dataType)
+    {
+        case 2: return count;
+        case 3:
+        case 4: return count * 2;
+        default: return count * 4;
+    }
+}
+
+bool CheckMetalConstantLayout(const GpuProgramParameters& parameters, std::string& why)
+{
+    // The stage's region is its largest buffer (GfxDeviceMetal::SetPrograms).
+    SInt64 region = 0;
+    for (const ConstantBufferParameters& buffer : parameters.GetConstantBuffers())
+    {
+        if (buffer.size < 0 || UInt64(buffer.size) > kMetalMaxStageConstantBytes)
+        {
+            why = FormatString("its constant buffer '%s' of %d bytes is larger than the %zu bytes of constants a stage "
+                               "may have",
+                               ShaderPropertyNameOf(buffer.nameID), buffer.size, kMetalMaxStageConstantBytes);
+            return false;
+        }
+        region = std::max<SInt64>(region, buffer.size);
+    }
+    auto fits = [&](const dynamic_array<ValueParameter>& list, SInt64 limit, const char* buffer) {
+        for (const ValueParameter& value : list)
+        {
+            if (value.index < 0)
+                continue;
+            const bool matrix = value.isMatrix != 0 || value.arraySize > 1;
+            const SInt64 end = SInt64(value.index) + SInt64(MetalValueSize(value.dataType, matrix, value.columns));
+            if (end > limit)
+            {
+                why = FormatString("its value '%s' at bytes %d to %lld lies outside %s of %lld bytes",
+                                   ShaderPropertyNameOf(value.nameID), value.index, static_cast<long long>(end), buffer,
+                                   static_cast<long long>(limit));
+                return false;
+            }
+        }
+        return true;
+    };
+    if (!fits(parameters.GetValueParams(), region, "its constants"))
+        return false;
+    for (const ConstantBufferParameters& buffer : parameters.GetConstantBuffers())
+    {
+        const std::string name = FormatString("its constant buffer '%s'", ShaderPropertyNameOf(buffer.nameID));
+        if (!fits(buffer.values, buffer.size, name.c_str()))
+            return false;
+    }
+    static const char* const kMatrixNames[] = {
+        "glstate_matrix_mvp", "glstate_matrix_modelview0",           "_Object2World",
+        "_World2Object",      "glstate_matrix_transpose_modelview0", "glstate_matrix_invtrans_modelview0"};
+    const BuiltinMatrixParamBinding* matrices = parameters.GetBuiltinMatrixBindings();
+    for (int i = 0; i < kShaderMatPerDrawCount; ++i)
+    {
+        const SInt64 end = SInt64(matrices[i].location) + 64;
+        if (matrices[i].location >= 0 && end > region)
+        {
+            why = FormatString("its matrix '%s' at bytes %d to %lld lies outside its constants of %lld bytes",
+                               kMatrixNames[i], matrices[i].location, static_cast<long long>(end),
+                               static_cast<long long>(region));
+            return false;
+        }
+    }
+    return true;
+}
+
 size_t PackMetalValue(UInt8* destination, const float* values, int dataType, bool isMatrix, int components)
 {
     const int count = isMatrix ? 16 : std::min(std::max(components, 0), 4);
@@ -245,7 +329,7 @@ const UInt8* GpuProgramMetal::ApplyGpuProgram(const UInt8* valueRecord)
 }
 
 const UInt8* GpuProgramMetal::ApplyValues(const GpuProgramParameters& parameters, const UInt8* record,
-                                          UInt8* destination, GfxDevice* device) const
+                                          UInt8* destination, size_t regionSize, GfxDevice* device) const
 {
     if (record == nullptr)
         return record;
@@ -265,7 +349,11 @@ const UInt8* GpuProgramMetal::ApplyValues(const GpuProgramParameters& parameters
             const size_t bytes = matrix ? 64 : 16;
             std::memcpy(values, record, bytes);
             record += bytes;
-            if (param != nullptr && destination != nullptr && param->index >= 0)
+            if (param == nullptr || destination == nullptr || param->index < 0)
+                continue;
+            // Programs are refused at load when a value lies outside (CheckMetalConstantLayout);
+            // the region's end holds for whatever else sets them.
+            if (UInt64(param->index) + MetalValueSize(param->dataType, matrix, param->columns) <= regionSize)
                 PackMetalValue(destination + param->index, values, param->dataType, matrix, param->columns);
         }
     };
@@ -288,6 +376,7 @@ GpuProgram* CreateGpuProgramMetal(int programType, const char* source, size_t so
         const SpirvReflection* stages[] = {program->GetReflection()};
         FillMetalProgramParameters(stages, 1, output.GetParameters(), output.GetChannelBindings());
     }
+    GpuProgramMetalDetail::RefuseOutsideConstants(*program, output);
     return program;
 }
 
@@ -339,6 +428,7 @@ GpuProgram* CreateGlslGpuProgramMetal(MTLDevice* device, const char* source, siz
         const SpirvReflection* reflected[] = {program->GetReflection(), fragmentStage.GetReflection()};
         FillMetalProgramParameters(reflected, 2, output.GetParameters(), output.GetChannelBindings());
     }
+    RefuseOutsideConstants(*program, output);
     return program;
 }
 

@@ -34,10 +34,11 @@ public:
     // The base's apply: the value record's lists are skipped (the device applies values with the
     // parameters, ApplyValues); returns the position past them.
     const UInt8* ApplyGpuProgram(const UInt8* valueRecord) override;
-    // Writes the record's values into the stage's region at destination, packed by type, then
-    // binds the record's textures for the stage; returns the position past the record's values.
+    // Writes the record's values into the stage's region at destination (regionSize bytes),
+    // packed by type, then binds the record's textures for the stage; returns the position past
+    // the record's values. A value that would not lie wholly inside the region is not written.
     const UInt8* ApplyValues(const GpuProgramParameters& parameters, const UInt8* valueRecord, UInt8* destination,
-                             GfxDevice* device) const;
+                             size_t regionSize, GfxDevice* device) const;
 
     ShaderType GetStage() const { return m_Stage; }
     const std::shared_ptr<MTLFunction>& GetFunction() const { return m_Function; }
@@ -56,6 +57,14 @@ public:
     // type given at run time): it draws with this vertex program, from the same parameters and
     // values. Null for the one-stage programs of the Metal program types.
     GpuProgramMetal* GetFragmentStage() const { return m_FragmentStage.get(); }
+    // Leaves the program (and the fragment stage it carries) unsupported, without a function.
+    void MarkRefused()
+    {
+        m_NotSupported = true;
+        m_Function.reset();
+        if (m_FragmentStage != nullptr)
+            m_FragmentStage->MarkRefused();
+    }
 
 private:
     friend GpuProgram* CreateGlslGpuProgramMetal(MTLDevice* device, const char* source, size_t sourceLength,
@@ -90,8 +99,19 @@ void FillMetalProgramParameters(const SpirvReflection* const* stages, int stageC
 
 // Packs one value (4 floats of a vector, 16 of a matrix) as the shader declared it: type 0 float,
 // 2 bool (a byte, 1 where not 0), 3 half, 4 16-bit integer (a matrix's negative values give 0),
-// any other 32-bit integer. Returns the bytes written.
+// any other 32-bit integer. Returns the bytes written, MetalValueSize of the same arguments.
 size_t PackMetalValue(UInt8* destination, const float* values, int dataType, bool isMatrix, int components);
+size_t MetalValueSize(int dataType, bool isMatrix, int components);
+
+// The most constant bytes one stage may have: half a constant ring buffer, so that the constants
+// of both stages of a draw always fit one block.
+const size_t kMetalMaxStageConstantBytes = 0x40000;
+
+// Whether the constants of parameters stay where the device writes them: every value inside its
+// constant buffer (a value of no buffer, and each per-draw matrix, inside the largest buffer,
+// which is the size of the stage's region) and no buffer larger than a stage may have. False with
+// the first fault described in why. Values at a negative offset are not used and pass.
+bool CheckMetalConstantLayout(const GpuProgramParameters& parameters, std::string& why);
 
 // The built-in program that draws an off-screen image onto a display's surface ("Final Blit").
 class MetalBlitProgram

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDeviceMetal/MetalContext.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -28,6 +29,8 @@ void MetalConstantRing::Reset()
         buffer.reset();
     std::memset(m_FrameTags, 0, sizeof(m_FrameTags));
     std::memset(m_Offsets, 0, sizeof(m_Offsets));
+    std::memset(m_StageSizes, 0, sizeof(m_StageSizes));
+    m_Refused = false;
     m_Contents = nullptr;
     m_Index = 0;
     m_Position = 0;
@@ -39,7 +42,9 @@ void MetalConstantRing::NextFrame()
     m_Index = (m_Index + 1) % kBufferCount;
     AcquireBuffer();
     std::memset(m_Offsets, 0, sizeof(m_Offsets));
+    std::memset(m_StageSizes, 0, sizeof(m_StageSizes));
     m_Size = 0;
+    m_Refused = false;
 }
 
 void MetalConstantRing::AcquireBuffer()
@@ -61,22 +66,39 @@ void MetalConstantRing::BeginBlock()
 {
     m_Position += m_Size;
     std::memset(m_Offsets, 0, sizeof(m_Offsets));
+    std::memset(m_StageSizes, 0, sizeof(m_StageSizes));
     m_Size = 0;
+    m_Refused = false;
 }
 
 void MetalConstantRing::ReserveStage(int stage, UInt32 bytes)
 {
     if (stage < 0 || stage >= kShaderTypeCount)
         return;
+    // Counted without wrapping: a layout past a buffer's size stays past it (EndBlockLayout
+    // refuses it) however large the regions asked for.
+    const UInt64 limit = UInt64(kBufferSize) + kAlignment;
+    const UInt64 aligned = std::min<UInt64>((UInt64(bytes) + kAlignment - 1) / kAlignment * kAlignment, limit);
     m_Offsets[stage] = m_Size;
-    m_Size += MetalBuffersDetail::AlignUp(bytes, kAlignment);
+    m_StageSizes[stage] = UInt32(aligned);
+    m_Size = UInt32(std::min<UInt64>(UInt64(m_Size) + aligned, limit));
 }
 
-void MetalConstantRing::EndBlockLayout()
+bool MetalConstantRing::EndBlockLayout()
 {
     m_Size = MetalBuffersDetail::AlignUp(m_Size, kAlignment);
+    if (m_Size > kBufferSize)
+    {
+        // A block never spans buffers: one too large for a buffer gets no regions at all.
+        std::memset(m_Offsets, 0, sizeof(m_Offsets));
+        std::memset(m_StageSizes, 0, sizeof(m_StageSizes));
+        m_Size = 0;
+        m_Refused = true;
+        return false;
+    }
     if (m_Position + m_Size > kBufferSize)
         AcquireBuffer();
+    return true;
 }
 
 void MetalConstantRing::BindStage(int stage, MTLRenderCommandEncoder& encoder) const
@@ -108,9 +130,14 @@ void MetalConstantRing::AdvanceBlock()
 
 UInt8* MetalConstantRing::GetStageRegion(int stage) const
 {
-    if (m_Contents == nullptr || stage < 0 || stage >= kShaderTypeCount)
+    if (m_Contents == nullptr || m_Refused || stage < 0 || stage >= kShaderTypeCount)
         return nullptr;
     return m_Contents + m_Position + m_Offsets[stage];
+}
+
+UInt32 MetalConstantRing::GetStageSize(int stage) const
+{
+    return stage >= 0 && stage < kShaderTypeCount && !m_Refused ? m_StageSizes[stage] : 0;
 }
 
 // --- Index and vertex buffers ------------------------------------------------------------------

@@ -46,13 +46,18 @@ public:
     void NextFrame();
     void BeginBlock();
     void ReserveStage(int stage, UInt32 bytes);
-    void EndBlockLayout();
+    // False when the block's regions together are larger than a buffer: the block then has no
+    // regions (GetStageRegion answers null) until the next BeginBlock, and nothing is written.
+    bool EndBlockLayout();
     // The stage's constants go to the encoder's buffer index 0 (vertex stage: vertex buffers,
     // others: fragment buffers).
     void BindStage(int stage, MTLRenderCommandEncoder& encoder) const;
     void AdvanceBlock();
 
+    // The stage's region of the current block and its size (0 where none was reserved).
     UInt8* GetStageRegion(int stage) const;
+    UInt32 GetStageSize(int stage) const;
+    bool IsBlockRefused() const { return m_Refused; }
     UInt32 GetPosition() const { return m_Position; }
     UInt32 GetBlockSize() const { return m_Size; }
     UInt32 GetStageOffset(int stage) const { return m_Offsets[stage]; }
@@ -66,7 +71,9 @@ private:
     const MetalFrameClock& m_Clock;
     UInt32 m_Position = 0;
     UInt32 m_Offsets[kShaderTypeCount] = {};
+    UInt32 m_StageSizes[kShaderTypeCount] = {};
     UInt32 m_Size = 0;
+    bool m_Refused = false;
     std::shared_ptr<MTLBuffer> m_Buffers[kBufferCount];
     UInt8* m_Contents = nullptr;
     int m_Index = 0;

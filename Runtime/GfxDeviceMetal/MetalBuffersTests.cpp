@@ -131,3 +131,47 @@ TEST_F(MetalBuffersTest, WritesOfOneFrameGoToOneCopyAndTheNextFrameToTheNext)
     EXPECT_EQ(nullptr, buffer.BeginWrite(*device, clock, 12, 8)) << "past the end nothing is written";
 }
 } // namespace
+
+namespace
+{
+// A block never spans buffers: a layout larger than one buffer (regions of stages that together
+// pass it, or one region so large its size would wrap) gets no regions, so nothing is written
+// for it, and the next block is laid out as usual.
+TEST_F(MetalBuffersTest, ALayoutLargerThanABufferGetsNoRegions)
+{
+    const struct
+    {
+        const char* what;
+        UInt32 vertexBytes;
+        UInt32 fragmentBytes;
+    } cases[] = {
+        {"two stages of 384 KB", 0x60000, 0x60000},
+        {"one stage past a buffer", 0x80001, 0},
+        {"a size that would wrap", 0xFFFFFF01U, 0x200},
+    };
+    MetalConstantRing ring(device.get(), clock);
+    ring.NextFrame();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ring.BeginBlock();
+        ring.ReserveStage(1, c.vertexBytes);
+        ring.ReserveStage(2, c.fragmentBytes);
+        EXPECT_FALSE(ring.EndBlockLayout());
+        EXPECT_TRUE(ring.IsBlockRefused());
+        EXPECT_EQ(nullptr, ring.GetStageRegion(1));
+        EXPECT_EQ(nullptr, ring.GetStageRegion(2));
+        EXPECT_EQ(0U, ring.GetStageSize(2));
+        EXPECT_EQ(0U, ring.GetBlockSize());
+        ring.AdvanceBlock();
+
+        ring.BeginBlock();
+        ring.ReserveStage(1, 0x40000);
+        ring.ReserveStage(2, 0x40000);
+        EXPECT_TRUE(ring.EndBlockLayout()) << "two stages of half a buffer fit";
+        EXPECT_NE(nullptr, ring.GetStageRegion(2));
+        EXPECT_EQ(0x40000U, ring.GetStageSize(2));
+        EXPECT_EQ(0U, ring.GetPosition());
+    }
+}
+} // namespace

@@ -12,6 +12,8 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderMessages.h"
 
+#include <algorithm>
+
 namespace Fragmatic
 {
 namespace FragmaticProgramsDetail
@@ -253,7 +255,9 @@ SubProgram* LoadGpuProgramsFromBlob(const ParserSubProgram& subProgram, ShaderPr
     for (size_t i = 0; i < subProgram.constantBuffers.size(); ++i)
     {
         const ParserConstantBuffer& buffer = subProgram.constantBuffers[i];
-        const int size = (buffer.size + 15) & ~15;
+        // Rounded up to 16 bytes without overflowing: a stored size is any 32-bit word.
+        const int size =
+            buffer.size < 0 ? buffer.size : int(std::min<SInt64>((SInt64(buffer.size) + 15) & ~SInt64(15), 0x7FFFFFF0));
         int bindPoint = -1;
         for (const ParserConstantBufferBinding& binding : subProgram.constantBufferBindings)
         {
