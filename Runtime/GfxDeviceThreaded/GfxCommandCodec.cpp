@@ -4,28 +4,34 @@
 
 namespace GfxCommandCodec
 {
-void WriteBufferData(StreamRingBuffer& stream, const void* data, size_t size, bool byPointer, bool recording)
+void* WriteBufferData(StreamRingBuffer& stream, const void* data, size_t size, bool byPointer, bool recording)
 {
     if (byPointer)
     {
         stream.WriteValueType<const void*>(data);
         stream.WriteSubmitData();
-        return;
+        return nullptr;
     }
     if (size > stream.GetHalfSize() && !recording)
     {
         stream.WriteStreamingData(data, UInt32(size), kStreamingChunkSize, kStreamingAlignment);
-        return;
+        return nullptr;
     }
     // Submitting first lets the worker run up to here while the copy below may wait for room.
     stream.WriteSubmitData();
-    if (void* block = stream.GetWriteDataPointer(AlignUp(size, 4), 4))
-        std::memcpy(block, data, size);
+    UInt8* block = static_cast<UInt8*>(stream.GetWriteDataPointer(AlignUp(size, 4), 4));
+    if (block != nullptr)
+    {
+        if (size != 0)
+            std::memcpy(block, data, size);
+        std::memset(block + size, 0, AlignUp(size, 4) - size);
+    }
     stream.WriteSubmitData();
+    return block;
 }
 
 const void* ReadBufferData(StreamRingBuffer& stream, size_t size, bool byPointer, bool playing,
-                           dynamic_array<UInt8>& scratch)
+                           dynamic_array<UInt8>& scratch, bool keep)
 {
     if (byPointer)
     {
@@ -41,39 +47,50 @@ const void* ReadBufferData(StreamRingBuffer& stream, size_t size, bool byPointer
     }
     // Handing back what came before lets a writer waiting for room for this payload go on.
     stream.ReadReleaseData();
-    return stream.GetReadDataPointer(AlignUp(size, 4), 4);
+    const void* block = stream.GetReadDataPointer(AlignUp(size, 4), 4);
+    if (!keep || playing || block == nullptr)
+        return block;
+    // The next payload's release hands these bytes back to the writer, which may then write over
+    // them while the record's call has yet to read them: the worker keeps a copy of its own.
+    scratch.resize_uninitialized(size);
+    if (size != 0)
+        std::memcpy(scratch.data(), block, size);
+    return scratch.data();
 }
 
-void WriteText(StreamRingBuffer& stream, const char* text)
+void WriteText(StreamRingBuffer& stream, const char* text, bool recording)
 {
     const UInt32 length = TextLength(text);
     stream.WriteValueType<UInt32>(length, 4);
-    if (char* block = static_cast<char*>(stream.GetWriteDataPointer(AlignUp(length, 4), 4)))
+    if (text == nullptr || text[0] == '\0')
     {
-        std::memset(block, 0, AlignUp(length, 4));
-        if (text != nullptr)
-            std::memcpy(block, text, length - 1);
+        const char empty = '\0';
+        WriteBufferData(stream, &empty, 1, false, recording);
+        return;
     }
+    WriteBufferData(stream, text, length, false, recording);
 }
 
-const char* ReadText(StreamRingBuffer& stream)
+const char* ReadText(StreamRingBuffer& stream, bool playing, dynamic_array<UInt8>& scratch, bool keep)
 {
     const UInt32 length = stream.ReadValueType<UInt32>(4);
-    return static_cast<const char*>(stream.GetReadDataPointer(AlignUp(length, 4), 4));
+    const char* text = static_cast<const char*>(ReadBufferData(stream, length, false, playing, scratch, keep));
+    // The text ends with its zero whatever the stream held.
+    return text != nullptr && length != 0 && text[length - 1] == '\0' ? text : "";
 }
 
-void WriteSheet(StreamRingBuffer& stream, const ShaderPropertySheet& sheet)
+void WriteSheet(StreamRingBuffer& stream, const ShaderPropertySheet& sheet, bool recording,
+                dynamic_array<UInt8>& staging)
 {
     const UInt32 size = UInt32(sheet.GetFlatSize());
     stream.WriteValueType<UInt32>(size, 4);
-    if (void* block = stream.GetWriteDataPointer(AlignUp(size, 4), 4))
-        sheet.WriteToFlatBuffer(block);
+    WriteFilledData(stream, size, recording, staging, [&](void* block) { sheet.WriteToFlatBuffer(block); });
 }
 
-void ReadSheet(StreamRingBuffer& stream, ShaderPropertySheet& sheet)
+void ReadSheet(StreamRingBuffer& stream, ShaderPropertySheet& sheet, bool playing, dynamic_array<UInt8>& scratch)
 {
     const UInt32 size = stream.ReadValueType<UInt32>(4);
-    const void* block = stream.GetReadDataPointer(AlignUp(size, 4), 4);
+    const void* block = size != 0 ? ReadBufferData(stream, size, false, playing, scratch, false) : nullptr;
     // The sheet only reads the block: the worker's call never writes a property.
     if (block == nullptr || !sheet.ReadFromFlatBuffer(const_cast<void*>(block), size))
         sheet.ReadFromFlatBuffer(nullptr, 0);
@@ -116,20 +133,17 @@ void GfxCommandWriter::WriteSetShadersThreadable(const ShaderPassPrograms& progr
         const UInt32 size = programs.values[stage] != nullptr ? programs.valueSizes[stage] : 0;
         needsSheet |= programs.values[stage] == nullptr;
         m_Stream->WriteValueType<UInt32>(size, 4);
-        if (size != 0)
-        {
-            if (void* values = m_Stream->GetWriteDataPointer(AlignUp(size, 4), 4))
-            {
-                std::memcpy(values, programs.values[stage], size);
-                if (outValueOffsets != nullptr)
-                    outValueOffsets[stage] =
-                        UInt32(static_cast<const UInt8*>(values) - static_cast<const UInt8*>(m_Stream->GetBuffer()));
-            }
-        }
+        if (size == 0)
+            continue;
+        // A recording stream keeps every payload inline, where the list patches it later.
+        const void* values = WriteBufferData(*m_Stream, programs.values[stage], size, false, m_Recording);
+        if (values != nullptr && outValueOffsets != nullptr)
+            outValueOffsets[stage] =
+                UInt32(static_cast<const UInt8*>(values) - static_cast<const UInt8*>(m_Stream->GetBuffer()));
     }
     // The device reads the sheet only for a stage without a value record.
     if (needsSheet)
-        WriteSheet(*m_Stream, properties);
+        WriteSheet(*m_Stream, properties, m_Recording, m_Staging);
     else
         m_Stream->WriteValueType<UInt32>(0, 4);
     RecordWritten();
@@ -201,11 +215,8 @@ void GfxCommandWriter::WriteDynamicVBODrawChunk(const DynamicVBOChunkHandle& chu
     record.rangeCount = subRanges != nullptr ? subRangeCount : 0;
     m_Stream->WriteValueType(record);
     if (record.rangeCount > 0)
-    {
-        const size_t bytes = sizeof(DynamicVBOSubRange) * size_t(record.rangeCount);
-        if (void* block = m_Stream->GetWriteDataPointer(bytes, 4))
-            std::memcpy(block, subRanges, bytes);
-    }
+        WriteBufferData(*m_Stream, subRanges, sizeof(DynamicVBOSubRange) * size_t(record.rangeCount), false,
+                        m_Recording);
     RecordWritten();
 }
 

@@ -23,7 +23,10 @@
 // Payload rule (both sides): by pointer when the operation says so (a 32-bit-or-wider address the
 // owner keeps alive); else streamed in chunks of 4096 bytes when larger than half the current
 // stream and no display list is recorded or played; else inline, in one block rounded up to 4.
-// Texts are always inline: [4: n, the length with the terminating zero] then n rounded up to 4.
+// Every block whose size the caller's data decides travels by this rule, so that none can be too
+// large for the ring: texts ([4: n, the length with the terminating zero] then the n bytes),
+// flattened property sheets, value records, the dynamic vertex buffer's draw ranges and the
+// values a display list's call patches in.
 
 #include "Runtime/Core/Kernel/Threads/StreamRingBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -428,18 +431,52 @@ inline UInt32 TextLength(const char* text)
 
 // --- The payload rule --------------------------------------------------------------------------
 
-// Writes a payload after a record and always ends with a submit.
-void WriteBufferData(StreamRingBuffer& stream, const void* data, size_t size, bool byPointer, bool recording);
-// Writes a text: [4: n] and n rounded up to 4 (no submit).
-void WriteText(StreamRingBuffer& stream, const char* text);
+// Writes a payload after a record and always ends with a submit; returns where its inline copy
+// lies in the stream (null when it went by pointer or streamed).
+void* WriteBufferData(StreamRingBuffer& stream, const void* data, size_t size, bool byPointer, bool recording);
+// A payload of `size` bytes that `fill(destination)` writes (a flattened sheet), by the same rule:
+// filled in the stream when inline, else into `staging` first and streamed from there.
+template<typename Fill>
+void* WriteFilledData(StreamRingBuffer& stream, size_t size, bool recording, dynamic_array<UInt8>& staging,
+                      const Fill& fill);
+// Writes a text: [4: n] then its n bytes with the zero as a payload.
+void WriteText(StreamRingBuffer& stream, const char* text, bool recording);
 
 // The worker's side: the payload's bytes, in the caller's memory (by pointer), in `scratch`
-// (streamed) or in the stream itself (inline); valid until the next record is read.
+// (streamed) or in the stream itself (inline); valid until the next record is read. With `keep`
+// an inline payload is copied into `scratch` too: a record whose later payloads release the
+// stream (each inline read hands back what came before it) reads all but its last so.
 const void* ReadBufferData(StreamRingBuffer& stream, size_t size, bool byPointer, bool playing,
-                           dynamic_array<UInt8>& scratch);
-const char* ReadText(StreamRingBuffer& stream);
-// A property sheet: [4: n] and its flat form in n rounded up to 4 (no submit); the worker makes
-// `sheet` describe the bytes in the stream.
-void WriteSheet(StreamRingBuffer& stream, const ShaderPropertySheet& sheet);
-void ReadSheet(StreamRingBuffer& stream, ShaderPropertySheet& sheet);
+                           dynamic_array<UInt8>& scratch, bool keep = false);
+// A text as WriteText wrote it ("" when the stream's bytes hold none).
+const char* ReadText(StreamRingBuffer& stream, bool playing, dynamic_array<UInt8>& scratch, bool keep = false);
+// A property sheet: [4: n] then its flat form of n bytes as a payload (none when n is 0); the
+// worker makes `sheet` describe the bytes where ReadBufferData has them.
+void WriteSheet(StreamRingBuffer& stream, const ShaderPropertySheet& sheet, bool recording,
+                dynamic_array<UInt8>& staging);
+void ReadSheet(StreamRingBuffer& stream, ShaderPropertySheet& sheet, bool playing, dynamic_array<UInt8>& scratch);
+
+template<typename Fill>
+void* WriteFilledData(StreamRingBuffer& stream, size_t size, bool recording, dynamic_array<UInt8>& staging,
+                      const Fill& fill)
+{
+    if (size > stream.GetHalfSize() && !recording)
+    {
+        staging.resize_uninitialized(size);
+        fill(staging.data());
+        WriteBufferData(stream, staging.data(), size, false, recording);
+        // Larger than half the stream: given back rather than kept for the next one.
+        staging.clear_dealloc();
+        return nullptr;
+    }
+    stream.WriteSubmitData();
+    UInt8* block = static_cast<UInt8*>(stream.GetWriteDataPointer(AlignUp(size, 4), 4));
+    if (block != nullptr)
+    {
+        fill(block);
+        std::memset(block + size, 0, AlignUp(size, 4) - size);
+    }
+    stream.WriteSubmitData();
+    return block;
+}
 } // namespace GfxCommandCodec

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDeviceThreaded/GfxCommandWriter.h"
 #include "Runtime/GfxDeviceThreaded/GfxDeviceWorker.h"
 #include "Runtime/Textures/RasterImage.h"
+#include "Tools/TestSupport/BoundedChildTest.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -469,7 +471,8 @@ TEST(GfxCommandStreamText, ATextTravelsWithItsLengthAndZeroRoundedUpToFourBytes)
         EXPECT_EQ(UInt32(kGfxCmd_SetTextureName), reader.ReadValueType<UInt32>());
         reader.GetReadDataPointer(GfxCommandCodec::Packing<Stored>::kSize,
                                   GfxCommandCodec::Packing<Stored>::kAlignment);
-        EXPECT_STREQ(c.text != nullptr ? c.text : "", GfxCommandCodec::ReadText(reader));
+        dynamic_array<UInt8> scratch(kMemTempAlloc);
+        EXPECT_STREQ(c.text != nullptr ? c.text : "", GfxCommandCodec::ReadText(reader, true, scratch));
     }
 }
 
@@ -577,4 +580,199 @@ TEST_F(GfxCommandStreamTest, NestedListsPlayInnerFirstAndReturnToTheMainStream)
     ThreadSharedObject::Release(inner, kMemGfxDevice);
     ThreadSharedObject::Release(inner, kMemGfxDevice);
     ThreadSharedObject::Release(outer, kMemGfxDevice);
+}
+
+namespace GfxCommandStreamTests
+{
+// Keeps the bytes of what the large records below bring, as the worker hands them over.
+class CopyingDevice : public NotingDevice
+{
+public:
+    class RangeCopyingVBO : public DynamicVBO
+    {
+    public:
+        explicit RangeCopyingVBO(std::vector<UInt8>& received) : m_Received(received) {}
+        void DrawChunk(const DynamicVBOChunkHandle&, const VertexInputBindings&, UInt32, VertexDeclaration*,
+                       const DynamicVBOSubRange* subRanges, int subRangeCount) override
+        {
+            const UInt8* bytes = reinterpret_cast<const UInt8*>(subRanges);
+            m_Received.assign(bytes, bytes + sizeof(DynamicVBOSubRange) * size_t(std::max(subRangeCount, 0)));
+        }
+
+    protected:
+        void* AllocateVertexSpace(UInt32, const DynamicVBOChunkHandle&) override { return nullptr; }
+        void* AllocateIndexSpace(UInt32, const DynamicVBOChunkHandle&) override { return nullptr; }
+        void DrawChunkRanges(const DynamicVBOChunkHandle&, const VertexInputBindings&, UInt32, VertexDeclaration*,
+                             DrawBuffersRange*, int, UInt32) override
+        {
+        }
+        void CommitChunk(const DynamicVBOChunkHandle&, UInt32, UInt32) override {}
+
+    private:
+        std::vector<UInt8>& m_Received;
+    };
+
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& sheet) override
+    {
+        received.resize(sheet.GetFlatSize());
+        sheet.WriteToFlatBuffer(received.data());
+    }
+    void SetTextureName(TextureID, const char* name) override { received.assign(name, name + std::strlen(name) + 1); }
+    void SetTextures(ShaderType, int count, const GfxTextureParam* textures) override
+    {
+        const UInt8* bytes = reinterpret_cast<const UInt8*>(textures);
+        received.assign(bytes, bytes + sizeof(GfxTextureParam) * size_t(std::max(count, 0)));
+    }
+    void SetShadersThreadable(const ShaderPassPrograms& programs, const GpuProgramParameters* const*,
+                              const ShaderPropertySheet&) override
+    {
+        received.clear();
+        for (int stage = 0; stage < kShaderTypeCount; ++stage)
+        {
+            if (programs.values[stage] != nullptr)
+                received.insert(received.end(), programs.values[stage],
+                                programs.values[stage] + programs.valueSizes[stage]);
+        }
+    }
+    DynamicVBO* CreateDynamicVBO() override { return ORVEX_NEW(RangeCopyingVBO, kMemGfxDevice)(received); }
+
+    std::vector<UInt8> received;
+};
+
+// Bytes no two places of which are alike over a short stretch.
+std::vector<UInt8> Pattern(size_t size, UInt8 seed)
+{
+    std::vector<UInt8> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = UInt8(i * 31 + (i >> 11) + seed);
+    return bytes;
+}
+
+// The flat form of a sheet of `count` matrices (the sheet's own way of sending itself), built
+// directly: a sheet that large would take minutes to fill one property at a time.
+std::vector<UInt8> FlatSheetOfMatrices(size_t count)
+{
+    const size_t header = 6 * sizeof(SInt32);
+    const size_t index = 8 * count + (count + 3) / 4 * 4;
+    std::vector<UInt8> flat(header + index + 64 * count + sizeof(UInt32), 0);
+    const SInt32 boundaries[6] = {0, 0, 0, SInt32(count), SInt32(count), SInt32(count)};
+    std::memcpy(flat.data(), boundaries, sizeof(boundaries));
+    for (size_t i = 0; i < count; ++i)
+    {
+        const SInt32 name = SInt32(i);
+        const SInt32 offset = SInt32(64 * i);
+        std::memcpy(flat.data() + header + 4 * i, &name, 4);
+        std::memcpy(flat.data() + header + 4 * (count + i), &offset, 4);
+    }
+    const std::vector<UInt8> values = Pattern(64 * count, 7);
+    std::memcpy(flat.data() + header + index, values.data(), values.size());
+    const UInt32 hash = 0x5EE7;
+    std::memcpy(flat.data() + flat.size() - 4, &hash, 4);
+    return flat;
+}
+
+struct LargeRecordCase
+{
+    const char* what;
+    // Writes the record and returns the bytes the device should be handed.
+    std::function<std::vector<UInt8>(GfxCommandWriter&)> write;
+};
+
+std::vector<LargeRecordCase> LargeRecordCases(size_t size)
+{
+    return {
+        {"a flattened property sheet",
+         [size](GfxCommandWriter& writer) {
+             std::vector<UInt8> flat = FlatSheetOfMatrices(size / 73);
+             ShaderPropertySheet sheet(kMemTempAlloc);
+             EXPECT_TRUE(sheet.ReadFromFlatBuffer(flat.data(), flat.size()));
+             writer.SetShaderPropertiesCopied(sheet);
+             // The record holds a copy: the sheet's bytes may go once it is written.
+             return flat;
+         }},
+        {"a text",
+         [size](GfxCommandWriter& writer) {
+             std::string text(size, 'a');
+             for (size_t i = 0; i < size; ++i)
+                 text[i] = char('a' + (i * 7 + (i >> 9)) % 26);
+             writer.SetTextureName(TextureID(3), text.c_str());
+             return std::vector<UInt8>(text.c_str(), text.c_str() + text.size() + 1);
+         }},
+        {"an array of textures",
+         [size](GfxCommandWriter& writer) {
+             const std::vector<UInt8> bytes = Pattern(size / 12 * 12, 3);
+             writer.SetTextures(kShaderFragment, int(bytes.size() / 12),
+                                reinterpret_cast<const GfxTextureParam*>(bytes.data()));
+             return bytes;
+         }},
+        {"two stages' value records",
+         [size](GfxCommandWriter& writer) {
+             const std::vector<UInt8> vertex = Pattern(size, 11);
+             const std::vector<UInt8> fragment = Pattern(4096, 13);
+             ShaderPassPrograms programs;
+             programs.programs[kShaderVertex] = reinterpret_cast<GpuProgram*>(uintptr_t(0x1000));
+             programs.programs[kShaderFragment] = reinterpret_cast<GpuProgram*>(uintptr_t(0x2000));
+             programs.values[kShaderVertex] = vertex.data();
+             programs.valueSizes[kShaderVertex] = UInt32(vertex.size());
+             programs.values[kShaderFragment] = fragment.data();
+             programs.valueSizes[kShaderFragment] = UInt32(fragment.size());
+             const GpuProgramParameters* parameters[kShaderTypeCount] = {};
+             ShaderPropertySheet sheet(kMemTempAlloc);
+             writer.WriteSetShadersThreadable(programs, parameters, sheet);
+             std::vector<UInt8> both = vertex;
+             both.insert(both.end(), fragment.begin(), fragment.end());
+             return both;
+         }},
+        {"the dynamic vertex buffer's draw ranges",
+         [size](GfxCommandWriter& writer) {
+             const std::vector<UInt8> bytes =
+                 Pattern(size / sizeof(DynamicVBOSubRange) * sizeof(DynamicVBOSubRange), 5);
+             VertexInputBindings bindings;
+             bindings.Reset();
+             writer.WriteDynamicVBODrawChunk(DynamicVBOChunkHandle(), bindings, 1, nullptr,
+                                             reinterpret_cast<const DynamicVBOSubRange*>(bytes.data()),
+                                             int(bytes.size() / sizeof(DynamicVBOSubRange)));
+             return bytes;
+         }},
+    };
+}
+} // namespace GfxCommandStreamTests
+
+// Records whose size their data decides travel by the payload rule, whatever the size: after 3 MB
+// of earlier records, a 6 MB block does not fit before the ring's end and is too large for its
+// start while those records are still in the ring, and a 20 MB one is larger than the whole ring;
+// either way the worker's device is handed the bytes sent, byte for byte. (Each case runs on a
+// ring of its own, so that the 3 MB always come first.)
+TEST(GfxCommandStreamLargeRecords, DISABLED_SheetsTextsAndArraysOfAnySizeReachTheDeviceWhole)
+{
+    for (const size_t size : {size_t(6) << 20, size_t(20) << 20})
+    {
+        for (const LargeRecordCase& c : LargeRecordCases(size))
+        {
+            SCOPED_TRACE(std::string(c.what) + " of " + std::to_string(size >> 20) + " MB");
+            StreamRingBuffer stream(StreamRingBuffer::kModeThreaded, kMainRingSize);
+            GfxDeviceWorker worker(4, &stream);
+            CopyingDevice* device = ORVEX_NEW(CopyingDevice, kMemGfxDevice)();
+            worker.StartWithDevice(device, true);
+            GfxCommandWriter writer(&stream);
+            const std::vector<UInt8> prefill = Pattern(3 << 20, 1);
+            writer.SetComputeBufferData(ComputeBufferID(1), prefill.data(), prefill.size());
+            LogCapture log; // no error: a block dropped as too large for the ring says so
+            const std::vector<UInt8> sent = c.write(writer);
+            writer.WriteCommand(kGfxCmd_Quit);
+            writer.Submit();
+            worker.WaitForReply();
+            ASSERT_EQ(sent.size(), device->received.size());
+            const auto differs = std::mismatch(sent.begin(), sent.end(), device->received.begin());
+            EXPECT_TRUE(differs.first == sent.end()) << "first difference at byte " << (differs.first - sent.begin());
+        }
+    }
+}
+
+// A stream that waited for room it could never have would leave both threads asleep: the cases
+// run in a process of their own, bounded in time.
+TEST(GfxCommandStreamLargeRecords, SheetsTextsAndArraysOfAnySizeReachTheDeviceWhole)
+{
+    EXPECT_TRUE(PassesInBoundedChild(
+        "GfxCommandStreamLargeRecords.DISABLED_SheetsTextsAndArraysOfAnySizeReachTheDeviceWhole", 240));
 }

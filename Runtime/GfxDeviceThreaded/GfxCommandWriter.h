@@ -123,6 +123,8 @@ private:
     int m_Unsubmitted = 0;
     Observer* m_Observer = nullptr;
     void* m_ObserverData = nullptr;
+    // Where a payload the writer makes itself (a flattened sheet) is made before it is streamed.
+    dynamic_array<UInt8> m_Staging{kMemGfxThread};
 };
 
 template<GfxDeviceOp Op, auto Method, GfxCommandCodec::SyncColumn Sync, typename... A>
@@ -180,9 +182,9 @@ void GfxCommandWriter::WritePayload(const Tuple& values)
     constexpr PayloadSpec spec = Payloads<Op>::kSpecs[K];
     const auto pointer = std::get<spec.argument>(values);
     if constexpr (spec.form == kPayloadText)
-        WriteText(*m_Stream, pointer);
+        WriteText(*m_Stream, pointer, m_Recording);
     else if constexpr (spec.form == kPayloadSheet)
-        WriteSheet(*m_Stream, *pointer);
+        WriteSheet(*m_Stream, *pointer, m_Recording, m_Staging);
     else
     {
         const size_t size = Payloads<Op>::Size(int(K), values);

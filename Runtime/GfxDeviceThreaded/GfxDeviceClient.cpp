@@ -1723,24 +1723,27 @@ void ResolvePatchValue(int group, const ValuePatch& patch, const ShaderPropertyS
 }
 } // namespace GfxDeviceClientDetail
 
-void ThreadedDisplayList::WritePatches(StreamRingBuffer& stream, const ShaderPropertySheet& properties) const
+void ThreadedDisplayList::WritePatches(GfxCommandWriter& writer, const ShaderPropertySheet& properties) const
 {
     const BuiltinShaderParamValues& builtins = m_Client.GetBuiltinParamValues();
+    dynamic_array<UInt8> staging(kMemGfxThread);
     for (int group = 0; group < kPatchGroupCount; ++group)
     {
         const dynamic_array<ValuePatch>& patches = m_Patches[group];
         if (patches.empty())
             continue;
+        // A list of many draws patches many values: each group's travel by the payload rule.
         const size_t size = GetPatchValueSize(group);
-        UInt8* block = static_cast<UInt8*>(stream.GetWriteDataPointer(size * patches.size(), 4));
-        if (block == nullptr)
-            continue;
-        for (size_t i = 0; i < patches.size(); ++i)
-            GfxDeviceClientDetail::ResolvePatchValue(group, patches[i], properties, builtins, block + i * size);
+        GfxCommandCodec::WriteFilledData(
+            *writer.GetStream(), size * patches.size(), writer.IsRecording(), staging, [&](void* destination) {
+                UInt8* block = static_cast<UInt8*>(destination);
+                for (size_t i = 0; i < patches.size(); ++i)
+                    GfxDeviceClientDetail::ResolvePatchValue(group, patches[i], properties, builtins, block + i * size);
+            });
     }
 }
 
-void ThreadedDisplayList::ReadPatches(StreamRingBuffer& stream)
+void ThreadedDisplayList::ReadPatches(StreamRingBuffer& stream, bool playing, dynamic_array<UInt8>& scratch)
 {
     for (int group = 0; group < kPatchGroupCount; ++group)
     {
@@ -1748,7 +1751,8 @@ void ThreadedDisplayList::ReadPatches(StreamRingBuffer& stream)
         if (patches.empty())
             continue;
         const size_t size = GetPatchValueSize(group);
-        const UInt8* block = static_cast<const UInt8*>(stream.GetReadDataPointer(size * patches.size(), 4));
+        const UInt8* block = static_cast<const UInt8*>(
+            GfxCommandCodec::ReadBufferData(stream, size * patches.size(), false, playing, scratch));
         if (block == nullptr)
             continue;
         for (size_t i = 0; i < patches.size(); ++i)
@@ -1781,7 +1785,7 @@ void ThreadedDisplayList::Call(const ShaderPropertySheet& properties)
             m_Client.NoteCalledWhileRecording(this);
         // The worker stores the values that follow into the bytes before it plays them.
         m_Client.GetWriter().WriteCommand(kGfxCmd_CallDisplayList, this);
-        WritePatches(*m_Client.GetWriter().GetStream(), properties);
+        WritePatches(m_Client.GetWriter(), properties);
     }
     else if (m_Client.GetWorker() != nullptr)
     {

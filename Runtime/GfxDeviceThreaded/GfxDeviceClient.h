@@ -66,7 +66,7 @@ public:
     size_t GetPatchCount(int group) const { return m_Patches[group].size(); }
 
     // The worker's part of a call: the values that follow the call record go into the bytes.
-    void ReadPatches(StreamRingBuffer& stream) override;
+    void ReadPatches(StreamRingBuffer& stream, bool playing, dynamic_array<UInt8>& scratch) override;
 
 protected:
     ~ThreadedDisplayList() override;
@@ -74,7 +74,7 @@ protected:
 private:
     // The values of every patch found against the sheet and the client's built-in values, after
     // a call record.
-    void WritePatches(StreamRingBuffer& stream, const ShaderPropertySheet& properties) const;
+    void WritePatches(GfxCommandWriter& writer, const ShaderPropertySheet& properties) const;
     // The same values stored straight into the bytes.
     void ApplyPatches(const ShaderPropertySheet& properties);
 

@@ -169,11 +169,17 @@ void GfxDeviceWorker::ReadPayload(StreamRingBuffer& stream, Tuple& values)
     constexpr PayloadSpec spec = Payloads<Op>::kSpecs[K];
     auto& pointer = std::get<spec.argument>(values);
     using Pointer = std::remove_reference_t<decltype(pointer)>;
+    // The last payload of a record may stay where the stream has it; the reads of the ones after
+    // an earlier payload hand its bytes back to the writer, so that one is read into a copy.
+    static_assert(K < kMaxAlignedPayloads, "a record with more payloads than kept copies");
+    constexpr bool kLast = K + 1 == size_t(Payloads<Op>::kCount);
+    dynamic_array<UInt8>& scratch = kLast ? m_Scratch : m_KeptPayloads[K];
     if constexpr (spec.form == kPayloadText)
-        pointer = ReadText(stream);
+        pointer = ReadText(stream, IsPlaying(), scratch, !kLast);
     else if constexpr (spec.form == kPayloadSheet)
     {
-        ReadSheet(stream, m_FlatSheet);
+        static_assert(kLast, "the flattened sheet is a record's last payload");
+        ReadSheet(stream, m_FlatSheet, IsPlaying(), scratch);
         pointer = &m_FlatSheet;
     }
     else
@@ -186,7 +192,8 @@ void GfxDeviceWorker::ReadPayload(StreamRingBuffer& stream, Tuple& values)
         }
         else
         {
-            const void* data = ReadBufferData(stream, size, Payloads<Op>::ByPointer(int(K), values));
+            const void* data = GfxCommandCodec::ReadBufferData(stream, size, Payloads<Op>::ByPointer(int(K), values),
+                                                               IsPlaying(), scratch, !kLast);
             // The stream keeps its payloads at 4-byte alignment: records of a wider alignment are
             // read through an aligned copy.
             constexpr size_t alignment =
@@ -195,7 +202,6 @@ void GfxDeviceWorker::ReadPayload(StreamRingBuffer& stream, Tuple& values)
             {
                 if (data != nullptr && reinterpret_cast<uintptr_t>(data) % alignment != 0)
                 {
-                    static_assert(K < kMaxAlignedPayloads, "a record with more payloads than aligned copies");
                     std::vector<UInt8>& copy = m_AlignedPayloads[K];
                     copy.resize(size + alignment);
                     const uintptr_t start = reinterpret_cast<uintptr_t>(copy.data());
@@ -491,12 +497,13 @@ void GfxDeviceWorker::SetShadersThreadable(StreamRingBuffer& stream)
         if (programs.programs[stage] == nullptr)
             continue;
         const UInt32 size = stream.ReadValueType<UInt32>(4);
-        programs.values[stage] =
-            size != 0 ? static_cast<const UInt8*>(stream.GetReadDataPointer(GfxCommandCodec::AlignUp(size, 4), 4))
-                      : nullptr;
+        // Each stage's record is kept: the next stage's and the sheet's reads release the stream.
+        programs.values[stage] = size != 0 ? static_cast<const UInt8*>(GfxCommandCodec::ReadBufferData(
+                                                 stream, size, false, IsPlaying(), m_KeptPayloads[stage], true))
+                                           : nullptr;
         programs.valueSizes[stage] = size;
     }
-    GfxCommandCodec::ReadSheet(stream, m_FlatSheet);
+    GfxCommandCodec::ReadSheet(stream, m_FlatSheet, IsPlaying(), m_Scratch);
     if (m_Device->IsThreadable())
         static_cast<GfxThreadableDevice*>(m_Device)->SetShadersThreadable(programs, parameters, m_FlatSheet);
 }
@@ -548,7 +555,7 @@ void GfxDeviceWorker::DrawDynamicVBOChunk(StreamRingBuffer& stream)
     const DynamicVBOSubRange* ranges = nullptr;
     if (record.rangeCount > 0)
         ranges = static_cast<const DynamicVBOSubRange*>(
-            stream.GetReadDataPointer(sizeof(DynamicVBOSubRange) * size_t(record.rangeCount), 4));
+            ReadBufferData(stream, sizeof(DynamicVBOSubRange) * size_t(record.rangeCount), false));
     if (m_Device->IsValidState())
         m_Device->GetDynamicVBO().DrawChunk(record.chunk, record.bindings, record.channelMask,
                                             m_ResolvesClientObjects ? ResolveClientObject(record.declaration)
@@ -561,7 +568,7 @@ void GfxDeviceWorker::CallDisplayList(StreamRingBuffer& stream, StreamRingBuffer
     GfxPlaybackList* list = static_cast<GfxPlaybackList*>(stream.ReadValueType<void*>(8));
     if (list == nullptr)
         return;
-    list->ReadPatches(stream);
+    list->ReadPatches(stream, IsPlaying(), m_Scratch);
     if (m_PlaybackTop >= m_PlaybackCapacity)
     {
         ErrorString("Display lists are nested deeper than the worker can play.");

@@ -36,8 +36,15 @@ class GfxPlaybackList : public ThreadSharedObject
 public:
     virtual const void* GetPlaybackData() const = 0;
     virtual size_t GetPlaybackSize() const = 0;
-    // Reads the values that follow a call record from the stream and stores them into the bytes.
-    virtual void ReadPatches(StreamRingBuffer& stream) { (void)stream; }
+    // Reads the values that follow a call record from the stream and stores them into the bytes
+    // (they travel as payloads: `playing` when the call is read from a list that plays, `scratch`
+    // for values streamed).
+    virtual void ReadPatches(StreamRingBuffer& stream, bool playing, dynamic_array<UInt8>& scratch)
+    {
+        (void)stream;
+        (void)playing;
+        (void)scratch;
+    }
 };
 
 class GfxDeviceWorker
@@ -124,10 +131,14 @@ private:
     void EndDisplayList(StreamRingBuffer*& current);
     bool IsPlaying() const { return m_PlaybackTop > 0; }
 
+    // The streamed last payload of a record (a texture's bytes: freed after an upload).
     dynamic_array<UInt8> m_Scratch;
     // Aligned copies of the payloads of one record whose type needs more than the stream's 4 bytes.
     static constexpr size_t kMaxAlignedPayloads = 16;
     std::vector<UInt8> m_AlignedPayloads[kMaxAlignedPayloads];
+    // The payloads of one record before its last (by position; each stage's value record for
+    // kGfxCmd_SetShadersThreadable), which the worker keeps while it reads the rest.
+    dynamic_array<UInt8> m_KeptPayloads[kMaxAlignedPayloads];
     Semaphore m_Events[kEventCount];
     Semaphore m_Unused;
     Semaphore m_Reply;
