@@ -4,6 +4,7 @@
 #include "Runtime/Core/Kernel/Containers/LabelledAllocator.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
 #include "Runtime/Core/Kernel/Startup/CommandLine.h"
 #include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
@@ -31,8 +32,9 @@ int s_ThreadingModeInUse = 0;
 int s_SelectedRenderingAPI = 0;
 GfxDeviceReloadHooks s_ReloadHooks = {};
 
-// The device table: one row per kind, in the kinds' order. Metal is not on this platform; the
-// OpenGL devices may run behind the recording client.
+// The device table: one row per kind, in the kinds' order. The OpenGL devices may run behind the
+// recording client; Metal's shell (its frame start, commit and blit) works with the device on the
+// main thread, so it draws there.
 // clang-format off
 constexpr GfxDeviceTableRow kDeviceTable[] = {
     //  kind                      renderer                 name              supported threadable
@@ -196,8 +198,11 @@ GfxDevice* CreateGfxDevice(UInt32 callerFlags)
         s_ThreadingMode == 1 || (s_ThreadingMode != 2 && QueryProcessorCount() > 1 && IsInteractiveSession());
     const GfxDeviceTableRow& row = GetGfxDeviceTableRowForRenderer(RendererFromRenderingAPI(s_SelectedRenderingAPI));
 
-    // A device that cannot run behind the recording client is created directly on this thread.
+    // A device that cannot run behind the recording client is created directly on this thread;
+    // asked for the threaded device, it says so.
     const bool direct = s_ThreadingMode == 0 || !row.threadable || s_ClientCreator == nullptr;
+    if (s_ThreadingMode == 1 && !row.threadable && row.kind != kGfxDeviceKindNull)
+        PrintConsole("GfxDevice: the threaded device is not offered with %s; it draws on the main thread.\n", row.name);
     UInt32 flags = callerFlags;
     if (threaded)
         flags |= kGfxCreateThreaded;

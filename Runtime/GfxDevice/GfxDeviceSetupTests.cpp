@@ -137,6 +137,47 @@ TEST(GfxDeviceSetup, TheTableCreatesSupportedRowsAndFallsBackToTheNullDeviceOnly
     }
 }
 
+namespace GfxDeviceSetupTestsDetail
+{
+int s_ClientCreations = 0;
+GfxDevice* CountingClientCreator(GfxDeviceRenderer renderer, UInt32 flags)
+{
+    ++s_ClientCreations;
+    return CreateNullGfxDevice(renderer, flags);
+}
+} // namespace GfxDeviceSetupTestsDetail
+
+// Asked for the threaded device, a row that may run behind the recording client gets it; Metal's
+// is created directly and says once that the threaded device is not offered with it.
+TEST(GfxDeviceSetup, TheThreadedDeviceAskedForWithMetalIsSaidNotToBeOffered)
+{
+    using namespace GfxDeviceSetupTestsDetail;
+    const struct
+    {
+        int api;
+        int clientCreations;
+        const char* message;
+    } cases[] = {
+        {3, 1, ""},
+        {4, 0, "GfxDevice: the threaded device is not offered with Metal; it draws on the main thread.\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.api);
+        FactoryScope scope(c.api);
+        RegisterGfxDeviceCreator(RendererFromRenderingAPI(c.api), &CreateNullGfxDevice);
+        RegisterGfxDeviceClientCreator(&CountingClientCreator);
+        SetRequestedGfxThreadingMode(1);
+        s_ClientCreations = 0;
+        LogCapture log;
+        EXPECT_NE(nullptr, CreateGfxDevice(0));
+        SetRequestedGfxThreadingMode(0);
+        RegisterGfxDeviceClientCreator(nullptr);
+        EXPECT_EQ(c.clientCreations, s_ClientCreations);
+        EXPECT_EQ(c.message, log.ConsoleText());
+    }
+}
+
 TEST(GfxDeviceSetup, EveryRendererFindsItsOwnRowAndOthersTheNullRow)
 {
     for (int kind = 0; kind < kGfxDeviceKindCount; ++kind)
