@@ -6,6 +6,7 @@
 #include "Classes/UI/OrvexView.h"
 #include "Platform/EAGL/EAGLContext.h"
 #include "Platform/EAGL/EAGLLayer.h"
+#include "Platform/EAGL/MetalLayerWindow.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/QuartzCore/MetalLayer.h"
 #include "Platform/UIKit/Screen.h"
@@ -138,10 +139,15 @@ void DisplayConnection::InitRendering()
     const int api = GetSelectedRenderingAPI();
     if (api == apiMetal)
     {
-        // Metal displays have no context: the device draws into the view's Metal layer.
+        // Metal displays have no context: the device draws into the view's Metal layer, shown in
+        // a window of its own on an X server (the main display's; headless, it is read back).
         CAMetalLayer* metalLayer = m_View != nullptr ? dynamic_cast<CAMetalLayer*>(&m_View->GetLayer()) : nullptr;
         if (metalLayer != nullptr)
+        {
             m_MetalDrawable = std::make_unique<DisplayDrawableMTL>(metalLayer);
+            if (m_Screen == &Screen::Main() && metalLayer->GetWindow() == nullptr)
+                AttachMetalLayerWindow(*metalLayer);
+        }
         IDisplaySurfaces* surfaces = GetDisplaySurfaces();
         m_Surface = surfaces != nullptr ? surfaces->CreateDisplaySurface(m_MetalDrawable.get())
                                         : std::make_unique<OrvexDisplaySurfaceBase>();

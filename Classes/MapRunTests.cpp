@@ -647,6 +647,75 @@ TEST(MapRun, ADragTheWheelAndTheZoomKeysInTheWindowPanAndZoomTheMap)
     EXPECT_EQ(std::string::npos, player.Output().find("NaN")) << player.Output();
 }
 
+// The offline map in the window of each device: with -force-metal the Metal device presents into
+// the window through a Vulkan swapchain of its surface, and the window shows what OpenGL ES's shows
+// (each channel within the golden pictures' tolerance); on both a drag pans the map, and a click in
+// the text field, typing and the buttons reach the panel.
+TEST(MapRun, TheMetalDeviceShowsTheMapInItsWindowAsOpenGLESDoesAndTakesItsInput)
+{
+    if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Xvfb or xdotool is not installed (Tools/setup/install-deps.sh installs them).";
+    TestXServer server;
+    ASSERT_TRUE(server.Start()) << "Xvfb did not start";
+    std::vector<unsigned char> shown[2];
+    for (const bool metal : {false, true})
+    {
+        SCOPED_TRACE(metal ? "Metal" : "OpenGL ES");
+        TestTemporaryFolder folder;
+        std::vector<std::string> arguments{"-captureFramerate", kFramerate, "-quitAfterFrames", "100000"};
+        if (metal)
+            arguments.push_back("-force-metal");
+        RunningPlayer player(ORVEX_PLAYER_PROGRAM, arguments, folder.Path(), server.Display());
+        ASSERT_TRUE(player.WaitFor("The layer OfflineMap shows ", kStallSeconds)) << player.Output();
+        if (metal && player.Output().find("Metal: no Vulkan device") != std::string::npos)
+            GTEST_SKIP() << "no Vulkan device: the run rendered with OpenGL ES";
+        EXPECT_NE(std::string::npos,
+                  player.Output().find(metal ? "Display: Metal in an X11 window on " : "Display: X11 window on "))
+            << player.Output();
+        ::Display* x = XOpenDisplay(server.Display().c_str());
+        ASSERT_NE(nullptr, x);
+        const Window window = PlayerWindow(x);
+        ASSERT_NE(0U, window);
+        const std::string id = std::to_string(window);
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        int width = 0, height = 0;
+        shown[metal] = WindowPixels(x, window, width, height);
+        ASSERT_EQ(size_t(640) * 1136 * 4, shown[metal].size());
+        DecodedPNG picture;
+        picture.width = width;
+        picture.height = height;
+        picture.rgba = shown[metal];
+        ExpectPanel(picture, kFirstRunPanel);
+
+        // A drag of 300 pixels to the east, in steps, between the panels.
+        const int row = 600;
+        std::string drag = "mousemove --window " + id + " 120 " + std::to_string(row) + " mousedown 1";
+        for (int step = 1; step <= 15; ++step)
+            drag += " mousemove --window " + id + " " + std::to_string(120 + step * 20) + " " + std::to_string(row) +
+                    " sleep 0.05";
+        drag += " sleep 0.3 mouseup 1";
+        ASSERT_TRUE(Xdotool(server.Display(), window, drag));
+        ASSERT_TRUE(player.WaitFor("The drag moved the map's centre ", 60)) << player.Output();
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const std::vector<unsigned char> dragged = WindowPixels(x, window, width, height);
+        EXPECT_GT(ChangedShare(shown[metal], dragged, width, 200, 880), 0.2) << "the picture moved";
+
+        // A word typed into the text field and OK, then the regular bar's Send a text.
+        Click(x, window, 240, 1064);
+        EXPECT_TRUE(Xdotool(server.Display(), window, "type --window " + id + " --delay 20 'word'"));
+        Click(x, window, 530, 1064); // OK
+        Click(x, window, 470, 1064); // Send a text, on the bar OK brought
+        EXPECT_TRUE(player.WaitFor("The submission opens at the map's centre.", kStallSeconds)) << player.Output();
+        XCloseDisplay(x);
+        EXPECT_EQ(0, player.Interrupt(SIGTERM, 30)) << player.Output();
+        EXPECT_EQ(std::string::npos, player.Output().find("(Filename: ")) << "no warning or error: " << player.Output();
+    }
+    size_t differing = 0;
+    for (size_t i = 0; i < shown[0].size(); ++i)
+        differing += std::abs(int(shown[0][i]) - int(shown[1][i])) > kChannelTolerance;
+    EXPECT_EQ(0U, differing) << "channels of the Metal window beyond the tolerance of OpenGL ES's";
+}
+
 const char* const kPlacesFailedGolden = ORVEX_SOURCE_DIR "/Classes/Golden/map-places-failed.png";
 
 // The rows [0, rows) of RGBA pixels stored as a PNG file.

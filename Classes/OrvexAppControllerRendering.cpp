@@ -218,7 +218,14 @@ void OrvexRepaint()
     DisplayManager::Instance().EndFrameRendering();
     CommitMetalFrame();
     OrvexAppController* controller = OrvexAppController::Get();
-    if (leftOut || (controller != nullptr && controller->ReadsInputAfterFrame()))
+    if (surface != nullptr && surface->api == apiMetal)
+    {
+        // A Metal display's frame is presented as it is committed, and the window's input is read
+        // then, as an OpenGL ES display's is at its present. A headless run opened no connection.
+        if (EGLDisplayConnection* egl = EGLDisplayConnection::GetIfOpened())
+            egl->ProcessEvents();
+    }
+    else if (leftOut || (controller != nullptr && controller->ReadsInputAfterFrame()))
     {
         // Pending window-system input is read now rather than after the next frame.
         if (EGLDisplayConnection* egl = EGLDisplayConnection::Get())

@@ -19,17 +19,6 @@ std::vector<EAGLLayer*>& Layers()
     return s_Layers;
 }
 
-// The X visual EGL's configuration renders with.
-XVisualInfo* ConfigVisual(EGLDisplayConnection& egl)
-{
-    EGLint visualID = 0;
-    eglGetConfigAttrib(egl.GetDisplay(), egl.GetConfig(), EGL_NATIVE_VISUAL_ID, &visualID);
-    XVisualInfo pattern = {};
-    pattern.visualid = VisualID(visualID);
-    int count = 0;
-    return XGetVisualInfo(static_cast<::Display*>(egl.GetNativeDisplay()), VisualIDMask, &pattern, &count);
-}
-
 // X rows are top first with the pixel's channels in the visual's masks; GL's are bottom first.
 void ConvertXImage(XImage& image, std::vector<unsigned char>& rgba)
 {
@@ -95,37 +84,17 @@ bool EAGLLayer::EnsureDrawable()
 
     if (egl->GetDrawableKind() == EGLDisplayConnection::kWindow)
     {
-        ::Display* x = static_cast<::Display*>(egl->GetNativeDisplay());
         if (m_Window != 0)
         {
             // The window surface follows the window's size at the next present.
-            XResizeWindow(x, m_Window, unsigned(width), unsigned(height));
-            XSync(x, False);
+            egl->ResizeWindow(m_Window, width, height);
             m_DrawableWidth = width;
             m_DrawableHeight = height;
             return true;
         }
-        XVisualInfo* visual = EAGLLayerDetail::ConfigVisual(*egl);
-        if (visual == nullptr)
+        m_Window = egl->CreateLayerWindow(this, width, height, true, m_Colormap);
+        if (m_Window == 0)
             return false;
-        const Window root = DefaultRootWindow(x);
-        XSetWindowAttributes attributes = {};
-        attributes.colormap = XCreateColormap(x, root, visual->visual, AllocNone);
-        // The first button and its drags are the touch screen's finger; keys are the keyboard's,
-        // let go of when the window loses the focus.
-        attributes.event_mask = StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask |
-                                KeyPressMask | KeyReleaseMask | FocusChangeMask;
-        attributes.border_pixel = 0;
-        m_Colormap = attributes.colormap;
-        m_Window = XCreateWindow(x, root, 0, 0, unsigned(width), unsigned(height), 0, visual->depth, InputOutput,
-                                 visual->visual, CWColormap | CWEventMask | CWBorderPixel, &attributes);
-        XFree(visual);
-        egl->AddWindow(m_Window, this);
-        Atom deleteWindow = Atom(egl->GetDeleteWindowAtom());
-        XSetWMProtocols(x, m_Window, &deleteWindow, 1);
-        XStoreName(x, m_Window, "Orvex");
-        XMapWindow(x, m_Window);
-        XSync(x, False);
         EGLSurface surface = eglCreateWindowSurface(egl->GetDisplay(), egl->GetConfig(), m_Window, nullptr);
         if (surface == EGL_NO_SURFACE)
         {
@@ -158,20 +127,7 @@ void EAGLLayer::DestroyDrawable()
     if (m_Surface != nullptr && !lost)
         eglDestroySurface(egl->GetDisplay(), static_cast<EGLSurface>(m_Surface));
     m_Surface = nullptr;
-    ::Display* x = static_cast<::Display*>(egl->GetNativeDisplay());
-    if (x != nullptr && m_Window != 0)
-    {
-        const bool alive = egl->IsWindowAlive(m_Window);
-        egl->RemoveWindow(m_Window);
-        if (!lost)
-        {
-            // A window another client destroyed is gone already; its colormap is still ours.
-            if (alive)
-                XDestroyWindow(x, m_Window);
-            XFreeColormap(x, m_Colormap);
-            XSync(x, False);
-        }
-    }
+    egl->DestroyLayerWindow(m_Window, m_Colormap);
     m_Window = 0;
     m_Colormap = 0;
     m_DrawableWidth = 0;

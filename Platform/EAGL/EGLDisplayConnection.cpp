@@ -68,6 +68,11 @@ EGLDisplayConnection* EGLDisplayConnection::Get()
     return s_Connection;
 }
 
+EGLDisplayConnection* EGLDisplayConnection::GetIfOpened()
+{
+    return EGLDisplayConnectionDetail::s_Connection;
+}
+
 const std::string& EGLDisplayConnection::GetOpenError()
 {
     return EGLDisplayConnectionDetail::s_OpenError;
@@ -279,6 +284,77 @@ void EGLDisplayConnection::RemoveWindow(unsigned long window)
     m_Windows.erase(window);
     m_GoneWindows.erase(window);
     m_WindowLayers.erase(window);
+}
+
+unsigned long EGLDisplayConnection::CreateLayerWindow(const Layer* layer, int width, int height, bool eglVisual,
+                                                      unsigned long& colormap)
+{
+    ::Display* x = static_cast<::Display*>(m_NativeDisplay);
+    colormap = 0;
+    if (x == nullptr || m_Lost || m_Kind != kWindow || width < 1 || height < 1)
+        return 0;
+    XVisualInfo* visual = nullptr;
+    XVisualInfo found = {};
+    if (eglVisual)
+    {
+        EGLint visualID = 0;
+        eglGetConfigAttrib(m_Display, m_Config, EGL_NATIVE_VISUAL_ID, &visualID);
+        XVisualInfo pattern = {};
+        pattern.visualid = VisualID(visualID);
+        int count = 0;
+        visual = XGetVisualInfo(x, VisualIDMask, &pattern, &count);
+    }
+    else if (XMatchVisualInfo(x, DefaultScreen(x), 24, TrueColor, &found) != 0)
+        visual = &found;
+    if (visual == nullptr)
+        return 0;
+    const ::Window root = DefaultRootWindow(x);
+    XSetWindowAttributes attributes = {};
+    attributes.colormap = XCreateColormap(x, root, visual->visual, AllocNone);
+    // The first button and its drags are the touch screen's finger; keys are the keyboard's,
+    // let go of when the window loses the focus.
+    attributes.event_mask = StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask |
+                            KeyPressMask | KeyReleaseMask | FocusChangeMask;
+    attributes.border_pixel = 0;
+    colormap = attributes.colormap;
+    const ::Window window =
+        XCreateWindow(x, root, 0, 0, unsigned(width), unsigned(height), 0, visual->depth, InputOutput, visual->visual,
+                      CWColormap | CWEventMask | CWBorderPixel, &attributes);
+    if (visual != &found)
+        XFree(visual);
+    AddWindow(window, layer);
+    Atom deleteWindow = Atom(m_DeleteWindowAtom);
+    XSetWMProtocols(x, window, &deleteWindow, 1);
+    XStoreName(x, window, "Orvex");
+    XMapWindow(x, window);
+    XSync(x, False);
+    return window;
+}
+
+void EGLDisplayConnection::DestroyLayerWindow(unsigned long window, unsigned long colormap)
+{
+    ::Display* x = static_cast<::Display*>(m_NativeDisplay);
+    if (x == nullptr || window == 0)
+        return;
+    const bool alive = IsWindowAlive(window);
+    RemoveWindow(window);
+    if (m_Lost)
+        return;
+    // A window another client destroyed is gone already; its colormap is still ours.
+    if (alive)
+        XDestroyWindow(x, window);
+    if (colormap != 0)
+        XFreeColormap(x, colormap);
+    XSync(x, False);
+}
+
+void EGLDisplayConnection::ResizeWindow(unsigned long window, int width, int height)
+{
+    ::Display* x = static_cast<::Display*>(m_NativeDisplay);
+    if (x == nullptr || !IsWindowAlive(window) || width < 1 || height < 1)
+        return;
+    XResizeWindow(x, window, unsigned(width), unsigned(height));
+    XSync(x, False);
 }
 
 View* EGLDisplayConnection::ViewOfWindow(unsigned long window) const

@@ -41,6 +41,8 @@ public:
     // EGL display can be initialised.
     static EGLDisplayConnection* Get();
     static const std::string& GetOpenError();
+    // The connection when it was opened (and could be), without opening it.
+    static EGLDisplayConnection* GetIfOpened();
 
     void* GetDisplay() const { return m_Display; }
     // The one configuration every context and drawable uses: RGBA 8 bits, OpenGL ES 2 and (when the
@@ -79,6 +81,17 @@ public:
     void AddWindow(unsigned long window, const Layer* layer = nullptr);
     // Before the layer destroys its window itself.
     void RemoveWindow(unsigned long window);
+    // A top-level window "Orvex" of the pixel size for the layer, mapped and added (AddWindow),
+    // with the input ProcessEvents reads: the pointer's first button and its drags, the wheel,
+    // keys, the focus, the window manager's close. Its visual is EGL's configuration's for an EGL
+    // window surface, else the screen's 24-bit true-colour one (a Vulkan surface's). 0 when the
+    // drawables are not windows or it cannot be made; `colormap` is the window's own.
+    unsigned long CreateLayerWindow(const Layer* layer, int width, int height, bool eglVisual, unsigned long& colormap);
+    // Removes and destroys a window CreateLayerWindow made (a window another client destroyed is
+    // only forgotten) and frees its colormap; nothing reaches a connection that was lost.
+    void DestroyLayerWindow(unsigned long window, unsigned long colormap);
+    // Sizes a window of ours to the pixel size (it shows the new size at its next present).
+    void ResizeWindow(unsigned long window, int width, int height);
     // A window of ours that exists and can be drawn to: added, not destroyed by another client, on
     // a connection that is not lost.
     bool IsWindowAlive(unsigned long window) const;

@@ -1,5 +1,7 @@
 #include "Platform/Metal/MTLCommandBuffer.h"
 
+#include "Platform/Metal/MTLWindowPresenter.h"
+
 #include <algorithm>
 
 // Vulkan's records are filled by naming their type and then the members that matter.
@@ -237,6 +239,17 @@ void MTLCommandBuffer::commit()
 {
     if (m_Status != MTLCommandBufferStatusNotEnqueued)
         return;
+    // Drawables shown in a window close the buffer with the copy into the window's next image,
+    // and are presented once it is submitted.
+    std::vector<std::shared_ptr<MTLWindowPresenter>> presenting;
+    std::vector<VkSemaphore> signal;
+    for (const auto& drawable : m_Drawables)
+    {
+        std::shared_ptr<MTLWindowPresenter> presenter = drawable->GetWindowPresenter();
+        if (presenter != nullptr && drawable->texture() != nullptr &&
+            presenter->EncodeCopy(m_Commands, *drawable->texture(), signal))
+            presenting.push_back(std::move(presenter));
+    }
     vkEndCommandBuffer(m_Commands);
     const std::shared_ptr<MTLDevice>& device = m_Queue->device();
     VkFenceCreateInfo fenceInfo{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
@@ -244,10 +257,19 @@ void MTLCommandBuffer::commit()
     VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
     submit.commandBufferCount = 1;
     submit.pCommandBuffers = &m_Commands;
+    submit.signalSemaphoreCount = uint32_t(signal.size());
+    submit.pSignalSemaphores = signal.data();
     VkResult result;
     {
         std::lock_guard<std::mutex> lock(device->GetQueueMutex());
         result = vkQueueSubmit(device->GetVkQueue(), 1, &submit, m_Fence);
+    }
+    for (const std::shared_ptr<MTLWindowPresenter>& presenter : presenting)
+    {
+        if (result == VK_SUCCESS)
+            presenter->QueuePresent();
+        else
+            presenter->Abandon();
     }
     {
         std::lock_guard<std::mutex> lock(m_StatusMutex);

@@ -22,6 +22,7 @@
 #include <thread>
 
 class MTLCommandBuffer;
+class MTLWindowPresenter;
 
 // Something a command buffer shows once it has completed (a layer's drawable): a texture.
 class MTLDrawable
@@ -30,6 +31,8 @@ public:
     virtual ~MTLDrawable() = default;
     virtual const std::shared_ptr<MTLTexture>& texture() const = 0;
     virtual void OnPresented() = 0;
+    // The window the texture is shown in as the buffer is committed (null: none, headless).
+    virtual std::shared_ptr<MTLWindowPresenter> GetWindowPresenter() const { return nullptr; }
 };
 
 // What a display's layer offers the device that draws into it: configuration and a drawable per

@@ -188,10 +188,25 @@ bool MTLDevice::Init()
     VkApplicationInfo application{VK_STRUCTURE_TYPE_APPLICATION_INFO};
     application.pApplicationName = "Orvex";
     application.apiVersion = VK_API_VERSION_1_3;
+    // Windows are shown through X11 surfaces when the loader has them; headless runs need none.
+    uint32_t instanceExtensionCount = 0;
+    vkEnumerateInstanceExtensionProperties(nullptr, &instanceExtensionCount, nullptr);
+    std::vector<VkExtensionProperties> instanceExtensions(instanceExtensionCount);
+    vkEnumerateInstanceExtensionProperties(nullptr, &instanceExtensionCount, instanceExtensions.data());
+    auto offered = [](const std::vector<VkExtensionProperties>& list, const char* name) {
+        return std::any_of(list.begin(), list.end(),
+                           [name](const VkExtensionProperties& e) { return std::strcmp(e.extensionName, name) == 0; });
+    };
+    std::vector<const char*> enabledInstanceExtensions;
+    if (offered(instanceExtensions, "VK_KHR_surface") && offered(instanceExtensions, "VK_KHR_xlib_surface"))
+        enabledInstanceExtensions = {"VK_KHR_surface", "VK_KHR_xlib_surface"};
     VkInstanceCreateInfo instanceInfo{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
     instanceInfo.pApplicationInfo = &application;
+    instanceInfo.enabledExtensionCount = uint32_t(enabledInstanceExtensions.size());
+    instanceInfo.ppEnabledExtensionNames = enabledInstanceExtensions.data();
     if (vkCreateInstance(&instanceInfo, nullptr, &m_Instance) != VK_SUCCESS)
         return false;
+    m_XlibSurfaces = !enabledInstanceExtensions.empty();
     uint32_t count = 0;
     vkEnumeratePhysicalDevices(m_Instance, &count, nullptr);
     std::vector<VkPhysicalDevice> physicals(count);
@@ -222,6 +237,7 @@ bool MTLDevice::Init()
                 m_Name = properties.deviceName;
                 m_SampleCounts =
                     properties.limits.framebufferColorSampleCounts & properties.limits.framebufferDepthSampleCounts;
+                m_Swapchains = offered(extensions, VK_KHR_SWAPCHAIN_EXTENSION_NAME);
             }
         }
         if (m_Physical != VK_NULL_HANDLE)
@@ -244,12 +260,12 @@ bool MTLDevice::Init()
     queueInfo.queueFamilyIndex = m_QueueFamily;
     queueInfo.queueCount = 1;
     queueInfo.pQueuePriorities = &priority;
-    const char* extensions[] = {VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME};
+    const char* extensions[] = {VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME, VK_KHR_SWAPCHAIN_EXTENSION_NAME};
     VkDeviceCreateInfo deviceInfo{VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO};
     deviceInfo.pNext = &features13;
     deviceInfo.queueCreateInfoCount = 1;
     deviceInfo.pQueueCreateInfos = &queueInfo;
-    deviceInfo.enabledExtensionCount = 1;
+    deviceInfo.enabledExtensionCount = m_Swapchains ? 2 : 1;
     deviceInfo.ppEnabledExtensionNames = extensions;
     deviceInfo.pEnabledFeatures = &features;
     if (vkCreateDevice(m_Physical, &deviceInfo, nullptr, &m_Device) != VK_SUCCESS)

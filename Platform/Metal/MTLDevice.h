@@ -252,7 +252,11 @@ public:
     std::shared_ptr<MTLLibrary> newLibraryWithData(const void* data, size_t size, MTLError& error);
 
     // --- The Vulkan side, for the layer's own objects -----------------------------------------
+    VkInstance GetVkInstance() const { return m_Instance; }
     VkDevice GetVkDevice() const { return m_Device; }
+    // Whether images can be shown in X11 windows: the instance has X11 surfaces and the device
+    // swapchains (MTLWindowPresenter).
+    bool CanPresentToXlibWindows() const { return m_XlibSurfaces && m_Swapchains; }
     VkPhysicalDevice GetVkPhysicalDevice() const { return m_Physical; }
     VkQueue GetVkQueue() const { return m_Queue; }
     uint32_t GetQueueFamily() const { return m_QueueFamily; }
@@ -283,6 +287,8 @@ private:
     VkSampleCountFlags m_SampleCounts = 0;
     bool m_Anisotropy = false;
     bool m_FillModeNonSolid = false;
+    bool m_XlibSurfaces = false;
+    bool m_Swapchains = false;
     PFN_vkCmdPushDescriptorSetKHR m_PushDescriptor = nullptr;
     std::map<std::vector<uint32_t>, VkDescriptorSetLayout> m_SetLayouts[2];
     std::shared_ptr<MTLBuffer> m_PlaceholderBuffer;

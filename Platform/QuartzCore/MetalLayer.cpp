@@ -22,7 +22,9 @@ std::shared_ptr<MTLDrawable> CAMetalLayer::NextDrawable()
         if (slot == nullptr)
             return nullptr;
     }
-    return std::make_shared<CAMetalDrawable>(m_Shown, slot);
+    std::shared_ptr<MTLWindowPresenter> window =
+        m_Window != nullptr ? m_Window->Prepare(m_Device, int(width), int(height)) : nullptr;
+    return std::make_shared<CAMetalDrawable>(m_Shown, slot, window);
 }
 
 std::shared_ptr<MTLTexture> CAMetalLayer::GetPresentedTexture() const
