@@ -545,8 +545,10 @@ function(orvex_add_benchmark target)
   add_dependencies(orvex_benchmarks ${target})
   orvex_link_engine(${target} ${ARG_LIBS})
   target_link_libraries(${target} PRIVATE orvex_build_flags orvex_test_support benchmark::benchmark ${ARG_EXTRA_LIBS})
-  # The benchmarks' shared support (ratio tables beside the baselines) has a view of its own.
-  orvex_add_include_view(${target} PRIVATE ${CMAKE_SOURCE_DIR}/bench/Support/BaselineRatios.h)
+  # The benchmarks' shared support (ratio tables beside the baselines, the map-pan scene of the
+  # benchmarks that link the map) has a view of its own.
+  orvex_add_include_view(${target} PRIVATE ${CMAKE_SOURCE_DIR}/bench/Support/BaselineRatios.h
+                         ${CMAKE_SOURCE_DIR}/bench/Support/MapPanScene.h)
 endfunction()
 
 # orvex_add_fuzzer(<target> SOURCES <file>... LIBS <engine lib>... [SEEDS <dir>] [MAX_LEN <bytes>]

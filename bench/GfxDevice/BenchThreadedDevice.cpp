@@ -1,29 +1,47 @@
-// The main thread's time per frame with the threaded client in front of the OpenGL ES device
-// against the device used directly, headless on Mesa: a frame clears a render texture and draws
-// 400 vertex-coloured quads, each with its own world matrix and program binding, then presents.
-// With the client the main thread only writes records while the worker draws the previous frame.
-// The time per frame is the main thread's own processor time in it (waits for the worker left
-// out, as the frame's other work runs meanwhile); the goal is at most 0.7 of the direct device's
-// on a machine with two or more cores.
+// The threaded client in front of the OpenGL ES device against the device used directly, on the
+// map application's frame: the map-pan benchmark's scene (bench/Support/MapPanScene.h: the map panned
+// east a quarter of a tile a frame across about 2,000 tiles of the loopback tile server, the cache
+// warm), its camera drawing the tiles into a render texture of the map's screen (640 x 1136) on
+// Mesa, headless. Each frame is one pass of the player loop: scripts, the layer's refresh, the
+// downloader, the map camera's culling and draws, the present.
+//
+// Two figures per frame, each the median of the route's frames: the main thread's own processor
+// time in the frame (what the client frees it from: behind the client it only writes records) and
+// the frame's wall time, from its start until the device has drawn it (behind the client the worker
+// draws while the main thread goes on, so this is the main thread's part up to its last record
+// and the worker's drawing after it). Both are printed direct and threaded side by side, with the ratios threaded /
+// direct: the goal is at most 0.7 of the direct main thread's time and no longer a frame, on a machine with two or more
+// cores. The draws per timed frame show that the tiles were drawn.
 #include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
+#include "Runtime/Core/Modules/PlayerLoopCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevicePlatformGlue.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDeviceGLES/FramebufferCacheGLES.h"
 #include "Runtime/GfxDeviceGLES/GfxDeviceGLES.h"
-#include "Runtime/GfxDeviceGLES/TestSupport/GfxDeviceGLESTestSupport.h"
+#include "Runtime/GfxDeviceGLES/TestSupport/GLESTestContext.h"
 #include "Runtime/GfxDeviceThreaded/GfxDeviceClient.h"
+#include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
+#include "Runtime/Objects/BaseClasses/ClassRegistry.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CameraRendering.h"
+#include "Runtime/TextureAssets/RenderTexture.h"
 #include "bench/Support/BaselineRatios.h"
+#include "bench/Support/MapPanScene.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 namespace BenchThreadedDeviceDetail
 {
-constexpr int kDraws = 400;
-constexpr int kSize = 64;
+constexpr int kTargetWidth = 640;
+constexpr int kTargetHeight = 1136;
 
 GLESTestContext* s_Context = nullptr;
 void Acquire()
@@ -34,93 +52,8 @@ void Release()
 {
     s_Context->ReleaseCurrent();
 }
+// Behind the client its worker makes the context current on its thread.
 const GfxDevicePlatformGlue kGlue = {nullptr, &Acquire, &Release, nullptr, nullptr, nullptr};
-
-struct QuadVertex
-{
-    float x, y, z;
-    UInt8 color[4];
-};
-
-// The scene's device objects, made through the device it draws with.
-struct QuadScene
-{
-    explicit QuadScene(GfxThreadableDevice& device) : device(device)
-    {
-        const char* source = ColoredQuadsScene::kProgramSource;
-        program = device.CreateGpuProgram(kShaderGpuProgramGLES3, source, std::strlen(source), output);
-        const QuadVertex vertices[4] = {{0, 0, 0, {255, 0, 0, 255}},
-                                        {1, 0, 0, {0, 255, 0, 255}},
-                                        {1, 1, 0, {0, 0, 255, 255}},
-                                        {0, 1, 0, {255, 255, 0, 255}}};
-        const UInt16 indices[6] = {0, 1, 2, 0, 2, 3};
-        vertexBuffer = device.CreateVertexBuffer();
-        device.UpdateBuffer(vertexBuffer, kGfxBufferUsageStatic, 0, sizeof(vertices), vertices, 0);
-        indexBuffer = device.CreateIndexBuffer();
-        device.UpdateBuffer(indexBuffer, kGfxBufferUsageStatic, 0, sizeof(indices), indices, 0);
-        VertexChannelsLayout layout = {};
-        layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
-        layout.channels[kShaderChannelColor] = ChannelInfo{0, 12, kChannelFormatColor, 4};
-        declaration = device.GetVertexDeclaration(layout);
-        target = device.CreateRenderColorSurface(device.CreateTextureID(), kSize, kSize, 1, 1, 2,
-                                                 device.GetDefaultRTFormat(), 0);
-    }
-
-    ~QuadScene()
-    {
-        device.FinishRendering();
-        device.DeleteBuffer(vertexBuffer);
-        device.DeleteBuffer(indexBuffer);
-        device.DestroyGpuProgram(program);
-    }
-
-    void Frame()
-    {
-        device.BeginFrame();
-        RenderSurfaceBase* color = target.object;
-        SetRenderTargetsFromSurfaces(device, 1, &color, nullptr, 0, -1, 0);
-        device.SetViewport(RectInt{0, 0, kSize, kSize});
-        device.Clear(kGfxClearColor, ColorRGBA(0.2F, 0.2F, 0.2F, 1.0F), 1.0F, 0);
-        device.SetBlendState(device.CreateBlendState(GfxBlendState()));
-        GfxDepthState depth;
-        depth.depthWrite = 0;
-        depth.depthFunc = 0;
-        device.SetDepthState(device.CreateDepthState(depth));
-        GfxRasterState raster;
-        raster.cullMode = 0;
-        device.SetRasterState(device.CreateRasterState(raster));
-        const float s = float(kSize);
-        const float projection[16] = {2.0F / s, 0, 0, 0, 0, 2.0F / s, 0, 0, 0, 0, 1, 0, -1, -1, 0, 1};
-        device.SetProjectionMatrix(projection);
-        device.SetViewMatrix(kIdentityMatrix4x4Data);
-        ShaderPassPrograms programs;
-        programs.programs[kShaderVertex] = program;
-        const GpuProgramParameters* parameters[kShaderTypeCount] = {};
-        parameters[kShaderVertex] = output.m_Parameters;
-        const VertexStreamSource stream = {vertexBuffer, 16};
-        const DrawBuffersRange range = {kPrimitiveTriangles, 0, 6, 0, 0, 4, 1};
-        for (int i = 0; i < kDraws; ++i)
-        {
-            const float x = float(i % 20) * 3.0F;
-            const float y = float(i / 20) * 3.0F;
-            const float world[16] = {3, 0, 0, 0, 0, 3, 0, 0, 0, 0, 1, 0, x, y, 0, 1};
-            device.SetWorldMatrix(world);
-            device.SetShadersThreadable(programs, parameters, properties);
-            device.DrawBuffers(indexBuffer, &stream, 1, &range, 1, declaration, output.m_ChannelBindings);
-        }
-        device.EndFrame();
-        device.PresentFrame(0);
-    }
-
-    GfxThreadableDevice& device;
-    GpuProgramOutput output;
-    GpuProgram* program = nullptr;
-    GfxBuffer* vertexBuffer = nullptr;
-    GfxBuffer* indexBuffer = nullptr;
-    VertexDeclaration* declaration = nullptr;
-    RenderSurfaceHandle target;
-    ShaderPropertySheet properties{kMemTempAlloc};
-};
 
 double ThreadSeconds()
 {
@@ -129,58 +62,223 @@ double ThreadSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-void RunFrames(benchmark::State& state, GfxDevice* device)
+double Median(std::vector<double> values)
 {
-    if (device == nullptr)
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The route's figures of one device.
+struct RouteFigures
+{
+    std::vector<double> mainThread;
+    std::vector<double> wall;
+    double drawsPerFrame = 0.0;
+    bool ran = false;
+};
+RouteFigures s_Direct;
+RouteFigures s_Threaded;
+int s_Argc = 0;
+char** s_Argv = nullptr;
+int s_Result = 0;
+
+// The draws of a frame, counted at its end on the device that makes them.
+GfxDevice* s_Counted = nullptr;
+UInt32 s_Draws = 0;
+void CountDraws()
+{
+    // Behind the client the worker counts: the frame's draws are counted once it has made them.
+    GetGfxDevice()->FinishRendering();
+    s_Draws = s_Counted->GetFrameStats().counters.drawCalls;
+}
+
+// The pan scene drawn through the device: the device starts before the scene, so that the tile
+// shader's programs are made by it, and goes after it.
+class DeviceRoute : public MapPanScene
+{
+protected:
+    virtual bool Threaded() const = 0;
+
+    void SetUp() override
     {
-        state.SkipWithError("The device did not start");
+        s_Context->MakeCurrent();
+        SetSelectedRenderingAPI(3);
+        if (Threaded())
+        {
+            SetGfxDevicePlatformGlue(&kGlue);
+            m_Device = CreateClientGfxDevice(kGfxRendererOpenGLES3x, kGfxClientThreaded);
+            m_Real = m_Device != nullptr ? static_cast<GfxDeviceClient*>(m_Device)->GetRealDevice() : nullptr;
+        }
+        else
+        {
+            SetGfxDevicePlatformGlue(nullptr);
+            m_Device = m_Real = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
+        }
+        ASSERT_NE(nullptr, m_Device) << "the OpenGL ES device did not start";
+        SetGfxDevice(m_Device);
+        // The context's framebuffer is the back buffer, as a display's is.
+        FramebufferCacheGLES& cache = static_cast<GfxDeviceGLES*>(m_Real)->GetFramebufferCache();
+        m_Device->SetBackBufferColorDepthSurface(&cache.DefaultColor(), &cache.DefaultDepth());
+        MapPanScene::SetUp();
+    }
+
+    void TearDown() override
+    {
+        if (m_Target != nullptr)
+        {
+            m_Camera->SetTargetTexture(nullptr);
+            DestroySingleObject(m_Target);
+            m_Target = nullptr;
+        }
+        MapPanScene::TearDown();
+        if (m_Device == nullptr)
+            return;
+        m_Device->FinishRendering();
+        SetGfxDevice(nullptr);
+        // The client's worker destroys the real device on its thread.
+        ORVEX_DELETE(m_Device, kMemGfxDevice);
+        m_Device = m_Real = nullptr;
+        SetGfxDevicePlatformGlue(nullptr);
+        SetGfxThreadingModeInUse(0);
+        s_Context->MakeCurrent();
+    }
+
+    // The map's camera draws into a render texture of the map's screen.
+    void AimCamera()
+    {
+        dynamic_array<Object*> cameras(kMemTempAlloc);
+        FindObjectsOfType(ClassID(Camera), cameras);
+        ASSERT_EQ(1U, cameras.size());
+        m_Camera = static_cast<Camera*>(cameras[0]);
+        m_Target = static_cast<RenderTexture*>(
+            Object::Produce(RenderTexture::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Target->InitializeDefaults();
+        m_Target->SetWidth(kTargetWidth);
+        m_Target->SetHeight(kTargetHeight);
+        m_Target->PostLoad(kPostLoadCreatedFromCode);
+        m_Camera->SetTargetTexture(m_Target);
+    }
+
+    // The timed pass: one frame per step of the route, from its start until the device (behind
+    // the client, its worker) has drawn it. Between the steps, untimed, the frames that bring the
+    // new view's tiles from the cache: a timed frame pans a map whose tiles are shown and draws them.
+    void Route(RouteFigures& figures)
+    {
+        Build();
+        AimCamera();
+        Warm();
+        figures.mainThread.reserve(size_t(kSteps));
+        figures.wall.reserve(size_t(kSteps));
+        for (int step = 0; step < kSteps; ++step)
+        {
+            MoveTo(step);
+            const auto start = std::chrono::steady_clock::now();
+            const double startThread = ThreadSeconds();
+            RunFrames(1);
+            figures.mainThread.push_back(ThreadSeconds() - startThread);
+            m_Device->FinishRendering();
+            figures.wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            RunFramesUntil([this] { return AllTextured(m_Layer); }, 60);
+            m_Device->FinishRendering();
+        }
+        // One step more, untimed, counts its frame's draws at the frame's end (the counts start
+        // again after it).
+        PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
+        const PlayerLoopCallbacks::Callback endOfFrame = callbacks.endOfFrame;
+        s_Counted = m_Real;
+        callbacks.endOfFrame = &CountDraws;
+        MoveTo(kSteps);
+        RunFrames(1);
+        callbacks.endOfFrame = endOfFrame;
+        figures.drawsPerFrame = double(s_Draws);
+        figures.ran = true;
+    }
+
+    GfxDevice* m_Device = nullptr;
+    GfxDevice* m_Real = nullptr;
+    Camera* m_Camera = nullptr;
+    RenderTexture* m_Target = nullptr;
+};
+
+class DirectDevice : public DeviceRoute
+{
+protected:
+    bool Threaded() const override { return false; }
+};
+
+class ThreadedClient : public DeviceRoute
+{
+protected:
+    bool Threaded() const override { return true; }
+};
+
+TEST_F(DirectDevice, PansTheMap)
+{
+    Route(s_Direct);
+}
+
+TEST_F(ThreadedClient, PansTheMap)
+{
+    Route(s_Threaded);
+}
+
+void Report(benchmark::State& state, const RouteFigures& figures, const std::vector<double>& seconds)
+{
+    if (!figures.ran)
+    {
+        state.SkipWithError("The route did not run");
         return;
     }
-    SetGfxDevice(device);
-    {
-        QuadScene scene(*static_cast<GfxThreadableDevice*>(device));
-        scene.Frame();
-        for (auto _ : state)
-        {
-            // The main thread's own time: what it spends in the frame, not what it waits.
-            const double start = ThreadSeconds();
-            scene.Frame();
-            state.SetIterationTime(ThreadSeconds() - start);
-        }
-    }
-    SetGfxDevice(nullptr);
-    ORVEX_DELETE(device, kMemGfxDevice);
+    for (auto _ : state)
+        state.SetIterationTime(Median(seconds));
+    state.counters["draws"] = figures.drawsPerFrame;
+    state.counters["frames"] = double(seconds.size());
 }
 
-void BM_DirectFrame(benchmark::State& state)
+void BM_MainThreadDirect(benchmark::State& state)
 {
-    s_Context->MakeCurrent();
-    SetGfxDevicePlatformGlue(nullptr);
-    RunFrames(state, CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
+    Report(state, s_Direct, s_Direct.mainThread);
 }
-
-void BM_ThreadedClientFrame(benchmark::State& state)
+void BM_MainThreadThreaded(benchmark::State& state)
 {
-    s_Context->MakeCurrent();
-    SetGfxDevicePlatformGlue(&kGlue);
-    RunFrames(state, CreateClientGfxDevice(kGfxRendererOpenGLES3x, kGfxClientThreaded));
-    SetGfxDevicePlatformGlue(nullptr);
-    SetGfxThreadingModeInUse(0);
-    s_Context->MakeCurrent();
+    Report(state, s_Threaded, s_Threaded.mainThread);
+}
+void BM_FrameWallDirect(benchmark::State& state)
+{
+    Report(state, s_Direct, s_Direct.wall);
+}
+void BM_FrameWallThreaded(benchmark::State& state)
+{
+    Report(state, s_Threaded, s_Threaded.wall);
 }
 } // namespace BenchThreadedDeviceDetail
 
-BENCHMARK(BenchThreadedDeviceDetail::BM_DirectFrame)
-    ->Name("BM_DirectFrame")
+BENCHMARK(BenchThreadedDeviceDetail::BM_MainThreadDirect)
+    ->Name("BM_MapFrameMainThread/direct")
+    ->Iterations(1)
     ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BenchThreadedDeviceDetail::BM_ThreadedClientFrame)
-    ->Name("BM_ThreadedClientFrame")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BenchThreadedDeviceDetail::BM_MainThreadThreaded)
+    ->Name("BM_MapFrameMainThread/threaded")
+    ->Iterations(1)
     ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BenchThreadedDeviceDetail::BM_FrameWallDirect)
+    ->Name("BM_MapFrameWall/direct")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BenchThreadedDeviceDetail::BM_FrameWallThreaded)
+    ->Name("BM_MapFrameWall/threaded")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    using namespace BenchThreadedDeviceDetail;
     std::string whyNot;
     std::unique_ptr<GLESTestContext> context = GLESTestContext::Create(whyNot);
     if (context == nullptr)
@@ -188,8 +286,24 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "No OpenGL ES context: %s\n", whyNot.c_str());
         return 1;
     }
-    BenchThreadedDeviceDetail::s_Context = context.get();
-    SetSelectedRenderingAPI(3);
-    return RunBenchmarksWithRatios(argc, argv,
-                                   {{"BM_ThreadedClientFrame/manual_time", "BM_DirectFrame/manual_time", 0.7}});
+    s_Context = context.get();
+    // The benchmark's own arguments go to the benchmark library; the routes run as tests with none.
+    s_Argc = argc;
+    s_Argv = argv;
+    int testArgc = 1;
+    ::testing::InitGoogleTest(&testArgc, argv);
+    RuntimeInitialize();
+    BridgeTestEnvironment::AddOnce();
+    // Cameras draw through the forward path, as the player installs it at start-up.
+    InstallForwardCameraRendering();
+    const int tests = RUN_ALL_TESTS();
+    s_Result = RunBenchmarksWithRatios(argc, argv,
+                                       {{"BM_MapFrameMainThread/threaded/iterations:1/manual_time",
+                                         "BM_MapFrameMainThread/direct/iterations:1/manual_time", 0.7},
+                                        {"BM_MapFrameWall/threaded/iterations:1/manual_time",
+                                         "BM_MapFrameWall/direct/iterations:1/manual_time", 1.0}});
+    TileServer::Get().Stop();
+    RemoveForwardCameraRendering();
+    RuntimeCleanup();
+    return tests != 0 ? tests : s_Result;
 }

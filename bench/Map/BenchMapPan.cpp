@@ -8,14 +8,12 @@
 //
 // The tiles come from the loopback tile server; a first pass over the route fills the cache
 // (untimed), waiting at every step until the view's tiles are shown. The map scene is the one of
-// the map's tests, so the benchmarks run inside one test of it.
+// the map's tests (bench/Support/MapPanScene.h), so the benchmarks run inside one test of it.
 
 #include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
-#include "Scripts/Map/Layers/WebTileLayerBehaviour.h"
-#include "Scripts/Map/Testing/MapLayerTestSupport.h"
-#include "Scripts/Map/Testing/TileServer.h"
 #include "bench/Support/BaselineRatios.h"
+#include "bench/Support/MapPanScene.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,57 +25,15 @@
 
 namespace BenchMapPanDetail
 {
-constexpr float kZoom = 10.0F;
-constexpr double kStartLongitude = -170.0;
-constexpr double kLatitude = 45.0;
-// Columns crossed: with five rows in view, about 2,000 tiles.
-constexpr int kColumns = 400;
-constexpr int kStepsPerColumn = 4;
-
-// The map scene of the tests (player loop, stand-ins, a cache folder).
-class PanScene : public MapLayerTest
+class PanScene : public MapPanScene
 {
 public:
-    OrvexSlippyMap::MapBehaviour* m_Map = nullptr;
-    OrvexSlippyMap::XYZTileLayerBehaviour* m_Layer = nullptr;
-    double m_ColumnDegrees = 0.0;
-
-    void Build()
-    {
-        m_Map = MapAt(kZoom, kStartLongitude, kLatitude);
-        MapTestSupport::s_ViewHalfWidth = m_Map->get_TileSize() * 3.0F;
-        MapTestSupport::s_ViewHalfHeight = m_Map->get_TileSize() * 2.0F;
-        m_Layer = m_Map->CreateLayer<OrvexSlippyMap::XYZTileLayerBehaviour>(Kestro::String::New("Streets"));
-        m_Layer->set_BaseUrl(Kestro::String::New(TileServer::Get().URL("/tiles/")));
-        m_ColumnDegrees = 360.0 / double(1 << int(kZoom));
-        OrvexSlippyMap::TileDownloaderBehaviour::get_Instance()->set_MaxCacheSize(200000000);
-    }
-
-    void MoveTo(int step)
-    {
-        const double longitude = kStartLongitude + m_ColumnDegrees * double(step) / double(kStepsPerColumn);
-        m_Map->set_CentreWgs84(OrvexSlippyMap::NewPair(longitude, kLatitude));
-        m_Map->set_IsDirty(true);
-    }
-
-    // The first pass: every position of the route until its tiles are shown (the cache is warm).
-    void Warm()
-    {
-        for (int column = 0; column <= kColumns; ++column)
-        {
-            MoveTo(column * kStepsPerColumn);
-            RunFrames(1);
-            RunFramesUntil([this] { return AllTextured(m_Layer); }, 60);
-        }
-        OrvexSlippyMap::TileDownloaderBehaviour::get_Instance()->FlushWrites();
-    }
-
     // The timed pass: one frame per step, the seconds of each.
     std::vector<double> Pan()
     {
         std::vector<double> seconds;
-        seconds.reserve(size_t(kColumns * kStepsPerColumn));
-        for (int step = 0; step < kColumns * kStepsPerColumn; ++step)
+        seconds.reserve(size_t(kSteps));
+        for (int step = 0; step < kSteps; ++step)
         {
             MoveTo(step);
             const auto start = std::chrono::steady_clock::now();
