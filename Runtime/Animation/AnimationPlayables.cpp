@@ -276,6 +276,8 @@ void AnimationClipPlayable::FreeClipMemory()
     if (m_ClipOutput != nullptr)
         DestroyClipOutput(m_ClipOutput, m_Allocator);
     m_ClipOutput = nullptr;
+    m_SamplesOnStack = false;
+    m_StackSampleCount = 0;
     for (ValueArray*& array : m_DeltaArrays)
     {
         if (array != nullptr)
@@ -344,7 +346,11 @@ void AnimationClipPlayable::SetEvaluationContext(const AnimatorEvaluationContext
             m_ClipConstant = m_Source.muscleClip;
             FreeClipMemory();
             m_ClipMemory = CreateClipMemory(clip, m_CurveCount, m_Allocator);
-            m_ClipOutput = CreateClipOutput(clip, m_Allocator);
+            const UInt64 samples = ClipSampleCount(clip);
+            m_SamplesOnStack = samples <= kStackSampleCount;
+            m_StackSampleCount = m_SamplesOnStack ? UInt32(samples) : 0;
+            if (!m_SamplesOnStack)
+                m_ClipOutput = CreateClipOutput(clip, m_Allocator);
             break;
         }
     }
@@ -389,8 +395,15 @@ void AnimationClipPlayable::Evaluate(const AnimatorEvaluationContext& context, c
     if (context.motion && !context.humanoid && output.m_Motion != nullptr)
         EvaluateGenericMotion(constant, evalInput, *output.m_Motion, *m_ClipMemory);
 
-    // The curves at the clip time into the values.
+    // The curves at the clip time into the values. The samples on the stack start as a new buffer's.
+    float stackValues[kStackSampleCount];
+    ClipOutput stackSamples{stackValues, m_StackSampleCount};
     ClipOutput* samples = m_ClipOutput;
+    if (m_SamplesOnStack)
+    {
+        std::memset(stackValues, 0, sizeof(float) * m_StackSampleCount);
+        samples = &stackSamples;
+    }
     const ClipCurveIndexTable table = IndexTableOf(*m_ClipBinding);
     if (samples != nullptr && output.m_Values != nullptr && output.m_ValueMask != nullptr)
     {

@@ -219,8 +219,13 @@ private:
     const kinovar::ClipMuscleConstant* m_ClipConstant = nullptr;
     const AnimationSetClip* m_ClipBinding = nullptr;
     kinovar::ClipMemory* m_ClipMemory = nullptr;
-    // The curves' samples, made with the clip memory.
+    // The curves' samples live through one evaluation only: on the stack, which stays in the cache
+    // from one evaluation to the next, for up to kStackSampleCount curves; in this buffer (made with
+    // the clip memory) for a clip of more.
+    static const UInt32 kStackSampleCount = 1024;
     kinovar::ClipOutput* m_ClipOutput = nullptr;
+    bool m_SamplesOnStack = false;
+    UInt32 m_StackSampleCount = 0;
     // The loop-blend and additive deltas' working arrays, for the value layout of m_DeltaValues.
     const kinovar::ValueArrayConstant* m_DeltaValues = nullptr;
     kinovar::ValueArray* m_DeltaArrays[3] = {};

@@ -377,6 +377,7 @@ void Animator::FreeControllerBinding()
     m_SetBindings = nullptr;
     m_Clips.clear();
     m_ClipEvents.clear();
+    m_HierarchyFlush.Clear();
 }
 
 bool Animator::EnsureInitialized()
@@ -1089,8 +1090,8 @@ void Animator::WriteBack()
     WriteTransformValues(*m_GenericBinding, *m_AvatarOutput->m_Values, *root);
     // The hierarchy's change announcement goes with the write when it runs no code (and stops at
     // nested animators, whose transforms their own jobs write); otherwise the main thread makes it.
-    m_HierarchyAnnounced =
-        gameObject->IsActiveInHierarchy() && root->FlushPendingChangesQuietly(&AnimatorDetail::HoldsNoAnimator);
+    m_HierarchyAnnounced = gameObject->IsActiveInHierarchy() &&
+                           m_HierarchyFlush.FlushPendingChangesQuietly(*root, &AnimatorDetail::HoldsNoAnimator);
 }
 
 void Animator::DispatchClipEvents()

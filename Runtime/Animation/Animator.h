@@ -26,6 +26,7 @@
 #include "Runtime/Kinovar/Avatar.h"
 #include "Runtime/Kinovar/KinovarAllocator.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
 
 #include <string>
 
@@ -350,8 +351,10 @@ private:
     kinovar::AvatarWorkspace* m_AvatarWorkspace = nullptr;
     AvatarBindingConstant* m_AvatarBinding = nullptr;
     bool m_AvatarInitialized = false;
-    // Set by the write-back job when it announced the hierarchy's changes itself.
+    // Set by the write-back job when it announced the hierarchy's changes itself, through the walk
+    // of the hierarchy it keeps from frame to frame.
     bool m_HierarchyAnnounced = false;
+    TransformSubtreeFlush m_HierarchyFlush{kMemAnimation};
     JobFence m_JobFence;
 
     struct AnimatorEventEntry

@@ -159,6 +159,9 @@ void OnGenericTargetEvent(void* userData, Object* sender, int eventKind)
         return;
     auto* constant = static_cast<AnimatorGenericBindingConstant*>(userData);
     ClearBindingsOf(constant->transformBindings, constant->transformBindingCount, sender);
+    for (UInt32 i = 0; i < constant->transformBindingCount && constant->transformWrites != nullptr; ++i)
+        if (constant->transformWrites[i].transform == sender)
+            constant->transformWrites[i].transform = nullptr;
     ClearBindingsOf(constant->floatBindings, constant->floatBindingCount, sender);
     ClearBindingsOf(constant->pptrBindings, constant->pptrBindingCount, sender);
     sender->RemoveEventCallback(&OnGenericTargetEvent, userData);
@@ -546,8 +549,15 @@ CreateGenericConstant(const AnimationSetBindings& set, Transform& root, const Av
     // An optimised hierarchy binds no transform: the avatar skeleton pose carries them.
     constant->transformBindingCount = optimized ? 0 : kept;
     constant->transformBindings = AllocateArray<GenericBoundCurve>(constant->transformBindingCount, allocator);
-    if (constant->transformBindings == nullptr)
+    constant->transformWrites = AllocateArray<TransformValueWrite>(constant->transformBindingCount, allocator);
+    if (constant->transformBindings == nullptr || constant->transformWrites == nullptr)
+    {
+        allocator.Deallocate(constant->transformBindings);
+        allocator.Deallocate(constant->transformWrites);
+        constant->transformBindings = nullptr;
+        constant->transformWrites = nullptr;
         constant->transformBindingCount = 0;
+    }
     const Skeleton* skeleton = AvatarSkeleton(avatar);
     const UInt32 nodes = skeleton != nullptr ? skeleton->m_NodeCount : 0;
     SInt32* nodeIndices = AllocateArray<SInt32>(nodes * 3, allocator);
@@ -571,12 +581,14 @@ CreateGenericConstant(const AnimationSetBindings& set, Transform& root, const Av
         const CollectedTransform* entry = FindEntryByPath(collected, binding.path);
         GenericBoundCurve& bound = constant->transformBindings[i];
         bound.customWord = SInt32(binding.attribute);
+        constant->transformWrites[i] = TransformValueWrite{nullptr, binding.attribute, index};
         if (entry != nullptr && nodeIndices != nullptr && entry->node >= 0)
             nodeIndices[UInt32(entry->node) * 3 + KindOf(binding.attribute)] = index;
         if (entry == nullptr || AvatarNodeIsHumanBone(avatar, entry->node))
             continue;
         bound.targetObject = entry->transform;
         bound.bindType = SInt32(binding.attribute);
+        constant->transformWrites[i].transform = entry->transform;
         constant->transformChangedMask |= binding.attribute == kAttributeScale ? 11 : 3;
         if (entry->transform == &root)
         {
@@ -727,6 +739,7 @@ void DestroyAnimatorGenericBindingConstant(AnimatorGenericBindingConstant* const
         allocator.Deallocate(bindings);
     };
     unwatchAll(constant->transformBindings, constant->transformBindingCount);
+    allocator.Deallocate(constant->transformWrites);
     unwatchAll(constant->floatBindings, constant->floatBindingCount);
     unwatchAll(constant->pptrBindings, constant->pptrBindingCount);
     allocator.Deallocate(constant->exposedScaleFlags);
@@ -771,26 +784,50 @@ void WriteOne(Transform& transform, UInt32 attribute, SInt32 index, const ValueA
 
 void WriteTransformValues(const AnimatorGenericBindingConstant& constant, const ValueArray& values, Transform& root)
 {
-    // The announcement that follows walks the hierarchy's links one load after another: their loads
-    // start here, all at once, the children lists' records before the writes and their entries
-    // after them.
-    for (UInt32 i = 0; i < constant.transformBindingCount; ++i)
-        if (const Transform* transform = BoundTransformOf(constant.transformBindings[i]))
-            transform->PrefetchChildLinks();
-    RunningIndices running;
-    for (UInt32 i = 0; i < constant.transformBindingCount; ++i)
+    const TransformValueWrite* writes = constant.transformWrites;
+    const UInt32 count = writes != nullptr ? constant.transformBindingCount : 0;
+    // The writes would wait on each transform in turn: their loads start here, all at once.
+    for (UInt32 i = 0; i < count; ++i)
+        if (const Transform* transform = writes[i].transform)
+            transform->PrefetchLocalValues();
+    // The arrays are read out of the value array once: a transform's byte stores could be to any
+    // record's fields, so every write would read them again.
+    const float4* positions = values.m_PositionValues.Get();
+    const float4* rotations = values.m_QuaternionValues.Get();
+    const float4* scales = values.m_ScaleValues.Get();
+    const UInt32 positionCount = values.m_PositionCount, rotationCount = values.m_QuaternionCount,
+                 scaleCount = values.m_ScaleCount;
+    const bool compare = constant.hasRectTransform;
+    for (UInt32 i = 0; i < count; ++i)
     {
-        const GenericBoundCurve& bound = constant.transformBindings[i];
-        const UInt32 attribute = UInt32(bound.customWord);
-        const SInt32 index = running.Next(attribute);
-        Transform* transform = BoundTransformOf(bound);
-        if (transform == nullptr || transform == &root)
+        const TransformValueWrite& write = writes[i];
+        Transform* transform = write.transform;
+        if (transform == nullptr || transform == &root || write.index < 0)
             continue;
-        WriteOne(*transform, attribute, index, values, constant.hasRectTransform);
+        const UInt32 index = UInt32(write.index);
+        if (write.attribute == kAttributePosition)
+        {
+            if (index >= positionCount)
+                continue;
+            const Vector3f v(positions[index].x, positions[index].y, positions[index].z);
+            compare ? transform->SetLocalPositionPending(v) : transform->StoreLocalPositionPending(v);
+        }
+        else if (write.attribute == kAttributeScale)
+        {
+            if (index >= scaleCount)
+                continue;
+            const Vector3f v(scales[index].x, scales[index].y, scales[index].z);
+            compare ? transform->SetLocalScalePending(v) : transform->StoreLocalScalePending(v);
+        }
+        else if (write.attribute == kAttributeRotation || write.attribute == kAttributeEuler)
+        {
+            if (index >= rotationCount)
+                continue;
+            const float4 q = rotations[index];
+            const Quaternionf r = Normalize(Quaternionf(q.x, q.y, q.z, q.w));
+            compare ? transform->SetLocalRotationPending(r) : transform->StoreLocalRotationPending(r);
+        }
     }
-    for (UInt32 i = 0; i < constant.transformBindingCount; ++i)
-        if (const Transform* transform = BoundTransformOf(constant.transformBindings[i]))
-            transform->PrefetchChildEntries();
 }
 
 void WriteRootTransformValues(const AnimatorGenericBindingConstant& constant, const ValueArray& values, Transform& root,

@@ -56,10 +56,20 @@ struct AnimatorEvaluationConstant
     const AnimationSet* animationSet;
 };
 
+// What the write-back of one transform binding needs, read from one short record: the bound
+// transform (null when unbound or once destroyed), the binding's attribute and its value index.
+struct TransformValueWrite
+{
+    Transform* transform;
+    UInt32 attribute;
+    SInt32 index;
+};
+
 struct AnimatorGenericBindingConstant
 {
     UInt32 transformBindingCount;
     GenericBoundCurve* transformBindings; // customWord holds the transform attribute
+    TransformValueWrite* transformWrites; // one per transform binding, in the same order
     UInt32 floatBindingCount;
     GenericBoundCurve* floatBindings;
     UInt32 pptrBindingCount;

@@ -251,9 +251,10 @@ TEST_F(AnimatorBindings, TransformsBindByPathFirstInPreOrderAndTheRootHasItsOwnW
     EXPECT_EQ(0, m_Twin->QueryTransform()->GetPendingChanges()) << "the hierarchy was announced";
 }
 
-TEST_F(AnimatorBindings, ADestroyedTargetIsSkippedByLaterWrites)
+TEST_F(AnimatorBindings, ADestroyedTargetIsSkippedByLaterWritesAndTheOthersKeepTheirValues)
 {
-    Build({Float("Arm", "m_First")}, {}, 0, {});
+    m_Paths = {"Twin", "Arm"};
+    Build({Float("Arm", "m_First")}, {"Twin", "Arm"}, 2, {});
     m_ArmComponent->InvokeEventCallbacks(kObjectWillBeDestroyedEvent);
     EXPECT_EQ(int(kGenericUnbound), m_Constant->floatBindings[0].bindType);
     EXPECT_EQ(nullptr, m_Constant->floatBindings[0].targetObject);
@@ -261,6 +262,15 @@ TEST_F(AnimatorBindings, ADestroyedTargetIsSkippedByLaterWrites)
     WriteFloatValues(*m_Constant, *m_Values);
     EXPECT_EQ(0.0F, m_ArmComponent->m_First);
     EXPECT_EQ(0, m_ArmComponent->animatedPostLoads);
+
+    // The first transform binding's target goes: the second still writes its own value.
+    m_Twin->QueryTransform()->InvokeEventCallbacks(kObjectWillBeDestroyedEvent);
+    EXPECT_EQ(nullptr, BoundTransformOf(m_Constant->transformBindings[0]));
+    m_Values->m_PositionValues[0] = F4(7, 0, 0, 0);
+    m_Values->m_PositionValues[1] = F4(8, 0, 0, 0);
+    WriteTransformValues(*m_Constant, *m_Values, *m_Root->QueryTransform());
+    EXPECT_EQ(Vector3f(0, 0, 0), m_Twin->QueryTransform()->GetLocalPosition());
+    EXPECT_EQ(Vector3f(8, 0, 0), m_Arm->QueryTransform()->GetLocalPosition());
 }
 TEST_F(AnimatorBindings, TheAvatarRootIsTheTransformWhoseHierarchyMatchesTheSkeletonBest)
 {

@@ -119,6 +119,11 @@ UInt32 ClipCurveCount(const Clip& clip)
     return clip.m_StreamedClip.curveCount + clip.m_DenseClip.m_CurveCount + ConstantCount(clip);
 }
 
+UInt64 ClipSampleCount(const Clip& clip)
+{
+    return UInt64(clip.m_StreamedClip.curveCount) + clip.m_DenseClip.m_CurveCount + ConstantCount(clip);
+}
+
 ClipMemory* CreateClipMemory(const Clip& clip, UInt32 totalCurveCount, memory::Allocator& allocator)
 {
     void* header = allocator.Allocate(sizeof(ClipMemory), alignof(ClipMemory));
@@ -169,7 +174,7 @@ ClipOutput* CreateClipOutput(const Clip& clip, memory::Allocator& allocator)
     ClipOutput* output = static_cast<ClipOutput*>(header);
     output->m_Values = nullptr;
     output->m_Count = 0;
-    const UInt64 total = UInt64(clip.m_StreamedClip.curveCount) + clip.m_DenseClip.m_CurveCount + ConstantCount(clip);
+    const UInt64 total = ClipSampleCount(clip);
     // The allocator measures in 32 bits: a count beyond it is no clip this process can hold.
     if (total * sizeof(float) > 0xFFFFFFFFu)
     {

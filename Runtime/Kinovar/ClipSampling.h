@@ -40,6 +40,8 @@ struct ClipOutput
 
 // Streamed + dense + constant curves of the clip.
 UInt32 ClipCurveCount(const Clip& clip);
+// The same count without wrapping: the samples SampleClip writes into a ClipOutput of the clip.
+UInt64 ClipSampleCount(const Clip& clip);
 
 ClipMemory* CreateClipMemory(const Clip& clip, UInt32 totalCurveCount, memory::Allocator& allocator);
 void DestroyClipMemory(ClipMemory* memory, memory::Allocator& allocator);

@@ -80,88 +80,104 @@ float4 QuaternionFromEulerDegrees(float4 degrees, int order)
            signs[0] * F4(sx * cz, sx * sz, sz * cx, cz * cx) * cy;
 }
 
+namespace ClipValueArraysDetail
+{
+// One kind of values and its mask bytes, read out of their records once: the byte stores of the
+// mask could be to any record's fields, so a loop through the records would read them again at
+// every step.
+template<typename T>
+struct ValueLane
+{
+    T* values;
+    UInt32 count;
+    const T* defaults;
+    UInt32 defaultCount;
+    UInt8* mask;
+    UInt32 maskCount;
+
+    template<typename Pair, typename MaskPair>
+    ValueLane(UInt32 valueCount, const Pair& valuesPair, UInt32 fallbackCount, const Pair& fallbackPair, UInt32 bytes,
+              const MaskPair& maskPair)
+        : values(valuesPair.Get()), count(valueCount), defaults(fallbackPair.Get()), defaultCount(fallbackCount),
+          mask(maskPair.Get()), maskCount(bytes)
+    {
+    }
+    void Sampled(UInt32 i, const T& value, UInt8 bit) const
+    {
+        values[i] = value;
+        if (i < maskCount)
+            mask[i] = bit;
+    }
+    void Defaulted(UInt32 i, UInt8 bit) const
+    {
+        if (i < defaultCount)
+            values[i] = defaults[i];
+        if (i < maskCount)
+            mask[i] = bit;
+    }
+};
+} // namespace ClipValueArraysDetail
+
 void ValueArrayFromClipSamples(const ValueArray& defaults, const float* samples, UInt32 sampleCount,
                                const ClipCurveIndexTable& table, UInt32 integerStride, ValueArray& values,
                                ValueArrayMask& mask, bool defaultMaskValue)
 {
     using namespace ClipValueArraysDetail;
     const UInt8 sampled = 1, defaulted = defaultMaskValue ? 1 : 0;
-    auto setMask = [](OffsetPtr<UInt8>& m, UInt32 count, UInt32 i, UInt8 v) {
-        if (i < count)
-            m[i] = v;
-    };
-    for (UInt32 i = 0; i < values.m_PositionCount; ++i)
+    auto curveOf = [](const SInt16* index, UInt32 i) { return index != nullptr ? index[i] : SInt16(-1); };
+
+    const ValueLane<float4> positions(values.m_PositionCount, values.m_PositionValues, defaults.m_PositionCount,
+                                      defaults.m_PositionValues, mask.m_PositionCount, mask.m_PositionValues);
+    for (UInt32 i = 0; i < positions.count; ++i)
     {
-        const SInt16 c = table.m_PositionIndex != nullptr ? table.m_PositionIndex[i] : SInt16(-1);
+        const SInt16 c = curveOf(table.m_PositionIndex, i);
         if (HasCurves(c, 3, sampleCount))
-        {
-            values.m_PositionValues[i] = F4(samples[c], samples[c + 1], samples[c + 2], 0.0F);
-            setMask(mask.m_PositionValues, mask.m_PositionCount, i, sampled);
-        }
+            positions.Sampled(i, F4(samples[c], samples[c + 1], samples[c + 2], 0.0F), sampled);
         else
-        {
-            if (i < defaults.m_PositionCount)
-                values.m_PositionValues[i] = defaults.m_PositionValues[i];
-            setMask(mask.m_PositionValues, mask.m_PositionCount, i, defaulted);
-        }
+            positions.Defaulted(i, defaulted);
     }
-    for (UInt32 i = 0; i < values.m_QuaternionCount; ++i)
+    const ValueLane<float4> quaternions(values.m_QuaternionCount, values.m_QuaternionValues, defaults.m_QuaternionCount,
+                                        defaults.m_QuaternionValues, mask.m_QuaternionCount, mask.m_QuaternionValues);
+    for (UInt32 i = 0; i < quaternions.count; ++i)
     {
-        const SInt16 q = table.m_QuaternionIndex != nullptr ? table.m_QuaternionIndex[i] : SInt16(-1);
-        const SInt16 e = table.m_EulerIndex != nullptr ? table.m_EulerIndex[i] : SInt16(-1);
+        const SInt16 q = curveOf(table.m_QuaternionIndex, i);
+        const SInt16 e = curveOf(table.m_EulerIndex, i);
         if (HasCurves(q, 4, sampleCount))
-        {
-            values.m_QuaternionValues[i] = F4(samples[q], samples[q + 1], samples[q + 2], samples[q + 3]);
-            setMask(mask.m_QuaternionValues, mask.m_QuaternionCount, i, sampled);
-        }
+            quaternions.Sampled(i, F4(samples[q], samples[q + 1], samples[q + 2], samples[q + 3]), sampled);
         else if (HasCurves(e, 3, sampleCount))
         {
             const int order = table.m_RotationOrder != nullptr ? table.m_RotationOrder[i] : 0;
-            values.m_QuaternionValues[i] =
-                QuaternionFromEulerDegrees(F4(samples[e], samples[e + 1], samples[e + 2], 0.0F), order);
-            setMask(mask.m_QuaternionValues, mask.m_QuaternionCount, i, sampled);
+            quaternions.Sampled(
+                i, QuaternionFromEulerDegrees(F4(samples[e], samples[e + 1], samples[e + 2], 0.0F), order), sampled);
         }
         else
-        {
-            if (i < defaults.m_QuaternionCount)
-                values.m_QuaternionValues[i] = defaults.m_QuaternionValues[i];
-            setMask(mask.m_QuaternionValues, mask.m_QuaternionCount, i, defaulted);
-        }
+            quaternions.Defaulted(i, defaulted);
     }
-    for (UInt32 i = 0; i < values.m_ScaleCount; ++i)
+    const ValueLane<float4> scales(values.m_ScaleCount, values.m_ScaleValues, defaults.m_ScaleCount,
+                                   defaults.m_ScaleValues, mask.m_ScaleCount, mask.m_ScaleValues);
+    for (UInt32 i = 0; i < scales.count; ++i)
     {
-        const SInt16 c = table.m_ScaleIndex != nullptr ? table.m_ScaleIndex[i] : SInt16(-1);
+        const SInt16 c = curveOf(table.m_ScaleIndex, i);
         if (HasCurves(c, 3, sampleCount))
-        {
-            values.m_ScaleValues[i] = F4(samples[c], samples[c + 1], samples[c + 2], 1.0F);
-            setMask(mask.m_ScaleValues, mask.m_ScaleCount, i, sampled);
-        }
+            scales.Sampled(i, F4(samples[c], samples[c + 1], samples[c + 2], 1.0F), sampled);
         else
-        {
-            if (i < defaults.m_ScaleCount)
-                values.m_ScaleValues[i] = defaults.m_ScaleValues[i];
-            setMask(mask.m_ScaleValues, mask.m_ScaleCount, i, defaulted);
-        }
+            scales.Defaulted(i, defaulted);
     }
-    for (UInt32 i = 0; i < values.m_FloatCount; ++i)
+    const ValueLane<float> floats(values.m_FloatCount, values.m_FloatValues, defaults.m_FloatCount,
+                                  defaults.m_FloatValues, mask.m_FloatCount, mask.m_FloatValues);
+    for (UInt32 i = 0; i < floats.count; ++i)
     {
-        const SInt16 c = table.m_FloatIndex != nullptr ? table.m_FloatIndex[i] : SInt16(-1);
+        const SInt16 c = curveOf(table.m_FloatIndex, i);
         if (HasCurves(c, 1, sampleCount))
-        {
-            values.m_FloatValues[i] = samples[c];
-            setMask(mask.m_FloatValues, mask.m_FloatCount, i, sampled);
-        }
+            floats.Sampled(i, samples[c], sampled);
         else
-        {
-            if (i < defaults.m_FloatCount)
-                values.m_FloatValues[i] = defaults.m_FloatValues[i];
-            setMask(mask.m_FloatValues, mask.m_FloatCount, i, defaulted);
-        }
+            floats.Defaulted(i, defaulted);
     }
-    for (UInt32 i = 0; i < values.m_IntCount; ++i)
+    const ValueLane<SInt32> ints(values.m_IntCount, values.m_IntValues, defaults.m_IntCount, defaults.m_IntValues,
+                                 mask.m_IntCount, mask.m_IntValues);
+    for (UInt32 i = 0; i < ints.count; ++i)
     {
-        const SInt16 c = table.m_IntIndex != nullptr ? table.m_IntIndex[i] : SInt16(-1);
-        bool found = false;
+        const SInt16 c = curveOf(table.m_IntIndex, i);
         if (HasCurves(c, 1, sampleCount) && table.m_IntegerLookup != nullptr)
         {
             // Truncated toward zero; negative and undefined samples select entry 0.
@@ -172,18 +188,11 @@ void ValueArrayFromClipSamples(const ValueArray& defaults, const float* samples,
             {
                 SInt32 value;
                 std::memcpy(&value, table.m_IntegerLookup + offset, sizeof(value));
-                values.m_IntValues[i] = value;
-                found = true;
+                ints.Sampled(i, value, sampled);
+                continue;
             }
         }
-        if (found)
-        {
-            setMask(mask.m_IntValues, mask.m_IntCount, i, sampled);
-            continue;
-        }
-        if (i < defaults.m_IntCount)
-            values.m_IntValues[i] = defaults.m_IntValues[i];
-        setMask(mask.m_IntValues, mask.m_IntCount, i, defaulted);
+        ints.Defaulted(i, defaulted);
     }
 }
 

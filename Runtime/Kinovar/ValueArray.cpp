@@ -351,8 +351,10 @@ void AndValueMask(ValueArrayMask& mask, const ValueArrayMask& other)
 
 void InvertValueMask(ValueArrayMask& mask)
 {
-    ForNonBoolPairs(mask, [](UInt32& count, OffsetPtr<UInt8>& bytes) {
-        for (UInt32 i = 0; !bytes.IsNull() && i < count; ++i)
+    ForNonBoolPairs(mask, [](UInt32& count, OffsetPtr<UInt8>& pair) {
+        UInt8* bytes = pair.Get();
+        const UInt32 n = bytes != nullptr ? count : 0;
+        for (UInt32 i = 0; i < n; ++i)
             bytes[i] = UInt8(bytes[i] ^ 1);
     });
 }

@@ -123,8 +123,8 @@ ORVEX_IMPLEMENT_SERIALIZE(Transform)
 
 Transform::Transform(MemoryLabel label)
     : Component(label), m_LocalScale(1.0F, 1.0F, 1.0F), m_HasChangeReceivers(false), m_CachedType(0),
-      m_CacheValid(false), m_PendingChanges(kTransformValuesChanged), m_ScaleClass(0), m_UnloadedChildren(0),
-      m_DestroyedWithSubtree(false), m_CachedMatrix(Matrix4x4f::identity), m_Children(label), m_Father(nullptr),
+      m_CacheValid(false), m_PendingChanges(kTransformValuesChanged), m_ScaleClass(0), m_DestroyedWithSubtree(false),
+      m_UnloadedChildren(0), m_Children(label), m_CachedMatrix(Matrix4x4f::identity), m_Father(nullptr),
       m_SceneRootNode(this), m_Scene(nullptr), m_HierarchyCheckStamp(0), m_LinksRepairedStamp(0),
       m_ChildrenRepairedStamp(0), m_ListedStamp(0)
 {
@@ -378,15 +378,27 @@ bool WalkAnnouncedSubtree(Transform& root, Visit visit)
 }
 } // namespace
 
+namespace
+{
+// What FlushPendingChangesQuietly asks of each transform of the walk: one that is announced has no
+// receivers and only value changes pending; one that is not may have receivers only as the root or
+// where the caller lets the walk in.
+bool MayFlushQuietly(const Transform& transform, bool announced, const Transform& root,
+                     bool (*mayEnter)(const Transform&))
+{
+    if (announced)
+        return !transform.HasChangeReceivers() &&
+               (transform.GetPendingChanges() & ~UInt32(kTransformValuesChanged)) == 0;
+    return !transform.HasChangeReceivers() || &transform == &root || (mayEnter != nullptr && mayEnter(transform));
+}
+} // namespace
+
 bool Transform::FlushPendingChangesQuietly(bool (*mayEnter)(const Transform&))
 {
     // First the whole walk without a change, so that a refusal leaves every bit for the main
     // thread's announcement.
     const bool quiet = WalkAnnouncedSubtree(*this, [this, mayEnter](Transform& transform, bool announced) {
-        if (announced)
-            return !transform.m_HasChangeReceivers &&
-                   (transform.m_PendingChanges & ~UInt32(kTransformValuesChanged)) == 0;
-        return !transform.m_HasChangeReceivers || &transform == this || (mayEnter != nullptr && mayEnter(transform));
+        return MayFlushQuietly(transform, announced, *this, mayEnter);
     });
     if (!quiet)
         return false;
@@ -398,6 +410,94 @@ bool Transform::FlushPendingChangesQuietly(bool (*mayEnter)(const Transform&))
         }
         return true;
     });
+    return true;
+}
+
+// The kept walk of a subtree.
+
+void TransformSubtreeFlush::Clear()
+{
+    m_Entries.clear_dealloc();
+    m_Announced.clear_dealloc();
+}
+
+bool TransformSubtreeFlush::Collect(Transform& root)
+{
+    // The walk of WalkAnnouncedSubtree, in its order and within its depth.
+    struct Level
+    {
+        Transform* transform;
+        UInt32 entry;
+        size_t next;
+    };
+    const int kMaxDepth = 128;
+    Level levels[kMaxDepth];
+    int depth = 0;
+    TransformWalkBound bound;
+    m_Entries.clear();
+    m_Entries.push_back(Entry{&root, root.m_Children.version(), 0});
+    levels[depth++] = Level{&root, 0, 0};
+    while (depth > 0)
+    {
+        Level& level = levels[depth - 1];
+        if (level.next == level.transform->m_Children.size())
+        {
+            --depth;
+            continue;
+        }
+        Transform* child = level.transform->m_Children[level.next++];
+        if (!bound.Step() || depth == kMaxDepth)
+        {
+            m_Entries.clear();
+            return false;
+        }
+        const UInt32 entry = UInt32(m_Entries.size());
+        m_Entries.push_back(Entry{child, child->m_Children.version(), level.entry});
+        levels[depth++] = Level{child, entry, 0};
+    }
+    m_Announced.resize_uninitialized(m_Entries.size());
+    return true;
+}
+
+int TransformSubtreeFlush::Check(Transform& root, bool (*mayEnter)(const Transform&))
+{
+    if (m_Entries.empty() || m_Entries[0].transform != &root)
+        return -1;
+    // In the walk's order: an entry's father was found unchanged before it, so the entry is still
+    // that father's child (and alive) when its own list is read.
+    for (size_t i = 0; i < m_Entries.size(); ++i)
+    {
+        const Entry& entry = m_Entries[i];
+        const Transform& transform = *entry.transform;
+        if (transform.m_Children.version() != entry.version)
+            return -1;
+        const bool announced = (i != 0 && m_Announced[entry.parent] != 0) || transform.m_PendingChanges != 0;
+        if (!MayFlushQuietly(transform, announced, root, mayEnter))
+            return 0;
+        m_Announced[i] = announced ? 1 : 0;
+    }
+    return 1;
+}
+
+bool TransformSubtreeFlush::FlushPendingChangesQuietly(Transform& root, bool (*mayEnter)(const Transform&))
+{
+    int quiet = Check(root, mayEnter);
+    if (quiet < 0)
+    {
+        if (!Collect(root))
+            return root.FlushPendingChangesQuietly(mayEnter);
+        quiet = Check(root, mayEnter);
+    }
+    if (quiet <= 0)
+        return false;
+    for (size_t i = 0; i < m_Entries.size(); ++i)
+    {
+        if (m_Announced[i] == 0)
+            continue;
+        Transform& transform = *m_Entries[i].transform;
+        transform.m_PendingChanges = 0;
+        transform.m_CacheValid = false;
+    }
     return true;
 }
 

@@ -33,6 +33,7 @@
 
 class Matrix3x3f;
 class Scene;
+class TransformSubtreeFlush;
 namespace Orvex
 {
 class GameObject;
@@ -154,18 +155,13 @@ class Transform : public Orvex::Component
     // than its walk holds, it changes nothing and returns false, and FlushPendingChanges must run
     // on the main thread.
     bool FlushPendingChangesQuietly(bool (*mayEnter)(const Transform&) = nullptr);
-    // Hints for a walk of many transforms' links, which would wait on each load in turn: the first
-    // starts loading the children list's record, the second (once that is in) the list's entries.
-    // They change nothing.
-    void PrefetchChildLinks() const
+    // Hints for a write of many transforms' local values, which would wait on each transform in
+    // turn: it starts loading (for writing) the values, the pending bits and the children list's
+    // version. It changes nothing.
+    void PrefetchLocalValues() const
     {
-        __builtin_prefetch(&m_Children);
-        __builtin_prefetch(reinterpret_cast<const char*>(&m_Children + 1) - 1);
-    }
-    void PrefetchChildEntries() const
-    {
-        if (!m_Children.empty())
-            __builtin_prefetch(&*m_Children.begin());
+        __builtin_prefetch(&m_LocalRotation, 1);
+        __builtin_prefetch(reinterpret_cast<const char*>(&m_Children) + sizeof(UInt32) - 1, 1);
     }
 
     // World values and conversions.
@@ -286,6 +282,8 @@ protected:
     virtual UInt32 NotifySelf(UInt32 mask);
 
 private:
+    friend class TransformSubtreeFlush;
+
     // Links read from data start a new round of cycle checks and link repairs (see
     // BreakFatherCycle, RepairLinks).
     static void InvalidateHierarchyChecks();
@@ -317,11 +315,13 @@ private:
     bool m_CacheValid;
     UInt8 m_PendingChanges;
     UInt8 m_ScaleClass;
+    bool m_DestroyedWithSubtree;
     // Children references of the last read that found no object (reported by CheckConsistency).
     UInt16 m_UnloadedChildren;
-    bool m_DestroyedWithSubtree;
-    Matrix4x4f m_CachedMatrix;
+    // Beside the values and flags above (the list's version first): a write of the local values
+    // and the check of the subtree that follows (TransformSubtreeFlush) read one stretch of memory.
     TransformList m_Children;
+    Matrix4x4f m_CachedMatrix;
     Transform* m_Father;
     ListNode<Transform> m_SceneRootNode;
     Scene* m_Scene;
@@ -333,6 +333,39 @@ private:
     UInt32 m_LinksRepairedStamp;
     UInt32 m_ChildrenRepairedStamp;
     UInt32 m_ListedStamp;
+};
+
+// Transform::FlushPendingChangesQuietly of one subtree, again and again, by the one job that writes
+// it (an animator's write-back, every frame). It keeps the subtree's transforms in the walk's order,
+// each with its children list's version: while none of those lists changed, a call reads the
+// transforms themselves and not their lists. The answer and the effects are the transform's own
+// call's. Like that call it runs beside other jobs; one caller at a time.
+//   TransformSubtreeFlush flush(kMemAnimation);
+//   bool quiet = flush.FlushPendingChangesQuietly(root, &MayEnter);
+class TransformSubtreeFlush
+{
+public:
+    explicit TransformSubtreeFlush(MemoryLabel label) : m_Entries(label), m_Announced(label) {}
+    bool FlushPendingChangesQuietly(Transform& root, bool (*mayEnter)(const Transform&) = nullptr);
+    // Lets the kept walk and its memory go.
+    void Clear();
+
+private:
+    struct Entry
+    {
+        Transform* transform;
+        UInt32 version; // of its children list when it was walked
+        UInt32 parent;  // the entry of its father (the root's: 0)
+    };
+    // The subtree's transforms in the walk's order; false (keeping none) when the subtree is
+    // deeper than the walk holds.
+    bool Collect(Transform& root);
+    // The kept walk, checked while it is read: -1 when a children list changed since it was
+    // made, else whether the flush may go ahead quietly (the announced entries then marked).
+    int Check(Transform& root, bool (*mayEnter)(const Transform&));
+
+    dynamic_array<Entry> m_Entries;
+    dynamic_array<UInt8> m_Announced;
 };
 
 // Bounds a walk over fathers or over a subtree. A hierarchy holds no more transforms than are

@@ -33,6 +33,8 @@ TEST(TransformChildList, KeepsSiblingOrderThroughChangesAtEitherEndAndInTheMiddl
     {
         const int operation = int(random() % 7);
         const size_t place = model.empty() ? 0 : random() % model.size();
+        const UInt32 version = list.version();
+        const size_t sizeBefore = model.size();
         switch (operation)
         {
             case 0:
@@ -70,6 +72,11 @@ TEST(TransformChildList, KeepsSiblingOrderThroughChangesAtEitherEndAndInTheMiddl
                 }
                 break;
         }
+        // Every change gives the list a new version (what a kept walk below a transform checks).
+        if (model.size() != sizeBefore)
+        {
+            ASSERT_NE(version, list.version()) << step;
+        }
         ASSERT_EQ(model.size(), list.size()) << step;
         ASSERT_EQ(model.empty(), list.empty());
         if (!model.empty())
@@ -93,4 +100,15 @@ TEST(TransformChildList, KeepsSiblingOrderThroughChangesAtEitherEndAndInTheMiddl
               Items(list));
     list.clear();
     EXPECT_TRUE(list.empty());
+
+    // A list made where another one was does not start with its version, nor does a replaced entry
+    // keep it.
+    const UInt32 cleared = list.version();
+    TransformChildList other(kMemBaseObject);
+    EXPECT_NE(cleared, other.version());
+    other.push_back(Child(1));
+    const UInt32 filled = other.version();
+    other.set(0, Child(2));
+    EXPECT_NE(filled, other.version());
+    EXPECT_EQ(Child(2), other[0]);
 }

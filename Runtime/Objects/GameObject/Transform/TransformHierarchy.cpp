@@ -627,7 +627,7 @@ void Transform::RepairChildrenList(UInt32 generation)
                                   "extraneous links from parent",
                                   child->GetInstanceID());
         child->m_ListedStamp = generation;
-        m_Children[kept++] = child;
+        m_Children.set(kept++, child);
     }
     m_Children.resize(kept);
 }
@@ -699,7 +699,7 @@ void Transform::TakeOverFrom(Transform& dropped, bool copyValues)
         // Taking the dropped one's place under a father inside its own subtree would close a loop.
         if (m_Father == nullptr && place != parent->m_Children.end() && !IsSelfOrAncestorOf(*parent))
         {
-            *place = this;
+            parent->m_Children.set(size_t(place - parent->m_Children.begin()), this);
             m_Father = parent;
             m_ListedStamp = GetHierarchyGeneration();
             LeaveSceneRoots();

@@ -303,32 +303,37 @@ TEST(TransformNotification, QuietFlushClearsTheAnnouncedSubtreeOnlyWhenNoListene
          &AlwaysEnter, false},
         {"nothing pending", [] {}, nullptr, false},
     };
-    for (const Case& test : cases)
-    {
-        settle();
-        test.change();
-        const std::vector<int> before = pendingOf();
-        // Unannounced listeners are only walked into when the caller allows it; with nothing
-        // pending and no listener entered the walk stops at the first one.
-        EXPECT_EQ(test.quiet, all[0]->FlushPendingChangesQuietly(test.mayEnter)) << test.what;
-        EXPECT_TRUE(messages.Heard().empty()) << test.what;
-        if (test.quiet)
+    // The transform's own call, and a kept walk of the subtree that answers the same case after case.
+    TransformSubtreeFlush kept(kMemBaseObject);
+    for (const bool useKept : {false, true})
+        for (const Case& test : cases)
         {
-            EXPECT_EQ(std::vector<int>(5, 0), pendingOf()) << test.what;
-            // The moved transform and its subtree lose their matrices; the rest keep theirs.
-            const bool aMoved = before[1] != 0;
-            EXPECT_TRUE(all[0]->IsMatrixCacheValid()) << test.what;
-            EXPECT_EQ(!aMoved, all[1]->IsMatrixCacheValid()) << test.what;
-            EXPECT_EQ(!aMoved, all[2]->IsMatrixCacheValid()) << test.what;
-            EXPECT_TRUE(all[3]->IsMatrixCacheValid()) << test.what;
-            EXPECT_EQ(aMoved, all[4]->IsMatrixCacheValid()) << test.what;
+            settle();
+            test.change();
+            const std::vector<int> before = pendingOf();
+            // Unannounced listeners are only walked into when the caller allows it; with nothing
+            // pending and no listener entered the walk stops at the first one.
+            EXPECT_EQ(test.quiet, useKept ? kept.FlushPendingChangesQuietly(*all[0], test.mayEnter)
+                                          : all[0]->FlushPendingChangesQuietly(test.mayEnter))
+                << test.what << (useKept ? " (kept walk)" : "");
+            EXPECT_TRUE(messages.Heard().empty()) << test.what;
+            if (test.quiet)
+            {
+                EXPECT_EQ(std::vector<int>(5, 0), pendingOf()) << test.what;
+                // The moved transform and its subtree lose their matrices; the rest keep theirs.
+                const bool aMoved = before[1] != 0;
+                EXPECT_TRUE(all[0]->IsMatrixCacheValid()) << test.what;
+                EXPECT_EQ(!aMoved, all[1]->IsMatrixCacheValid()) << test.what;
+                EXPECT_EQ(!aMoved, all[2]->IsMatrixCacheValid()) << test.what;
+                EXPECT_TRUE(all[3]->IsMatrixCacheValid()) << test.what;
+                EXPECT_EQ(aMoved, all[4]->IsMatrixCacheValid()) << test.what;
+            }
+            else
+            {
+                // A refusal changes nothing: the main thread's announcement still reaches everyone.
+                EXPECT_EQ(before, pendingOf()) << test.what;
+            }
         }
-        else
-        {
-            // A refusal changes nothing: the main thread's announcement still reaches everyone.
-            EXPECT_EQ(before, pendingOf()) << test.what;
-        }
-    }
     // The refused root move is announced in full afterwards.
     settle();
     all[0]->StoreLocalPositionPending(Vector3f(0, 4, 0));
@@ -337,6 +342,75 @@ TEST(TransformNotification, QuietFlushClearsTheAnnouncedSubtreeOnlyWhenNoListene
     EXPECT_EQ((std::vector<std::string>{"root OnTransformChanged 0x1", "c OnTransformChanged 0x101"}),
               messages.Heard());
     DestroyTestHierarchy(root);
+}
+
+// The kept walk follows the subtree through every change of its links between two calls: what the
+// transform's own call would announce loses its bits and matrices, and what it would refuse is
+// refused.
+TEST(TransformNotification, KeptFlushFollowsTheSubtreeThroughChangesOfItsLinks)
+{
+    TransformMessageRecorder messages;
+    // root > a > b > c, and elsewhere: x (quiet) and y (listening).
+    Orvex::GameObject* root = NewQuietGameObject("root", NewTestGameObject("holder"));
+    Orvex::GameObject* holder = root->QueryTransform()->GetParent()->GetGameObjectPtr();
+    Orvex::GameObject* a = NewQuietGameObject("a", root);
+    Orvex::GameObject* b = NewQuietGameObject("b", a);
+    NewQuietGameObject("c", b);
+    Orvex::GameObject* x = NewQuietGameObject("x", holder);
+    Orvex::GameObject* y = NewListeningGameObject("y", holder);
+    Transform& top = *root->QueryTransform();
+    TransformSubtreeFlush kept(kMemBaseObject);
+    // The subtree below a as a fresh walk finds it.
+    auto belowA = [&] {
+        dynamic_array<HierarchyStep> steps(kMemTempAlloc);
+        ListHierarchy(*a, steps);
+        std::vector<Transform*> transforms;
+        for (const HierarchyStep& step : steps)
+            if (!step.leaving)
+                transforms.push_back(step.gameObject->QueryTransform());
+        return transforms;
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        bool quiet;
+    };
+    const std::vector<Case> cases = {
+        {"nothing changed", [] {}, true},
+        {"a child added below b", [&] { NewQuietGameObject("d", b); }, true},
+        {"a quiet subtree moved in below a",
+         [&] { x->QueryTransform()->SetParent(a->QueryTransform(), Transform::kLinksOnly); }, true},
+        {"b and its subtree destroyed", [&] { DestroyTestHierarchy(b); }, true},
+        {"the order of a's children changed", [&] { a->QueryTransform()->GetChild(0).SetSiblingIndex(1, false); },
+         true},
+        {"a listener moved in below a",
+         [&] { y->QueryTransform()->SetParent(a->QueryTransform(), Transform::kLinksOnly); }, false},
+        {"the listener left again",
+         [&] { y->QueryTransform()->SetParent(holder->QueryTransform(), Transform::kLinksOnly); }, true},
+    };
+    for (const Case& test : cases)
+    {
+        top.FlushPendingChanges();
+        test.change();
+        top.FlushPendingChanges();
+        Matrix4x4f matrix;
+        for (Transform* transform : belowA())
+            transform->GetLocalToWorldMatrix(matrix);
+        messages.Clear();
+        a->QueryTransform()->StoreLocalPositionPending(Vector3f(1, 0, 0));
+        EXPECT_EQ(test.quiet, kept.FlushPendingChangesQuietly(top)) << test.what;
+        EXPECT_TRUE(messages.Heard().empty()) << test.what;
+        for (Transform* transform : belowA())
+        {
+            const std::string name = transform->GetGameObjectPtr()->GetName();
+            EXPECT_EQ(!test.quiet && transform == a->QueryTransform(), transform->GetPendingChanges() != 0)
+                << test.what << ": " << name;
+            EXPECT_EQ(!test.quiet, transform->IsMatrixCacheValid()) << test.what << ": " << name;
+        }
+    }
+    DestroyTestHierarchy(holder);
 }
 
 TEST(Transform, ParentingKeepsFatherAndChildrenInStepAndRefusesCycles)
