@@ -538,17 +538,18 @@ endfunction()
 function(orvex_add_benchmark target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;EXTRA_LIBS" ${ARGN})
   find_package(benchmark REQUIRED)
-  add_executable(${target} ${ARG_SOURCES})
+  # Every program names the processor and the processor count it ran with (bench/Support).
+  add_executable(${target} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/bench/Support/MachineContext.cpp)
   if(NOT TARGET orvex_benchmarks)
     add_custom_target(orvex_benchmarks)
   endif()
   add_dependencies(orvex_benchmarks ${target})
   orvex_link_engine(${target} ${ARG_LIBS})
   target_link_libraries(${target} PRIVATE orvex_build_flags orvex_test_support benchmark::benchmark ${ARG_EXTRA_LIBS})
-  # The benchmarks' shared support (ratio tables beside the baselines, the map-pan scene of the
-  # benchmarks that link the map) has a view of its own.
+  # The benchmarks' shared support (ratio tables beside the baselines, the machine they ran on, the
+  # map-pan scene of the benchmarks that link the map) has a view of its own.
   orvex_add_include_view(${target} PRIVATE ${CMAKE_SOURCE_DIR}/bench/Support/BaselineRatios.h
-                         ${CMAKE_SOURCE_DIR}/bench/Support/MapPanScene.h)
+                         ${CMAKE_SOURCE_DIR}/bench/Support/MachineContext.h ${CMAKE_SOURCE_DIR}/bench/Support/MapPanScene.h)
 endfunction()
 
 # orvex_add_fuzzer(<target> SOURCES <file>... LIBS <engine lib>... [SEEDS <dir>] [MAX_LEN <bytes>]

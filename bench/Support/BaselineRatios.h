@@ -8,6 +8,8 @@
 //       return RunBenchmarksWithRatios(argc, argv, {{"BM_Engine/64", "BM_Baseline/64", 1.5}});
 //   }
 
+#include "bench/Support/MachineContext.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -94,6 +96,9 @@ inline int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<Base
         else
             std::printf("%-44s %-36s %7.2fx %8s\n", ratio.engine.c_str(), ratio.baseline.c_str(), value, "-");
     }
+    // Ratios from different machines, or one machine pinned differently, are not to be mixed.
+    std::printf("(on %s, processors: %s; load average %s)\n", BenchmarkProcessorModel().c_str(),
+                BenchmarkProcessorCount().c_str(), BenchmarkLoadAverage().c_str());
     benchmark::Shutdown();
     return 0;
 }
