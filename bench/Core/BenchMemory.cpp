@@ -135,12 +135,14 @@ int main(int argc, char** argv)
     const int result =
         RunBenchmarksWithRatios(argc, argv,
                                 {
+                                    // Small blocks as fast as a dedicated allocator's, on one thread and on four;
+                                    // large ones well below the C library's.
                                     {"BM_LabelledMallocFree/64", "BM_SystemMallocFree/64", 1.5},
-                                    {"BM_LabelledMallocFree/4096", "BM_SystemMallocFree/4096", 1.5},
-                                    {"BM_LabelledMallocFree/64", "BM_MimallocMallocFree/64", 0.0},
+                                    {"BM_LabelledMallocFree/4096", "BM_SystemMallocFree/4096", 0.3},
+                                    {"BM_LabelledMallocFree/64", "BM_MimallocMallocFree/64", 1.0},
                                     {"BM_LabelledMallocFree/4096", "BM_MimallocMallocFree/4096", 0.0},
                                     {"BM_LabelledMallocFree/64/threads:4", "BM_SystemMallocFree/64/threads:4", 0.0},
-                                    {"BM_LabelledMallocFree/64/threads:4", "BM_MimallocMallocFree/64/threads:4", 0.0},
+                                    {"BM_LabelledMallocFree/64/threads:4", "BM_MimallocMallocFree/64/threads:4", 1.0},
                                 });
     DestroyJobSystem();
     RuntimeCleanup();

@@ -168,6 +168,7 @@ void MemoryManager::ThreadCleanup()
     // The temporary allocators are destroyed; the heap allocators retire (see the header).
     BaseAllocator* threadTemp = m_ThreadTempAllocator;
     m_ThreadTempAllocator = nullptr;
+    std::fill(m_LabelSmallHeaps, m_LabelSmallHeaps + kMemLabelCount, nullptr);
     m_Active = false;
     m_Initialized = false;
     for (int i = m_NumAllocators - 1; i >= 0; --i)
@@ -182,7 +183,6 @@ void MemoryManager::ThreadCleanup()
     m_TempJobAllocator = nullptr;
     m_NumAllocators = 0;
     std::fill(m_LabelAllocators, m_LabelAllocators + kMemLabelCount, m_FallbackAllocator);
-    std::fill(m_LabelSmallHeaps, m_LabelSmallHeaps + kMemLabelCount, nullptr);
 }
 
 void MemoryManager::FrameMaintenance(bool cleanup)

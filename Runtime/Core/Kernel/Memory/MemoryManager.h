@@ -46,9 +46,10 @@ public:
     // result of the full path would be the same block handling, statistics and all.
     void* AllocateSmall(size_t size, size_t alignment, MemoryLabel label)
     {
-        if (size - 1 >= size_t(SmallBlockHeap::kMaxSize) || alignment > SmallBlockHeap::kMaxAlignment || !m_Active ||
+        if (size - 1 >= size_t(SmallBlockHeap::kMaxSize) || alignment > SmallBlockHeap::kMaxAlignment ||
             unsigned(label) >= unsigned(kMemLabelCount))
             return nullptr;
+        // Set only while the manager is active.
         SmallBlockHeap* heap = m_LabelSmallHeaps[label];
         return heap != nullptr ? heap->AllocateFromThreadCache(size) : nullptr;
     }
@@ -127,7 +128,8 @@ private:
     ThreadTempAllocator* m_ThreadTempAllocator; // serves TempAlloc while active
     FallbackAllocator* m_FallbackAllocator;
     BaseAllocator* m_LabelAllocators[kMemLabelCount];
-    // Each label's allocator's heap of per-thread caches, when it has one (null otherwise).
+    // Each label's allocator's heap of per-thread caches, when it has one (null otherwise, and for
+    // every label while the manager is not active: AllocateSmall asks nothing else).
     SmallBlockHeap* m_LabelSmallHeaps[kMemLabelCount];
 
     // The heap allocators are made once and live as long as the manager: after the main thread's

@@ -256,6 +256,37 @@ TEST(MemoryManager, LabelledSmallBlocksKeepStatisticsAndRefuseBadFrees)
     }
 }
 
+// Enough small blocks that the thread's cache refills from the heap and hands batches back, and its
+// bytes raise the peak many times over: the counts stay exact, whichever thread frees.
+TEST(MemoryManager, SmallBlockStatisticsStayExactThroughRefillsFlushesAndOtherThreads)
+{
+    BaseAllocator* owner = GetMemoryManager().GetAllocator(kMemFile);
+    const size_t usedBefore = owner->GetAllocatedMemorySize();
+    const size_t countBefore = owner->GetNumberOfAllocations();
+    const size_t kBlocks = 5000;
+    std::vector<void*> blocks;
+    for (size_t i = 0; i < kBlocks; ++i)
+        blocks.push_back(MallocWithLabel(48 + i % 40, 16, kMemFile, kAllocateOptionNone, __FILE__, __LINE__));
+    size_t bytes = 0;
+    for (size_t i = 0; i < kBlocks; ++i)
+        bytes += 48 + i % 40;
+    EXPECT_EQ(countBefore + kBlocks, owner->GetNumberOfAllocations());
+    EXPECT_EQ(usedBefore + bytes, owner->GetAllocatedMemorySize());
+    // The peak lags a thread's growth by less than the step at which it raises it.
+    EXPECT_LE(usedBefore + bytes, owner->GetPeakAllocatedMemorySize() + 64 * 1024);
+
+    // Half freed by another thread, half here, in an order other than their allocation's.
+    std::thread([&] {
+        for (size_t i = 0; i < kBlocks; i += 2)
+            FreeWithLabel(blocks[i], kMemFile);
+    }).join();
+    EXPECT_EQ(countBefore + kBlocks / 2, owner->GetNumberOfAllocations());
+    for (size_t i = kBlocks - 1; i < kBlocks; i -= 2)
+        FreeWithLabel(blocks[i], kMemFile);
+    EXPECT_EQ(countBefore, owner->GetNumberOfAllocations());
+    EXPECT_EQ(usedBefore, owner->GetAllocatedMemorySize());
+}
+
 TEST(MemoryManager, BlocksFreedUnderAnotherLabelGoBackToTheirOwner)
 {
     const MemoryLabel labels[] = {kMemBaseObject, kMemTexture, kMemTempJobAlloc, kMemNewDelete, kMemFile};

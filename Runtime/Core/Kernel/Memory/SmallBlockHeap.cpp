@@ -73,11 +73,15 @@ struct ThreadExit
     }
 };
 thread_local ThreadExit t_ThreadExit;
+
+// A thread cache's system block, with room to place the cache on cache lines of its own.
+const size_t kThreadCacheBytes = sizeof(SmallBlockHeap::ThreadCache) + alignof(SmallBlockHeap::ThreadCache);
 } // namespace SmallBlockHeapDetail
 
 SmallBlockHeap::SmallBlockHeap(BaseAllocator& owner, const AllocatorStatistic& otherBytes)
     : m_Owner(owner), m_OtherBytes(otherBytes), m_Slot(-1), m_Identity(owner.GetAllocatorIdentifier()),
-      m_CentralLists(), m_CentralCounts(), m_Unused(), m_UnusedEnd(), m_Chunks(nullptr), m_Caches(nullptr)
+      m_CentralLists(), m_CentralCounts(), m_Unused(), m_UnusedEnd(), m_CarvedSlots(), m_Chunks(nullptr),
+      m_Caches(nullptr)
 {
     SmallBlockHeapDetail::SlotLock lock;
     for (int slot = 0; slot < SmallBlockHeapDetail::kMaxHeaps; ++slot)
@@ -113,8 +117,9 @@ SmallBlockHeap::~SmallBlockHeap()
     {
         ThreadCache* cache = m_Caches;
         m_Caches = cache->next;
+        void* memory = cache->memory;
         cache->~ThreadCache();
-        LowLevelAllocator::Free(cache, sizeof(ThreadCache));
+        LowLevelAllocator::Free(memory, SmallBlockHeapDetail::kThreadCacheBytes);
     }
 }
 
@@ -142,16 +147,22 @@ SmallBlockHeap::ThreadCache* SmallBlockHeap::CreateThreadCache()
                 cache = free;
         if (cache == nullptr)
         {
-            void* memory = LowLevelAllocator::Calloc(1, sizeof(ThreadCache));
+            void* memory = LowLevelAllocator::Calloc(1, SmallBlockHeapDetail::kThreadCacheBytes);
             if (memory == nullptr)
                 return nullptr;
-            cache = new (memory) ThreadCache();
+            const uintptr_t start =
+                (reinterpret_cast<uintptr_t>(memory) + alignof(ThreadCache) - 1) & ~uintptr_t(alignof(ThreadCache) - 1);
+            cache = new (reinterpret_cast<void*>(start)) ThreadCache();
+            cache->memory = memory;
             cache->next = m_Caches;
             m_Caches = cache;
-            m_BookKeepingBytes += sizeof(ThreadCache);
+            m_BookKeepingBytes += SmallBlockHeapDetail::kThreadCacheBytes;
         }
         cache->inUse = true;
-        cache->peakMark = cache->bytes;
+        // The next allocation raises the peak.
+        const size_t bytes = cache->Bytes();
+        cache->peakMark = bytes;
+        cache->room = 0;
     }
     (void)&SmallBlockHeapDetail::t_ThreadExit; // its destructor gives the slots back when the thread ends
     SmallBlockHeapDetail::t_Caches[m_Slot] = SmallBlockHeapDetail::CacheEntry{cache, m_Identity};
@@ -185,11 +196,11 @@ void SmallBlockHeap::ThreadCleanup()
 // Under m_Mutex: moves the cache's slots of a class beyond `keep` to the central list.
 void SmallBlockHeap::Flush(ThreadCache* cache, size_t sizeClass, UInt32 keep)
 {
-    while (cache->counts[sizeClass] > keep)
+    while (cache->classes[sizeClass].count > keep)
     {
-        void* block = cache->lists[sizeClass];
-        cache->lists[sizeClass] = SmallBlockHeapDetail::NextFree(block);
-        cache->counts[sizeClass] -= 1;
+        void* block = cache->classes[sizeClass].head;
+        cache->classes[sizeClass].head = SmallBlockHeapDetail::NextFree(block);
+        cache->classes[sizeClass].count -= 1;
         SmallBlockHeapDetail::NextFree(block) = m_CentralLists[sizeClass];
         m_CentralLists[sizeClass] = block;
         m_CentralCounts[sizeClass] += 1;
@@ -207,12 +218,18 @@ bool SmallBlockHeap::AddChunk(size_t sizeClass)
     Chunk* chunk = reinterpret_cast<Chunk*>(base);
     chunk->heap = this;
     chunk->owner = &m_Owner;
+    chunk->slot = m_Slot;
+    chunk->identity = m_Identity;
+    chunk->cacheLimit = 2 * SmallBlockHeapDetail::BatchOf(sizeClass);
     chunk->slotSize = SmallBlockHeapDetail::ClassSize(sizeClass) + SmallBlockHeapDetail::kSlotHeaderSize;
     chunk->slotDivisor = ~UInt64(0) / chunk->slotSize + 1;
     chunk->sizeClass = sizeClass;
     chunk->slots = reinterpret_cast<char*>(base + ((sizeof(Chunk) + 15) & ~size_t(15)));
     const size_t slotCount = (kChunkBytes - size_t(chunk->slots - reinterpret_cast<char*>(base))) / chunk->slotSize;
     chunk->slotsEnd = chunk->slots + slotCount * chunk->slotSize;
+    chunk->slotDivisorLimit = chunk->slotDivisor - 1;
+    chunk->firstBlock = reinterpret_cast<uintptr_t>(chunk->slots) + SmallBlockHeapDetail::kSlotHeaderSize;
+    chunk->blockSpan = uintptr_t(chunk->slotsEnd - chunk->slots);
     chunk->systemBlock = systemBlock;
     if (!SmallBlockHeapDetail::SetChunk(base, chunk))
     {
@@ -239,8 +256,8 @@ void* SmallBlockHeap::Refill(ThreadCache* cache, size_t sizeClass)
         void* block = m_CentralLists[sizeClass];
         m_CentralLists[sizeClass] = SmallBlockHeapDetail::NextFree(block);
         m_CentralCounts[sizeClass] -= 1;
-        SmallBlockHeapDetail::NextFree(block) = cache->lists[sizeClass];
-        cache->lists[sizeClass] = block;
+        SmallBlockHeapDetail::NextFree(block) = cache->classes[sizeClass].head;
+        cache->classes[sizeClass].head = block;
         ++taken;
     }
     const size_t slotSize = SmallBlockHeapDetail::ClassSize(sizeClass) + SmallBlockHeapDetail::kSlotHeaderSize;
@@ -250,16 +267,17 @@ void* SmallBlockHeap::Refill(ThreadCache* cache, size_t sizeClass)
             break;
         void* block = m_Unused[sizeClass] + SmallBlockHeapDetail::kSlotHeaderSize;
         m_Unused[sizeClass] += slotSize;
+        m_CarvedSlots[sizeClass] += 1;
         SmallBlockHeapDetail::HeaderOf(block)->mark = SmallBlockHeapDetail::kSlotFree;
-        SmallBlockHeapDetail::NextFree(block) = cache->lists[sizeClass];
-        cache->lists[sizeClass] = block;
+        SmallBlockHeapDetail::NextFree(block) = cache->classes[sizeClass].head;
+        cache->classes[sizeClass].head = block;
         ++taken;
     }
     if (taken == 0)
         return nullptr;
-    void* block = cache->lists[sizeClass];
-    cache->lists[sizeClass] = SmallBlockHeapDetail::NextFree(block);
-    cache->counts[sizeClass] = UInt32(taken - 1);
+    void* block = cache->classes[sizeClass].head;
+    cache->classes[sizeClass].head = SmallBlockHeapDetail::NextFree(block);
+    cache->classes[sizeClass].count = UInt32(taken - 1);
     return block;
 }
 
@@ -267,7 +285,9 @@ void SmallBlockHeap::CountGrowth(ThreadCache* cache)
 {
     ScopedMutexLock lock(m_Mutex);
     RaisePeakLocked();
-    cache->peakMark = cache->bytes + SmallBlockHeapDetail::kPeakStep;
+    const size_t bytes = cache->Bytes();
+    cache->peakMark = bytes + SmallBlockHeapDetail::kPeakStep;
+    cache->room = SmallBlockHeapDetail::kPeakStep;
 }
 
 void* SmallBlockHeap::Allocate(size_t size)
@@ -276,20 +296,19 @@ void* SmallBlockHeap::Allocate(size_t size)
     if (ORVEX_UNLIKELY(cache == nullptr) && (cache = CreateThreadCache()) == nullptr)
         return nullptr;
     const size_t sizeClass = SmallBlockHeapDetail::ClassOf(size);
-    void* block = cache->lists[sizeClass];
+    void* block = cache->classes[sizeClass].head;
     if (ORVEX_LIKELY(block != nullptr))
     {
-        cache->lists[sizeClass] = SmallBlockHeapDetail::NextFree(block);
-        cache->counts[sizeClass] -= 1;
+        cache->classes[sizeClass].head = SmallBlockHeapDetail::NextFree(block);
+        cache->classes[sizeClass].count -= 1;
     }
     else if ((block = Refill(cache, sizeClass)) == nullptr)
         return nullptr;
     SmallBlockHeapDetail::SlotHeader* header = SmallBlockHeapDetail::HeaderOf(block);
     header->size = size;
     header->mark = SmallBlockHeapDetail::kSlotLive;
-    cache->bytes += size;
-    cache->blocks += 1;
-    if (ORVEX_UNLIKELY(ptrdiff_t(cache->bytes - cache->peakMark) > 0))
+    cache->room -= size;
+    if (ORVEX_UNLIKELY(ptrdiff_t(size_t(cache->room)) < 0))
         CountGrowth(cache);
     return block;
 }
@@ -308,19 +327,19 @@ bool SmallBlockHeap::TryDeallocate(void* block)
     ThreadCache* cache = GetThreadCache();
     if (ORVEX_UNLIKELY(cache == nullptr) && (cache = CreateThreadCache()) == nullptr)
     {
-        // Without a cache of its own the thread gives the slot straight back, counted nowhere:
-        // the heap's sums then stay too high by this block, which is the lesser harm.
+        // Without a cache of its own the thread gives the slot straight back: the heap's bytes in
+        // use then stay too high by this block (its count of blocks is right), the lesser harm.
         ScopedMutexLock lock(m_Mutex);
         SmallBlockHeapDetail::NextFree(block) = m_CentralLists[sizeClass];
         m_CentralLists[sizeClass] = block;
         m_CentralCounts[sizeClass] += 1;
         return true;
     }
-    cache->bytes -= header->size;
-    cache->blocks -= 1;
-    SmallBlockHeapDetail::NextFree(block) = cache->lists[sizeClass];
-    cache->lists[sizeClass] = block;
-    if (ORVEX_UNLIKELY(++cache->counts[sizeClass] > 2 * SmallBlockHeapDetail::BatchOf(sizeClass)))
+    cache->room += header->size;
+    SmallBlockHeapDetail::NextFree(block) = cache->classes[sizeClass].head;
+    cache->classes[sizeClass].head = block;
+    cache->classes[sizeClass].count += 1;
+    if (ORVEX_UNLIKELY(cache->classes[sizeClass].count > 2 * SmallBlockHeapDetail::BatchOf(sizeClass)))
     {
         ScopedMutexLock lock(m_Mutex);
         Flush(cache, sizeClass, UInt32(SmallBlockHeapDetail::BatchOf(sizeClass)));
@@ -355,9 +374,9 @@ bool SmallBlockHeap::ResizeInPlace(void* block, size_t size)
     if (cache == nullptr && (cache = CreateThreadCache()) == nullptr)
         return false;
     SmallBlockHeapDetail::SlotHeader* header = SmallBlockHeapDetail::HeaderOf(block);
-    cache->bytes += size - header->size;
+    cache->room += header->size - size;
     header->size = size;
-    if (ptrdiff_t(cache->bytes - cache->peakMark) > 0)
+    if (ptrdiff_t(size_t(cache->room)) < 0)
         CountGrowth(cache);
     return true;
 }
@@ -368,28 +387,36 @@ BaseAllocator* SmallBlockHeap::FindOwner(const void* pointer)
     return chunk != nullptr ? chunk->owner : nullptr;
 }
 
-size_t SmallBlockHeap::SumOverThreads(AllocatorStatistic ThreadCache::*statistic)
+size_t SmallBlockHeap::SumOfThreadBytes()
 {
     ScopedMutexLock lock(m_Mutex);
     size_t sum = 0;
     for (ThreadCache* cache = m_Caches; cache != nullptr; cache = cache->next)
-        sum += cache->*statistic;
+        sum += cache->Bytes();
     return sum;
 }
 
 size_t SmallBlockHeap::GetAllocatedBytes()
 {
-    return SumOverThreads(&ThreadCache::bytes);
+    return SumOfThreadBytes();
 }
 
 size_t SmallBlockHeap::GetAllocationCount()
 {
-    return SumOverThreads(&ThreadCache::blocks);
+    // The slots handed out of the chunks that no free list holds.
+    ScopedMutexLock lock(m_Mutex);
+    size_t live = 0;
+    for (size_t sizeClass = 0; sizeClass < kClassCount; ++sizeClass)
+        live += m_CarvedSlots[sizeClass] - m_CentralCounts[sizeClass];
+    for (ThreadCache* cache = m_Caches; cache != nullptr; cache = cache->next)
+        for (size_t sizeClass = 0; sizeClass < kClassCount; ++sizeClass)
+            live -= cache->classes[sizeClass].count;
+    return live;
 }
 
 void SmallBlockHeap::RaisePeakLocked()
 {
-    const size_t total = m_OtherBytes + SumOverThreads(&ThreadCache::bytes);
+    const size_t total = m_OtherBytes + SumOfThreadBytes();
     if (ptrdiff_t(total) > 0 && total > m_Peak)
         m_Peak = total;
 }

@@ -11,10 +11,12 @@
 // block freed twice or a pointer into a block is recognised; a process-wide chunk map finds the
 // chunk (and the heap) of any address in two loads.
 //
-// Statistics: every thread counts its own bytes and blocks (another thread reads them relaxed),
-// and the sums are taken when they are read. The peak is raised whenever a thread's bytes grew by
-// 64 KB since it last raised it, and whenever it is read, so it is exact for a single thread and
-// lower than the true peak by at most 64 KB per thread otherwise.
+// Statistics: every thread counts its own bytes (another thread reads them relaxed), and the sums
+// are taken when they are read; the live blocks are the slots ever carved from the chunks less the
+// free ones (in the central lists and the threads' lists), counted when read, so that an
+// allocation and a free keep one statistic between them. The peak is raised whenever a thread's
+// bytes grew by 64 KB since it last raised it, and whenever it is read, so it is exact for a
+// single thread and lower than the true peak by at most 64 KB per thread otherwise.
 
 #include "Runtime/Core/Kernel/Memory/BaseAllocator.h"
 #include "Runtime/Core/Kernel/Memory/LowLevelAllocator.h"
@@ -94,7 +96,7 @@ private:
     void Flush(ThreadCache* cache, size_t sizeClass, UInt32 keep);
     bool AddChunk(size_t sizeClass);
     void RaisePeakLocked();
-    size_t SumOverThreads(AllocatorStatistic ThreadCache::*statistic);
+    size_t SumOfThreadBytes();
     void CountGrowth(ThreadCache* cache);
 
     BaseAllocator& m_Owner;
@@ -108,6 +110,9 @@ private:
     // Slots never handed out yet, at the end of each class's newest chunk.
     char* m_Unused[kClassCount];
     char* m_UnusedEnd[kClassCount];
+    // Slots of each class ever handed out of a chunk: those not in a free list (the central one or
+    // a thread's) are the live blocks.
+    size_t m_CarvedSlots[kClassCount];
     Chunk* m_Chunks;
     ThreadCache* m_Caches;
     AllocatorStatistic m_Peak;
@@ -121,7 +126,17 @@ struct SmallBlockHeap::Chunk
 {
     SmallBlockHeap* heap;
     BaseAllocator* owner;
-    UInt64 slotDivisor; // tells slot starts with one multiplication (see IsSlotStart)
+    // The heap's slot and identity (its thread caches' entry) and the slots a thread cache keeps of
+    // the class at most, copied here so that a free reads the chunk alone.
+    int slot;
+    UInt32 identity;
+    UInt32 cacheLimit;
+    UInt64 slotDivisor;      // tells slot starts with one multiplication (see IsSlotStart)
+    UInt64 slotDivisorLimit; // slotDivisor - 1
+    // The first slot's block (past its header) and the bytes from there to the last slot's end
+    // minus one header: a block of the chunk lies at an offset below this from the first one.
+    uintptr_t firstBlock;
+    uintptr_t blockSpan;
     size_t slotSize;
     size_t sizeClass;
     char* slots;
@@ -130,15 +145,28 @@ struct SmallBlockHeap::Chunk
     Chunk* next;
 };
 
-struct SmallBlockHeap::ThreadCache
+// On cache lines of its own: the lists and counters one thread writes at every allocation and free
+// share no line with another thread's.
+struct alignas(64) SmallBlockHeap::ThreadCache
 {
-    void* lists[kClassCount];
-    UInt32 counts[kClassCount];
-    // Written by the owning thread only; a thread that frees other threads' blocks goes below zero.
-    AllocatorStatistic bytes;
-    AllocatorStatistic blocks;
-    size_t peakMark;
+    // Per class the free slots and their count (the heap counts its live blocks from the counts,
+    // see GetAllocationCount), side by side: an allocation and a free find both in one place.
+    struct ClassList
+    {
+        void* head;
+        AllocatorStatistic count;
+    };
+    ClassList classes[kClassCount];
+    // The thread's bytes in use are its mark less its room: the mark is the bytes in use when the
+    // thread last raised the heap's peak, plus kPeakStep; the room, what it may take before it raises
+    // the peak again (an allocation that would take it below zero does). One counter changes with
+    // each allocation and free. Written by the owning thread only, the mark under the heap's lock
+    // (where the sums read both); a thread that frees other threads' blocks goes below zero bytes.
+    AllocatorStatistic room;
+    AllocatorStatistic peakMark;
+    size_t Bytes() const { return peakMark - room; }
     ThreadCache* next;
+    void* memory; // the system block the cache was placed in
     bool inUse;
 };
 
@@ -170,7 +198,7 @@ static_assert(ClassSize(SmallBlockHeap::kClassCount - 1) == SmallBlockHeap::kMax
 
 inline size_t ClassOf(size_t size)
 {
-    if (size <= 256)
+    if (ORVEX_LIKELY(size <= 256))
         return size == 0 ? 0 : (size - 1) >> 4;
     const size_t highest = size_t(63 - __builtin_clzll(size - 1)); // size in (2^highest, 2^(highest+1)]
     return 16 + (highest - 8) * 4 + (((size - 1) >> (highest - 2)) & 3);
@@ -226,11 +254,10 @@ inline SmallBlockHeap::Chunk* LookupChunk(const void* pointer)
 inline bool IsSlotStart(const SmallBlockHeap::Chunk* chunk, const void* pointer)
 {
     // offset % slotSize == 0 for a 32-bit offset, without a division.
-    const uintptr_t offset =
-        reinterpret_cast<uintptr_t>(pointer) - kSlotHeaderSize - reinterpret_cast<uintptr_t>(chunk->slots);
-    if (offset >= uintptr_t(chunk->slotsEnd - chunk->slots))
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(pointer) - chunk->firstBlock;
+    if (offset >= chunk->blockSpan)
         return false;
-    return UInt64(UInt32(offset)) * chunk->slotDivisor <= chunk->slotDivisor - 1;
+    return UInt64(UInt32(offset)) * chunk->slotDivisor <= chunk->slotDivisorLimit;
 }
 
 // Every thread's cache of each heap, by the heap's slot; the identity tells whether the entry
@@ -251,18 +278,17 @@ inline void* SmallBlockHeap::AllocateFromThreadCache(size_t size)
         return nullptr;
     ThreadCache* cache = entry.cache;
     const size_t sizeClass = SmallBlockHeapDetail::ClassOf(size);
-    void* block = cache->lists[sizeClass];
+    void* block = cache->classes[sizeClass].head;
     // Raising the peak takes the heap's lock: left to Allocate, like an empty list.
-    const size_t bytes = cache->bytes + size;
-    if (ORVEX_UNLIKELY(block == nullptr) || ORVEX_UNLIKELY(ptrdiff_t(bytes - cache->peakMark) > 0))
+    const size_t room = cache->room - size;
+    if (ORVEX_UNLIKELY(block == nullptr) || ORVEX_UNLIKELY(ptrdiff_t(room) < 0))
         return nullptr;
-    cache->lists[sizeClass] = SmallBlockHeapDetail::NextFree(block);
-    cache->counts[sizeClass] -= 1;
+    cache->classes[sizeClass].head = SmallBlockHeapDetail::NextFree(block);
+    cache->classes[sizeClass].count -= 1;
     SmallBlockHeapDetail::SlotHeader* header = SmallBlockHeapDetail::HeaderOf(block);
     header->size = size;
     header->mark = SmallBlockHeapDetail::kSlotLive;
-    cache->bytes = bytes;
-    cache->blocks += 1;
+    cache->room = room;
     return block;
 }
 
@@ -271,20 +297,19 @@ inline bool SmallBlockHeap::FreeToThreadCache(void* block)
     const Chunk* chunk = SmallBlockHeapDetail::LookupChunk(block);
     if (chunk == nullptr || !SmallBlockHeapDetail::IsSlotStart(chunk, block))
         return false;
-    const SmallBlockHeap* heap = chunk->heap;
-    const SmallBlockHeapDetail::CacheEntry& entry = SmallBlockHeapDetail::t_Caches[heap->m_Slot];
+    const SmallBlockHeapDetail::CacheEntry entry = SmallBlockHeapDetail::t_Caches[chunk->slot];
     SmallBlockHeapDetail::SlotHeader* header = SmallBlockHeapDetail::HeaderOf(block);
-    if (ORVEX_UNLIKELY(entry.identity != heap->m_Identity) || header->mark != SmallBlockHeapDetail::kSlotLive)
+    if (ORVEX_UNLIKELY(entry.identity != chunk->identity) || header->mark != SmallBlockHeapDetail::kSlotLive)
         return false;
     ThreadCache* cache = entry.cache;
     const size_t sizeClass = chunk->sizeClass;
-    if (ORVEX_UNLIKELY(cache->counts[sizeClass] >= 2 * SmallBlockHeapDetail::BatchOf(sizeClass)))
+    const size_t count = cache->classes[sizeClass].count;
+    if (ORVEX_UNLIKELY(count >= chunk->cacheLimit))
         return false; // the full path hands a batch to the central list
     header->mark = SmallBlockHeapDetail::kSlotFree;
-    cache->bytes -= header->size;
-    cache->blocks -= 1;
-    SmallBlockHeapDetail::NextFree(block) = cache->lists[sizeClass];
-    cache->lists[sizeClass] = block;
-    cache->counts[sizeClass] += 1;
+    cache->room += header->size;
+    SmallBlockHeapDetail::NextFree(block) = cache->classes[sizeClass].head;
+    cache->classes[sizeClass].head = block;
+    cache->classes[sizeClass].count = count + 1;
     return true;
 }
