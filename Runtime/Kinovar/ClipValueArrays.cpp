@@ -125,12 +125,14 @@ void ValueArrayFromClipSamples(const ValueArray& defaults, const float* samples,
     using namespace ClipValueArraysDetail;
     const UInt8 sampled = 1, defaulted = defaultMaskValue ? 1 : 0;
     auto curveOf = [](const SInt16* index, UInt32 i) { return index != nullptr ? index[i] : SInt16(-1); };
+    // The index arrays too are read once (the table is a record like the others).
+    const ClipCurveIndexTable indices = table;
 
     const ValueLane<float4> positions(values.m_PositionCount, values.m_PositionValues, defaults.m_PositionCount,
                                       defaults.m_PositionValues, mask.m_PositionCount, mask.m_PositionValues);
     for (UInt32 i = 0; i < positions.count; ++i)
     {
-        const SInt16 c = curveOf(table.m_PositionIndex, i);
+        const SInt16 c = curveOf(indices.m_PositionIndex, i);
         if (HasCurves(c, 3, sampleCount))
             positions.Sampled(i, F4(samples[c], samples[c + 1], samples[c + 2], 0.0F), sampled);
         else
@@ -140,13 +142,13 @@ void ValueArrayFromClipSamples(const ValueArray& defaults, const float* samples,
                                         defaults.m_QuaternionValues, mask.m_QuaternionCount, mask.m_QuaternionValues);
     for (UInt32 i = 0; i < quaternions.count; ++i)
     {
-        const SInt16 q = curveOf(table.m_QuaternionIndex, i);
-        const SInt16 e = curveOf(table.m_EulerIndex, i);
+        const SInt16 q = curveOf(indices.m_QuaternionIndex, i);
+        const SInt16 e = curveOf(indices.m_EulerIndex, i);
         if (HasCurves(q, 4, sampleCount))
             quaternions.Sampled(i, F4(samples[q], samples[q + 1], samples[q + 2], samples[q + 3]), sampled);
         else if (HasCurves(e, 3, sampleCount))
         {
-            const int order = table.m_RotationOrder != nullptr ? table.m_RotationOrder[i] : 0;
+            const int order = indices.m_RotationOrder != nullptr ? indices.m_RotationOrder[i] : 0;
             quaternions.Sampled(
                 i, QuaternionFromEulerDegrees(F4(samples[e], samples[e + 1], samples[e + 2], 0.0F), order), sampled);
         }
@@ -157,7 +159,7 @@ void ValueArrayFromClipSamples(const ValueArray& defaults, const float* samples,
                                    defaults.m_ScaleValues, mask.m_ScaleCount, mask.m_ScaleValues);
     for (UInt32 i = 0; i < scales.count; ++i)
     {
-        const SInt16 c = curveOf(table.m_ScaleIndex, i);
+        const SInt16 c = curveOf(indices.m_ScaleIndex, i);
         if (HasCurves(c, 3, sampleCount))
             scales.Sampled(i, F4(samples[c], samples[c + 1], samples[c + 2], 1.0F), sampled);
         else
@@ -167,7 +169,7 @@ void ValueArrayFromClipSamples(const ValueArray& defaults, const float* samples,
                                   defaults.m_FloatValues, mask.m_FloatCount, mask.m_FloatValues);
     for (UInt32 i = 0; i < floats.count; ++i)
     {
-        const SInt16 c = curveOf(table.m_FloatIndex, i);
+        const SInt16 c = curveOf(indices.m_FloatIndex, i);
         if (HasCurves(c, 1, sampleCount))
             floats.Sampled(i, samples[c], sampled);
         else
@@ -177,17 +179,17 @@ void ValueArrayFromClipSamples(const ValueArray& defaults, const float* samples,
                                  mask.m_IntCount, mask.m_IntValues);
     for (UInt32 i = 0; i < ints.count; ++i)
     {
-        const SInt16 c = curveOf(table.m_IntIndex, i);
-        if (HasCurves(c, 1, sampleCount) && table.m_IntegerLookup != nullptr)
+        const SInt16 c = curveOf(indices.m_IntIndex, i);
+        if (HasCurves(c, 1, sampleCount) && indices.m_IntegerLookup != nullptr)
         {
             // Truncated toward zero; negative and undefined samples select entry 0.
             const float sample = samples[c];
             const UInt64 entry = sample >= 1.0F ? UInt64(std::fmin(sample, 4294967295.0F)) : 0;
             const UInt64 offset = entry * integerStride;
-            if (offset + sizeof(SInt32) <= table.m_IntegerLookupSize)
+            if (offset + sizeof(SInt32) <= indices.m_IntegerLookupSize)
             {
                 SInt32 value;
-                std::memcpy(&value, table.m_IntegerLookup + offset, sizeof(value));
+                std::memcpy(&value, indices.m_IntegerLookup + offset, sizeof(value));
                 ints.Sampled(i, value, sampled);
                 continue;
             }

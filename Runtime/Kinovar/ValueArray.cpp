@@ -1,6 +1,7 @@
 #include "Runtime/Kinovar/ValueArray.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace kinovar
@@ -146,12 +147,6 @@ void CopyValue(const ValueArray& source, UInt32 sourceIndex, ValueArray& destina
     }
 }
 
-// Bytes of a mask pair, or none past its count.
-bool Masked(const UInt8* bytes, UInt32 count, UInt32 i)
-{
-    return bytes != nullptr && i < count && bytes[i] != 0;
-}
-
 float4 BlendVector(float4 base, float4 layer, float w, bool additive)
 {
     if (additive)
@@ -280,9 +275,19 @@ void ValueArrayMaskedCopy(const ValueArray& source, ValueArray& destination, con
 {
     auto copy = [](UInt32 sourceCount, auto* from, UInt32 destinationCount, auto* to, UInt32 maskCount,
                    const UInt8* bytes) {
-        const UInt32 count = std::min(sourceCount, destinationCount);
-        for (UInt32 i = 0; i < count; ++i)
-            if (Masked(bytes, maskCount, i))
+        const UInt32 count = bytes != nullptr ? std::min({sourceCount, destinationCount, maskCount}) : 0;
+        UInt32 i = 0;
+        // Mostly few values are selected: eight clear mask bytes at a time are passed over.
+        for (; i + 8 <= count; i += 8)
+        {
+            UInt64 word;
+            std::memcpy(&word, bytes + i, sizeof(word));
+            for (UInt32 j = i; word != 0 && j < i + 8; ++j)
+                if (bytes[j] != 0)
+                    to[j] = from[j];
+        }
+        for (; i < count; ++i)
+            if (bytes[i] != 0)
                 to[i] = from[i];
     };
     copy(source.m_IntCount, source.m_IntValues.Get(), destination.m_IntCount, destination.m_IntValues.Get(),
@@ -377,116 +382,155 @@ void SetValueArrayWeight(ValueArrayWeight& weights, float value)
     });
 }
 
+namespace
+{
+// One kind of vectors of ValueArrayBlend, its arrays read out of their records once (the byte
+// stores of the ready mask could be to any record's fields).
+template<bool Quaternion>
+void BlendVectors(UInt32 count, float4* acc, float* weight, UInt8* ready, const float4* in, const UInt8* mask, float w)
+{
+    for (UInt32 i = 0; i < count; ++i)
+    {
+        if (mask[i] == 0)
+            continue;
+        if (ready[i] == 0)
+        {
+            weight[i] = 0.0F;
+            acc[i] = F4(0, 0, 0, 0);
+            ready[i] = 1;
+        }
+        weight[i] += w;
+        // Rotations join the hemisphere of the running sum.
+        const float sign = Quaternion && Dot4(in[i], acc[i]) < 0.0F ? -w : w;
+        acc[i] = acc[i] + in[i] * sign;
+    }
+}
+} // namespace
+
 void ValueArrayBlend(ValueArray& accumulator, ValueArrayWeight& weights, ValueArrayMask& readyMask,
                      const ValueArray& input, const ValueArrayMask& inputMask, float w)
 {
-    auto vectors = [&](UInt32 count, float4* acc, float* weight, UInt8* ready, const float4* in, const UInt8* mask,
-                       bool quaternion) {
-        for (UInt32 i = 0; i < count; ++i)
+    auto count5 = [](UInt32 a, UInt32 b, UInt32 c, UInt32 d, UInt32 e) { return std::min({a, b, c, d, e}); };
+    BlendVectors<false>(count5(accumulator.m_PositionCount, weights.m_PositionCount, readyMask.m_PositionCount,
+                               input.m_PositionCount, inputMask.m_PositionCount),
+                        accumulator.m_PositionValues.Get(), weights.m_PositionValues.Get(),
+                        readyMask.m_PositionValues.Get(), input.m_PositionValues.Get(),
+                        inputMask.m_PositionValues.Get(), w);
+    BlendVectors<true>(count5(accumulator.m_QuaternionCount, weights.m_QuaternionCount, readyMask.m_QuaternionCount,
+                              input.m_QuaternionCount, inputMask.m_QuaternionCount),
+                       accumulator.m_QuaternionValues.Get(), weights.m_QuaternionValues.Get(),
+                       readyMask.m_QuaternionValues.Get(), input.m_QuaternionValues.Get(),
+                       inputMask.m_QuaternionValues.Get(), w);
+    BlendVectors<false>(count5(accumulator.m_ScaleCount, weights.m_ScaleCount, readyMask.m_ScaleCount,
+                               input.m_ScaleCount, inputMask.m_ScaleCount),
+                        accumulator.m_ScaleValues.Get(), weights.m_ScaleValues.Get(), readyMask.m_ScaleValues.Get(),
+                        input.m_ScaleValues.Get(), inputMask.m_ScaleValues.Get(), w);
+
+    const UInt32 floats = count5(accumulator.m_FloatCount, weights.m_FloatCount, readyMask.m_FloatCount,
+                                 input.m_FloatCount, inputMask.m_FloatCount);
+    {
+        float* acc = accumulator.m_FloatValues.Get();
+        float* weight = weights.m_FloatValues.Get();
+        UInt8* ready = readyMask.m_FloatValues.Get();
+        const float* in = input.m_FloatValues.Get();
+        const UInt8* mask = inputMask.m_FloatValues.Get();
+        for (UInt32 i = 0; i < floats; ++i)
         {
             if (mask[i] == 0)
                 continue;
             if (ready[i] == 0)
             {
                 weight[i] = 0.0F;
-                acc[i] = F4(0, 0, 0, 0);
+                acc[i] = 0.0F;
                 ready[i] = 1;
             }
             weight[i] += w;
-            // Rotations join the hemisphere of the running sum.
-            const float sign = quaternion && Dot4(in[i], acc[i]) < 0.0F ? -w : w;
-            acc[i] = acc[i] + in[i] * sign;
+            acc[i] += w * in[i];
         }
-    };
-    auto count5 = [](UInt32 a, UInt32 b, UInt32 c, UInt32 d, UInt32 e) { return std::min({a, b, c, d, e}); };
-    vectors(count5(accumulator.m_PositionCount, weights.m_PositionCount, readyMask.m_PositionCount,
-                   input.m_PositionCount, inputMask.m_PositionCount),
-            accumulator.m_PositionValues.Get(), weights.m_PositionValues.Get(), readyMask.m_PositionValues.Get(),
-            input.m_PositionValues.Get(), inputMask.m_PositionValues.Get(), false);
-    vectors(count5(accumulator.m_QuaternionCount, weights.m_QuaternionCount, readyMask.m_QuaternionCount,
-                   input.m_QuaternionCount, inputMask.m_QuaternionCount),
-            accumulator.m_QuaternionValues.Get(), weights.m_QuaternionValues.Get(), readyMask.m_QuaternionValues.Get(),
-            input.m_QuaternionValues.Get(), inputMask.m_QuaternionValues.Get(), true);
-    vectors(count5(accumulator.m_ScaleCount, weights.m_ScaleCount, readyMask.m_ScaleCount, input.m_ScaleCount,
-                   inputMask.m_ScaleCount),
-            accumulator.m_ScaleValues.Get(), weights.m_ScaleValues.Get(), readyMask.m_ScaleValues.Get(),
-            input.m_ScaleValues.Get(), inputMask.m_ScaleValues.Get(), false);
-
-    const UInt32 floats = count5(accumulator.m_FloatCount, weights.m_FloatCount, readyMask.m_FloatCount,
-                                 input.m_FloatCount, inputMask.m_FloatCount);
-    for (UInt32 i = 0; i < floats; ++i)
-    {
-        if (inputMask.m_FloatValues[i] == 0)
-            continue;
-        if (readyMask.m_FloatValues[i] == 0)
-        {
-            weights.m_FloatValues[i] = 0.0F;
-            accumulator.m_FloatValues[i] = 0.0F;
-            readyMask.m_FloatValues[i] = 1;
-        }
-        weights.m_FloatValues[i] += w;
-        accumulator.m_FloatValues[i] += w * input.m_FloatValues[i];
     }
 
     // The heaviest input's int wins; on equal weights the earlier one stays.
     const UInt32 ints = count5(accumulator.m_IntCount, weights.m_IntCount, readyMask.m_IntCount, input.m_IntCount,
                                inputMask.m_IntCount);
-    for (UInt32 i = 0; i < ints; ++i)
     {
-        if (inputMask.m_IntValues[i] == 0)
-            continue;
-        if (readyMask.m_IntValues[i] == 0)
+        SInt32* acc = accumulator.m_IntValues.Get();
+        float* weight = weights.m_IntValues.Get();
+        UInt8* ready = readyMask.m_IntValues.Get();
+        const SInt32* in = input.m_IntValues.Get();
+        const UInt8* mask = inputMask.m_IntValues.Get();
+        for (UInt32 i = 0; i < ints; ++i)
         {
-            weights.m_IntValues[i] = -1.0F;
-            accumulator.m_IntValues[i] = 0;
-            readyMask.m_IntValues[i] = 1;
-        }
-        if (weights.m_IntValues[i] < w)
-        {
-            weights.m_IntValues[i] = w;
-            accumulator.m_IntValues[i] = input.m_IntValues[i];
+            if (mask[i] == 0)
+                continue;
+            if (ready[i] == 0)
+            {
+                weight[i] = -1.0F;
+                acc[i] = 0;
+                ready[i] = 1;
+            }
+            if (weight[i] < w)
+            {
+                weight[i] = w;
+                acc[i] = in[i];
+            }
         }
     }
 }
 
+namespace
+{
+// One kind of vectors of ValueArrayBlendEnd, its arrays read out of their records once.
+template<bool Quaternion>
+void FinishBlendVectors(UInt32 count, float4* acc, const float* weight, const UInt8* bytes, UInt32 maskCount,
+                        const float4* fallback, UInt32 fallbackCount)
+{
+    count = std::min(count, maskCount);
+    const UInt32 filled = fallback != nullptr ? std::min(count, fallbackCount) : 0;
+    if (!Quaternion)
+        count = filled; // past the defaults a position or scale keeps its sum
+    for (UInt32 i = 0; i < count; ++i)
+    {
+        if (bytes[i] == 0)
+            continue;
+        if (i < filled && weight[i] < 1.0F)
+        {
+            float4 d = fallback[i];
+            if (Quaternion && Dot4(d, acc[i]) < 0.0F)
+                d = -d;
+            acc[i] = acc[i] + d * (1.0F - weight[i]);
+        }
+        if (Quaternion)
+            acc[i] = Normalize(acc[i]);
+    }
+}
+} // namespace
+
 void ValueArrayBlendEnd(ValueArray& accumulator, const ValueArrayMask& mask, const ValueArrayWeight& weights,
                         const ValueArray* defaults)
 {
-    auto vectors = [&](UInt32 count, float4* acc, const float* weight, const UInt8* bytes, UInt32 maskCount,
-                       const float4* fallback, UInt32 fallbackCount, bool quaternion) {
-        count = std::min(count, maskCount);
-        for (UInt32 i = 0; i < count; ++i)
-        {
-            if (bytes[i] == 0)
-                continue;
-            if (fallback != nullptr && i < fallbackCount && weight[i] < 1.0F)
-            {
-                float4 d = fallback[i];
-                if (quaternion && Dot4(d, acc[i]) < 0.0F)
-                    d = -d;
-                acc[i] = acc[i] + d * (1.0F - weight[i]);
-            }
-            if (quaternion)
-                acc[i] = Normalize(acc[i]);
-        }
-    };
     const bool given = defaults != nullptr;
-    vectors(std::min(accumulator.m_PositionCount, weights.m_PositionCount), accumulator.m_PositionValues.Get(),
-            weights.m_PositionValues.Get(), mask.m_PositionValues.Get(), mask.m_PositionCount,
-            given ? defaults->m_PositionValues.Get() : nullptr, given ? defaults->m_PositionCount : 0, false);
-    vectors(std::min(accumulator.m_QuaternionCount, weights.m_QuaternionCount), accumulator.m_QuaternionValues.Get(),
-            weights.m_QuaternionValues.Get(), mask.m_QuaternionValues.Get(), mask.m_QuaternionCount,
-            given ? defaults->m_QuaternionValues.Get() : nullptr, given ? defaults->m_QuaternionCount : 0, true);
-    vectors(std::min(accumulator.m_ScaleCount, weights.m_ScaleCount), accumulator.m_ScaleValues.Get(),
-            weights.m_ScaleValues.Get(), mask.m_ScaleValues.Get(), mask.m_ScaleCount,
-            given ? defaults->m_ScaleValues.Get() : nullptr, given ? defaults->m_ScaleCount : 0, false);
+    FinishBlendVectors<false>(
+        std::min(accumulator.m_PositionCount, weights.m_PositionCount), accumulator.m_PositionValues.Get(),
+        weights.m_PositionValues.Get(), mask.m_PositionValues.Get(), mask.m_PositionCount,
+        given ? defaults->m_PositionValues.Get() : nullptr, given ? defaults->m_PositionCount : 0);
+    FinishBlendVectors<true>(
+        std::min(accumulator.m_QuaternionCount, weights.m_QuaternionCount), accumulator.m_QuaternionValues.Get(),
+        weights.m_QuaternionValues.Get(), mask.m_QuaternionValues.Get(), mask.m_QuaternionCount,
+        given ? defaults->m_QuaternionValues.Get() : nullptr, given ? defaults->m_QuaternionCount : 0);
+    FinishBlendVectors<false>(std::min(accumulator.m_ScaleCount, weights.m_ScaleCount), accumulator.m_ScaleValues.Get(),
+                              weights.m_ScaleValues.Get(), mask.m_ScaleValues.Get(), mask.m_ScaleCount,
+                              given ? defaults->m_ScaleValues.Get() : nullptr, given ? defaults->m_ScaleCount : 0);
     if (given)
     {
         const UInt32 floats =
             std::min({accumulator.m_FloatCount, weights.m_FloatCount, mask.m_FloatCount, defaults->m_FloatCount});
+        float* acc = accumulator.m_FloatValues.Get();
+        const float* weight = weights.m_FloatValues.Get();
+        const UInt8* bytes = mask.m_FloatValues.Get();
+        const float* fallback = defaults->m_FloatValues.Get();
         for (UInt32 i = 0; i < floats; ++i)
-            if (mask.m_FloatValues[i] != 0 && weights.m_FloatValues[i] < 1.0F)
-                accumulator.m_FloatValues[i] += (1.0F - weights.m_FloatValues[i]) * defaults->m_FloatValues[i];
+            if (bytes[i] != 0 && weight[i] < 1.0F)
+                acc[i] += (1.0F - weight[i]) * fallback[i];
     }
 }
 

@@ -461,20 +461,26 @@ bool TransformSubtreeFlush::Collect(Transform& root)
 
 int TransformSubtreeFlush::Check(Transform& root, bool (*mayEnter)(const Transform&))
 {
-    if (m_Entries.empty() || m_Entries[0].transform != &root)
+    const size_t count = m_Entries.size();
+    if (count == 0 || m_Entries[0].transform != &root)
         return -1;
+    const Entry* entries = m_Entries.data();
+    UInt8* announced = m_Announced.data();
     // In the walk's order: an entry's father was found unchanged before it, so the entry is still
     // that father's child (and alive) when its own list is read.
-    for (size_t i = 0; i < m_Entries.size(); ++i)
+    for (size_t i = 0; i < count; ++i)
     {
-        const Entry& entry = m_Entries[i];
+        const Entry& entry = entries[i];
         const Transform& transform = *entry.transform;
         if (transform.m_Children.version() != entry.version)
             return -1;
-        const bool announced = (i != 0 && m_Announced[entry.parent] != 0) || transform.m_PendingChanges != 0;
-        if (!MayFlushQuietly(transform, announced, root, mayEnter))
+        const UInt8 pending = transform.m_PendingChanges;
+        const bool isAnnounced = pending != 0 || (i != 0 && announced[entry.parent] != 0);
+        announced[i] = isAnnounced ? 1 : 0;
+        // Mostly a transform without receivers and with value changes at most: nothing to ask.
+        const bool plain = !transform.m_HasChangeReceivers && (pending & ~UInt32(kTransformValuesChanged)) == 0;
+        if (!plain && !MayFlushQuietly(transform, isAnnounced, root, mayEnter))
             return 0;
-        m_Announced[i] = announced ? 1 : 0;
     }
     return 1;
 }
@@ -490,11 +496,13 @@ bool TransformSubtreeFlush::FlushPendingChangesQuietly(Transform& root, bool (*m
     }
     if (quiet <= 0)
         return false;
-    for (size_t i = 0; i < m_Entries.size(); ++i)
+    const Entry* entries = m_Entries.data();
+    const UInt8* announced = m_Announced.data();
+    for (size_t i = 0, count = m_Entries.size(); i < count; ++i)
     {
-        if (m_Announced[i] == 0)
+        if (announced[i] == 0)
             continue;
-        Transform& transform = *m_Entries[i].transform;
+        Transform& transform = *entries[i].transform;
         transform.m_PendingChanges = 0;
         transform.m_CacheValid = false;
     }
