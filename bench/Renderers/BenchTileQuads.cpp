@@ -6,13 +6,14 @@
 // program drawing the same quads with the same state changes: one program, per material its
 // texture and colour, per quad its matrix and one indexed draw, into a target like the camera's
 // (colour and depth) with textures sampled like the engine's (a mip chain). Both wait for GL every
-// frame. The same engine scene is drawn once more by the Metal device over Vulkan (lavapipe,
-// headless), beside the engine on OpenGL ES: a second set of the scene's objects made while the
-// Metal device is current, on a layer of its own that only its camera sees; each frame waits for
-// the Metal device's commands (a one-pixel read of the target commits and waits for them).
+// frame, and the engine's frames end as the player's do (see EndFrame). The same engine scene is drawn once more by the
+// Metal device over Vulkan (lavapipe, headless), beside the engine on OpenGL ES: a second set of the scene's objects
+// made while the Metal device is current, on a layer of its own that only its camera sees; each frame waits for the
+// Metal device's commands (a one-pixel read of the target commits and waits for them).
 
 #include "Runtime/Core/Files/Async/AsyncReadManager.h"
 #include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -242,6 +243,18 @@ bool BuildMetalScene(MetalTestShell& shell)
     return s_MetalScene != nullptr;
 }
 
+// The end of a frame as the player ends one after its cameras rendered into their targets: the
+// device's frame (on OpenGL ES its pool of buffers takes back the frame's), and the dynamic vertex
+// buffer's next frame (its buffers are used again, the chunk records of the frame before last go).
+// Without it every frame would take new buffers.
+void EndFrame(GfxDevice& device)
+{
+    if (!device.IsInsideFrame())
+        device.BeginFrame();
+    device.EndFrame();
+    device.DynamicVBOFrameUpdate(int(DynamicVBO::AdvanceFrame()));
+}
+
 // One frame of the scene on the device, read back (bottom row first).
 std::vector<UInt8> FramePicture(EngineScene& scene, GfxDevice& device)
 {
@@ -251,6 +264,7 @@ std::vector<UInt8> FramePicture(EngineScene& scene, GfxDevice& device)
     std::vector<UInt8> pixels(size_t(kTarget) * kTarget * 4);
     device.CaptureScreenshot(0, 0, kTarget, kTarget, pixels.data());
     RenderTexture::BindTarget(nullptr);
+    EndFrame(device);
     return pixels;
 }
 
@@ -299,6 +313,7 @@ void BM_MetalTileQuads(benchmark::State& state)
         s_MetalScene->camera->Cull(results);
         s_MetalScene->camera->Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
         s_MetalDevice->CaptureScreenshot(0, 0, 1, 1, pixel);
+        EndFrame(*s_MetalDevice);
     }
     RenderTexture::BindTarget(nullptr);
     UseGLESDevice();
@@ -319,6 +334,7 @@ void BM_EngineTileQuads(benchmark::State& state)
         s_Scene->camera->Cull(results);
         s_Scene->camera->Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
         s_Device->GetGL().gl.glFinish();
+        EndFrame(*s_Device);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kQuads);
 }
@@ -514,10 +530,10 @@ int main(int argc, char** argv)
         std::printf("The Metal device's frame differs from OpenGL ES's (%zu colours) in %.2f%% of its pixels\n",
                     colours, differing * 100.0);
     }
-    // The Metal device's frame against the same frame of the engine on OpenGL ES (no target yet).
+    // The Metal device's frame against the same frame of the engine on OpenGL ES.
     const int result = RunBenchmarksWithRatios(
         argc, argv,
-        {{"BM_EngineTileQuads", "BM_RawTileQuads", 1.3, 1.15}, {"BM_MetalTileQuads", "BM_EngineTileQuads", 0.0}});
+        {{"BM_EngineTileQuads", "BM_RawTileQuads", 1.15}, {"BM_MetalTileQuads", "BM_EngineTileQuads", 1.1}});
     // The process ends here: the scene's objects and GL resources go with the context.
     RenderTexture::BindTarget(nullptr);
     return result;
