@@ -790,8 +790,10 @@ void Animator::UpdateBatch(dynamic_array<DirectorBinding>& bindings, bool prepar
             if ((animator->GetEnabled() || force) && animator->EnsureInitialized() && animator->TakesPreparePass())
                 animators.push_back(animator);
         }
-        for (Animator* animator : animators)
+        for (size_t i = 0; i < animators.size(); ++i)
         {
+            PrefetchAhead(animators, i);
+            Animator* animator = animators[i];
             animator->SetDeltaTime(animator->SelectDeltaTime(graphDelta, unscaledDelta));
             if (!animator->m_JobFence.IsEmpty())
                 SyncFence(animator->m_JobFence);
@@ -801,8 +803,10 @@ void Animator::UpdateBatch(dynamic_array<DirectorBinding>& bindings, bool prepar
         RunJobs(animators, &Animator::PrepareJob);
         {
             AnimatorDetail::DisallowImmediateDestruction disallow;
-            for (Animator* animator : animators)
+            for (size_t i = 0; i < animators.size(); ++i)
             {
+                PrefetchAhead(animators, i);
+                Animator* animator = animators[i];
                 if (!animator->IsInitializedAndBound())
                     continue;
                 animator->DispatchClipEvents();
@@ -810,8 +814,10 @@ void Animator::UpdateBatch(dynamic_array<DirectorBinding>& bindings, bool prepar
                     animator->FireStateMachineBehaviours(kStateMessageEnter | kStateMessageExit | kStateMessageUpdate);
             }
         }
-        for (Animator* animator : animators)
+        for (size_t i = 0; i < animators.size(); ++i)
         {
+            PrefetchAhead(animators, i);
+            Animator* animator = animators[i];
             if (!animator->IsInitializedAndBound())
                 continue;
             animator->ApplyRootMotion();
@@ -878,8 +884,10 @@ void Animator::UpdateBatch(dynamic_array<DirectorBinding>& bindings, bool prepar
         // The humanoids cleared their flag when they wrote: nobody is written twice.
         RunJobs(animators, &Animator::WriteBackJob);
         AnimatorDetail::DisallowImmediateDestruction disallow;
-        for (Animator* animator : animators)
+        for (size_t i = 0; i < animators.size(); ++i)
         {
+            PrefetchAhead(animators, i);
+            Animator* animator = animators[i];
             Orvex::GameObject* gameObject = animator->GetGameObjectPtr();
             if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
                 continue;
@@ -900,13 +908,46 @@ void Animator::UpdateBatch(dynamic_array<DirectorBinding>& bindings, bool prepar
                     NotifyTransformHierarchy(*root);
             }
         }
-        for (Animator* animator : animators)
+        for (size_t i = 0; i < animators.size(); ++i)
         {
+            PrefetchAhead(animators, i);
+            Animator* animator = animators[i];
             animator->RecordFrame(animator->SelectDeltaTime(graphDelta, unscaledDelta));
             if (graphDelta != 0.0F && animator->m_AvatarMemory != nullptr)
                 animator->m_AvatarMemory->m_FirstEval = false;
         }
     }
+}
+
+void Animator::PrefetchFields() const
+{
+    for (const void* field : {static_cast<const void*>(this), static_cast<const void*>(&m_AvatarMemory),
+                              static_cast<const void*>(&m_Senders), static_cast<const void*>(&m_ClipEvents),
+                              static_cast<const void*>(&m_GenericBinding), static_cast<const void*>(&m_Flags)})
+        __builtin_prefetch(field);
+}
+
+void Animator::PrefetchTargets() const
+{
+    if (m_AvatarMemory != nullptr)
+        __builtin_prefetch(&m_AvatarMemory->m_AvatarX);
+    if (m_AvatarWorkspace != nullptr)
+        __builtin_prefetch(m_AvatarWorkspace);
+    if (const Orvex::GameObject* gameObject = GetGameObjectPtr())
+    {
+        __builtin_prefetch(gameObject);
+        if (gameObject->GetComponentCount() > 0)
+            __builtin_prefetch(&gameObject->GetComponentAtIndex(0));
+    }
+}
+
+void Animator::PrefetchAhead(const dynamic_array<Animator*>& animators, size_t index)
+{
+    const size_t kFieldsAhead = 8, kTargetsAhead = 4;
+    if (index + kFieldsAhead < animators.size())
+        animators[index + kFieldsAhead]->PrefetchFields();
+    if (index + kTargetsAhead < animators.size())
+        animators[index + kTargetsAhead]->PrefetchTargets();
 }
 
 void Animator::RunJobs(dynamic_array<Animator*>& animators, JobFunc* job)

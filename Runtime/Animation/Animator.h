@@ -314,6 +314,12 @@ private:
     // Runs the job over the initialised and bound animators of the list, in one job group of a few
     // runs of animators per thread.
     static void RunJobs(dynamic_array<Animator*>& animators, JobFunc* job);
+    // Hints for the main thread's passes over a batch, which would wait on each animator's data in
+    // turn: the animators a few places ahead start loading, their own fields first and, once those
+    // are in, what those fields point to. They change nothing.
+    static void PrefetchAhead(const dynamic_array<Animator*>& animators, size_t index);
+    void PrefetchFields() const;
+    void PrefetchTargets() const;
     void Evaluate();
     void WriteBack();
     bool HasMotion() const;
