@@ -219,33 +219,33 @@ void Warn(const std::string& message)
 bool TileDownload::MoveNext()
 {
     m_Current = nullptr;
-    if (m_Step == 0)
+    if (m_Step == kWaitingToStart)
     {
         // Starting a request wakes the transfer threads and looks for the cache file: the
         // requests of jobs started together begin one a frame.
         if (!m_Downloader->TakeRequest())
             return true;
-        m_Step = 1;
+        m_Step = kTransferring;
         Begin();
         return true;
     }
-    if (m_Step == 3)
+    if (m_Step == kDecoding)
     {
         // Decoding on a worker: the image waits for its decode and then for an upload of a frame.
         if (!OrvexEngine::Texture2D::IsImageDecoded(m_Decode) || !m_Downloader->TakeUpload())
             return true;
-        m_Step = 2;
+        m_Step = kDone;
         Finish();
         return false;
     }
-    if (m_Step != 1 || m_Request == nullptr)
+    if (m_Step != kTransferring || m_Request == nullptr)
         return false;
     if (m_Request->get_isDone())
     {
         Received();
-        if (m_Step == 3)
+        if (m_Step == kDecoding)
             return true;
-        m_Step = 2;
+        m_Step = kDone;
         return false;
     }
     // Time counts only while the job is stepped, so a pause while the map moves is no stall.
@@ -258,7 +258,7 @@ bool TileDownload::MoveNext()
     m_LastProgress = progress;
     if (m_StalledSeconds >= m_Downloader->m_StallTimeout || m_ActiveSeconds >= m_Downloader->m_DownloadTimeout)
     {
-        m_Step = 2;
+        m_Step = kDone;
         Fail(m_StalledSeconds >= m_Downloader->m_StallTimeout ? "the transfer stalled" : "the transfer took too long");
         return false;
     }
@@ -286,7 +286,7 @@ void TileDownload::Begin()
     m_LastProgress = -1.0F;
     if (entry->m_Error)
     {
-        m_Step = 2;
+        m_Step = kDone;
         return;
     }
     m_Request = static_cast<OrvexEngine::WWW*>(Kestro::Object::New(Kestro::ClassOf<OrvexEngine::WWW*>()));
@@ -369,7 +369,7 @@ void TileDownload::Received()
     m_Decode = OrvexEngine::Texture2D::BeginDecodeImage(bytes);
     m_Request->Dispose();
     m_Request = nullptr;
-    m_Step = 3;
+    m_Step = kDecoding;
 }
 
 void TileDownload::Finish()
@@ -700,6 +700,7 @@ void TileDownloaderBehaviour::StartDownload(TileCacheEntry* entry)
     auto* download = static_cast<TileDownload*>(Kestro::Object::New(Kestro::ClassOf<TileDownload*>()));
     download->m_Downloader = this;
     download->m_Entry = entry;
+    download->m_Step = TileDownload::kWaitingToStart;
     CoroutineJob* job = CoroutineJob::New(download, entry, false);
     entry->m_Job = job;
     entry->m_Download = download;

@@ -62,6 +62,18 @@ struct TileDownload : Kestro::Object
     TileCacheEntry* m_Entry;
     OrvexEngine::WWW* m_Request;
     Kestro::Object* m_Current;
+    // Where the download is; a script field, so kept as its number.
+    enum Step : std::int32_t
+    {
+        // Waiting for the downloader to let another request start.
+        kWaitingToStart = 0,
+        // The request (network or cache file) is under way.
+        kTransferring = 1,
+        // Loaded or failed: the coroutine has ended.
+        kDone = 2,
+        // The bytes are decoding on a worker and then wait for an upload slot.
+        kDecoding = 3,
+    };
     std::int32_t m_Step;
     // Seconds of stepping without progress, and in all; the clock of the last step.
     double m_StalledSeconds;
