@@ -552,7 +552,8 @@ function(orvex_add_benchmark target)
                          ${CMAKE_SOURCE_DIR}/bench/Support/MachineContext.h ${CMAKE_SOURCE_DIR}/bench/Support/MapPanScene.h)
 endfunction()
 
-# orvex_add_fuzzer(<target> SOURCES <file>... LIBS <engine lib>... [SEEDS <dir>] [MAX_LEN <bytes>]
+# orvex_add_fuzzer(<target> SOURCES <file>... LIBS <engine lib>... FEEDS "<what>" SEED_FILES "<which>"
+#                  [KEYWORDS "<which>"] [SEEDS <dir>] [MAX_LEN <bytes>]
 #                  [TIMEOUT <seconds>] [RSS_LIMIT_MB <mb>] [MALLOC_LIMIT_MB <mb>])
 # A libFuzzer target (in a build with ORVEX_BUILD_FUZZERS, the asan preset), and its short run as the
 # CTest entry <target> with the label fuzz: ORVEX_FUZZ_SECONDS long, from a corpus under
@@ -560,13 +561,19 @@ endfunction()
 # first source; MAX_LEN is the largest input (libFuzzer's default: 4 KB or the largest seed). One
 # input running past TIMEOUT (10 s) is a hang, saved beside the corpus as a crash input; the process
 # and any single allocation are held to 2 GB.
+# FEEDS says what the target feeds its input to, SEED_FILES what its seeds are (and which tests replay
+# them), KEYWORDS what its dictionary "<target>.dict" beside the first source holds: every build
+# records them (build/<preset>/orvex_fuzz_targets.txt), and docs/Testing.md's table of fuzz targets is
+# written from them (Tools/LayerCheck/architecture_tables.py).
 function(orvex_add_fuzzer target)
-  if(NOT ORVEX_BUILD_FUZZERS)
-    return()
-  endif()
-  cmake_parse_arguments(ARG "" "SEEDS;MAX_LEN;TIMEOUT;RSS_LIMIT_MB;MALLOC_LIMIT_MB" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "SEEDS;MAX_LEN;TIMEOUT;RSS_LIMIT_MB;MALLOC_LIMIT_MB;FEEDS;SEED_FILES;KEYWORDS"
+                        "SOURCES;LIBS")
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "orvex_add_fuzzer(${target}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  orvex_record_fuzzer(${target})
+  if(NOT ORVEX_BUILD_FUZZERS)
+    return()
   endif()
   add_executable(${target} ${ARG_SOURCES})
   orvex_link_engine(${target} ${ARG_LIBS})
@@ -608,4 +615,38 @@ function(orvex_add_fuzzer target)
   set_tests_properties(${target} PROPERTIES LABELS fuzz)
   list(JOIN options " " joined)
   set_property(GLOBAL APPEND PROPERTY ORVEX_TEST_PROGRAMS "fuzz ${target} fuzz ${joined}")
+endfunction()
+
+# One line of build/<preset>/orvex_fuzz_targets.txt for the fuzz target of the caller's arguments
+# (ARG_*), in every build, fuzz targets built or not: its name, the folder of its declaration, its
+# first source, its largest input (0: libFuzzer's default), whether a dictionary lies beside the
+# source, and the texts of FEEDS, SEED_FILES and KEYWORDS, separated by tabs.
+macro(orvex_record_fuzzer target)
+  list(GET ARG_SOURCES 0 _fuzz_first)
+  get_filename_component(_fuzz_first ${_fuzz_first} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  get_filename_component(_fuzz_folder ${_fuzz_first} DIRECTORY)
+  file(RELATIVE_PATH _fuzz_first ${CMAKE_SOURCE_DIR} ${_fuzz_first})
+  file(RELATIVE_PATH _fuzz_home ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(_fuzz_dictionary 0)
+  if(EXISTS ${_fuzz_folder}/${target}.dict)
+    set(_fuzz_dictionary 1)
+  endif()
+  set(_fuzz_max_len 0)
+  if(ARG_MAX_LEN)
+    set(_fuzz_max_len ${ARG_MAX_LEN})
+  endif()
+  set(_fuzz_line "${target}\t${_fuzz_home}\t${_fuzz_first}\t${_fuzz_max_len}\t${_fuzz_dictionary}\t${ARG_FEEDS}\t${ARG_SEED_FILES}\t${ARG_KEYWORDS}")
+  # The texts may hold semicolons, which a CMake list would split at.
+  string(ASCII 31 _fuzz_semicolon)
+  string(REPLACE ";" "${_fuzz_semicolon}" _fuzz_line "${_fuzz_line}")
+  set_property(GLOBAL APPEND PROPERTY ORVEX_FUZZ_MANIFEST "${_fuzz_line}")
+endmacro()
+
+# Writes the fuzz targets' declarations to <file>, one line per target (orvex_record_fuzzer).
+function(orvex_write_fuzz_manifest file)
+  get_property(lines GLOBAL PROPERTY ORVEX_FUZZ_MANIFEST)
+  list(JOIN lines "\n" text)
+  string(ASCII 31 semicolon)
+  string(REPLACE "${semicolon}" ";" text "${text}")
+  file(WRITE ${file} "${text}\n")
 endfunction()

@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
-"""Writes ARCHITECTURE.md's table of libraries from the CMake graph, or checks that it is current.
+"""Writes the documents' tables from the build's declarations, or checks that they are current.
 
-The table sits between the two marker lines below; everything in it comes from the libraries'
-orvex_add_library calls (the graph CMake writes, build/<preset>/orvex_libraries.txt): each library
-with its folder, the libraries and groups it links, whether it is a module, and its private
-headers, lowest first. Beside the table the check holds the rest of the document, and
-CONTRIBUTING.md, to the tree: every backticked path under the tree's roots exists, and every
-backticked engine name (orvex_...) is a library, group or program of the graph.
+Each table sits between two marker lines; everything in it comes from CMake's declarations:
+  - ARCHITECTURE.md's table of libraries, from the libraries' orvex_add_library calls (the graph
+    CMake writes, build/<preset>/orvex_libraries.txt): each library with its folder, the libraries
+    and groups it links, whether it is a module, and its private headers, lowest first;
+  - docs/Testing.md's table of fuzz targets, from the orvex_add_fuzzer calls (FEEDS, SEED_FILES,
+    KEYWORDS and MAX_LEN; build/<preset>/orvex_fuzz_targets.txt beside the graph), in the order of
+    their declarations.
+Beside the tables the check holds the rest of ARCHITECTURE.md, and CONTRIBUTING.md, to the tree:
+every backticked path under the tree's roots exists, and every backticked engine name (orvex_...)
+is a library, group or program of the graph.
 
     architecture_tables.py --manifest build/default/orvex_libraries.txt           # check
-    architecture_tables.py --manifest build/default/orvex_libraries.txt --write   # rewrite the table
+    architecture_tables.py --manifest build/default/orvex_libraries.txt --write   # rewrite the tables
 
 Exit status: 0 when the document is current, 1 with one line per difference, 2 on wrong usage.
 """
@@ -24,6 +28,9 @@ import layer_check  # noqa: E402
 
 BEGIN = "<!-- The table of libraries is written by Tools/LayerCheck/architecture_tables.py --write: do not edit it. -->"
 END = "<!-- End of the table of libraries. -->"
+FUZZ_BEGIN = ("<!-- The table of fuzz targets is written by Tools/LayerCheck/architecture_tables.py --write from the "
+              "orvex_add_fuzzer calls: do not edit it. -->")
+FUZZ_END = "<!-- End of the table of fuzz targets. -->"
 PATH_ROOTS = ("Runtime/", "Platform/", "Scripts/", "Classes/", "Tools/", "artifacts/", "bench/", "Data/", "docs/", "cmake/")
 # Engine names the document may use that are no target of the graph: name patterns and what the
 # build defines outside orvex_add_library (the test support's view, the all-libraries target).
@@ -69,18 +76,69 @@ def library_table(graph):
     return lines
 
 
-def replace_table(text, table):
+def replace_table(text, table, begin_marker=BEGIN, end_marker=END, name="ARCHITECTURE.md"):
     lines = text.splitlines()
     try:
-        begin = lines.index(BEGIN)
-        end = lines.index(END, begin)
+        begin = lines.index(begin_marker)
+        end = lines.index(end_marker, begin)
     except ValueError:
-        raise ValueError("ARCHITECTURE.md has no table markers (%s ... %s)" % (BEGIN, END))
+        raise ValueError("%s has no table markers (%s ... %s)" % (name, begin_marker, end_marker))
     return "\n".join(lines[:begin + 1] + table + lines[end:]) + "\n"
 
 
-# The section about subsystems still to come names their folders before they exist.
-COMING = "## Where the subsystems still to come attach"
+class FuzzTarget:
+    def __init__(self, line):
+        fields = line.split("\t")
+        if len(fields) != 8:
+            raise ValueError("a fuzz target line of %d fields, not 8: %r" % (len(fields), line))
+        (self.name, self.home, self.source, max_len, dictionary, self.feeds, self.seeds,
+         self.keywords) = fields
+        try:
+            self.max_len = int(max_len)
+        except ValueError:
+            raise ValueError("%s: MAX_LEN %r is no number" % (self.name, max_len))
+        self.dictionary = dictionary == "1"
+
+
+def read_fuzz_targets(text):
+    return [FuzzTarget(line) for line in text.splitlines() if line.strip()]
+
+
+def input_size(size):
+    """A largest input as the table gives it: whole kilobytes as KB, otherwise bytes."""
+    if size == 0:
+        return "4 KB"
+    if size % 1024 == 0:
+        return "%d KB" % (size // 1024)
+    return "{:,} bytes".format(size)
+
+
+def fuzz_table(targets):
+    lines = ["| target | what it feeds | seeds (replayed by) | keywords | max length |", "|---|---|---|---|---|"]
+    for target in targets:
+        lines.append("| `%s` | %s | %s | %s | %s |" % (
+            target.name, target.feeds or "—", target.seeds or "—", target.keywords or "—",
+            input_size(target.max_len)))
+    return lines
+
+
+def fuzz_faults(targets):
+    """Declarations that leave a cell of the table empty or say the wrong thing of the dictionary."""
+    faults = []
+    for target in targets:
+        where = "%s/CMakeLists.txt: orvex_add_fuzzer(%s)" % (target.home, target.name)
+        for keyword, text in (("FEEDS", target.feeds), ("SEED_FILES", target.seeds)):
+            if not text.strip():
+                faults.append("%s says no %s: the table of fuzz targets needs it" % (where, keyword))
+        if target.dictionary and not target.keywords.strip():
+            faults.append("%s has a dictionary %s.dict beside %s and says no KEYWORDS"
+                          % (where, target.name, target.source))
+        if target.keywords.strip() and not target.dictionary:
+            faults.append("%s says KEYWORDS but has no dictionary %s.dict beside %s"
+                          % (where, target.name, target.source))
+        if "|" in target.feeds + target.seeds + target.keywords:
+            faults.append("%s: a table cell may not hold '|'" % where)
+    return faults
 
 
 def cmake_functions(root):
@@ -98,12 +156,7 @@ def document_faults(root, text, graph, name="ARCHITECTURE.md"):
     """Backticked paths that do not exist and engine names the graph does not know."""
     faults = []
     known = set(graph.libraries) | set(graph.groups) | set(graph.programs) | set(OTHER_NAMES) | cmake_functions(root)
-    section = None
     for number, line in enumerate(text.splitlines(), 1):
-        if line.startswith("## "):
-            section = line.strip()
-        if section == COMING:
-            continue
         for item in re.findall(r"`([^`]+)`", line):
             if item.startswith(PATH_ROOTS) and not any(mark in item for mark in "<*{ "):
                 path = item.split(":")[0].rstrip("/")
@@ -115,40 +168,60 @@ def document_faults(root, text, graph, name="ARCHITECTURE.md"):
     return faults
 
 
+def read(path):
+    with open(path, encoding="utf-8") as stream:
+        return stream.read()
+
+
+def write_or_compare(path, text, current, write, what, manifest):
+    """Writes the current text when asked to, else a fault when the document is not current."""
+    if current == text:
+        return []
+    if write:
+        with open(path, "w", encoding="utf-8") as stream:
+            stream.write(current)
+        return []
+    return ["%s is not the build's: run Tools/LayerCheck/architecture_tables.py --manifest %s --write"
+            % (what, manifest)]
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
     parser.add_argument("--manifest", required=True, help="CMake's graph of libraries (orvex_libraries.txt)")
+    parser.add_argument("--fuzz-targets", help="CMake's list of fuzz targets (default: orvex_fuzz_targets.txt "
+                        "beside the manifest)")
     parser.add_argument("--architecture", help="the document (default: <root>/ARCHITECTURE.md)")
-    parser.add_argument("--write", action="store_true", help="rewrite the table instead of checking it")
+    parser.add_argument("--write", action="store_true", help="rewrite the tables instead of checking them")
     args = parser.parse_args(argv)
     root = os.path.abspath(args.root)
     path = args.architecture or os.path.join(root, "ARCHITECTURE.md")
+    fuzz_path = args.fuzz_targets or os.path.join(os.path.dirname(os.path.abspath(args.manifest)),
+                                                  "orvex_fuzz_targets.txt")
+    testing = os.path.join(root, "docs", "Testing.md")
     try:
-        with open(args.manifest, encoding="utf-8") as stream:
-            graph = layer_check.Graph(stream.read())
-        with open(path, encoding="utf-8") as stream:
-            text = stream.read()
+        graph = layer_check.Graph(read(args.manifest))
+        text = read(path)
         current = replace_table(text, library_table(graph))
+        fuzz = None
+        if args.architecture is None:
+            targets = read_fuzz_targets(read(fuzz_path))
+            testing_text = read(testing)
+            fuzz = (testing_text, replace_table(testing_text, fuzz_table(targets), FUZZ_BEGIN, FUZZ_END,
+                                                "docs/Testing.md"))
     except (OSError, ValueError, layer_check.ManifestError) as error:
         print("architecture tables: %s" % error, file=sys.stderr)
         return 2
-    if args.write:
-        if current != text:
-            with open(path, "w", encoding="utf-8") as stream:
-                stream.write(current)
-        faults = document_faults(root, current, graph)
-    else:
-        faults = []
-        if current != text:
-            faults.append("ARCHITECTURE.md's table of libraries is not the build's: run "
-                          "Tools/LayerCheck/architecture_tables.py --manifest %s --write" % args.manifest)
-        faults += document_faults(root, text, graph)
+    faults = write_or_compare(path, text, current, args.write, "ARCHITECTURE.md's table of libraries", args.manifest)
+    faults += document_faults(root, current if args.write else text, graph)
+    if fuzz is not None:
+        faults += fuzz_faults(targets)
+        faults += write_or_compare(testing, fuzz[0], fuzz[1], args.write, "docs/Testing.md's table of fuzz targets",
+                                   args.manifest)
     # CONTRIBUTING.md names the same folders and libraries.
     contributing = os.path.join(root, "CONTRIBUTING.md")
     if args.architecture is None and os.path.exists(contributing):
-        with open(contributing, encoding="utf-8") as stream:
-            faults += document_faults(root, stream.read(), graph, "CONTRIBUTING.md")
+        faults += document_faults(root, read(contributing), graph, "CONTRIBUTING.md")
     for fault in faults:
         print(fault)
     return 1 if faults else 0

@@ -288,9 +288,17 @@ class TheArchitectureTables(unittest.TestCase):
                 "<!-- The table of libraries is written by Tools/LayerCheck/architecture_tables.py --write: "
                 "do not edit it. -->\n<!-- End of the table of libraries. -->\n")
 
+    TESTING = ("# Testing\n\n<!-- The table of fuzz targets is written by Tools/LayerCheck/architecture_tables.py "
+               "--write from the orvex_add_fuzzer calls: do not edit it. -->\n<!-- End of the table of fuzz targets. -->\n")
+    # name, folder, first source, MAX_LEN, dictionary, FEEDS, SEED_FILES, KEYWORDS
+    FUZZ_TARGETS = ("fuzz_text\tRuntime/Text\tRuntime/Text/FuzzText.cpp\t0\t0\tlaid-out text; one line\ttexts (text tests)\t\n"
+                    "fuzz_markup\tRuntime/Text\tRuntime/Text/FuzzMarkup.cpp\t20000\t1\tmarkup\ttags\tthe tag names\n")
+
     def setUp(self):
         self.tree = SmallTree()
         self.tree.write("ARCHITECTURE.md", self.DOCUMENT)
+        self.tree.write("docs/Testing.md", self.TESTING)
+        self.tree.write("orvex_fuzz_targets.txt", self.FUZZ_TARGETS)
 
     def tearDown(self):
         self.tree.close()
@@ -322,6 +330,29 @@ class TheArchitectureTables(unittest.TestCase):
         self.tree.write("orvex_libraries.txt", SMALL_MANIFEST.replace("deps=modules,core", "deps=modules"))
         status, output = self.run_tables()
         self.assertEqual(1, status, output)
+
+    def test_the_fuzz_table_is_the_declarations_and_holds_them_to_their_cells(self):
+        status, output = self.run_tables("--write")
+        self.assertEqual(0, status, output)
+        with open(os.path.join(self.tree.root, "docs", "Testing.md"), encoding="utf-8") as stream:
+            text = stream.read()
+        # In the order of the declarations, semicolons kept, the default and an odd size spelled out.
+        self.assertLess(text.index("| `fuzz_text` |"), text.index("| `fuzz_markup` |"))
+        self.assertIn("| `fuzz_text` | laid-out text; one line | texts (text tests) | — | 4 KB |", text)
+        self.assertIn("| `fuzz_markup` | markup | tags | the tag names | 20,000 bytes |", text)
+        status, output = self.run_tables()
+        self.assertEqual(0, status, output)
+        # A new target is a stale table; one that says nothing of its input or of its dictionary fails.
+        self.tree.write("orvex_fuzz_targets.txt", self.FUZZ_TARGETS
+                        + "fuzz_font\tRuntime/Text\tRuntime/Text/FuzzFont.cpp\t65536\t1\t\tfonts\t\n"
+                        + "fuzz_glyph\tRuntime/Text\tRuntime/Text/FuzzGlyph.cpp\t0\t0\tglyphs\tglyphs\tnames\n")
+        status, output = self.run_tables()
+        self.assertEqual(1, status, output)
+        self.assertIn("docs/Testing.md's table of fuzz targets is not the build's", output)
+        self.assertIn("orvex_add_fuzzer(fuzz_font) says no FEEDS", output)
+        self.assertIn("orvex_add_fuzzer(fuzz_font) has a dictionary fuzz_font.dict", output)
+        self.assertIn("orvex_add_fuzzer(fuzz_glyph) says KEYWORDS but has no dictionary", output)
+        self.assertNotIn("fuzz_text", output)
 
     def test_names_the_tree_does_not_have_fail(self):
         self.tree.write("ARCHITECTURE.md", self.DOCUMENT + "\nSee `Runtime/Gone/Gone.h` and `orvex_gone`.\n")
