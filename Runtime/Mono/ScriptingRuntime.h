@@ -3,9 +3,10 @@
 // functions that script-facing methods call).
 //
 // The player's order: StartScriptingRuntimeOrExit (before the engine exists), then, in the first
-// start-up phase, InitializeObjectModel (which runs RegisterAllClasses), RegisterStaticModules and
-// the loading of the global managers, whose MonoManager loads the assemblies in its PostLoad;
-// ShutdownScriptingRuntime after the engine clean-up.
+// start-up phase, InitializeObjectModel (which runs RegisterAllClasses), the engine modules'
+// registration (EnsureEngineModulesRegistered) and the loading of the global managers, whose
+// MonoManager loads the assemblies in its PostLoad; ShutdownScriptingRuntime after the engine
+// clean-up.
 
 #include "Platform/Kestro/InternalCalls.h"
 

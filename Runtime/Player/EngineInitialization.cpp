@@ -8,7 +8,6 @@
 #include "Runtime/Core/Kernel/Threads/ThreadId.h"
 #include "Runtime/Core/Modules/ITextRendering.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
-#include "Runtime/Mono/RegistrationLists.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/BaseClasses/GameManager.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
@@ -41,13 +40,11 @@ namespace EngineInitializationDetail
 {
 bool s_GraphicsInitialized = false;
 
-// Every module's registration function runs once per process; the initialise functions run on
-// every engine initialisation.
+// Every module's registration function (each module adds its own, EngineModuleRegistrar) runs once
+// per process; the initialise functions run on every engine initialisation.
 void InitializeEngineModules()
 {
     EngineModuleCallbacks& modules = GetEngineModuleCallbacks();
-    if (!modules.registered)
-        RegisterStaticModules();
     EnsureEngineModulesRegistered(modules);
     modules.initialize.Invoke();
 }

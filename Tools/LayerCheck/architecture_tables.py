@@ -31,7 +31,7 @@ END = "<!-- End of the table of libraries. -->"
 FUZZ_BEGIN = ("<!-- The table of fuzz targets is written by Tools/LayerCheck/architecture_tables.py --write from the "
               "orvex_add_fuzzer calls: do not edit it. -->")
 FUZZ_END = "<!-- End of the table of fuzz targets. -->"
-PATH_ROOTS = ("Runtime/", "Platform/", "Scripts/", "Classes/", "Tools/", "artifacts/", "bench/", "Data/", "docs/", "cmake/")
+PATH_ROOTS = ("Runtime/", "Platform/", "Scripts/", "Classes/", "Tools/", "bench/", "Data/", "docs/", "cmake/")
 # Engine names the document may use that are no target of the graph: name patterns and what the
 # build defines outside orvex_add_library (the test support's view, the all-libraries target).
 OTHER_NAMES = ("orvex_test_support", "orvex_all_libraries", "orvex_benchmarks", "orvex_layer_check",

@@ -36,7 +36,7 @@ import os
 import re
 import sys
 
-SOURCE_ROOTS = ("Runtime", "Platform", "Tools", "Scripts", "Classes", "artifacts", "bench")
+SOURCE_ROOTS = ("Runtime", "Platform", "Tools", "Scripts", "Classes", "bench")
 SOURCE_SUFFIXES = (".h", ".cpp", ".c", ".inc")
 INCLUDE = re.compile(r'^\s*#\s*include\s*(["<])([^">]+)[">]')
 PLAYER = "orvex_player"
