@@ -11,6 +11,7 @@
 //   EXPECT_TRUE(MatchesGoldenImage(screenshotPath, ORVEX_SOURCE_DIR "/Runtime/Foo/Golden/scene.png",
 //                                  {.maxChannelDifference = 3, .renderer = GetGraphicsCaps().rendererString}));
 
+#include "Runtime/Core/Hashing/CRC32.h"
 #include "Tools/TestSupport/PNGDecoding.h"
 
 #include <gtest/gtest.h>
@@ -37,17 +38,6 @@ struct GoldenImageTolerance
 
 namespace golden_images_detail
 {
-inline uint32_t CRC32(const unsigned char* bytes, size_t size, uint32_t crc = 0xFFFFFFFFu)
-{
-    for (size_t i = 0; i < size; ++i)
-    {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return crc;
-}
-
 inline uint32_t ReadBigEndian(const std::vector<unsigned char>& bytes, size_t at)
 {
     return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 |
@@ -97,7 +87,7 @@ inline std::vector<unsigned char> WithRenderer(const std::vector<unsigned char>&
     const uint32_t length = uint32_t(chunk.size() - 8);
     for (int i = 0; i < 4; ++i)
         chunk[size_t(i)] = (unsigned char)(length >> (24 - 8 * i));
-    const uint32_t crc = CRC32(chunk.data() + 4, chunk.size() - 4) ^ 0xFFFFFFFFu;
+    const uint32_t crc = CRC32End(CRC32Update(CRC32Begin(), chunk.data() + 4, chunk.size() - 4));
     for (int i = 0; i < 4; ++i)
         chunk.push_back((unsigned char)(crc >> (24 - 8 * i)));
     std::vector<unsigned char> result(png.begin(), png.begin() + long(headerEnd));

@@ -13,19 +13,6 @@
 
 namespace
 {
-// A bitwise CRC-32, independent of the table the engine uses.
-std::uint32_t ReferenceCRC32(const char* text)
-{
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (const char* p = text; *p; ++p)
-    {
-        crc ^= static_cast<unsigned char>(*p);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 class SoundChannelTest : public ::testing::Test
 {
 protected:
@@ -58,8 +45,9 @@ TEST(SoundUserData, TagsAreTheCRCOfTheTypeTexts)
 {
     EXPECT_EQ(std::strlen(kSoundInstanceUserDataText), 88u);
     EXPECT_EQ(std::strlen(kSoundChannelUserDataText), 87u);
-    EXPECT_EQ(SoundInstanceUserDataTag(), ReferenceCRC32(kSoundInstanceUserDataText));
-    EXPECT_EQ(SoundChannelUserDataTag(), ReferenceCRC32(kSoundChannelUserDataText));
+    // The CRC-32 of each text (as zlib's crc32 gives it): records of another build carry these.
+    EXPECT_EQ(0x56B3ECB8u, SoundInstanceUserDataTag());
+    EXPECT_EQ(0xB063B0DAu, SoundChannelUserDataTag());
     EXPECT_NE(SoundInstanceUserDataTag(), SoundChannelUserDataTag());
 }
 
