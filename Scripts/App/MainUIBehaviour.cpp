@@ -7,11 +7,12 @@
 #include "Scripts/App/AppNumbers.h"
 #include "Scripts/App/AppSettings.h"
 #include "Scripts/Engine/Animation/Animation.h"
+#include "Scripts/Engine/Application/ApplicationServices.h"
+#include "Scripts/Engine/Core/Cameras.h"
 #include "Scripts/Engine/Core/Logging.h"
 #include "Scripts/Engine/Core/Mathf.h"
 #include "Scripts/Engine/Input/Input.h"
 #include "Scripts/Engine/Web/WebRequests.h"
-#include "Scripts/Map/EngineCalls.h"
 #include "Scripts/Map/LayerBehaviour.h"
 #include "Scripts/Map/Layers/MBTilesLayerBehaviour.h"
 #include "Scripts/Map/MapBehaviour.h"
@@ -182,7 +183,7 @@ namespace MainUIDetail
 void AddCameraComponent()
 {
     const std::string name = AppSettings::Get(AppSettings::kCameraComponent);
-    OrvexEngine::Camera* camera = OrvexSlippyMap::EngineCalls::MainCamera();
+    OrvexEngine::Camera* camera = OrvexEngine::Camera::get_main();
     if (name.empty() || !OrvexEngine::Object::op_Implicit(camera))
         return;
     Kestro::Image* image = Kestro::OpenAssembly(kAppImage);
@@ -597,7 +598,7 @@ bool IpLocateRoutine::MoveNext()
         return false;
     if (!m_Request->get_isDone())
     {
-        m_Waited += OrvexSlippyMap::EngineCalls::DeltaTime();
+        m_Waited += OrvexEngine::Time::get_deltaTime();
         if (m_Waited < m_Timeout)
             return true;
         MainUIBehaviour::LogWarning("The IP locator did not answer in time; the map starts from the default "

@@ -4,10 +4,10 @@
 #include "Scripts/App/MainUIBehaviour.h"
 #include "Scripts/Engine/Animation/Animation.h"
 #include "Scripts/Engine/Application/ApplicationServices.h"
+#include "Scripts/Engine/Core/Cameras.h"
 #include "Scripts/Engine/Core/Logging.h"
 #include "Scripts/Engine/Input/Input.h"
 #include "Scripts/Engine/Web/WebRequests.h"
-#include "Scripts/Map/EngineCalls.h"
 #include "Scripts/Map/GeoMath.h"
 #include "Scripts/Map/ImmediateGui.h"
 #include "Scripts/Map/Layers/MBTilesLayerBehaviour.h"
@@ -75,10 +75,9 @@ void RequireServiceUrl(std::string_view key, const char* service)
 
 void MainUIBehaviour::ApplyGuiScale()
 {
-    namespace Calls = OrvexSlippyMap::EngineCalls;
-    const float width = static_cast<float>(Calls::ScreenWidth());
-    const float height = static_cast<float>(Calls::ScreenHeight());
-    if (Calls::ScreenOrientation() == MapSceneSetupDetail::kLandscapeLeft)
+    const float width = static_cast<float>(OrvexEngine::Screen::get_width());
+    const float height = static_cast<float>(OrvexEngine::Screen::get_height());
+    if (OrvexEngine::Screen::get_orientation() == MapSceneSetupDetail::kLandscapeLeft)
     {
         m_GuiScaleX = width / 480.0F;
         m_GuiScaleY = height / 640.0F;
@@ -97,7 +96,7 @@ void MainUIBehaviour::ConfigureMap()
     using OrvexSlippyMap::MapBehaviour;
     m_MapBehaviour = MapBehaviour::get_Instance();
     MapBehaviour* map = m_MapBehaviour;
-    map->set_CurrentCamera(OrvexSlippyMap::EngineCalls::MainCamera());
+    map->set_CurrentCamera(OrvexEngine::Camera::get_main());
     // The map's GUI pass hands its input callback the GUI's events; a GUI installed already (a
     // test's) stays.
     if (!OrvexSlippyMap::HasImmediateGui())
@@ -219,11 +218,11 @@ bool MapSceneSetupRoutine::MoveNext()
         const std::string source = Detail::Text(OrvexEngine::Application::get_streamingAssetsPath()) +
                                    Detail::kPathSeparator + AppSettings::Get(AppSettings::kMBTilesFolder) + file;
         owner->m_DatabasePath = Kestro::String::New(source);
-        if (OrvexSlippyMap::EngineCalls::Platform() == Detail::kPlatformAndroid)
+        if (static_cast<std::int32_t>(OrvexEngine::Application::get_platform()) == Detail::kPlatformAndroid)
         {
             // The packaged file is inside the application's archive: copy it to the cache once.
             const std::string cached =
-                Detail::Text(OrvexSlippyMap::EngineCalls::TemporaryCachePath()) + Detail::kPathSeparator + file;
+                Detail::Text(OrvexEngine::Application::get_temporaryCachePath()) + Detail::kPathSeparator + file;
             owner->m_DatabasePath = Kestro::String::New(cached);
             std::error_code error;
             if (!std::filesystem::is_regular_file(cached, error))

@@ -1,5 +1,6 @@
 #include "Scripts/App/MainUIBehaviour.h"
-#include "Scripts/Map/EngineCalls.h"
+#include "Scripts/Engine/Application/ApplicationServices.h"
+#include "Scripts/Engine/Core/Cameras.h"
 #include "Scripts/Map/ImmediateGui.h"
 #include "Scripts/Map/LayerBehaviour.h"
 #include "Scripts/Map/Layers/TileLayerBehaviour.h"
@@ -76,7 +77,7 @@ bool MainUIBehaviour::MapToolbarGUI(OrvexSlippyMap::MapBehaviour* map)
     if (gui.Button(Kestro::String::New(Detail::kTiltLabel)))
     {
         m_TiltTarget = m_IsTilted ? -m_TiltAngle : m_TiltAngle;
-        m_TiltStartTime = OrvexSlippyMap::EngineCalls::Time();
+        m_TiltStartTime = OrvexEngine::Time::get_time();
         m_IsTilted = !m_IsTilted;
     }
     tookPointer |= Detail::PointerOnLastControl(gui);
@@ -135,13 +136,13 @@ void MainUIBehaviour::Update()
     ReportShownTiles();
     if (m_TiltTarget == 0.0F)
         return;
-    OrvexEngine::Camera* camera = OrvexSlippyMap::EngineCalls::MainCamera();
+    OrvexEngine::Camera* camera = OrvexEngine::Camera::get_main();
     if (!OrvexEngine::Object::op_Implicit(camera))
         return;
     OrvexEngine::Transform* cameraTransform = camera->get_transform();
     const OrvexEngine::Vector3 axis =
         OrvexEngine::Quaternion::AngleAxis(-90.0F, cameraTransform->get_up()) * cameraTransform->get_forward();
-    const float elapsed = OrvexSlippyMap::EngineCalls::Time() - m_TiltStartTime;
+    const float elapsed = OrvexEngine::Time::get_time() - m_TiltStartTime;
     const OrvexEngine::Vector3 origin{0.0F, 0.0F, 0.0F};
     if (elapsed < m_TiltDuration)
     {

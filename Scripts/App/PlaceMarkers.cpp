@@ -6,10 +6,10 @@
 #include "Scripts/App/PlaceListReader.h"
 #include "Scripts/App/VisualEffects.h"
 #include "Scripts/Engine/Animation/Animation.h"
+#include "Scripts/Engine/Application/ApplicationServices.h"
 #include "Scripts/Engine/Core/Logging.h"
 #include "Scripts/Engine/Core/Mathf.h"
 #include "Scripts/Engine/Web/WebRequests.h"
-#include "Scripts/Map/EngineCalls.h"
 #include "Scripts/Map/GeoMath.h"
 #include "Scripts/Map/MapBehaviour.h"
 #include "Scripts/Map/ServiceUrls.h"
@@ -111,7 +111,7 @@ bool PlaceListRoutine::MoveNext()
         return false;
     if (!m_Request->get_isDone())
     {
-        m_Waited += OrvexSlippyMap::EngineCalls::DeltaTime();
+        m_Waited += OrvexEngine::Time::get_deltaTime();
         if (m_Waited < m_Timeout)
             return true;
         MainUIBehaviour::LogWarning("The place list did not arrive within " + FormatDecimal(m_Timeout) +

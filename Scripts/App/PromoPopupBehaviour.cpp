@@ -4,11 +4,11 @@
 #include "Platform/Kestro/Exception.h"
 #include "Scripts/App/AppSettings.h"
 #include "Scripts/App/MainUIBehaviour.h"
+#include "Scripts/Engine/Application/ApplicationServices.h"
 #include "Scripts/Engine/Core/Logging.h"
 #include "Scripts/Engine/Core/Mathf.h"
 #include "Scripts/Engine/Core/RectTransforms.h"
 #include "Scripts/Engine/Core/Resources.h"
-#include "Scripts/Map/EngineCalls.h"
 #include "Scripts/UI/Image/Image.h"
 
 #include <cmath>
@@ -107,8 +107,8 @@ void PromoPopupBehaviour::PickPromotion()
 
 void PromoPopupBehaviour::ComputePopupSize()
 {
-    m_ScreenWidth = static_cast<float>(OrvexSlippyMap::EngineCalls::ScreenWidth());
-    m_ScreenHeight = static_cast<float>(OrvexSlippyMap::EngineCalls::ScreenHeight());
+    m_ScreenWidth = static_cast<float>(OrvexEngine::Screen::get_width());
+    m_ScreenHeight = static_cast<float>(OrvexEngine::Screen::get_height());
     const float referenceWidth = m_LandscapePicture ? 960.0F : 640.0F;
     const float referenceHeight = m_LandscapePicture ? 640.0F : 960.0F;
     if (m_ScreenHeight > m_ScreenWidth)

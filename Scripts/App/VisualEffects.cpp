@@ -7,7 +7,6 @@
 #include "Scripts/Engine/Core/Logging.h"
 #include "Scripts/Engine/Materials/Materials.h"
 #include "Scripts/Engine/Textures/Textures.h"
-#include "Scripts/Map/EngineCalls.h"
 
 #include <string>
 
@@ -60,7 +59,7 @@ void CameraFacingBillboard::Awake()
 
 void CameraFacingBillboard::Update()
 {
-    OrvexEngine::Camera* camera = OrvexSlippyMap::EngineCalls::MainCamera();
+    OrvexEngine::Camera* camera = OrvexEngine::Camera::get_main();
     if (!OrvexEngine::Object::op_Implicit(camera))
         return;
     if (m_CachedTransform == nullptr)

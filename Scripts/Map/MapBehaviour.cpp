@@ -2,9 +2,10 @@
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Exception.h"
+#include "Scripts/Engine/Application/ApplicationServices.h"
+#include "Scripts/Engine/Core/Cameras.h"
 #include "Scripts/Engine/Core/Logging.h"
 #include "Scripts/Engine/Input/Input.h"
-#include "Scripts/Map/EngineCalls.h"
 #include "Scripts/Map/GeoMath.h"
 #include "Scripts/Map/ImmediateGui.h"
 #include "Scripts/Map/MapImage.h"
@@ -187,11 +188,12 @@ void MapBehaviour::Awake()
 void MapBehaviour::Start()
 {
     using namespace MapBehaviourDetail;
-    const std::int32_t platform = EngineCalls::Platform();
+    const std::int32_t platform = static_cast<std::int32_t>(OrvexEngine::Application::get_platform());
     if (platform == kIPhonePlayer || platform == kAndroidPlayer)
     {
-        const std::int32_t pixels = EngineCalls::ScreenOrientation() == kLandscapeLeft ? EngineCalls::ScreenWidth()
-                                                                                       : EngineCalls::ScreenHeight();
+        const std::int32_t pixels = OrvexEngine::Screen::get_orientation() == kLandscapeLeft
+                                        ? OrvexEngine::Screen::get_width()
+                                        : OrvexEngine::Screen::get_height();
         m_ScreenScale = static_cast<float>(pixels) / 480.0F;
     }
     else
@@ -255,7 +257,7 @@ void MapBehaviour::UpdateDerivedSizes()
 
 void MapBehaviour::Zoom(float direction)
 {
-    set_CurrentZoom(m_CurrentZoom + direction * 4.0F * EngineCalls::DeltaTime());
+    set_CurrentZoom(m_CurrentZoom + direction * 4.0F * OrvexEngine::Time::get_deltaTime());
     PlaceCamera();
     m_HasMoved = true;
     m_IsDirty = true;
@@ -329,7 +331,7 @@ void MapBehaviour::KeepCentreInsideWorld()
 {
     if (!Object::op_Implicit(m_CurrentCamera) || !m_CentreMetres)
         return;
-    const float half = std::floor(static_cast<float>(EngineCalls::CameraPixelHeight(m_CurrentCamera)) * 0.5F);
+    const float half = std::floor(static_cast<float>(m_CurrentCamera->get_pixelHeight()) * 0.5F);
     const double margin = m_CurrentMetresPerPixel * half;
     const double northing = m_CentreMetres.GetAt(1);
     const double limit = GeoMath::HalfEarthCircumference;
@@ -521,7 +523,7 @@ void MapBehaviour::FollowHeading()
     using namespace MapBehaviourDetail;
     if (!m_UsesOrientation)
         return;
-    const std::int32_t orientation = EngineCalls::ScreenOrientation();
+    const std::int32_t orientation = OrvexEngine::Screen::get_orientation();
     const float trueHeading = OrvexEngine::Input::get_compass()->get_trueHeading();
     const float heading = orientation == kPortrait ? -trueHeading : orientation == kLandscapeLeft ? trueHeading : 0.0F;
     if (m_CameraFollowsOrientation && Object::op_Implicit(m_CurrentCamera))
@@ -536,7 +538,7 @@ void MapBehaviour::FollowHeading()
         }
         else
         {
-            const float step = EngineCalls::DeltaTime() * (heading - m_LastCameraHeading);
+            const float step = OrvexEngine::Time::get_deltaTime() * (heading - m_LastCameraHeading);
             if (step > 0.01F)
             {
                 camera->RotateAround(origin, up, step);

@@ -1,10 +1,11 @@
 #include "Scripts/Map/MapInputHandler.h"
 
 #include "Platform/Kestro/ClassBuilder.h"
+#include "Scripts/Engine/Application/ApplicationServices.h"
+#include "Scripts/Engine/Core/Cameras.h"
 #include "Scripts/Engine/Core/Logging.h"
 #include "Scripts/Engine/Input/Input.h"
 #include "Scripts/Engine/Physics/Physics.h"
-#include "Scripts/Map/EngineCalls.h"
 #include "Scripts/Map/GeoMath.h"
 #include "Scripts/Map/ImmediateGui.h"
 #include "Scripts/Map/MapBehaviour.h"
@@ -116,7 +117,7 @@ float WheelZoomLevels()
     const float notches = OrvexEngine::Input::get_mouseScrollDelta().y;
     if (notches != 0.0F)
     {
-        const float now = EngineCalls::Time();
+        const float now = OrvexEngine::Time::get_time();
         if (now == s_WheelAppliedAt)
             return 0.0F;
         s_WheelAppliedAt = now;
@@ -141,7 +142,7 @@ void MapInputHandler::HandleInput(MapBehaviour* map, bool wasInputInterceptedByG
     bool doZoom = false;
     bool releaseZoom = false;
     float zoomFactor = 0.0F;
-    const std::int32_t platform = EngineCalls::Platform();
+    const std::int32_t platform = static_cast<std::int32_t>(OrvexEngine::Application::get_platform());
     if (wasInputInterceptedByGUI)
         return;
     // The keys and the wheel come from a keyboard and a mouse, never from a touch screen: they
@@ -265,7 +266,7 @@ void MapInputHandler::FinishZoom(MapBehaviour* map, bool doZoom, bool releaseZoo
 
 void MapInputHandler::SelectAt(MapBehaviour* map, OrvexEngine::Vector3 screenPoint)
 {
-    const OrvexEngine::Ray ray = EngineCalls::CameraScreenPointToRay(map->get_CurrentCamera(), screenPoint);
+    const OrvexEngine::Ray ray = map->get_CurrentCamera()->ScreenPointToRay(screenPoint);
     OrvexEngine::RaycastHit hit{};
     MarkerBehaviour* marker = nullptr;
     if (OrvexEngine::Physics::Raycast(ray, hit, std::numeric_limits<float>::infinity(),
@@ -280,7 +281,7 @@ void MapInputHandler::PanAt(MapBehaviour* map, OrvexEngine::Vector3 screenPoint)
     using namespace MapInputHandlerDetail;
     using OrvexEngine::Vector3;
     map->set_UpdatesCentreWithLocation(false);
-    const OrvexEngine::Ray ray = EngineCalls::CameraScreenPointToRay(map->get_CurrentCamera(), screenPoint);
+    const OrvexEngine::Ray ray = map->get_CurrentCamera()->ScreenPointToRay(screenPoint);
     OrvexEngine::RaycastHit hit{};
     if (!OrvexEngine::Physics::Raycast(ray, hit, std::numeric_limits<float>::infinity(),
                                        OrvexEngine::Physics::kDefaultRaycastLayers))

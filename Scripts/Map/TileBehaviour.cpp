@@ -1,9 +1,9 @@
 #include "Scripts/Map/TileBehaviour.h"
 
 #include "Platform/Kestro/ClassBuilder.h"
+#include "Scripts/Engine/Application/ApplicationServices.h"
 #include "Scripts/Engine/Physics/Physics.h"
 #include "Scripts/Engine/Renderers/Renderers.h"
-#include "Scripts/Map/EngineCalls.h"
 #include "Scripts/Map/MapBehaviour.h"
 #include "Scripts/Map/MapImage.h"
 
@@ -169,7 +169,7 @@ void TileBehaviour::Show()
 {
     m_IsShowing = true;
     ApplyAlpha(0.0F);
-    m_ShowStartTime = EngineCalls::Time();
+    m_ShowStartTime = OrvexEngine::Time::get_time();
 }
 
 void TileBehaviour::ReleaseTexture()
@@ -190,7 +190,7 @@ void TileBehaviour::Update()
 {
     if (!m_IsShowing)
         return;
-    const float elapsed = EngineCalls::Time() - m_ShowStartTime;
+    const float elapsed = OrvexEngine::Time::get_time() - m_ShowStartTime;
     float alpha = 1.0F;
     if (m_FadeDuration >= elapsed)
     {

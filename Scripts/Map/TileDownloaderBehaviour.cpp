@@ -2,9 +2,9 @@
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Exception.h"
+#include "Scripts/Engine/Application/ApplicationServices.h"
 #include "Scripts/Engine/Core/Logging.h"
 #include "Scripts/Engine/Textures/Textures.h"
-#include "Scripts/Map/EngineCalls.h"
 #include "Scripts/Map/MapImage.h"
 #include "Scripts/Map/PlaceholderTileCheck.h"
 #include "Scripts/Map/ServiceUrls.h"
@@ -462,7 +462,7 @@ void TileDownloaderBehaviour::Awake()
         return;
     // Without a cache folder an empty path would put the tiles and their index in the current
     // folder, over whatever files of those names are there: the tiles stay in memory instead.
-    Kestro::String* folder = EngineCalls::TemporaryCachePath();
+    Kestro::String* folder = OrvexEngine::Application::get_temporaryCachePath();
     if (folder == nullptr || folder->GetLength() == 0)
     {
         TileDownloaderDetail::Warn("The tile cache folder could not be made; tiles are not stored on disk.");
@@ -678,7 +678,7 @@ void TileDownloaderBehaviour::Update()
     CollectWrites();
     if (m_IndexNeedsWrite && m_TilePath != nullptr)
     {
-        const float now = EngineCalls::RealtimeSinceStartup();
+        const float now = OrvexEngine::Time::get_realtimeSinceStartup();
         if (now - m_LastIndexWrite >= m_IndexWriteInterval || now < m_LastIndexWrite)
         {
             m_LastIndexWrite = now;

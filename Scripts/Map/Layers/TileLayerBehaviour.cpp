@@ -1,8 +1,8 @@
 #include "Scripts/Map/Layers/TileLayerBehaviour.h"
 
 #include "Platform/Kestro/ClassBuilder.h"
+#include "Scripts/Engine/Core/Cameras.h"
 #include "Scripts/Engine/Renderers/Renderers.h"
-#include "Scripts/Map/EngineCalls.h"
 #include "Scripts/Map/GeoMath.h"
 #include "Scripts/Map/MapBehaviour.h"
 #include "Scripts/Map/MapImage.h"
@@ -179,8 +179,8 @@ void TileLayerBehaviour::SetReadyForTiles()
 ViewPlanes TileLayerBehaviour::GetViewPlanes()
 {
     OrvexEngine::Camera* camera = m_Map->get_CurrentCamera();
-    const OrvexEngine::Matrix4x4 projection = EngineCalls::CameraProjectionMatrix(camera);
-    const OrvexEngine::Matrix4x4 view = EngineCalls::CameraWorldToCameraMatrix(camera);
+    const OrvexEngine::Matrix4x4 projection = camera->get_projectionMatrix();
+    const OrvexEngine::Matrix4x4 view = camera->get_worldToCameraMatrix();
     return ViewPlanes::FromMatrix(OrvexEngine::Matrix4x4::op_Multiply(projection, view));
 }
 

@@ -1,6 +1,7 @@
 #include "Scripts/Map/Support/MaxRectsPacker.h"
 
 #include "Platform/Kestro/ClassBuilder.h"
+#include "Platform/Kestro/Exception.h"
 #include "Scripts/Map/MapImage.h"
 
 #include <algorithm>

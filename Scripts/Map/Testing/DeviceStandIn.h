@@ -10,7 +10,7 @@
 
 #include "Platform/Kestro/InternalCalls.h"
 #include "Scripts/Engine/Input/Input.h"
-#include "Scripts/Map/EngineCalls.h"
+#include "Scripts/Map/Testing/EngineSignatures.h"
 
 #include <deque>
 #include <set>
@@ -117,7 +117,7 @@ inline void Install()
         "OrvexEngine.Compass::get_trueHeading()", +[](Kestro::Object*) { return s_TrueHeading; });
     Kestro::RegisterInternalCall(
         "OrvexEngine.Compass::set_enabled(System.Boolean)", +[](Kestro::Object*, bool) {});
-    using namespace OrvexSlippyMap::EngineCalls;
+    using namespace MapEngineSignatures;
     Kestro::RegisterInternalCall(
         kMainCamera, +[]() -> Kestro::Object* { return s_MainCamera; });
     Kestro::RegisterInternalCall(

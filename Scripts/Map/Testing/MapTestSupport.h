@@ -28,10 +28,10 @@
 #include "Scripts/Engine/Core/EngineScriptClasses.h"
 #include "Scripts/Engine/Core/Logging.h"
 #include "Scripts/Map/CoroutineJob.h"
-#include "Scripts/Map/EngineCalls.h"
 #include "Scripts/Map/Layers/TileLayerBehaviour.h"
 #include "Scripts/Map/MapBehaviour.h"
 #include "Scripts/Map/MapImage.h"
+#include "Scripts/Map/Testing/EngineSignatures.h"
 #include "Scripts/Map/ThreadHelper.h"
 #include "Scripts/Map/TileDownloaderBehaviour.h"
 #include "Tools/TestSupport/TestTemporaryFolder.h"
@@ -135,7 +135,7 @@ void Replace(const char* signature, R (*function)(A...))
 
 inline void RegisterStandIns()
 {
-    using namespace OrvexSlippyMap::EngineCalls;
+    using namespace MapEngineSignatures;
     StandIn(kTime, &StandInTime);
     StandIn(kDeltaTime, &StandInDeltaTime);
     StandIn(kRealtimeSinceStartup, &StandInRealtime);
