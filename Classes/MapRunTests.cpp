@@ -901,7 +901,9 @@ TEST(MapRun, AMisbehavingTileServerFailsTilesOnceEachAndTheRunEndsItsFrames)
     AppServer::Get().SetReply("locate.json", R"({"latitude": 48.8566, "longitude": 2.3522})");
     AppServer::Get().SetReply("places.json", R"({"places": []})");
     TestTemporaryFolder folder;
-    for (const std::string route : {"/truncated/", "/cut/", "/reset/", "/error/", "/noise/", "/stall/", "/trickle/"})
+    for (const std::string route :
+         {"/fault/truncated/tiles/", "/fault/cut/tiles/", "/fault/reset/tiles/", "/fault/status/500/tiles/", "/noise/",
+          "/fault/stall/tiles/", "/fault/drip/1/tiles/"})
     {
         SCOPED_TRACE(route);
         const PlayerRun run = RunPlayer(ServiceArguments(route, folder.Path("map.png")), folder.Path());
@@ -913,7 +915,7 @@ TEST(MapRun, AMisbehavingTileServerFailsTilesOnceEachAndTheRunEndsItsFrames)
         for (std::sregex_iterator it(run.output.begin(), run.output.end(), failure), end; it != end; ++it)
             ++failures[(*it)[1].str()];
         // A stalled or trickling transfer may still be under way when the run ends.
-        if (route != "/stall/" && route != "/trickle/")
+        if (route != "/fault/stall/tiles/" && route != "/fault/drip/1/tiles/")
         {
             EXPECT_FALSE(failures.empty()) << run.output;
         }

@@ -242,8 +242,16 @@ TEST_F(Downloads, FaultyRepliesLeaveTheTileBlankTheIndexCleanAndTheOtherTilesLoa
 {
     TileDownloaderBehaviour* downloader = Downloader();
     downloader->set_StallTimeout(0.3F);
-    const char* const faults[] = {"stall",    "truncated", "cut",   "reset", "missing",
-                                  "notimage", "noise",     "large", "bomb"};
+    // The shared fault routes over the tile route, and the tile server's own wrong tiles.
+    const char* const faults[] = {"fault/stall/tiles",
+                                  "fault/truncated/tiles",
+                                  "fault/cut/tiles",
+                                  "fault/reset/tiles",
+                                  "missing",
+                                  "notimage",
+                                  "noise",
+                                  "large",
+                                  "bomb"};
     LogCapture log;
     std::vector<TileBehaviour*> faulty;
     std::vector<TileBehaviour*> healthy;
@@ -269,8 +277,9 @@ TEST_F(Downloads, FaultyRepliesLeaveTheTileBlankTheIndexCleanAndTheOtherTilesLoa
         for (const char* fault : faults)
             if (entry.message.find(std::string("/") + fault + "/3/") != std::string::npos)
                 failures[fault] = entry.message;
-    EXPECT_NE(std::string::npos, failures["reset"].find("(the request failed: The network connection was lost)."))
-        << failures["reset"];
+    EXPECT_NE(std::string::npos,
+              failures["fault/reset/tiles"].find("(the request failed: The network connection was lost)."))
+        << failures["fault/reset/tiles"];
     EXPECT_NE(std::string::npos, failures["large"].find("(the request failed: The response body is larger than"))
         << failures["large"];
     for (const auto& [fault, line] : failures)

@@ -6,9 +6,7 @@
 //   std::string endpoint = LoopbackCollector::Get().SecureURL("/collect/first-report");
 //   ... LoopbackCollector::Get().WaitForLines("first-report", 1)  // {"POST /HWStats.cgi os=..."}
 
-#include "Tools/TestSupport/LoopbackServerProcess.h"
-
-#include <gtest/gtest.h>
+#include "Tools/TestSupport/SharedLoopbackServer.h"
 
 #include <chrono>
 #include <fstream>
@@ -16,30 +14,27 @@
 #include <thread>
 #include <vector>
 
-class LoopbackCollector
+class LoopbackCollector : public SharedLoopbackServer<LoopbackCollector>
 {
-public:
-    static LoopbackCollector& Get()
+    friend SharedLoopbackServer<LoopbackCollector>;
+    static LoopbackServerProcess::Options CollectorOptions()
     {
-        static LoopbackCollector* s_Server = [] {
-            LoopbackCollector* server = new LoopbackCollector();
-            ::testing::AddGlobalTestEnvironment(new Stopper(server));
-            server->m_Process.Start();
-            return server;
-        }();
-        return *s_Server;
+        LoopbackServerProcess::Options options;
+        options.https = true;
+        return options;
+    }
+    LoopbackCollector()
+        : SharedLoopbackServer("orvex-collector", {ORVEX_SOURCE_DIR "/Tools/TestSupport/LoopbackRoutes/collector.py"},
+                               CollectorOptions())
+    {
     }
 
-    bool IsRunning() const { return m_Process.IsRunning(); }
-    std::string URL(const std::string& path) const { return m_Process.URL(path); }
-    std::string SecureURL(const std::string& path) const { return m_Process.SecureURL(path); }
-    const std::string& CertificatePath() const { return m_Process.CertificatePath(); }
-
+public:
     // The requests the case got so far, in arrival order.
     std::vector<std::string> Lines(const std::string& testCase) const
     {
         std::vector<std::string> lines;
-        std::ifstream log(m_Process.RootFolder() + "/collect-" + testCase + ".log");
+        std::ifstream log(RootFolder() + "/collect-" + testCase + ".log");
         for (std::string line; std::getline(log, line);)
             lines.push_back(line);
         return lines;
@@ -63,24 +58,4 @@ public:
     {
         return WaitForLines(testCase, count, [] {});
     }
-
-    void Stop() { m_Process.Stop(); }
-
-private:
-    struct Stopper : ::testing::Environment
-    {
-        explicit Stopper(LoopbackCollector* server) : server(server) {}
-        void TearDown() override { server->Stop(); }
-        LoopbackCollector* server;
-    };
-
-    static LoopbackServerProcess::Options CollectorOptions()
-    {
-        LoopbackServerProcess::Options options;
-        options.https = true;
-        return options;
-    }
-
-    LoopbackServerProcess m_Process{
-        "orvex-collector", {ORVEX_SOURCE_DIR "/Tools/TestSupport/LoopbackRoutes/collector.py"}, CollectorOptions()};
 };

@@ -7,26 +7,28 @@
 //   std::string url = LoopbackHTTPServer::Get().URL("/length/100");
 //   std::string flaky = LoopbackHTTPServer::Get().URL("/fault/flaky/1/length/100?case=retry");
 
-#include "Tools/TestSupport/LoopbackServerProcess.h"
-
-#include <gtest/gtest.h>
+#include "Tools/TestSupport/SharedLoopbackServer.h"
 
 #include <string>
 
-class LoopbackHTTPServer
+class LoopbackHTTPServer : public SharedLoopbackServer<LoopbackHTTPServer>
 {
-public:
-    static LoopbackHTTPServer& Get()
+    friend SharedLoopbackServer<LoopbackHTTPServer>;
+    static LoopbackServerProcess::Options WebOptions()
     {
-        static LoopbackHTTPServer* s_Server = [] {
-            LoopbackHTTPServer* server = new LoopbackHTTPServer();
-            ::testing::AddGlobalTestEnvironment(new Stopper(server));
-            server->m_Process.Start();
-            return server;
-        }();
-        return *s_Server;
+        LoopbackServerProcess::Options options;
+        options.https = true;
+        options.otherOrigin = true;
+        options.closedPort = true;
+        return options;
+    }
+    LoopbackHTTPServer()
+        : SharedLoopbackServer("orvex-loopback", {ORVEX_SOURCE_DIR "/Tools/TestSupport/LoopbackRoutes/web.py"},
+                               WebOptions())
+    {
     }
 
+public:
     // The bytes the length, chunked, close and slow routes send: "0123456789" repeated.
     static std::string Pattern(size_t n)
     {
@@ -36,36 +38,4 @@ public:
         text.resize(n);
         return text;
     }
-
-    bool IsRunning() const { return m_Process.IsRunning(); }
-    std::string URL(const std::string& path) const { return m_Process.URL(path); }
-    std::string SecureURL(const std::string& path) const { return m_Process.SecureURL(path); }
-    // The second plain http listener: the same routes at another origin (another port).
-    std::string OtherOriginURL(const std::string& path) const { return m_Process.OtherOriginURL(path); }
-    std::string ClosedPortURL(const std::string& path) const { return m_Process.ClosedPortURL(path); }
-    // The certificate the HTTPS side presents (PEM), and the folder /file serves from.
-    const std::string& CertificatePath() const { return m_Process.CertificatePath(); }
-    const std::string& RootFolder() const { return m_Process.RootFolder(); }
-
-    void Stop() { m_Process.Stop(); }
-
-private:
-    struct Stopper : ::testing::Environment
-    {
-        explicit Stopper(LoopbackHTTPServer* server) : server(server) {}
-        void TearDown() override { server->Stop(); }
-        LoopbackHTTPServer* server;
-    };
-
-    static LoopbackServerProcess::Options WebOptions()
-    {
-        LoopbackServerProcess::Options options;
-        options.https = true;
-        options.otherOrigin = true;
-        options.closedPort = true;
-        return options;
-    }
-
-    LoopbackServerProcess m_Process{
-        "orvex-loopback", {ORVEX_SOURCE_DIR "/Tools/TestSupport/LoopbackRoutes/web.py"}, WebOptions()};
 };

@@ -104,6 +104,7 @@ class FaultRoutes(unittest.TestCase):
             ("/fault/empty/tiles/0/0/0.png", 200, b"", None, ("Content-Type", "image/png")),
             ("/fault/empty", 200, b"", None, None),
             ("/fault/truncated/tiles/0/0/0.png", 200, half, "incomplete", ("Content-Length", str(len(tile)))),
+            ("/fault/cut/tiles/0/0/0.png", 200, half, None, ("Connection", "close")),
             ("/fault/reset/tiles/0/0/0.png", 200, None, "reset", None),
             ("/fault/drip/1/", 200, b"0123456789" * 100, None, None),
             ("/fault/unknown", 404, b"unknown fault", None, None),
@@ -132,9 +133,19 @@ class FaultRoutes(unittest.TestCase):
             status, _, _, _ = self.server.get(path)
             self.assertEqual(404 if "reply" in path else 200, status, path)
 
-    def test_never_and_endless_hold_the_client_until_it_gives_up(self):
+    def test_never_stall_and_endless_hold_the_client_until_it_gives_up(self):
         status, _, _, error = self.server.get("/fault/never/tiles/0/0/0.png", timeout=0.5)
         self.assertEqual((None, "timeout"), (status, error))
+        # A stalled reply has announced its length and sent half its body when it stops.
+        with open(os.path.join(self.server.root, "tiles", "0", "0", "0.png"), "rb") as f:
+            tile = f.read()
+        connection = http.client.HTTPConnection("127.0.0.1", self.server.ports["http"], timeout=0.5)
+        connection.request("GET", "/fault/stall/tiles/0/0/0.png")
+        response = connection.getresponse()
+        self.assertEqual((200, str(len(tile))), (response.status, response.getheader("Content-Length")))
+        self.assertEqual(tile[: len(tile) // 2], response.read(len(tile) // 2))
+        self.assertRaises(socket.timeout, response.read, 1)
+        connection.close()
         connection = http.client.HTTPConnection("127.0.0.1", self.server.ports["http"], timeout=5)
         connection.request("GET", "/fault/endless")
         response = connection.getresponse()

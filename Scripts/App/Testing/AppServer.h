@@ -8,33 +8,19 @@
 //   AppSettings::Set(AppSettings::kSubmissionUrl, AppServer::Get().URL("/echo/submit"));
 //   ... AppServer::Get().TakePosts("submit") == {"text=hi&longitude=0&latitude=0"}
 
-#include "Tools/TestSupport/LoopbackServerProcess.h"
-
-#include <gtest/gtest.h>
+#include "Tools/TestSupport/SharedLoopbackServer.h"
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-class AppServer
+class AppServer : public SharedLoopbackServer<AppServer>
 {
+    friend SharedLoopbackServer<AppServer>;
+    AppServer() : SharedLoopbackServer("orvex-app-replies", {ORVEX_SOURCE_DIR "/Scripts/App/Testing/AppServer.py"}) {}
+
 public:
-    static AppServer& Get()
-    {
-        static AppServer* s_Server = [] {
-            AppServer* server = new AppServer();
-            ::testing::AddGlobalTestEnvironment(new Stopper(server));
-            server->m_Process.Start();
-            return server;
-        }();
-        return *s_Server;
-    }
-
-    bool IsRunning() const { return m_Process.IsRunning(); }
-    std::string URL(const std::string& path) const { return m_Process.URL(path); }
-    const std::string& RootFolder() const { return m_Process.RootFolder(); }
-
     void SetReply(const std::string& name, const std::string& body) const
     {
         std::ofstream file(RootFolder() + "/" + name, std::ios::binary | std::ios::trunc);
@@ -55,16 +41,4 @@ public:
         std::filesystem::remove(path, ignored);
         return posts;
     }
-
-    void Stop() { m_Process.Stop(); }
-
-private:
-    struct Stopper : ::testing::Environment
-    {
-        explicit Stopper(AppServer* server) : server(server) {}
-        void TearDown() override { server->Stop(); }
-        AppServer* server;
-    };
-
-    LoopbackServerProcess m_Process{"orvex-app-replies", {ORVEX_SOURCE_DIR "/Scripts/App/Testing/AppServer.py"}};
 };

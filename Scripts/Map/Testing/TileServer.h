@@ -6,32 +6,18 @@
 //   std::string url = TileServer::Get().URL("/tiles/2/1/3.png");
 //   EXPECT_EQ(1, TileServer::Get().Hits("/tiles/2/1/3.png"));
 
-#include "Tools/TestSupport/LoopbackServerProcess.h"
-
-#include <gtest/gtest.h>
+#include "Tools/TestSupport/SharedLoopbackServer.h"
 
 #include <fstream>
 #include <string>
 #include <vector>
 
-class TileServer
+class TileServer : public SharedLoopbackServer<TileServer>
 {
+    friend SharedLoopbackServer<TileServer>;
+    TileServer() : SharedLoopbackServer("orvex-tiles", {ORVEX_SOURCE_DIR "/Scripts/Map/Testing/TileServer.py"}) {}
+
 public:
-    static TileServer& Get()
-    {
-        static TileServer* s_Server = [] {
-            TileServer* server = new TileServer();
-            ::testing::AddGlobalTestEnvironment(new Stopper(server));
-            server->m_Process.Start();
-            return server;
-        }();
-        return *s_Server;
-    }
-
-    bool IsRunning() const { return m_Process.IsRunning(); }
-    std::string URL(const std::string& path) const { return m_Process.URL(path); }
-    const std::string& RootFolder() const { return m_Process.RootFolder(); }
-
     // How often the path (with its query) was requested so far.
     int Hits(const std::string& path) const
     {
@@ -57,16 +43,4 @@ public:
                            std::ios::binary);
         return std::vector<unsigned char>(std::istreambuf_iterator<char>(file), {});
     }
-
-    void Stop() { m_Process.Stop(); }
-
-private:
-    struct Stopper : ::testing::Environment
-    {
-        explicit Stopper(TileServer* server) : server(server) {}
-        void TearDown() override { server->Stop(); }
-        TileServer* server;
-    };
-
-    LoopbackServerProcess m_Process{"orvex-tiles", {ORVEX_SOURCE_DIR "/Scripts/Map/Testing/TileServer.py"}};
 };

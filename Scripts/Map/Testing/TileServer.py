@@ -8,12 +8,6 @@ of the "case" query parameter (empty when none).
 
 Routes (each tile route takes <z>/<x>/<y>.png; tiles beyond the tree are made on demand):
   /tiles/...?size=n&delay=ms  the tile (padded with an ancillary chunk to n bytes), after ms
-  /stall/...                  announces the tile's length, sends half, then sends nothing more
-  /truncated/...              announces the tile's length, sends half, closes
-  /cut/...                    no length, half the tile, closes (a 200 with a truncated PNG)
-  /reset/...                  announces the length, sends half, resets the connection
-  /error/...                  500 with a plain-text body
-  /trickle/...                the tile, 64 bytes every 50 ms
   /missing/...                404 with an HTML page
   /notimage/...               200 with an HTML page
   /noise/...                  200 with bytes that are no image
@@ -25,7 +19,9 @@ Routes (each tile route takes <z>/<x>/<y>.png; tiles beyond the tree are made on
                               layers a and b; doc=bomb gives one that declares an entity bomb
   /wms?REQUEST=GetMap&BBOX=w,s,e,n
                               the tile of the tree whose box that is (its zoom from the box's width)
-The fault routes (/fault/...) wrap these too: /fault/flaky/1/tiles/2/1/3.png?case=x.
+The fault routes (/fault/..., Tools/TestSupport/LoopbackRoutes/faults.py) wrap these: a tile that
+stalls, ends short, is cut, reset, trickles or fails is /fault/stall/tiles/..., /fault/truncated/...,
+/fault/cut/..., /fault/reset/..., /fault/drip/1/... or /fault/status/500/tiles/2/1/3.png?case=x.
 
 Run alone it is the tile server of old: TileServer.py --root <folder> [--max-zoom n].
 """
@@ -177,40 +173,6 @@ def wms(request, parts, query):
         request.send_body(200, tile_png(*tile_of_box(query["BBOX"])), kind="image/png")
 
 
-def half_tile(request, parts, query):
-    route = parts[0]
-    data = tile_png(*parse_tile(parts))
-    half = data[: len(data) // 2]
-    if route == "cut":
-        request.send_response(200)
-        request.send_header("Content-Type", "image/png")
-        request.send_header("Connection", "close")
-        request.end_headers()
-    else:
-        request.send_body(200, b"", kind="image/png", length=len(data))
-    request.send_raw(half)
-    if route == "stall":
-        # Nothing more until the client gives up (bounded, so the server always ends).
-        request.wait_while_connected(30)
-    elif route == "reset":
-        request.reset_connection()
-        return
-    request.close_connection = True
-    request.connection.close()
-
-
-def error(request, parts, query):
-    request.send_body(500, b"internal error", kind="text/plain")
-
-
-def trickle(request, parts, query):
-    data = tile_png(*parse_tile(parts))
-    request.send_body(200, b"", kind="image/png", length=len(data))
-    for start in range(0, len(data), 64):
-        request.send_raw(data[start : start + 64])
-        request.sleep(0.05)
-
-
 def missing(request, parts, query):
     request.send_body(404, b"<html><body>No such tile</body></html>", kind="text/html")
 
@@ -248,12 +210,6 @@ def large(request, parts, query):
 ROUTES = {
     "tiles": tiles,
     "wms": wms,
-    "stall": half_tile,
-    "truncated": half_tile,
-    "cut": half_tile,
-    "reset": half_tile,
-    "error": error,
-    "trickle": trickle,
     "missing": missing,
     "notimage": notimage,
     "noise": noise,

@@ -13,7 +13,10 @@ the query going to that route. Without a path the wrapped reply is 200 with 1000
   /fault/status/<code>/<path>         the status with a short text body (404, 503, ...)
   /fault/empty/<path>                 the route's status and type with an empty body
   /fault/truncated/<path>             the route's full length announced, half its body, closed
+  /fault/cut/<path>                   no length, half the route's body, closed (a 200 that ends short)
   /fault/reset/<path>                 the route's full length announced, half its body, reset
+  /fault/stall/<path>                 the route's full length announced, half its body, then nothing
+                                      until the client goes
   /fault/endless                      200 without a length, bytes until the client goes
   /fault/drip/<ms>/<path>             the route's headers, then its body a byte every ms
 
@@ -45,13 +48,15 @@ def counted(request):
         return COUNTS[request.path]
 
 
-def send_head(request, status, headers, length=None):
+def send_head(request, status, headers, length=None, close=False):
     request.send_response(status)
     for name, value in headers:
         if name.lower() not in ("content-length", "transfer-encoding", "connection", "date", "server"):
             request.send_header(name, value)
     if length is not None:
         request.send_header("Content-Length", str(length))
+    if close:
+        request.send_header("Connection", "close")
     request.end_headers()
 
 
@@ -97,12 +102,19 @@ def empty(request, parts):
     send_head(request, code, headers, 0)
 
 
-def cut(request, parts, reset):
+def half(request, parts, ending):
+    """Half the route's body, its whole length announced unless the ending is "cut"; then the
+    connection is closed, reset or left silent ("stall") until the client goes."""
     code, headers, body = wrapped(request, parts)
-    send_head(request, code, headers, len(body))
+    if ending == "cut":
+        send_head(request, code, headers, close=True)
+    else:
+        send_head(request, code, headers, len(body))
     request.send_raw(body[: len(body) // 2])
-    if reset:
+    if ending == "reset":
         request.reset_connection()
+    elif ending == "stall":
+        request.wait_while_connected()
     else:
         request.close_connection = True
 
@@ -137,8 +149,10 @@ KINDS = {
     "throttle": throttle,
     "status": status,
     "empty": empty,
-    "truncated": lambda request, parts: cut(request, parts, False),
-    "reset": lambda request, parts: cut(request, parts, True),
+    "truncated": lambda request, parts: half(request, parts, "close"),
+    "cut": lambda request, parts: half(request, parts, "cut"),
+    "reset": lambda request, parts: half(request, parts, "reset"),
+    "stall": lambda request, parts: half(request, parts, "stall"),
     "endless": endless,
     "drip": drip,
 }
