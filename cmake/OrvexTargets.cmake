@@ -1,20 +1,34 @@
 # Helpers that define the engine's libraries, test programs, tools and benchmarks.
 # Sources are found by globbing, so adding a file needs no edit here.
 
-# orvex_add_library(<target> DIRS <dir>... [EXCLUDE_DIRS <dir>...] [PRIVATE_HEADERS <path>...]
-#                   [MODULE] [DEPS <engine lib>...] [LIBS <other lib>...] [EXCLUDE_REGEX <re>])
+# orvex_add_library(<target> DIRS <dir>... PUBLIC_HEADERS [<path>...] [EXCLUDE_DIRS <dir>...]
+#                   [MODULE] [DEPS <engine lib>...] [LIBS <other lib>...] [EXCLUDE_REGEX <re>]
+#                   [TEST_SUPPORT_OF <engine lib>])
 # A static library of every .cpp/.c under the folders and their subfolders, except the excluded
 # folders (another library's) and the Testing folders (test support); test files (*Tests.cpp) and
 # fuzz targets are left out. EXCLUDE_REGEX leaves out the sources and headers whose paths match.
 # DEPS are engine libraries (linked whole, see orvex_link_engine); LIBS are outside libraries.
-# The library's headers are visible to itself and to what links it, and to nothing else
-# (orvex_add_include_view). PRIVATE_HEADERS names folders or files (from the repository root) whose
-# headers are the library's own: they stay out of the view its dependants see, and only the
-# library and the targets of its own CMakeLists.txt (its test program) see them.
+# PUBLIC_HEADERS names the headers its dependants may include, as files, folders (their headers and
+# those of their subfolders) or "<folder>/*" (the folder's own headers): from the repository root,
+# and none at all when the keyword stands alone. They are visible to the library and to what links
+# it, and to nothing else (orvex_add_include_view). Every other header of the library is private:
+# only the library and the targets of its own CMakeLists.txt (its test program) see it.
 # MODULE makes the library one of the engine's modules: the player links every module through the
 # group orvex_engine_modules, so a module stands below the player and links nothing above it.
+# TEST_SUPPORT_OF makes the library the test support of another (one defined in the same
+# CMakeLists.txt): what links it sees that library's private headers too, for its headers'
+# sake, and the layer check still refuses a test that includes one of them itself.
 function(orvex_add_library target)
-  cmake_parse_arguments(ARG "MODULE" "EXCLUDE_REGEX" "DIRS;EXCLUDE_DIRS;PRIVATE_HEADERS;DEPS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "MODULE" "EXCLUDE_REGEX;TEST_SUPPORT_OF" "DIRS;EXCLUDE_DIRS;PUBLIC_HEADERS;PRIVATE_HEADERS;DEPS;LIBS"
+                        ${ARGN})
+  if(DEFINED ARG_PRIVATE_HEADERS)
+    message(FATAL_ERROR "orvex_add_library(${target}): PRIVATE_HEADERS is gone: a header is private unless "
+                        "PUBLIC_HEADERS names it")
+  endif()
+  if(NOT DEFINED ARG_PUBLIC_HEADERS AND NOT "PUBLIC_HEADERS" IN_LIST ARG_KEYWORDS_MISSING_VALUES)
+    message(FATAL_ERROR "orvex_add_library(${target}): PUBLIC_HEADERS names the headers its dependants may "
+                        "include (the keyword alone: none); every other header is private")
+  endif()
   orvex_collect_files(srcs DIRS ${ARG_DIRS} EXCLUDE_DIRS ${ARG_EXCLUDE_DIRS} PATTERNS *.cpp *.c)
   orvex_collect_files(headers DIRS ${ARG_DIRS} EXCLUDE_DIRS ${ARG_EXCLUDE_DIRS} PATTERNS *.h *.inc *.def)
   list(FILTER srcs EXCLUDE REGEX "Tests\\.cpp$")
@@ -30,22 +44,33 @@ function(orvex_add_library target)
     list(FILTER srcs EXCLUDE REGEX "${ARG_EXCLUDE_REGEX}")
     list(FILTER headers EXCLUDE REGEX "${ARG_EXCLUDE_REGEX}")
   endif()
-  set(private_headers)
-  foreach(path IN LISTS ARG_PRIVATE_HEADERS)
-    # A path that is gone hides nothing; the layer check names it.
+  set(public_headers)
+  foreach(path IN LISTS ARG_PUBLIC_HEADERS)
+    # A path that is gone shows nothing; the layer check names it.
     set(matching ${headers})
-    list(FILTER matching INCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${path}(/|$)")
-    list(APPEND private_headers ${matching})
+    if(path MATCHES "/\\*$")
+      string(REGEX REPLACE "/\\*$" "" folder "${path}")
+      list(FILTER matching INCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${folder}/[^/]+$")
+    else()
+      list(FILTER matching INCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${path}(/|$)")
+    endif()
+    list(APPEND public_headers ${matching})
   endforeach()
-  set(public_headers ${headers})
-  if(private_headers)
-    list(REMOVE_ITEM public_headers ${private_headers})
+  list(REMOVE_DUPLICATES public_headers)
+  set(private_headers ${headers})
+  if(public_headers)
+    list(REMOVE_ITEM private_headers ${public_headers})
   endif()
   add_library(${target} STATIC ${srcs})
   target_link_libraries(${target} PUBLIC orvex_build_flags ${ARG_LIBS})
   orvex_link_whole(${target} PUBLIC ${ARG_DEPS})
   orvex_add_include_view(${target} PUBLIC ${public_headers})
   orvex_add_private_view(${target} ${private_headers})
+  if(ARG_TEST_SUPPORT_OF)
+    set(supported ${CMAKE_BINARY_DIR}/include/${ARG_TEST_SUPPORT_OF}.private)
+    target_include_directories(${target} PUBLIC ${supported})
+    target_compile_options(${target} PUBLIC -ffile-prefix-map=${supported}/=)
+  endif()
   set_target_properties(${target} PROPERTIES
     UNITY_BUILD ${ORVEX_UNITY_BUILD}
     UNITY_BUILD_BATCH_SIZE ${ORVEX_UNITY_BATCH_SIZE})
@@ -55,7 +80,7 @@ function(orvex_add_library target)
   # For the layering check: what each library holds, hides and links.
   orvex_manifest_folders(folders ${srcs} ${headers})
   list(JOIN ARG_DEPS "," deps)
-  list(JOIN ARG_PRIVATE_HEADERS "," private)
+  list(JOIN ARG_PUBLIC_HEADERS "," public)
   list(JOIN excluded "," excluded)
   file(RELATIVE_PATH home ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set(module 0)
@@ -63,7 +88,7 @@ function(orvex_add_library target)
     set(module 1)
   endif()
   set_property(GLOBAL APPEND PROPERTY ORVEX_LIBRARY_MANIFEST
-               "library ${target} dirs=${folders} deps=${deps} private=${private} module=${module} cmake=${home} excluded=${excluded}")
+               "library ${target} dirs=${folders} deps=${deps} public=${public} module=${module} cmake=${home} excluded=${excluded} supports=${ARG_TEST_SUPPORT_OF}")
 endfunction()
 
 # The folders (from the repository root, comma-separated) that hold the files.
@@ -194,8 +219,9 @@ function(orvex_add_library_folders)
 endfunction()
 
 # Writes what each library holds and links to <file>, one line per library, group or program:
-#   library <target> dirs=<folder>,... deps=<dep>,... private=<path>,... module=<0|1> cmake=<folder>
+#   library <target> dirs=<folder>,... deps=<dep>,... public=<path>,... module=<0|1> cmake=<folder>
 #           excluded=<file>,... (the files under its folders that EXCLUDE_REGEX leaves to programs)
+#           supports=<library whose test support it is, or nothing>
 #   group <name> <member>,<member>...
 #   program <target> dirs=<folder>,... deps=<dep>,... tests=<0|1> cmake=<folder> files=<source>,...
 # Programs are every executable of the build: their sources' folders and the engine libraries

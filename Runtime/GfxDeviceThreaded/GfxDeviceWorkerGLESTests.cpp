@@ -3,9 +3,8 @@
 // record.
 #include "Runtime/GfxDevice/GfxDevicePlatformGlue.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDeviceGLES/GLThreadOwnerCheckGLES.h"
-#include "Runtime/GfxDeviceGLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDeviceGLES/TestSupport/GLESTestContext.h"
+#include "Runtime/GfxDeviceGLES/TestSupport/GfxDeviceGLESInternals.h"
 #include "Runtime/GfxDeviceThreaded/GfxCommandWriter.h"
 #include "Runtime/GfxDeviceThreaded/GfxDeviceWorker.h"
 #include "Tools/TestSupport/LogCapture.h"

@@ -2,8 +2,8 @@
 // render target. Skipped, saying why, where no EGL display can be opened.
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDeviceGLES/TestSupport/GfxDeviceGLESInternals.h"
 #include "Runtime/GfxDeviceGLES/TestSupport/GfxDeviceGLESTestSupport.h"
-#include "Runtime/GfxDeviceGLES/TexturesGLES.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/TextureAssets/Texture2D.h"
 #include "Runtime/Textures/CompressedTextureDecoding.h"

@@ -4,7 +4,7 @@
 Each table sits between two marker lines; everything in it comes from CMake's declarations:
   - ARCHITECTURE.md's table of libraries, from the libraries' orvex_add_library calls (the graph
     CMake writes, build/<preset>/orvex_libraries.txt): each library with its folder, the libraries
-    and groups it links, whether it is a module, and its private headers, lowest first;
+    and groups it links, whether it is a module, and its public headers, lowest first;
   - docs/Testing.md's table of fuzz targets, from the orvex_add_fuzzer calls (FEEDS, SEED_FILES,
     KEYWORDS and MAX_LEN; build/<preset>/orvex_fuzz_targets.txt beside the graph), in the order of
     their declarations.
@@ -64,13 +64,13 @@ def names(items):
 
 
 def library_table(graph):
-    lines = ["| library | folder | links | module | private headers |", "|---|---|---|---|---|"]
+    lines = ["| library | folder | links | module | public headers |", "|---|---|---|---|---|"]
     for name in order_lowest_first(graph):
         library = graph.libraries[name]
         folder = os.path.commonpath(library["dirs"]) if library["dirs"] else "—"
         lines.append("| `%s` | %s | %s | %s | %s |" % (
             name, "`%s`" % folder if library["dirs"] else "—", names(library["deps"]),
-            "module" if library["module"] else "—", names(library["private"])))
+            "module" if library["module"] else "—", names(library["public"])))
     for name in sorted(graph.groups):
         lines.append("| `%s` (group) | — | %s | — | — |" % (name, names(graph.groups[name])))
     return lines

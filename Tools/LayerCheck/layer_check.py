@@ -2,16 +2,16 @@
 """Checks every include of the tree against the libraries CMake defines and what they link.
 
 CMake writes the graph (build/<preset>/orvex_libraries.txt, see orvex_write_library_manifest):
-  library <name> dirs=<folder>,... deps=<lib or group>,... private=<path>,... module=<0|1> cmake=<folder>
-          excluded=<file>,...
+  library <name> dirs=<folder>,... deps=<lib or group>,... public=<path>,... module=<0|1> cmake=<folder>
+          excluded=<file>,... supports=<library>
   group <name> <member>,...
   program <name> dirs=<folder>,... deps=<lib or group>,... tests=<0|1> cmake=<folder> files=<source>,...
 A file of a library may include the headers of its own library and of the libraries it links,
-directly or through others; never a private header of another library (PRIVATE_HEADERS), never
-test support. A test file (*Tests.cpp, Fuzz*.cpp, bench/) or a program's source may include what
-the programs that build it link, test support, and the private headers of the library whose
-CMakeLists.txt defines one of those programs (a test file no program of this build builds is held
-to the rules below alone). Beside the includes:
+directly or through others; never a private header of another library (every header its
+PUBLIC_HEADERS do not name), never test support. A test file (*Tests.cpp, Fuzz*.cpp, bench/) or a
+program's source may include what the programs that build it link, test support, and the private
+headers of the library whose CMakeLists.txt defines every one of those programs (a test file no
+program of this build builds is held to the rules below alone). Beside the includes:
   - the player stands above every subsystem: a library declared MODULE, or one the player links,
     neither includes the player's headers nor links the player;
   - Classes/ (the application shell) includes no GL header: neither EGL nor OpenGL ES, nor the
@@ -20,7 +20,7 @@ to the rules below alone). Beside the includes:
     folder and the folders under it, with no other library inside (its own test support aside);
   - the libraries' links form no cycle;
   - a library's public header includes none of its private headers, and what a library declares
-    private is in the tree;
+    public is in the tree;
   - ARCHITECTURE.md's table of engine events matches the engine's event list;
   - no source uses an instruction whose result differs between processors of one architecture (the
     reciprocal and reciprocal-square-root estimates, x87 transcendental instructions), and no
@@ -37,7 +37,7 @@ import re
 import sys
 
 SOURCE_ROOTS = ("Runtime", "Platform", "Tools", "Scripts", "Classes", "bench")
-SOURCE_SUFFIXES = (".h", ".cpp", ".c", ".inc")
+SOURCE_SUFFIXES = (".h", ".cpp", ".c", ".inc", ".def")
 INCLUDE = re.compile(r'^\s*#\s*include\s*(["<])([^">]+)[">]')
 PLAYER = "orvex_player"
 # The OpenGL ES device: its headers are GL headers as much as the system's.
@@ -95,7 +95,7 @@ class Graph:
     """The libraries, groups and programs of the manifest, and who links what."""
 
     def __init__(self, text, player=PLAYER):
-        self.libraries = {}  # name -> {"dirs", "deps", "private", "module", "cmake"}
+        self.libraries = {}  # name -> {"dirs", "deps", "public", "module", "cmake", "supports"}
         self.groups = {}  # name -> [member, ...]
         self.programs = {}  # name -> {"dirs", "deps", "tests", "cmake"}
         self.player = player
@@ -116,7 +116,8 @@ class Graph:
                 entry = {
                     "dirs": split_list(fields.get("dirs", "")),
                     "deps": split_list(fields.get("deps", "")),
-                    "private": split_list(fields.get("private", "")),
+                    "public": split_list(fields.get("public", "")),
+                    "supports": fields.get("supports") or None,
                     "module": fields.get("module") == "1",
                     "tests": fields.get("tests") == "1",
                     "cmake": fields.get("cmake"),
@@ -189,12 +190,14 @@ class Graph:
         return libraries
 
     def private_owner(self, path):
-        """The library whose private header the path is, or None."""
-        for name, library in self.libraries.items():
-            for private in library["private"]:
-                if path == private or path.startswith(private + "/"):
-                    return name
-        return None
+        """The library whose private header the path is (a header of its folders its PUBLIC_HEADERS
+        do not name), or None."""
+        if not path.endswith(HEADER_SUFFIXES):
+            return None
+        library = self.library_of(path)
+        if library is None or any(names_header(entry, path) for entry in self.libraries[library]["public"]):
+            return None
+        return library
 
     def library_of(self, path):
         """The library whose folder holds the file, or None (also for a file its library leaves
@@ -229,6 +232,17 @@ class Graph:
                 if found:
                     return found
         return None
+
+
+HEADER_SUFFIXES = (".h", ".inc", ".def")
+
+
+def names_header(entry, path):
+    """Whether a PUBLIC_HEADERS entry names the header: the file, a folder above it, or "<folder>/*"
+    for the folder's own headers."""
+    if entry.endswith("/*"):
+        return os.path.dirname(path) == entry[:-2]
+    return path == entry or path.startswith(entry + "/")
 
 
 def is_test_support(path):
@@ -349,9 +363,9 @@ class Checker:
                 self.fault("CMake library %s links the player (%s): a %s stands below it" % (name, graph.player, kind))
         self.check_one_folder_each()
         for name, library in sorted(graph.libraries.items()):
-            for private in library["private"]:
-                if not any(is_under(path, private) for path in self.files):
-                    self.fault("CMake library %s declares %s private, which is not in the tree" % (name, private))
+            for public in library["public"]:
+                if not any(names_header(public, path) for path in self.files):
+                    self.fault("CMake library %s declares %s public, which is not in the tree" % (name, public))
         for path in sorted(self.files):
             self.check_file(path)
         self.check_compiler_flags()
@@ -476,10 +490,10 @@ class Checker:
         private = graph.private_owner(included)
         if private is not None:
             home = graph.libraries[private]["cmake"]
-            own = [name for name in programs if graph.programs[name]["cmake"] == home]
-            if not own:
+            others = [name for name in programs if graph.programs[name]["cmake"] != home]
+            if others:
                 self.fault("%s: a private header of %s, which only its own tests may include (built by %s)"
-                           % (where, private, ", ".join(programs)))
+                           % (where, private, ", ".join(others)))
             return
         folder = os.path.dirname(included)
         for name in programs:

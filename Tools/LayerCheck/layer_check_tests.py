@@ -25,11 +25,11 @@ def run_check(*arguments):
 # A small tree of its own: the core, a subsystem (a module) with a private folder, the player over
 # it, the application shell over the player and the GLES device; a test program per library.
 SMALL_MANIFEST = textwrap.dedent("""\
-    library core dirs=Runtime/Core deps= private= module=0 cmake=Runtime/Core
-    library orvex_gfxdevice_gles dirs=Runtime/GfxDeviceGLES deps=core private= module=0 cmake=Runtime/GfxDeviceGLES
-    library text dirs=Runtime/Text,Runtime/Text/Internal deps=core private=Runtime/Text/Internal module=1 cmake=Runtime/Text
-    library orvex_player dirs=Runtime/Player deps=modules,core private= module=0 cmake=Runtime/Player
-    library shell dirs=Classes deps=orvex_player,orvex_gfxdevice_gles private= module=0 cmake=Classes excluded=Classes/Main.cpp
+    library core dirs=Runtime/Core deps= public=Runtime/Core module=0 cmake=Runtime/Core
+    library orvex_gfxdevice_gles dirs=Runtime/GfxDeviceGLES deps=core public=Runtime/GfxDeviceGLES module=0 cmake=Runtime/GfxDeviceGLES
+    library text dirs=Runtime/Text,Runtime/Text/Internal deps=core public=Runtime/Text/* module=1 cmake=Runtime/Text
+    library orvex_player dirs=Runtime/Player deps=modules,core public=Runtime/Player/Player.h module=0 cmake=Runtime/Player
+    library shell dirs=Classes deps=orvex_player,orvex_gfxdevice_gles public= module=0 cmake=Classes excluded=Classes/Main.cpp
     group modules text
     program text_tests dirs=Runtime/Text,Tools/TestSupport deps=text tests=1 cmake=Runtime/Text files=Runtime/Text/TextTests.cpp,Runtime/Text/MoreTests.cpp,Runtime/Text/WrongTests.cpp
     program player_tests dirs=Runtime/Player,Tools/TestSupport deps=orvex_player tests=1 cmake=Runtime/Player files=Runtime/Player/PlayerTests.cpp,Runtime/Player/WrongTests.cpp
@@ -108,7 +108,7 @@ class ASmallTree(unittest.TestCase):
 
     def test_a_module_linking_the_player_fails(self):
         self.tree.write("orvex_libraries.txt", SMALL_MANIFEST.replace(
-            "deps=core private=Runtime/Text/Internal module=1", "deps=core,orvex_player private=Runtime/Text/Internal module=1"))
+            "deps=core public=Runtime/Text/* module=1", "deps=core,orvex_player public=Runtime/Text/* module=1"))
         status, output = self.tree.check()
         self.assertEqual(1, status, output)
         self.assertIn("CMake library text links the player (orvex_player): a module stands below it", output)
@@ -138,10 +138,21 @@ class ASmallTree(unittest.TestCase):
         self.expect_fault("Runtime/Text/Text.h:2: includes Runtime/Text/Internal/Glyphs.h: a public header of text "
                           "includes its private header")
 
-    def test_a_private_path_that_is_gone_fails(self):
-        self.tree.write("orvex_libraries.txt", SMALL_MANIFEST.replace("private=Runtime/Text/Internal ",
-                                                                      "private=Runtime/Text/Internal,Runtime/Text/Gone.h "))
-        self.expect_fault("CMake library text declares Runtime/Text/Gone.h private, which is not in the tree")
+    def test_a_public_path_that_is_gone_fails(self):
+        self.tree.write("orvex_libraries.txt", SMALL_MANIFEST.replace("public=Runtime/Text/* ",
+                                                                      "public=Runtime/Text/*,Runtime/Text/Gone.h "))
+        self.expect_fault("CMake library text declares Runtime/Text/Gone.h public, which is not in the tree")
+
+    def test_a_header_its_library_does_not_name_public_is_private(self):
+        # The player names one header public; another beside it is the player's alone.
+        self.tree.write("Runtime/Player/PlayerState.h", "#pragma once\n")
+        self.tree.write("Classes/Wrong.cpp", '#include "Runtime/Player/PlayerState.h"\n')
+        self.expect_fault("Classes/Wrong.cpp:1: includes Runtime/Player/PlayerState.h: a private header of "
+                          "orvex_player, which shell may not include")
+        os.remove(os.path.join(self.tree.root, "Classes/Wrong.cpp"))
+        self.tree.write("Runtime/Player/Player.cpp", '#include "Runtime/Player/PlayerState.h"\n')
+        status, output = self.tree.check()
+        self.assertEqual(0, status, output)
 
     def test_the_application_shell_includes_no_gl_header(self):
         cases = [
@@ -319,10 +330,10 @@ class TheArchitectureTables(unittest.TestCase):
         status, output = self.run_tables("--write")
         self.assertEqual(0, status, output)
         text = self.read()
-        # Lowest first, with what each links, whether it is a module and what it keeps private.
+        # Lowest first, with what each links, whether it is a module and what it shows its dependants.
         self.assertLess(text.index("| `core` |"), text.index("| `text` |"))
         self.assertLess(text.index("| `text` |"), text.index("| `orvex_player` |"))
-        self.assertIn("| `text` | `Runtime/Text` | `core` | module | `Runtime/Text/Internal` |", text)
+        self.assertIn("| `text` | `Runtime/Text` | `core` | module | `Runtime/Text/*` |", text)
         self.assertIn("| `modules` (group) | — | `text` | — | — |", text)
         status, output = self.run_tables()
         self.assertEqual(0, status, output)

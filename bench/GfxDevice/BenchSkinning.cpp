@@ -7,8 +7,8 @@
 #include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/neon/VectorKernels.h"
-#include "Runtime/GfxDeviceGLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDeviceGLES/TestSupport/GLESTestContext.h"
+#include "Runtime/GfxDeviceGLES/TestSupport/GfxDeviceGLESInternals.h"
 #include "Runtime/Meshes/BoneWeights.h"
 #include "bench/Support/BaselineRatios.h"
 

@@ -7,8 +7,8 @@
 
 #include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDeviceGLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDeviceGLES/TestSupport/GLESTestContext.h"
+#include "Runtime/GfxDeviceGLES/TestSupport/GfxDeviceGLESInternals.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/Startup/ObjectModelStartup.h"
 #include "Runtime/TextureAssets/Texture2D.h"
