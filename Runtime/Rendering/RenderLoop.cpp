@@ -61,72 +61,96 @@ int Compare(T a, T b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
+
+// The keys the forward lists sort by; each list is an ordered list of them, the first that tells
+// two items apart deciding.
+enum class ForwardSortKey
+{
+    kSortingValue, // the sorting layer and order
+    kRenderQueue,
+    kMaterialSlot,   // the renderer's material slot
+    kFirstPassFirst, // an object's first pass before its others
+    kCoarseDistance, // the distance's exponent and top mantissa bits, when asked for
+    kLightmaps,      // static then dynamic lightmap index
+    kBatchGroupLast, // higher batch groups first
+    kShader,
+    kMaterial,
+    kPassIndex,
+    kNearestFirst, // by the distance (minus the squared one), nearest first
+    kFarthestFirst,
+    kSortPriority,
+    kSortPriorityLast, // higher sort priorities first
+    kObjectIndex,      // the list's own order: items never compare equal
+};
+
+template<ForwardSortKey key>
+int CompareBy(const RenderObject& x, const RenderObject& y, const ForwardPassItem& a, const ForwardPassItem& b,
+              bool coarseDistance)
+{
+    if constexpr (key == ForwardSortKey::kSortingValue)
+        return Compare(x.sortingValue, y.sortingValue);
+    else if constexpr (key == ForwardSortKey::kRenderQueue)
+        return Compare(x.renderQueue, y.renderQueue);
+    else if constexpr (key == ForwardSortKey::kMaterialSlot)
+        return Compare(x.materialSlot, y.materialSlot);
+    else if constexpr (key == ForwardSortKey::kFirstPassFirst)
+        return -Compare(a.packed & ForwardPassItem::kFirstPass, b.packed & ForwardPassItem::kFirstPass);
+    else if constexpr (key == ForwardSortKey::kCoarseDistance)
+        return coarseDistance ? Compare(FloatBits(x.distance) >> 24, FloatBits(y.distance) >> 24) : 0;
+    else if constexpr (key == ForwardSortKey::kLightmaps)
+        return Compare(LightmapKey(x), LightmapKey(y));
+    else if constexpr (key == ForwardSortKey::kBatchGroupLast)
+        return -Compare(x.batchGroup, y.batchGroup);
+    else if constexpr (key == ForwardSortKey::kShader)
+        return Compare(ShaderID(x), ShaderID(y));
+    else if constexpr (key == ForwardSortKey::kMaterial)
+        return Compare(MaterialID(x), MaterialID(y));
+    else if constexpr (key == ForwardSortKey::kPassIndex)
+        return Compare(a.packed & ForwardPassItem::kPassIndexMask, b.packed & ForwardPassItem::kPassIndexMask);
+    else if constexpr (key == ForwardSortKey::kNearestFirst)
+        return -Compare(x.distance, y.distance);
+    else if constexpr (key == ForwardSortKey::kFarthestFirst)
+        return Compare(x.distance, y.distance);
+    else if constexpr (key == ForwardSortKey::kSortPriority)
+        return Compare(UInt16(x.sortPriority), UInt16(y.sortPriority));
+    else if constexpr (key == ForwardSortKey::kSortPriorityLast)
+        return -Compare(UInt16(x.sortPriority), UInt16(y.sortPriority));
+    else
+        return Compare(a.object, b.object);
+}
+
+// Whether a sorts before b by the keys in order; each key is compared only while the ones before
+// it tie.
+template<ForwardSortKey... keys>
+bool LessByKeys(const RenderObject* objects, const ForwardPassItem& a, const ForwardPassItem& b, bool coarseDistance)
+{
+    const RenderObject& x = objects[a.object];
+    const RenderObject& y = objects[b.object];
+    int order = 0;
+    ((order = order != 0 ? order : CompareBy<keys>(x, y, a, b, coarseDistance)), ...);
+    return order < 0;
+}
 } // namespace RenderLoopDetail
 
+// Opaque objects by state, for batching: shader, material and pass before distance, which only
+// parts objects of the same state (front to back).
 bool ForwardOpaqueLess(const RenderObject* objects, const ForwardPassItem& a, const ForwardPassItem& b,
                        bool coarseDistance)
 {
-    using namespace RenderLoopDetail;
-    const RenderObject& x = objects[a.object];
-    const RenderObject& y = objects[b.object];
-    int order = Compare(x.sortingValue, y.sortingValue);
-    if (order == 0)
-        order = Compare(x.renderQueue, y.renderQueue);
-    if (order == 0)
-        order = -Compare(a.packed & ForwardPassItem::kFirstPass, b.packed & ForwardPassItem::kFirstPass);
-    if (order == 0 && coarseDistance)
-        order = Compare(FloatBits(x.distance) >> 24, FloatBits(y.distance) >> 24);
-    if (order == 0)
-        order = Compare(LightmapKey(x), LightmapKey(y));
-    if (order == 0)
-        order = -Compare(x.batchGroup, y.batchGroup);
-    if (order == 0)
-        order = Compare(ShaderID(x), ShaderID(y));
-    if (order == 0)
-        order = Compare(MaterialID(x), MaterialID(y));
-    if (order == 0)
-        order = Compare(a.packed & ForwardPassItem::kPassIndexMask, b.packed & ForwardPassItem::kPassIndexMask);
-    if (order == 0)
-        order = -Compare(x.distance, y.distance);
-    if (order == 0)
-        order = -Compare(UInt16(x.sortPriority), UInt16(y.sortPriority));
-    if (order == 0)
-        order = Compare(a.object, b.object);
-    return order < 0;
+    using enum RenderLoopDetail::ForwardSortKey;
+    return RenderLoopDetail::LessByKeys<kSortingValue, kRenderQueue, kFirstPassFirst, kCoarseDistance, kLightmaps,
+                                        kBatchGroupLast, kShader, kMaterial, kPassIndex, kNearestFirst,
+                                        kSortPriorityLast, kObjectIndex>(objects, a, b, coarseDistance);
 }
 
+// Transparent objects back to front first; state only parts objects at the same distance.
 bool ForwardTransparentLess(const RenderObject* objects, const ForwardPassItem& a, const ForwardPassItem& b,
                             bool coarseDistance)
 {
-    using namespace RenderLoopDetail;
-    const RenderObject& x = objects[a.object];
-    const RenderObject& y = objects[b.object];
-    int order = Compare(x.sortingValue, y.sortingValue);
-    if (order == 0)
-        order = Compare(x.renderQueue, y.renderQueue);
-    if (order == 0)
-        order = Compare(x.distance, y.distance);
-    if (order == 0)
-        order = Compare(UInt16(x.sortPriority), UInt16(y.sortPriority));
-    if (order == 0)
-        order = Compare(x.materialSlot, y.materialSlot);
-    if (order == 0)
-        order = -Compare(a.packed & ForwardPassItem::kFirstPass, b.packed & ForwardPassItem::kFirstPass);
-    if (order == 0 && coarseDistance)
-        order = Compare(FloatBits(x.distance) >> 24, FloatBits(y.distance) >> 24);
-    if (order == 0)
-        order = Compare(LightmapKey(x), LightmapKey(y));
-    if (order == 0)
-        order = -Compare(x.batchGroup, y.batchGroup);
-    if (order == 0)
-        order = Compare(ShaderID(x), ShaderID(y));
-    if (order == 0)
-        order = Compare(MaterialID(x), MaterialID(y));
-    if (order == 0)
-        order = Compare(a.packed & ForwardPassItem::kPassIndexMask, b.packed & ForwardPassItem::kPassIndexMask);
-    if (order == 0)
-        order = Compare(a.object, b.object);
-    return order < 0;
+    using enum RenderLoopDetail::ForwardSortKey;
+    return RenderLoopDetail::LessByKeys<kSortingValue, kRenderQueue, kFarthestFirst, kSortPriority, kMaterialSlot,
+                                        kFirstPassFirst, kCoarseDistance, kLightmaps, kBatchGroupLast, kShader,
+                                        kMaterial, kPassIndex, kObjectIndex>(objects, a, b, coarseDistance);
 }
 
 bool ReplacementSortLess(const ReplacementSortItem& a, const ReplacementSortItem& b)

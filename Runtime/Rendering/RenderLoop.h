@@ -206,3 +206,16 @@ struct ForwardListOptions
 };
 void RenderForwardObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects, const ForwardListOptions& options,
                           ShaderPassContext& context);
+
+// The transparent step of the forward and deferred paths: the forward object loop over the
+// transparent list.
+void RenderForwardTransparentObjects(RenderLoop& loop, ShaderPassContext& context);
+
+// A deferred path's loop over the opaque list: false when it cannot run (the whole list is then
+// drawn forward); otherwise it keeps in leftovers what it cannot draw.
+typedef bool (*DeferredOpaqueLoop)(RenderLoop& loop, dynamic_array<RenderObject>& leftovers,
+                                   ShaderPassContext& context);
+// The opaque step of a deferred path: its loop, then its leftovers forward (fog off around them when
+// leftoversFogOff); without the loop the forward object loop draws the list into the cleared target.
+void RenderDeferredOpaqueObjects(RenderLoop& loop, DeferredOpaqueLoop renderDeferred, bool leftoversFogOff,
+                                 ShaderPassContext& context);

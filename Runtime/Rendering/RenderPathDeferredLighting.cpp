@@ -238,25 +238,9 @@ bool RenderDeferredLighting(RenderLoop& loop, dynamic_array<RenderObject>& lefto
 
 void RenderOpaque(RenderLoop& loop, ShaderPassContext& context)
 {
-    dynamic_array<RenderObject> leftovers(kMemTempAlloc);
-    ForwardListOptions options;
-    options.opaque = true;
-    if (!RenderDeferredLighting(loop, leftovers, context))
-    {
-        options.clearTarget = true;
-        RenderForwardObjects(loop, loop.GetOpaqueObjects(), options, context);
-        return;
-    }
-    loop.DrawDeferredLeftovers(leftovers, false, context);
+    RenderDeferredOpaqueObjects(loop, &RenderDeferredLighting, false, context);
 }
 
-void RenderTransparent(RenderLoop& loop, ShaderPassContext& context)
-{
-    ForwardListOptions options;
-    options.opaque = false;
-    RenderForwardObjects(loop, loop.GetTransparentObjects(), options, context);
-}
-
-const RenderPathSteps kDeferredLightingPath = {"Deferred Lighting", &RenderOpaque, &RenderTransparent};
+const RenderPathSteps kDeferredLightingPath = {"Deferred Lighting", &RenderOpaque, &RenderForwardTransparentObjects};
 const RenderPathRegistration s_Registration(kCameraRenderPathDeferredLighting, kDeferredLightingPath);
 } // namespace RenderPathDeferredLightingDetail

@@ -690,25 +690,9 @@ bool RenderDeferredShading(RenderLoop& loop, dynamic_array<RenderObject>& leftov
 
 void RenderOpaque(RenderLoop& loop, ShaderPassContext& context)
 {
-    dynamic_array<RenderObject> leftovers(kMemTempAlloc);
-    ForwardListOptions options;
-    options.opaque = true;
-    if (!RenderDeferredShading(loop, leftovers, context))
-    {
-        options.clearTarget = true;
-        RenderForwardObjects(loop, loop.GetOpaqueObjects(), options, context);
-        return;
-    }
-    loop.DrawDeferredLeftovers(leftovers, true, context);
+    RenderDeferredOpaqueObjects(loop, &RenderDeferredShading, true, context);
 }
 
-void RenderTransparent(RenderLoop& loop, ShaderPassContext& context)
-{
-    ForwardListOptions options;
-    options.opaque = false;
-    RenderForwardObjects(loop, loop.GetTransparentObjects(), options, context);
-}
-
-const RenderPathSteps kDeferredShadingPath = {"Deferred Shading", &RenderOpaque, &RenderTransparent};
+const RenderPathSteps kDeferredShadingPath = {"Deferred Shading", &RenderOpaque, &RenderForwardTransparentObjects};
 const RenderPathRegistration s_Registration(kCameraRenderPathDeferredShading, kDeferredShadingPath);
 } // namespace RenderPathDeferredShadingDetail

@@ -456,16 +456,31 @@ void RenderOpaque(RenderLoop& loop, ShaderPassContext& context)
     RenderForwardObjects(loop, loop.GetOpaqueObjects(), options, context);
 }
 
-void RenderTransparent(RenderLoop& loop, ShaderPassContext& context)
+const RenderPathSteps kForwardPath = {"Forward", &RenderOpaque, &RenderForwardTransparentObjects};
+const RenderPathRegistration s_Registration(kCameraRenderPathForward, kForwardPath);
+} // namespace RenderPathForwardDetail
+
+void RenderForwardTransparentObjects(RenderLoop& loop, ShaderPassContext& context)
 {
     ForwardListOptions options;
     options.opaque = false;
     RenderForwardObjects(loop, loop.GetTransparentObjects(), options, context);
 }
 
-const RenderPathSteps kForwardPath = {"Forward", &RenderOpaque, &RenderTransparent};
-const RenderPathRegistration s_Registration(kCameraRenderPathForward, kForwardPath);
-} // namespace RenderPathForwardDetail
+void RenderDeferredOpaqueObjects(RenderLoop& loop, DeferredOpaqueLoop renderDeferred, bool leftoversFogOff,
+                                 ShaderPassContext& context)
+{
+    dynamic_array<RenderObject> leftovers(kMemTempAlloc);
+    if (!renderDeferred(loop, leftovers, context))
+    {
+        ForwardListOptions options;
+        options.opaque = true;
+        options.clearTarget = true;
+        RenderForwardObjects(loop, loop.GetOpaqueObjects(), options, context);
+        return;
+    }
+    loop.DrawDeferredLeftovers(leftovers, leftoversFogOff, context);
+}
 
 void RenderForwardObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects, const ForwardListOptions& options,
                           ShaderPassContext& context)
