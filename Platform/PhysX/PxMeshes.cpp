@@ -1,6 +1,7 @@
 #include "Platform/PhysX/PxMeshes.h"
 
 #include "Platform/PhysX/PxKitCore.h"
+#include "Platform/PhysX/PxMeshCores.h"
 
 #include <BulletCollision/CollisionShapes/btTriangleCallback.h>
 #include <LinearMath/btConvexHullComputer.h>
@@ -119,18 +120,6 @@ bool ReadPoints(const PxBoundedData& points, internal::KitVector<PxVec3>& out)
     return true;
 }
 } // namespace meshes_detail
-
-// What stands behind a mesh: its vertices and triangles and, for triangle meshes, the library's
-// tree over them (which scene shapes of the mesh share).
-struct PxMeshCore
-{
-    internal::KitVector<PxVec3> vertices;
-    internal::KitVector<PxU32> triangles;
-    internal::KitVector<int> libraryIndices;
-    btTriangleIndexVertexArray* triangleArray = nullptr;
-    btBvhTriangleMeshShape* tree = nullptr;
-    PxBounds3 bounds;
-};
 
 namespace meshes_detail
 {
@@ -383,18 +372,6 @@ bool PxCookConvexMesh(const PxConvexMeshDesc& description, PxOutputStream& strea
     }
     return Emit(kConvexTag, vertices, triangles, stream);
 }
-
-// The samples of a height field: as given (row-major, for queries) and as floats with rows along
-// the library's width (column-major, which its terrain shape reads in place).
-struct PxHeightFieldCore
-{
-    PxU32 rows = 0;
-    PxU32 columns = 0;
-    internal::KitVector<float> heights;
-    internal::KitVector<float> libraryHeights;
-    float minHeight = 0.0F;
-    float maxHeight = 0.0F;
-};
 
 bool PxHeightFieldDesc::isValid() const
 {
