@@ -8,8 +8,6 @@
 #include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Kernel/Startup/EngineModuleCallbacks.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
@@ -190,16 +188,4 @@ void AudioModule::SetOutputDeviceGUID(const FMOD_GUID* guid)
 {
     if (AudioManager* audio = GetAudioManagerIfExists())
         audio->SetOutputDeviceGUID(guid);
-}
-
-void OnCameraFrameCaptured(void* nativeTexture, void* userData)
-{
-    auto* target = static_cast<CameraCaptureTarget*>(userData);
-    if (target == nullptr)
-        return;
-    target->nativeTexture = nativeTexture;
-    target->hasFrame = 1;
-    target->frameConsumed = 0;
-    if (GfxDevice* device = GetGfxDevice())
-        device->RegisterNativeTexture(TextureID(target->textureID), reinterpret_cast<intptr_t>(nativeTexture), 2);
 }

@@ -30,18 +30,6 @@ public:
 void AudioModuleStart();
 void AudioModuleShutdown();
 
-// A captured camera frame: the capture's target record takes the native texture, which the
-// graphics device then shows under the record's texture ID.
-struct CameraCaptureTarget
-{
-    void* reserved;
-    void* nativeTexture;
-    int textureID;
-    unsigned char hasFrame;
-    unsigned char frameConsumed;
-};
-void OnCameraFrameCaptured(void* nativeTexture, void* userData);
-
 // The audio script-class cache (null while the script runtime is down; null entries for missing
 // methods, each logged when the cache is filled).
 struct AudioScriptingClasses
