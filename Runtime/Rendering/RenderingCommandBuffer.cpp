@@ -437,6 +437,306 @@ void RenderingCommandBuffer::ReleaseTemporaryRTs()
     m_Temporaries.clear_dealloc();
 }
 
+namespace RenderingCommandBufferDetail
+{
+// One command of a buffer replayed: what its kind reads from the payload at the position, and what
+// the replay changes that it puts back at its end (the targets, a shadow map's sampling).
+struct CommandReplay
+{
+    GfxDevice& device;
+    ShaderPassContext& context;
+    // The buffer replayed: its buffer.m_Temporaries, its name and its render-target lookup.
+    RenderingCommandBuffer& buffer;
+    const UInt8* data = nullptr;
+    size_t payload = 0;
+    int kind = 0;
+    // A draw's own property sheet, when its command carries one.
+    const ShaderPropertySheet* sheet = nullptr;
+    bool targetsChanged = false;
+    RenderTexture* shadowChanged = nullptr;
+    int shadowFilterMode = 0;
+
+    // The command of the kind at the payload.
+    void Run();
+    void DrawRenderer();
+    void DrawMesh();
+    void DrawProcedural();
+    void SetRenderTarget();
+    void SetRenderTargets();
+    void Blit();
+    void ClearRenderTarget();
+    void GetTemporaryRT();
+    void ReleaseTemporaryRT();
+    void SetGlobalFloat();
+    void SetGlobalVector();
+    void SetGlobalMatrix();
+    void SetGlobalTexture();
+    void SetShadowSamplingMode();
+    void PluginEvent();
+};
+
+void CommandReplay::DrawRenderer()
+{
+    BaseRenderer* renderer = Dereference<BaseRenderer>(ReadAt<SInt32>(data, payload));
+    Orvex::Material* material = Dereference<Orvex::Material>(ReadAt<SInt32>(data, payload + 4));
+    const int materialIndex = ReadAt<SInt16>(data, payload + 8);
+    const int pass = ReadAt<SInt16>(data, payload + 10);
+    if (renderer == nullptr || material == nullptr || material->GetShader() == nullptr)
+        return;
+    const RendererTransformInfo& info = renderer->GetTransformInfo();
+    device.SetWorldMatrixAndType(info.worldMatrix.GetPtr(), info.transformType);
+    int first = 0;
+    int end = 0;
+    if (!PassRange(*material, pass, "DrawRenderer", first, end))
+        return;
+    const int subShader = ActiveSubShader(*material);
+    for (int index = first; index < end; ++index)
+    {
+        if (const VertexInputBindings* channels = material->ActivatePass(index, context, subShader))
+            renderer->RenderSubset(renderer->GetSubsetIndex(materialIndex), channels);
+    }
+}
+
+void CommandReplay::DrawMesh()
+{
+    const Matrix4x4f matrix = ReadMatrix(data, payload);
+    Mesh* mesh = Dereference<Mesh>(ReadAt<SInt32>(data, payload + 64));
+    Orvex::Material* material = Dereference<Orvex::Material>(ReadAt<SInt32>(data, payload + 68));
+    const int subMesh = ReadAt<SInt16>(data, payload + 72);
+    const int pass = ReadAt<SInt16>(data, payload + 74);
+    if (mesh == nullptr || material == nullptr || material->GetShader() == nullptr)
+        return;
+    device.SetWorldMatrixAndType(matrix.GetPtr(), 1);
+    int first = 0;
+    int end = 0;
+    if (!PassRange(*material, pass, "DrawMesh", first, end))
+        return;
+    const int subShader = ActiveSubShader(*material);
+    for (int index = first; index < end; ++index)
+    {
+        const VertexInputBindings* channels = material->ActivatePass(index, context, subShader);
+        if (sheet != nullptr)
+            device.SetShaderPropertiesCopied(*sheet);
+        if (channels != nullptr)
+            DrawMeshWithChannels(channels, *mesh, subMesh, nullptr);
+    }
+}
+
+void CommandReplay::DrawProcedural()
+{
+    const bool indirect = kind == kRenderCommandDrawProceduralIndirect;
+    const Matrix4x4f matrix = ReadMatrix(data, payload);
+    Orvex::Material* material = Dereference<Orvex::Material>(ReadAt<SInt32>(data, payload + 64));
+    const int pass = ReadAt<SInt32>(data, payload + 68);
+    const GfxPrimitiveType topology = GfxPrimitiveType(ReadAt<SInt32>(data, payload + 72));
+    const SInt32 a = ReadAt<SInt32>(data, payload + 76);
+    const SInt32 b = ReadAt<SInt32>(data, payload + 80);
+    if (material == nullptr || material->GetShader() == nullptr)
+        return;
+    device.SetWorldMatrixAndType(matrix.GetPtr(), 1);
+    int first = 0;
+    int end = 0;
+    if (!PassRange(*material, pass, indirect ? "DrawProceduralIndirect" : "DrawProcedural", first, end))
+        return;
+    const int subShader = ActiveSubShader(*material);
+    for (int index = first; index < end; ++index)
+    {
+        material->ActivatePass(index, context, subShader);
+        if (sheet != nullptr)
+            device.SetShaderPropertiesCopied(*sheet);
+        if (indirect)
+            ::DrawProceduralIndirect(topology, ComputeBufferID(a), UInt32(b));
+        else
+            ::DrawProcedural(topology, a, b);
+    }
+}
+
+void CommandReplay::SetRenderTarget()
+{
+    const RenderTargetIdentifier target = ReadAt<RenderTargetIdentifier>(data, payload);
+    RenderTexture* texture = Dereference<RenderTexture>(target.instanceID);
+    if (!buffer.ResolveRenderTarget(target, texture, "SetRenderTarget"))
+        return;
+    RenderTexture::BindTarget(texture, ReadAt<SInt32>(data, payload + 12), ReadAt<SInt32>(data, payload + 16));
+    targetsChanged = true;
+}
+
+void CommandReplay::SetRenderTargets()
+{
+    const int count = std::max(0, std::min(ReadAt<SInt32>(data, payload), SInt32(kMaxColorTargets)));
+    RenderSurfaceBase* colors[kMaxColorTargets] = {};
+    RenderTexture* first = nullptr;
+    bool resolved = true;
+    for (int i = 0; i < count && resolved; ++i)
+    {
+        const RenderTargetIdentifier id{ReadAt<SInt32>(data, payload + 4 + 4 * i),
+                                        ReadAt<SInt32>(data, payload + 36 + 4 * i),
+                                        ReadAt<SInt32>(data, payload + 68 + 4 * i)};
+        RenderTexture* texture = Dereference<RenderTexture>(id.instanceID);
+        resolved = buffer.ResolveRenderTarget(id, texture, "SetRenderTarget color buffer");
+        texture = RenderTexture::CreatedOrNull(texture);
+        colors[i] =
+            texture != nullptr ? texture->GetColorSurfaceHandle().object : device.GetBackBufferColorSurface().object;
+        if (i == 0)
+            first = texture;
+    }
+    const RenderTargetIdentifier depthID = ReadAt<RenderTargetIdentifier>(data, payload + 100);
+    RenderTexture* depthTexture = Dereference<RenderTexture>(depthID.instanceID);
+    if (!resolved || !buffer.ResolveRenderTarget(depthID, depthTexture, "SetRenderTarget depth buffer"))
+        return;
+    depthTexture = RenderTexture::CreatedOrNull(depthTexture);
+    RenderSurfaceBase* depth = depthTexture != nullptr ? depthTexture->GetDepthSurfaceHandle().object
+                                                       : device.GetBackBufferDepthSurface().object;
+    RenderTexture::BindSurfaces(count, colors, depth, first, ReadAt<SInt32>(data, payload + 112),
+                                ReadAt<SInt32>(data, payload + 116), 0);
+    targetsChanged = true;
+}
+
+void CommandReplay::Blit()
+{
+    const RenderTargetIdentifier sourceID = ReadAt<RenderTargetIdentifier>(data, payload);
+    const RenderTargetIdentifier destinationID = ReadAt<RenderTargetIdentifier>(data, payload + 12);
+    Texture* source = Dereference<Texture>(sourceID.instanceID);
+    RenderTexture* resolvedSource = nullptr;
+    if (!buffer.ResolveRenderTarget(sourceID, resolvedSource, "Blit source"))
+        return;
+    if (resolvedSource != nullptr)
+        source = resolvedSource;
+    RenderTexture* destination = Dereference<RenderTexture>(destinationID.instanceID);
+    if (!buffer.ResolveRenderTarget(destinationID, destination, "Blit destination"))
+        return;
+    Orvex::Material* material = Dereference<Orvex::Material>(ReadAt<SInt32>(data, payload + 24));
+    if (material == nullptr)
+        BlitCopyOrGrab(source, destination);
+    else
+        Graphics::Blit(source, destination, *material, ReadAt<SInt16>(data, payload + 28), true);
+    targetsChanged = true;
+}
+
+void CommandReplay::ClearRenderTarget()
+{
+    const ColorRGBA color(ReadAt<float>(data, payload), ReadAt<float>(data, payload + 4),
+                          ReadAt<float>(data, payload + 8), ReadAt<float>(data, payload + 12));
+    device.Clear(UInt32(ReadAt<SInt32>(data, payload + 16)), color, ReadAt<float>(data, payload + 20),
+                 ReadAt<SInt32>(data, payload + 24));
+}
+
+void CommandReplay::GetTemporaryRT()
+{
+    TempBufferPool* pool = GetTempBufferPool();
+    const SInt32 nameID = ReadAt<SInt32>(data, payload);
+    RenderTexture* texture =
+        pool != nullptr ? pool->GetTempBuffer(ReadAt<SInt32>(data, payload + 4), ReadAt<SInt32>(data, payload + 8),
+                                              ReadAt<SInt32>(data, payload + 16), ReadAt<SInt32>(data, payload + 12), 0,
+                                              ReadAt<SInt32>(data, payload + 24), ReadAt<SInt32>(data, payload + 28))
+                        : nullptr;
+    if (texture == nullptr)
+        return;
+    texture->SetFilterMode(ReadAt<SInt32>(data, payload + 20));
+    SetGlobalTextureProperty(nameID, texture, context);
+    buffer.m_Temporaries.push_back({nameID, texture});
+}
+
+void CommandReplay::ReleaseTemporaryRT()
+{
+    const SInt32 nameID = ReadAt<SInt32>(data, payload);
+    for (size_t i = 0; i < buffer.m_Temporaries.size(); ++i)
+    {
+        if (buffer.m_Temporaries[i].nameID != nameID)
+            continue;
+        if (TempBufferPool* pool = GetTempBufferPool())
+            pool->ReleaseTempBuffer(buffer.m_Temporaries[i].texture);
+        buffer.m_Temporaries[i] = buffer.m_Temporaries.back();
+        buffer.m_Temporaries.pop_back();
+        return;
+    }
+}
+
+void CommandReplay::SetGlobalFloat()
+{
+    context.properties.SetFloat(ReadAt<SInt32>(data, payload), ReadAt<float>(data, payload + 4));
+}
+
+void CommandReplay::SetGlobalVector()
+{
+    context.properties.SetVector(ReadAt<SInt32>(data, payload),
+                                 Vector4f(ReadAt<float>(data, payload + 4), ReadAt<float>(data, payload + 8),
+                                          ReadAt<float>(data, payload + 12), ReadAt<float>(data, payload + 16)));
+}
+
+void CommandReplay::SetGlobalMatrix()
+{
+    const Matrix4x4f matrix = ReadMatrix(data, payload + 4);
+    context.properties.SetMatrix(ReadAt<SInt32>(data, payload), matrix.GetPtr());
+}
+
+void CommandReplay::SetGlobalTexture()
+{
+    const RenderTargetIdentifier id = ReadAt<RenderTargetIdentifier>(data, payload + 4);
+    Texture* texture = Dereference<Texture>(id.instanceID);
+    RenderTexture* resolved = nullptr;
+    if (!buffer.ResolveRenderTarget(id, resolved, "SetGlobalTexture"))
+        return;
+    if (resolved != nullptr)
+        texture = resolved;
+    SetGlobalTextureProperty(ReadAt<SInt32>(data, payload), texture, context);
+}
+
+void CommandReplay::SetShadowSamplingMode()
+{
+    const RenderTargetIdentifier id = ReadAt<RenderTargetIdentifier>(data, payload);
+    RenderTexture* texture = Dereference<RenderTexture>(id.instanceID);
+    if (!buffer.ResolveRenderTarget(id, texture, "Shadowmap") || texture == nullptr ||
+        texture->GetColorFormat() != kRTFormatShadowMap)
+        return;
+    const int mode = ReadAt<SInt32>(data, payload + 12);
+    texture->SetShadowSamplingMode(mode);
+    shadowChanged = texture;
+    shadowFilterMode = texture->GetFilterMode();
+    if (mode == 1)
+        texture->SetFilterMode(kTexFilterNearest);
+}
+
+void CommandReplay::PluginEvent()
+{
+    const SInt32 callbackID = ReadAt<SInt32>(data, payload);
+    const SInt32 eventID = ReadAt<SInt32>(data, payload + 4);
+    const auto found = PluginCallbacks().find(callbackID);
+    if (found == PluginCallbacks().end())
+    {
+        LogOnce(FormatString("CommandBuffer: plugin event callback %d is not registered while executing %s", callbackID,
+                             buffer.m_Name.c_str())
+                    .c_str(),
+                kScriptingWarning);
+        return;
+    }
+    device.InsertPluginEventAndCallback(found->second, eventID);
+}
+void CommandReplay::Run()
+{
+    switch (kind)
+    {
+        case kRenderCommandDrawRenderer: DrawRenderer(); break;
+        case kRenderCommandDrawMesh: DrawMesh(); break;
+        case kRenderCommandDrawProcedural:
+        case kRenderCommandDrawProceduralIndirect: DrawProcedural(); break;
+        case kRenderCommandSetRenderTarget: SetRenderTarget(); break;
+        case kRenderCommandSetRenderTargets: SetRenderTargets(); break;
+        case kRenderCommandBlit: Blit(); break;
+        case kRenderCommandClearRenderTarget: ClearRenderTarget(); break;
+        case kRenderCommandGetTemporaryRT: GetTemporaryRT(); break;
+        case kRenderCommandReleaseTemporaryRT: ReleaseTemporaryRT(); break;
+        case kRenderCommandSetGlobalFloat: SetGlobalFloat(); break;
+        case kRenderCommandSetGlobalVector: SetGlobalVector(); break;
+        case kRenderCommandSetGlobalMatrix: SetGlobalMatrix(); break;
+        case kRenderCommandSetGlobalTexture: SetGlobalTexture(); break;
+        case kRenderCommandSetShadowSamplingMode: SetShadowSamplingMode(); break;
+        case kRenderCommandPluginEvent: PluginEvent(); break;
+        default: break;
+    }
+}
+} // namespace RenderingCommandBufferDetail
+
 void RenderingCommandBuffer::Execute(ShaderPassContext& context)
 {
     using namespace RenderingCommandBufferDetail;
@@ -449,9 +749,7 @@ void RenderingCommandBuffer::Execute(ShaderPassContext& context)
     const SavedTargets savedTargets(device);
     const bool savedStencil = context.setStencilState;
     context.setStencilState = true;
-    bool targetsChanged = false;
-    RenderTexture* shadowChanged = nullptr;
-    int shadowFilterMode = 0;
+    CommandReplay replay{device, context, *this};
 
     // Read through a copy: a command may append to the buffer while it replays.
     dynamic_array<UInt8> stream(m_Data);
@@ -493,258 +791,21 @@ void RenderingCommandBuffer::Execute(ShaderPassContext& context)
             next += size_t(sheetSize);
         }
 
-        switch (kind)
-        {
-            case kRenderCommandDrawRenderer:
-            {
-                BaseRenderer* renderer = Dereference<BaseRenderer>(ReadAt<SInt32>(data, payload));
-                Orvex::Material* material = Dereference<Orvex::Material>(ReadAt<SInt32>(data, payload + 4));
-                const int materialIndex = ReadAt<SInt16>(data, payload + 8);
-                const int pass = ReadAt<SInt16>(data, payload + 10);
-                if (renderer == nullptr || material == nullptr || material->GetShader() == nullptr)
-                    break;
-                const RendererTransformInfo& info = renderer->GetTransformInfo();
-                device.SetWorldMatrixAndType(info.worldMatrix.GetPtr(), info.transformType);
-                int first = 0;
-                int end = 0;
-                if (!PassRange(*material, pass, "DrawRenderer", first, end))
-                    break;
-                const int subShader = ActiveSubShader(*material);
-                for (int index = first; index < end; ++index)
-                {
-                    if (const VertexInputBindings* channels = material->ActivatePass(index, context, subShader))
-                        renderer->RenderSubset(renderer->GetSubsetIndex(materialIndex), channels);
-                }
-                break;
-            }
-            case kRenderCommandDrawMesh:
-            {
-                const Matrix4x4f matrix = ReadMatrix(data, payload);
-                Mesh* mesh = Dereference<Mesh>(ReadAt<SInt32>(data, payload + 64));
-                Orvex::Material* material = Dereference<Orvex::Material>(ReadAt<SInt32>(data, payload + 68));
-                const int subMesh = ReadAt<SInt16>(data, payload + 72);
-                const int pass = ReadAt<SInt16>(data, payload + 74);
-                if (mesh == nullptr || material == nullptr || material->GetShader() == nullptr)
-                    break;
-                device.SetWorldMatrixAndType(matrix.GetPtr(), 1);
-                int first = 0;
-                int end = 0;
-                if (!PassRange(*material, pass, "DrawMesh", first, end))
-                    break;
-                const int subShader = ActiveSubShader(*material);
-                for (int index = first; index < end; ++index)
-                {
-                    const VertexInputBindings* channels = material->ActivatePass(index, context, subShader);
-                    if (hasSheet)
-                        device.SetShaderPropertiesCopied(sheet);
-                    if (channels != nullptr)
-                        DrawMeshWithChannels(channels, *mesh, subMesh, nullptr);
-                }
-                break;
-            }
-            case kRenderCommandDrawProcedural:
-            case kRenderCommandDrawProceduralIndirect:
-            {
-                const bool indirect = kind == kRenderCommandDrawProceduralIndirect;
-                const Matrix4x4f matrix = ReadMatrix(data, payload);
-                Orvex::Material* material = Dereference<Orvex::Material>(ReadAt<SInt32>(data, payload + 64));
-                const int pass = ReadAt<SInt32>(data, payload + 68);
-                const GfxPrimitiveType topology = GfxPrimitiveType(ReadAt<SInt32>(data, payload + 72));
-                const SInt32 a = ReadAt<SInt32>(data, payload + 76);
-                const SInt32 b = ReadAt<SInt32>(data, payload + 80);
-                if (material == nullptr || material->GetShader() == nullptr)
-                    break;
-                device.SetWorldMatrixAndType(matrix.GetPtr(), 1);
-                int first = 0;
-                int end = 0;
-                if (!PassRange(*material, pass, indirect ? "DrawProceduralIndirect" : "DrawProcedural", first, end))
-                    break;
-                const int subShader = ActiveSubShader(*material);
-                for (int index = first; index < end; ++index)
-                {
-                    material->ActivatePass(index, context, subShader);
-                    if (hasSheet)
-                        device.SetShaderPropertiesCopied(sheet);
-                    if (indirect)
-                        ::DrawProceduralIndirect(topology, ComputeBufferID(a), UInt32(b));
-                    else
-                        ::DrawProcedural(topology, a, b);
-                }
-                break;
-            }
-            case kRenderCommandSetRenderTarget:
-            {
-                const RenderTargetIdentifier target = ReadAt<RenderTargetIdentifier>(data, payload);
-                RenderTexture* texture = Dereference<RenderTexture>(target.instanceID);
-                if (!ResolveRenderTarget(target, texture, "SetRenderTarget"))
-                    break;
-                RenderTexture::BindTarget(texture, ReadAt<SInt32>(data, payload + 12),
-                                          ReadAt<SInt32>(data, payload + 16));
-                targetsChanged = true;
-                break;
-            }
-            case kRenderCommandSetRenderTargets:
-            {
-                const int count = std::max(0, std::min(ReadAt<SInt32>(data, payload), SInt32(kMaxColorTargets)));
-                RenderSurfaceBase* colors[kMaxColorTargets] = {};
-                RenderTexture* first = nullptr;
-                bool resolved = true;
-                for (int i = 0; i < count && resolved; ++i)
-                {
-                    const RenderTargetIdentifier id{ReadAt<SInt32>(data, payload + 4 + 4 * i),
-                                                    ReadAt<SInt32>(data, payload + 36 + 4 * i),
-                                                    ReadAt<SInt32>(data, payload + 68 + 4 * i)};
-                    RenderTexture* texture = Dereference<RenderTexture>(id.instanceID);
-                    resolved = ResolveRenderTarget(id, texture, "SetRenderTarget color buffer");
-                    texture = RenderTexture::CreatedOrNull(texture);
-                    colors[i] = texture != nullptr ? texture->GetColorSurfaceHandle().object
-                                                   : device.GetBackBufferColorSurface().object;
-                    if (i == 0)
-                        first = texture;
-                }
-                const RenderTargetIdentifier depthID = ReadAt<RenderTargetIdentifier>(data, payload + 100);
-                RenderTexture* depthTexture = Dereference<RenderTexture>(depthID.instanceID);
-                if (!resolved || !ResolveRenderTarget(depthID, depthTexture, "SetRenderTarget depth buffer"))
-                    break;
-                depthTexture = RenderTexture::CreatedOrNull(depthTexture);
-                RenderSurfaceBase* depth = depthTexture != nullptr ? depthTexture->GetDepthSurfaceHandle().object
-                                                                   : device.GetBackBufferDepthSurface().object;
-                RenderTexture::BindSurfaces(count, colors, depth, first, ReadAt<SInt32>(data, payload + 112),
-                                            ReadAt<SInt32>(data, payload + 116), 0);
-                targetsChanged = true;
-                break;
-            }
-            case kRenderCommandBlit:
-            {
-                const RenderTargetIdentifier sourceID = ReadAt<RenderTargetIdentifier>(data, payload);
-                const RenderTargetIdentifier destinationID = ReadAt<RenderTargetIdentifier>(data, payload + 12);
-                Texture* source = Dereference<Texture>(sourceID.instanceID);
-                RenderTexture* resolvedSource = nullptr;
-                if (!ResolveRenderTarget(sourceID, resolvedSource, "Blit source"))
-                    break;
-                if (resolvedSource != nullptr)
-                    source = resolvedSource;
-                RenderTexture* destination = Dereference<RenderTexture>(destinationID.instanceID);
-                if (!ResolveRenderTarget(destinationID, destination, "Blit destination"))
-                    break;
-                Orvex::Material* material = Dereference<Orvex::Material>(ReadAt<SInt32>(data, payload + 24));
-                if (material == nullptr)
-                    BlitCopyOrGrab(source, destination);
-                else
-                    Graphics::Blit(source, destination, *material, ReadAt<SInt16>(data, payload + 28), true);
-                targetsChanged = true;
-                break;
-            }
-            case kRenderCommandClearRenderTarget:
-            {
-                const ColorRGBA color(ReadAt<float>(data, payload), ReadAt<float>(data, payload + 4),
-                                      ReadAt<float>(data, payload + 8), ReadAt<float>(data, payload + 12));
-                device.Clear(UInt32(ReadAt<SInt32>(data, payload + 16)), color, ReadAt<float>(data, payload + 20),
-                             ReadAt<SInt32>(data, payload + 24));
-                break;
-            }
-            case kRenderCommandGetTemporaryRT:
-            {
-                TempBufferPool* pool = GetTempBufferPool();
-                const SInt32 nameID = ReadAt<SInt32>(data, payload);
-                RenderTexture* texture =
-                    pool != nullptr
-                        ? pool->GetTempBuffer(ReadAt<SInt32>(data, payload + 4), ReadAt<SInt32>(data, payload + 8),
-                                              ReadAt<SInt32>(data, payload + 16), ReadAt<SInt32>(data, payload + 12), 0,
-                                              ReadAt<SInt32>(data, payload + 24), ReadAt<SInt32>(data, payload + 28))
-                        : nullptr;
-                if (texture == nullptr)
-                    break;
-                texture->SetFilterMode(ReadAt<SInt32>(data, payload + 20));
-                SetGlobalTextureProperty(nameID, texture, context);
-                m_Temporaries.push_back({nameID, texture});
-                break;
-            }
-            case kRenderCommandReleaseTemporaryRT:
-            {
-                const SInt32 nameID = ReadAt<SInt32>(data, payload);
-                for (size_t i = 0; i < m_Temporaries.size(); ++i)
-                {
-                    if (m_Temporaries[i].nameID != nameID)
-                        continue;
-                    if (TempBufferPool* pool = GetTempBufferPool())
-                        pool->ReleaseTempBuffer(m_Temporaries[i].texture);
-                    m_Temporaries[i] = m_Temporaries.back();
-                    m_Temporaries.pop_back();
-                    break;
-                }
-                break;
-            }
-            case kRenderCommandSetGlobalFloat:
-                context.properties.SetFloat(ReadAt<SInt32>(data, payload), ReadAt<float>(data, payload + 4));
-                break;
-            case kRenderCommandSetGlobalVector:
-                context.properties.SetVector(
-                    ReadAt<SInt32>(data, payload),
-                    Vector4f(ReadAt<float>(data, payload + 4), ReadAt<float>(data, payload + 8),
-                             ReadAt<float>(data, payload + 12), ReadAt<float>(data, payload + 16)));
-                break;
-            case kRenderCommandSetGlobalMatrix:
-            {
-                const Matrix4x4f matrix = ReadMatrix(data, payload + 4);
-                context.properties.SetMatrix(ReadAt<SInt32>(data, payload), matrix.GetPtr());
-                break;
-            }
-            case kRenderCommandSetGlobalTexture:
-            {
-                const RenderTargetIdentifier id = ReadAt<RenderTargetIdentifier>(data, payload + 4);
-                Texture* texture = Dereference<Texture>(id.instanceID);
-                RenderTexture* resolved = nullptr;
-                if (!ResolveRenderTarget(id, resolved, "SetGlobalTexture"))
-                    break;
-                if (resolved != nullptr)
-                    texture = resolved;
-                SetGlobalTextureProperty(ReadAt<SInt32>(data, payload), texture, context);
-                break;
-            }
-            case kRenderCommandSetShadowSamplingMode:
-            {
-                const RenderTargetIdentifier id = ReadAt<RenderTargetIdentifier>(data, payload);
-                RenderTexture* texture = Dereference<RenderTexture>(id.instanceID);
-                if (!ResolveRenderTarget(id, texture, "Shadowmap") || texture == nullptr ||
-                    texture->GetColorFormat() != kRTFormatShadowMap)
-                    break;
-                const int mode = ReadAt<SInt32>(data, payload + 12);
-                texture->SetShadowSamplingMode(mode);
-                shadowChanged = texture;
-                shadowFilterMode = texture->GetFilterMode();
-                if (mode == 1)
-                    texture->SetFilterMode(kTexFilterNearest);
-                break;
-            }
-            case kRenderCommandPluginEvent:
-            {
-                const SInt32 callbackID = ReadAt<SInt32>(data, payload);
-                const SInt32 eventID = ReadAt<SInt32>(data, payload + 4);
-                const auto found = PluginCallbacks().find(callbackID);
-                if (found == PluginCallbacks().end())
-                {
-                    LogOnce(FormatString("CommandBuffer: plugin event callback %d is not registered while executing %s",
-                                         callbackID, m_Name.c_str())
-                                .c_str(),
-                            kScriptingWarning);
-                    break;
-                }
-                device.InsertPluginEventAndCallback(found->second, eventID);
-                break;
-            }
-            default: break;
-        }
+        replay.data = data;
+        replay.payload = payload;
+        replay.kind = kind;
+        replay.sheet = hasSheet ? &sheet : nullptr;
+        replay.Run();
         previous = kind;
         position = next;
     }
 
-    if (shadowChanged != nullptr)
+    if (replay.shadowChanged != nullptr)
     {
-        shadowChanged->SetShadowSamplingMode(0);
-        shadowChanged->SetFilterMode(shadowFilterMode);
+        replay.shadowChanged->SetShadowSamplingMode(0);
+        replay.shadowChanged->SetFilterMode(replay.shadowFilterMode);
     }
-    if (targetsChanged)
+    if (replay.targetsChanged)
         savedTargets.Restore();
     context.setStencilState = savedStencil;
 }

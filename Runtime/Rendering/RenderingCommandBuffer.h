@@ -81,6 +81,11 @@ RenderTexture* GetLoopBuiltinRenderTarget(int type);
 int RegisterRenderPluginCallback(GfxPluginRenderEventFunc* callback);
 void UnregisterRenderPluginCallback(int callbackID);
 
+namespace RenderingCommandBufferDetail
+{
+struct CommandReplay;
+}
+
 class RenderingCommandBuffer
 {
 public:
@@ -145,6 +150,8 @@ protected:
     virtual ~RenderingCommandBuffer();
 
 private:
+    friend struct RenderingCommandBufferDetail::CommandReplay;
+
     void Align();
     void Write(const void* bytes, size_t size);
     template<typename T>
