@@ -628,6 +628,236 @@ void URLConnection::Interrupt()
         curl_multi_wakeup(m_Shared->multi);
 }
 
+// One request of the connection as it follows redirects and answers challenges: what it asks for
+// now and how it ended. Each step says whether the request goes on with another transfer.
+struct URLConnection::Attempt
+{
+    URLConnection& connection;
+    CURL* easy;
+    CURLM* multi;
+    std::string trusted;
+    std::string url;
+    std::string method;
+    // The caller's headers; those with credentials stay behind when a redirect leaves the origin.
+    URLHeaderList headers;
+    std::vector<unsigned char> body;
+    std::string user = {};
+    std::string password = {};
+    bool withCredentials = false;
+    int redirects = 0;
+    int challenges = 0;
+    int failCode = 0;
+    std::string failText = {};
+    bool finished = false;
+
+    // One transfer; true when another follows (a redirect followed, a challenge answered).
+    bool TransferOnce();
+    // The request's header lines for the library, or null (with valid false) for a header that is
+    // not valid.
+    curl_slist* HeaderLines(bool& valid) const;
+    void Configure(Transfer& transfer, curl_slist* headerLines) const;
+    // Runs the transfer until it ends or the connection stops.
+    CURLcode Perform() const;
+    bool FollowRedirect(const Transfer& transfer);
+    bool AnswerChallenge();
+    bool Fail(int code, std::string text)
+    {
+        failCode = code;
+        failText = std::move(text);
+        return false;
+    }
+};
+
+curl_slist* URLConnection::Attempt::HeaderLines(bool& valid) const
+{
+    using namespace URLConnectionDetail;
+    curl_slist* headerList = nullptr;
+    valid = true;
+    for (const auto& header : headers)
+    {
+        if (StrICmp(header.first.c_str(), "Content-Length") == 0)
+            continue;
+        if (!IsValidHeaderName(header.first) || !IsValidHeaderValue(header.second))
+        {
+            valid = false;
+            break;
+        }
+        std::string line = header.second.empty() ? header.first + ";" : header.first + ": " + header.second;
+        headerList = curl_slist_append(headerList, line.c_str());
+    }
+    headerList = curl_slist_append(headerList, "Expect:");
+    if (!valid)
+    {
+        curl_slist_free_all(headerList);
+        return nullptr;
+    }
+    return headerList;
+}
+
+void URLConnection::Attempt::Configure(Transfer& transfer, curl_slist* headerLines) const
+{
+    using namespace URLConnectionDetail;
+    curl_easy_reset(easy);
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, redirects == 0 ? "http,https,file" : "http,https");
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!trusted.empty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, trusted.c_str());
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kStalledTimeoutSeconds);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerLines);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnData);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    if (withCredentials)
+    {
+        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
+        curl_easy_setopt(easy, CURLOPT_USERNAME, user.c_str());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, password.c_str());
+    }
+    if (method == "HEAD")
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    else if (!body.empty() || method == "POST")
+    {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.empty() ? "" : reinterpret_cast<const char*>(body.data()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+        if (method != "POST")
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+    else if (method != "GET")
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    else
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+}
+
+CURLcode URLConnection::Attempt::Perform() const
+{
+    using namespace URLConnectionDetail;
+    CURLcode result = CURLE_OK;
+    curl_multi_add_handle(multi, easy);
+    int running = 1;
+    while (running > 0 && !connection.IsStopped())
+    {
+        if (curl_multi_perform(multi, &running) != CURLM_OK)
+            break;
+        if (running > 0)
+            curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr);
+    }
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left))
+    {
+        if (message->msg == CURLMSG_DONE)
+            result = message->data.result;
+    }
+    if (running > 0)
+        result = CURLE_ABORTED_BY_CALLBACK;
+    curl_multi_remove_handle(multi, easy);
+    return result;
+}
+
+bool URLConnection::Attempt::FollowRedirect(const Transfer& transfer)
+{
+    using namespace URLConnectionDetail;
+    if (++redirects > kMaxRedirects)
+        return Fail(kURLErrorHTTPTooManyRedirects, "too many HTTP redirects");
+    if (transfer.redirectURL.empty())
+        return Fail(kURLErrorBadServerResponse, "The server redirected to a location that is not a valid URL.");
+    bool follow = false;
+    {
+        Delivery delivery(connection);
+        if (delivery)
+            follow = connection.m_Delegate->WillSendRequest(connection, transfer.redirectURL, transfer.response);
+    }
+    if (!follow || connection.IsStopped())
+        return false;
+    if (SchemeOf(url) == "https" && SchemeOf(transfer.redirectURL) != "https")
+        return Fail(kURLErrorAppTransportSecurityRequiresSecureConnection,
+                    "The server redirected a secure request to an address that is not secure; the redirect is not "
+                    "followed.");
+    if (OriginOf(transfer.redirectURL) != OriginOf(url))
+        headers.erase(std::remove_if(headers.begin(), headers.end(),
+                                     [](const auto& header) { return IsCredentialHeader(header.first); }),
+                      headers.end());
+    const int status = transfer.response.statusCode;
+    if ((status == 301 || status == 302 || status == 303) && method != "GET" && method != "HEAD")
+    {
+        method = "GET";
+        body.clear();
+    }
+    url = transfer.redirectURL;
+    withCredentials = false;
+    challenges = 0;
+    return true;
+}
+
+bool URLConnection::Attempt::AnswerChallenge()
+{
+    bool answered = false;
+    {
+        Delivery delivery(connection);
+        if (!delivery)
+            return false;
+        answered = connection.m_Delegate->AnswerChallenge(connection, url, challenges, user, password);
+    }
+    if (connection.IsStopped())
+        return false;
+    if (!answered)
+        return Fail(kURLErrorUserCancelledAuthentication,
+                    "The server asked for a user name and password that were not given.");
+    ++challenges;
+    withCredentials = true;
+    return true;
+}
+
+bool URLConnection::Attempt::TransferOnce()
+{
+    using namespace URLConnectionDetail;
+    Transfer transfer;
+    transfer.connection = &connection;
+    transfer.easy = easy;
+    transfer.url = url;
+    const std::string scheme = SchemeOf(url);
+    transfer.isHTTP = scheme == "http" || scheme == "https";
+    if (!transfer.isHTTP && (scheme != "file" || redirects > 0))
+        return Fail(kURLErrorUnsupportedURL, "unsupported URL");
+
+    bool headersValid = true;
+    curl_slist* headerLines = HeaderLines(headersValid);
+    if (!headersValid)
+        return Fail(kURLErrorBadURL, "The request carries a header that is not valid.");
+    Configure(transfer, headerLines);
+    const CURLcode result = Perform();
+    curl_slist_free_all(headerLines);
+
+    if (connection.IsStopped() || transfer.outcome == Transfer::kStopped)
+        return false;
+    if (transfer.outcome == Transfer::kTooManyHeaderLines)
+        return Fail(kURLErrorBadServerResponse,
+                    FormatString("The server's response has more than %d header lines.", kURLMaxResponseHeaderLines));
+    if (transfer.outcome == Transfer::kRedirect)
+        return FollowRedirect(transfer);
+    if (transfer.outcome == Transfer::kChallenge)
+        return AnswerChallenge();
+    if (result != CURLE_OK)
+    {
+        ErrorForCurlCode(result, transfer.isHTTP, failCode, failText);
+        return false;
+    }
+    if (!transfer.responseDelivered && !transfer.DeliverResponse())
+        return false;
+    finished = true;
+    return false;
+}
+
 void URLConnection::Run()
 {
     using namespace URLConnectionDetail;
@@ -640,16 +870,6 @@ void URLConnection::Run()
             m_Delegate->DidFail(*this, kURLErrorCancelled, kShutdownText);
         return;
     }
-
-    std::string url = m_Request.url;
-    std::string method = m_Request.method;
-    // The caller's headers; those with credentials stay behind when a redirect leaves the origin.
-    URLHeaderList headers = m_Request.headers;
-    std::vector<unsigned char> body = m_Request.body;
-    std::string user, password;
-    bool withCredentials = false;
-    int redirects = 0;
-    int challenges = 0;
 
     std::string trusted;
     {
@@ -675,191 +895,9 @@ void URLConnection::Run()
         m_Shared->multi = multi;
     }
 
-    int failCode = 0;
-    std::string failText;
-    bool finished = false;
-    for (;;)
+    Attempt attempt{*this, easy, multi, trusted, m_Request.url, m_Request.method, m_Request.headers, m_Request.body};
+    while (attempt.TransferOnce())
     {
-        Transfer transfer;
-        transfer.connection = this;
-        transfer.easy = easy;
-        transfer.url = url;
-        const std::string scheme = SchemeOf(url);
-        transfer.isHTTP = scheme == "http" || scheme == "https";
-        if (!transfer.isHTTP && (scheme != "file" || redirects > 0))
-        {
-            failCode = kURLErrorUnsupportedURL;
-            failText = "unsupported URL";
-            break;
-        }
-
-        curl_slist* headerList = nullptr;
-        bool headersValid = true;
-        for (const auto& header : headers)
-        {
-            if (StrICmp(header.first.c_str(), "Content-Length") == 0)
-                continue;
-            if (!IsValidHeaderName(header.first) || !IsValidHeaderValue(header.second))
-            {
-                headersValid = false;
-                break;
-            }
-            std::string line = header.second.empty() ? header.first + ";" : header.first + ": " + header.second;
-            headerList = curl_slist_append(headerList, line.c_str());
-        }
-        headerList = curl_slist_append(headerList, "Expect:");
-        if (!headersValid)
-        {
-            curl_slist_free_all(headerList);
-            failCode = kURLErrorBadURL;
-            failText = "The request carries a header that is not valid.";
-            break;
-        }
-
-        curl_easy_reset(easy);
-        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, redirects == 0 ? "http,https,file" : "http,https");
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!trusted.empty())
-            curl_easy_setopt(easy, CURLOPT_CAINFO, trusted.c_str());
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kStalledTimeoutSeconds);
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnData);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
-        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
-        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-        if (withCredentials)
-        {
-            curl_easy_setopt(easy, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
-            curl_easy_setopt(easy, CURLOPT_USERNAME, user.c_str());
-            curl_easy_setopt(easy, CURLOPT_PASSWORD, password.c_str());
-        }
-        if (method == "HEAD")
-            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-        else if (!body.empty() || method == "POST")
-        {
-            curl_easy_setopt(easy, CURLOPT_POST, 1L);
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.empty() ? "" : reinterpret_cast<const char*>(body.data()));
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
-            if (method != "POST")
-                curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
-        }
-        else if (method != "GET")
-            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
-        else
-            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-
-        CURLcode result = CURLE_OK;
-        curl_multi_add_handle(multi, easy);
-        int running = 1;
-        while (running > 0 && !IsStopped())
-        {
-            if (curl_multi_perform(multi, &running) != CURLM_OK)
-                break;
-            if (running > 0)
-                curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr);
-        }
-        int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &left))
-        {
-            if (message->msg == CURLMSG_DONE)
-                result = message->data.result;
-        }
-        if (running > 0)
-            result = CURLE_ABORTED_BY_CALLBACK;
-        curl_multi_remove_handle(multi, easy);
-        curl_slist_free_all(headerList);
-
-        if (IsStopped() || transfer.outcome == Transfer::kStopped)
-            break;
-        if (transfer.outcome == Transfer::kTooManyHeaderLines)
-        {
-            failCode = kURLErrorBadServerResponse;
-            failText = FormatString("The server's response has more than %d header lines.", kURLMaxResponseHeaderLines);
-            break;
-        }
-        if (transfer.outcome == Transfer::kRedirect)
-        {
-            if (++redirects > kMaxRedirects)
-            {
-                failCode = kURLErrorHTTPTooManyRedirects;
-                failText = "too many HTTP redirects";
-                break;
-            }
-            if (transfer.redirectURL.empty())
-            {
-                failCode = kURLErrorBadServerResponse;
-                failText = "The server redirected to a location that is not a valid URL.";
-                break;
-            }
-            bool follow = false;
-            {
-                Delivery delivery(*this);
-                if (delivery)
-                    follow = m_Delegate->WillSendRequest(*this, transfer.redirectURL, transfer.response);
-            }
-            if (!follow || IsStopped())
-                break;
-            if (SchemeOf(url) == "https" && SchemeOf(transfer.redirectURL) != "https")
-            {
-                failCode = kURLErrorAppTransportSecurityRequiresSecureConnection;
-                failText = "The server redirected a secure request to an address that is not secure; the redirect is "
-                           "not followed.";
-                break;
-            }
-            if (OriginOf(transfer.redirectURL) != OriginOf(url))
-                headers.erase(std::remove_if(headers.begin(), headers.end(),
-                                             [](const auto& header) { return IsCredentialHeader(header.first); }),
-                              headers.end());
-            const int status = transfer.response.statusCode;
-            if ((status == 301 || status == 302 || status == 303) && method != "GET" && method != "HEAD")
-            {
-                method = "GET";
-                body.clear();
-            }
-            url = transfer.redirectURL;
-            withCredentials = false;
-            challenges = 0;
-            continue;
-        }
-        if (transfer.outcome == Transfer::kChallenge)
-        {
-            bool answered = false;
-            {
-                Delivery delivery(*this);
-                if (!delivery)
-                    break;
-                answered = m_Delegate->AnswerChallenge(*this, url, challenges, user, password);
-            }
-            if (IsStopped())
-                break;
-            if (!answered)
-            {
-                failCode = kURLErrorUserCancelledAuthentication;
-                failText = "The server asked for a user name and password that were not given.";
-                break;
-            }
-            ++challenges;
-            withCredentials = true;
-            continue;
-        }
-        if (result != CURLE_OK)
-        {
-            ErrorForCurlCode(result, transfer.isHTTP, failCode, failText);
-            break;
-        }
-        if (!transfer.responseDelivered && !transfer.DeliverResponse())
-            break;
-        finished = true;
-        break;
     }
 
     {
@@ -872,10 +910,10 @@ void URLConnection::Run()
     Delivery delivery(*this);
     if (!delivery)
         return;
-    if (finished)
+    if (attempt.finished)
         m_Delegate->DidFinishLoading(*this);
-    else if (failCode != 0)
-        m_Delegate->DidFail(*this, failCode, failText);
+    else if (attempt.failCode != 0)
+        m_Delegate->DidFail(*this, attempt.failCode, attempt.failText);
     else if (m_Interrupted)
         m_Delegate->DidFail(*this, kURLErrorCancelled, kShutdownText);
 }

@@ -119,6 +119,7 @@ public:
 
 private:
     struct Transfer;
+    struct Attempt;
     URLConnection(URLRequest request, IURLConnectionDelegate* delegate);
     void Run();
     bool IsStopped() const { return m_Cancelled.load() || m_Interrupted.load(); }
