@@ -1,7 +1,8 @@
 # Helpers that define the engine's libraries, test programs, tools and benchmarks.
 # Sources are found by globbing, so adding a file needs no edit here.
 
-# orvex_add_library(<target> DIRS <dir>... PUBLIC_HEADERS [<path>...] [EXCLUDE_DIRS <dir>...]
+# orvex_add_library(<target> DIRS <dir>... SUMMARY "<what lives there>" PUBLIC_HEADERS [<path>...]
+#                   [EXCLUDE_DIRS <dir>...]
 #                   [MODULE] [DEPS <engine lib>...] [LIBS <other lib>...] [EXCLUDE_REGEX <re>]
 #                   [TEST_SUPPORT_OF <engine lib>])
 # A static library of every .cpp/.c under the folders and their subfolders, except the excluded
@@ -15,12 +16,15 @@
 # only the library and the targets of its own CMakeLists.txt (its test program) see it.
 # MODULE makes the library one of the engine's modules: the player links every module through the
 # group orvex_engine_modules, so a module stands below the player and links nothing above it.
+# SUMMARY says in a phrase what the library holds: CONTRIBUTING.md's layout table is written from it
+# (Tools/LayerCheck/architecture_tables.py; every build records it in
+# build/<preset>/orvex_library_summaries.txt).
 # TEST_SUPPORT_OF makes the library the test support of another (one defined in the same
 # CMakeLists.txt): what links it sees that library's private headers too, for its headers'
 # sake, and the layer check still refuses a test that includes one of them itself.
 function(orvex_add_library target)
-  cmake_parse_arguments(ARG "MODULE" "EXCLUDE_REGEX;TEST_SUPPORT_OF" "DIRS;EXCLUDE_DIRS;PUBLIC_HEADERS;PRIVATE_HEADERS;DEPS;LIBS"
-                        ${ARGN})
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "MODULE" "EXCLUDE_REGEX;TEST_SUPPORT_OF;SUMMARY"
+                        "DIRS;EXCLUDE_DIRS;PUBLIC_HEADERS;PRIVATE_HEADERS;DEPS;LIBS")
   if(DEFINED ARG_PRIVATE_HEADERS)
     message(FATAL_ERROR "orvex_add_library(${target}): PRIVATE_HEADERS is gone: a header is private unless "
                         "PUBLIC_HEADERS names it")
@@ -89,6 +93,10 @@ function(orvex_add_library target)
   endif()
   set_property(GLOBAL APPEND PROPERTY ORVEX_LIBRARY_MANIFEST
                "library ${target} dirs=${folders} deps=${deps} public=${public} module=${module} cmake=${home} excluded=${excluded} supports=${ARG_TEST_SUPPORT_OF}")
+  # The summary may hold semicolons, which a CMake list would split at.
+  string(ASCII 31 semicolon)
+  string(REPLACE ";" "${semicolon}" summary "${ARG_SUMMARY}")
+  set_property(GLOBAL APPEND PROPERTY ORVEX_LIBRARY_SUMMARIES "${target}\t${summary}")
 endfunction()
 
 # The folders (from the repository root, comma-separated) that hold the files.
@@ -667,6 +675,16 @@ macro(orvex_record_fuzzer target)
   string(REPLACE ";" "${_fuzz_semicolon}" _fuzz_line "${_fuzz_line}")
   set_property(GLOBAL APPEND PROPERTY ORVEX_FUZZ_MANIFEST "${_fuzz_line}")
 endmacro()
+
+# Writes each library's SUMMARY to <file>, one line per library: its name and the text, separated by a
+# tab.
+function(orvex_write_library_summaries file)
+  get_property(lines GLOBAL PROPERTY ORVEX_LIBRARY_SUMMARIES)
+  list(JOIN lines "\n" text)
+  string(ASCII 31 semicolon)
+  string(REPLACE "${semicolon}" ";" text "${text}")
+  file(WRITE ${file} "${text}\n")
+endfunction()
 
 # Writes the fuzz targets' declarations to <file>, one line per target (orvex_record_fuzzer).
 function(orvex_write_fuzz_manifest file)

@@ -5,6 +5,8 @@ Each table sits between two marker lines; everything in it comes from CMake's de
   - ARCHITECTURE.md's table of libraries, from the libraries' orvex_add_library calls (the graph
     CMake writes, build/<preset>/orvex_libraries.txt): each library with its folder, the libraries
     and groups it links, whether it is a module, and its public headers, lowest first;
+  - CONTRIBUTING.md's layout table, from the same calls' SUMMARY (build/<preset>/orvex_library_summaries.txt
+    beside the graph): each library's folder, what lives there and the library, by folder;
   - docs/Testing.md's table of fuzz targets, from the orvex_add_fuzzer calls (FEEDS, SEED_FILES,
     KEYWORDS and MAX_LEN; build/<preset>/orvex_fuzz_targets.txt beside the graph), in the order of
     their declarations.
@@ -31,6 +33,9 @@ END = "<!-- End of the table of libraries. -->"
 FUZZ_BEGIN = ("<!-- The table of fuzz targets is written by Tools/LayerCheck/architecture_tables.py --write from the "
               "orvex_add_fuzzer calls: do not edit it. -->")
 FUZZ_END = "<!-- End of the table of fuzz targets. -->"
+LAYOUT_BEGIN = ("<!-- The layout table is written by Tools/LayerCheck/architecture_tables.py --write from the "
+                "orvex_add_library calls' SUMMARY: do not edit it. -->")
+LAYOUT_END = "<!-- End of the layout table. -->"
 PATH_ROOTS = ("Runtime/", "Platform/", "Scripts/", "Classes/", "Tools/", "bench/", "Data/", "docs/", "cmake/")
 # Engine names the document may use that are no target of the graph: name patterns and what the
 # build defines outside orvex_add_library (the test support's view, the all-libraries target).
@@ -122,6 +127,39 @@ def fuzz_table(targets):
     return lines
 
 
+def read_summaries(text):
+    summaries = {}
+    for line in text.splitlines():
+        if line.strip():
+            name, _, summary = line.partition("\t")
+            summaries[name] = summary
+    return summaries
+
+
+def layout_table(graph, summaries):
+    lines = ["| folder | what lives there | library |", "|---|---|---|"]
+    rows = []
+    for name, library in graph.libraries.items():
+        if library["dirs"]:
+            rows.append((os.path.commonpath(library["dirs"]), name))
+    for folder, name in sorted(rows):
+        lines.append("| `%s/` | %s | `%s` |" % (folder, summaries.get(name) or "—", name))
+    return lines
+
+
+def layout_faults(graph, summaries):
+    faults = []
+    for name in sorted(graph.libraries):
+        summary = summaries.get(name, "")
+        home = graph.libraries[name]["cmake"]
+        if not summary.strip():
+            faults.append("%s/CMakeLists.txt: orvex_add_library(%s) says no SUMMARY: the layout table needs it"
+                          % (home, name))
+        elif "|" in summary:
+            faults.append("%s/CMakeLists.txt: orvex_add_library(%s): a table cell may not hold '|'" % (home, name))
+    return faults
+
+
 def fuzz_faults(targets):
     """Declarations that leave a cell of the table empty or say the wrong thing of the dictionary."""
     faults = []
@@ -199,16 +237,23 @@ def main(argv):
     fuzz_path = args.fuzz_targets or os.path.join(os.path.dirname(os.path.abspath(args.manifest)),
                                                   "orvex_fuzz_targets.txt")
     testing = os.path.join(root, "docs", "Testing.md")
+    contributing = os.path.join(root, "CONTRIBUTING.md")
+    summaries_path = os.path.join(os.path.dirname(os.path.abspath(args.manifest)), "orvex_library_summaries.txt")
     try:
         graph = layer_check.Graph(read(args.manifest))
         text = read(path)
         current = replace_table(text, library_table(graph))
         fuzz = None
+        layout = None
         if args.architecture is None:
             targets = read_fuzz_targets(read(fuzz_path))
             testing_text = read(testing)
             fuzz = (testing_text, replace_table(testing_text, fuzz_table(targets), FUZZ_BEGIN, FUZZ_END,
                                                 "docs/Testing.md"))
+            summaries = read_summaries(read(summaries_path))
+            contributing_text = read(contributing)
+            layout = (contributing_text, replace_table(contributing_text, layout_table(graph, summaries),
+                                                       LAYOUT_BEGIN, LAYOUT_END, "CONTRIBUTING.md"))
     except (OSError, ValueError, layer_check.ManifestError) as error:
         print("architecture tables: %s" % error, file=sys.stderr)
         return 2
@@ -218,10 +263,12 @@ def main(argv):
         faults += fuzz_faults(targets)
         faults += write_or_compare(testing, fuzz[0], fuzz[1], args.write, "docs/Testing.md's table of fuzz targets",
                                    args.manifest)
-    # CONTRIBUTING.md names the same folders and libraries.
-    contributing = os.path.join(root, "CONTRIBUTING.md")
-    if args.architecture is None and os.path.exists(contributing):
-        faults += document_faults(root, read(contributing), graph, "CONTRIBUTING.md")
+    if layout is not None:
+        faults += layout_faults(graph, summaries)
+        faults += write_or_compare(contributing, layout[0], layout[1], args.write, "CONTRIBUTING.md's layout table",
+                                   args.manifest)
+        # CONTRIBUTING.md names the same folders and libraries.
+        faults += document_faults(root, layout[1] if args.write else layout[0], graph, "CONTRIBUTING.md")
     for fault in faults:
         print(fault)
     return 1 if faults else 0

@@ -305,11 +305,19 @@ class TheArchitectureTables(unittest.TestCase):
     FUZZ_TARGETS = ("fuzz_text\tRuntime/Text\tRuntime/Text/FuzzText.cpp\t0\t0\tlaid-out text; one line\ttexts (text tests)\t\n"
                     "fuzz_markup\tRuntime/Text\tRuntime/Text/FuzzMarkup.cpp\t20000\t1\tmarkup\ttags\tthe tag names\n")
 
+    CONTRIBUTING = ("# Contributing\n\n<!-- The layout table is written by Tools/LayerCheck/architecture_tables.py "
+                    "--write from the orvex_add_library calls' SUMMARY: do not edit it. -->\n"
+                    "<!-- End of the layout table. -->\n")
+    SUMMARIES = ("core\tthe core\norvex_gfxdevice_gles\tthe device\ntext\ttext; its glyphs\n"
+                 "orvex_player\tthe player\nshell\tthe shell\n")
+
     def setUp(self):
         self.tree = SmallTree()
         self.tree.write("ARCHITECTURE.md", self.DOCUMENT)
         self.tree.write("docs/Testing.md", self.TESTING)
         self.tree.write("orvex_fuzz_targets.txt", self.FUZZ_TARGETS)
+        self.tree.write("CONTRIBUTING.md", self.CONTRIBUTING)
+        self.tree.write("orvex_library_summaries.txt", self.SUMMARIES)
 
     def tearDown(self):
         self.tree.close()
@@ -364,6 +372,21 @@ class TheArchitectureTables(unittest.TestCase):
         self.assertIn("orvex_add_fuzzer(fuzz_font) has a dictionary fuzz_font.dict", output)
         self.assertIn("orvex_add_fuzzer(fuzz_glyph) says KEYWORDS but has no dictionary", output)
         self.assertNotIn("fuzz_text", output)
+
+    def test_the_layout_table_is_the_libraries_summaries_by_folder(self):
+        status, output = self.run_tables("--write")
+        self.assertEqual(0, status, output)
+        with open(os.path.join(self.tree.root, "CONTRIBUTING.md"), encoding="utf-8") as stream:
+            text = stream.read()
+        self.assertLess(text.index("| `Classes/` |"), text.index("| `Runtime/Core/` |"))
+        self.assertIn("| `Runtime/Text/` | text; its glyphs | `text` |", text)
+        # A library without a summary fails, and a changed summary makes the table stale.
+        self.tree.write("orvex_library_summaries.txt", self.SUMMARIES.replace("shell\tthe shell\n", "shell\t\n")
+                        .replace("the player", "the player loop"))
+        status, output = self.run_tables()
+        self.assertEqual(1, status, output)
+        self.assertIn("Classes/CMakeLists.txt: orvex_add_library(shell) says no SUMMARY", output)
+        self.assertIn("CONTRIBUTING.md's layout table is not the build's", output)
 
     def test_names_the_tree_does_not_have_fail(self):
         self.tree.write("ARCHITECTURE.md", self.DOCUMENT + "\nSee `Runtime/Gone/Gone.h` and `orvex_gone`.\n")
