@@ -229,10 +229,9 @@ void SerializedFileWriter::AssignScriptType(ObjectEntry& entry)
     }
 }
 
-bool SerializedFileWriter::WriteToBytes(dynamic_array<UInt8>& bytes)
+bool SerializedFileWriter::CheckVersion()
 {
     using namespace SerializedFileWriterDetail;
-    m_Error.clear();
     const UInt32 version = m_Layout.version;
     if (version < UInt32(SerializedFileLayout::kOldestVersion) || version > kSerializedFileNewestVersion)
         return Fail(FormatString("Serialized file version %u cannot be written: versions %d to %d can.", version,
@@ -243,10 +242,12 @@ bool SerializedFileWriter::WriteToBytes(dynamic_array<UInt8>& bytes)
         return Fail(FormatString("Serialized file version %u cannot be written without type trees: it stores no engine "
                                  "version, so no reader would accept it.",
                                  version));
-    SerializeEngineObjects();
+    return true;
+}
 
-    std::stable_sort(m_Objects.begin(), m_Objects.end(),
-                     [](const ObjectEntry& a, const ObjectEntry& b) { return a.pathID < b.pathID; });
+bool SerializedFileWriter::CheckEntries()
+{
+    const UInt32 version = m_Layout.version;
     for (size_t i = 0; i < m_Objects.size(); ++i)
     {
         const ObjectEntry& entry = m_Objects[i];
@@ -268,11 +269,17 @@ bool SerializedFileWriter::WriteToBytes(dynamic_array<UInt8>& bytes)
                                      (long long)script.pathID, version));
     }
 
+    return true;
+}
+
+bool SerializedFileWriter::LayOutObjects(std::vector<dynamic_array<UInt8>>& data, std::vector<size_t>& offsets,
+                                         size_t& dataEnd)
+{
+    using namespace SerializedFileWriterDetail;
+    const UInt32 version = m_Layout.version;
     // Object data in the file's byte order, and where each object lies.
-    std::vector<dynamic_array<UInt8>> data;
-    std::vector<size_t> offsets;
     const size_t firstObject = version >= kSerializedFileMetadataAtStartVersion ? 0 : size_t(kSerializedFileHeaderSize);
-    size_t dataEnd = firstObject;
+    dataEnd = firstObject;
     for (const ObjectEntry& entry : m_Objects)
     {
         data.push_back(entry.data);
@@ -290,8 +297,14 @@ bool SerializedFileWriter::WriteToBytes(dynamic_array<UInt8>& bytes)
         dataEnd = offsets.back() + data.back().size();
     }
 
-    dynamic_array<UInt8> metadataBytes(kMemSerialization);
-    ByteWriter metadata(metadataBytes, m_Layout.bigEndian ? ByteOrder::kBigEndian : ByteOrder::kLittleEndian);
+    return true;
+}
+
+void SerializedFileWriter::WriteMetadata(ByteWriter& metadata, const std::vector<dynamic_array<UInt8>>& data,
+                                         const std::vector<size_t>& offsets) const
+{
+    using namespace SerializedFileWriterDetail;
+    const UInt32 version = m_Layout.version;
     if (version >= 7)
         metadata.WriteNullTerminatedString(m_Layout.engineVersion);
     if (version >= 8)
@@ -371,7 +384,14 @@ bool SerializedFileWriter::WriteToBytes(dynamic_array<UInt8>& bytes)
         metadata.WriteNullTerminatedString(external.pathName);
     }
     metadata.WriteNullTerminatedString("");
+}
 
+bool SerializedFileWriter::AssembleFile(dynamic_array<UInt8>& bytes, const dynamic_array<UInt8>& metadataBytes,
+                                        const std::vector<dynamic_array<UInt8>>& data,
+                                        const std::vector<size_t>& offsets, size_t dataEnd)
+{
+    using namespace SerializedFileWriterDetail;
+    const UInt32 version = m_Layout.version;
     size_t dataOffset = 0;
     size_t fileSize = 0;
     size_t metadataSize = metadataBytes.size();
@@ -412,6 +432,28 @@ bool SerializedFileWriter::WriteToBytes(dynamic_array<UInt8>& bytes)
             std::memcpy(bytes.data() + dataOffset + offsets[i], data[i].data(), data[i].size());
     }
     return true;
+}
+
+bool SerializedFileWriter::WriteToBytes(dynamic_array<UInt8>& bytes)
+{
+    m_Error.clear();
+    if (!CheckVersion())
+        return false;
+    SerializeEngineObjects();
+    std::stable_sort(m_Objects.begin(), m_Objects.end(),
+                     [](const ObjectEntry& a, const ObjectEntry& b) { return a.pathID < b.pathID; });
+    if (!CheckEntries())
+        return false;
+    // Object data in the file's byte order, and where each object lies.
+    std::vector<dynamic_array<UInt8>> data;
+    std::vector<size_t> offsets;
+    size_t dataEnd = 0;
+    if (!LayOutObjects(data, offsets, dataEnd))
+        return false;
+    dynamic_array<UInt8> metadataBytes(kMemSerialization);
+    ByteWriter metadata(metadataBytes, m_Layout.bigEndian ? ByteOrder::kBigEndian : ByteOrder::kLittleEndian);
+    WriteMetadata(metadata, data, offsets);
+    return AssembleFile(bytes, metadataBytes, data, offsets, dataEnd);
 }
 
 bool SerializedFileWriter::Write(const std::string& outputPath)

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+class ByteWriter;
+
 class Object;
 class TypeTree;
 
@@ -81,6 +83,16 @@ private:
     void SerializeEngineObjects();
     void AssignScriptType(ObjectEntry& entry);
     bool Fail(const std::string& error);
+    // The steps of WriteToBytes: the version, the entries (sorted by path ID), each object's data in
+    // the file's byte order with its offset, the metadata, and the file put together.
+    bool CheckVersion();
+    bool CheckEntries();
+    bool LayOutObjects(std::vector<dynamic_array<UInt8>>& data, std::vector<size_t>& offsets, size_t& dataEnd);
+    void WriteMetadata(ByteWriter& metadata, const std::vector<dynamic_array<UInt8>>& data,
+                       const std::vector<size_t>& offsets) const;
+    bool AssembleFile(dynamic_array<UInt8>& bytes, const dynamic_array<UInt8>& metadataBytes,
+                      const std::vector<dynamic_array<UInt8>>& data, const std::vector<size_t>& offsets,
+                      size_t dataEnd);
 
     std::string m_Path;
     SerializedFileLayout m_Layout;
