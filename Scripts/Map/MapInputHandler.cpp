@@ -266,7 +266,11 @@ void MapInputHandler::FinishZoom(MapBehaviour* map, bool doZoom, bool releaseZoo
 
 void MapInputHandler::SelectAt(MapBehaviour* map, OrvexEngine::Vector3 screenPoint)
 {
-    const OrvexEngine::Ray ray = map->get_CurrentCamera()->ScreenPointToRay(screenPoint);
+    // Without a camera nothing lies under a point.
+    OrvexEngine::Camera* camera = map->get_CurrentCamera();
+    if (!OrvexEngine::Object::op_Implicit(camera))
+        return;
+    const OrvexEngine::Ray ray = camera->ScreenPointToRay(screenPoint);
     OrvexEngine::RaycastHit hit{};
     MarkerBehaviour* marker = nullptr;
     if (OrvexEngine::Physics::Raycast(ray, hit, std::numeric_limits<float>::infinity(),
@@ -281,7 +285,10 @@ void MapInputHandler::PanAt(MapBehaviour* map, OrvexEngine::Vector3 screenPoint)
     using namespace MapInputHandlerDetail;
     using OrvexEngine::Vector3;
     map->set_UpdatesCentreWithLocation(false);
-    const OrvexEngine::Ray ray = map->get_CurrentCamera()->ScreenPointToRay(screenPoint);
+    OrvexEngine::Camera* camera = map->get_CurrentCamera();
+    if (!OrvexEngine::Object::op_Implicit(camera))
+        return;
+    const OrvexEngine::Ray ray = camera->ScreenPointToRay(screenPoint);
     OrvexEngine::RaycastHit hit{};
     if (!OrvexEngine::Physics::Raycast(ray, hit, std::numeric_limits<float>::infinity(),
                                        OrvexEngine::Physics::kDefaultRaycastLayers))

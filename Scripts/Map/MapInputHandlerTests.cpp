@@ -1,6 +1,7 @@
 #include "Scripts/Map/MapInputHandler.h"
 
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
+#include "Scripts/Engine/Core/Cameras.h"
 #include "Scripts/Engine/Physics/Physics.h"
 #include "Scripts/Map/GeoMath.h"
 #include "Scripts/Map/ImmediateGui.h"
@@ -36,6 +37,9 @@ protected:
         MapInputHandler::s_LastHitPosition = Vector3{};
         MapInputHandler::s_LastZoomFactor = 0.0F;
         m_Map = MapBehaviour::get_Instance();
+        // The rays come from the device stand-in; the map casts them through its camera.
+        OrvexEngine::GameObject* eye = OrvexEngine::GameObject::New(Kestro::String::New("Eye"));
+        m_Map->set_CurrentCamera(eye->AddComponent<OrvexEngine::Camera>());
         m_Map->set_CurrentZoom(10.0F);
         m_Map->set_CentreWgs84(OrvexSlippyMap::NewPair(4.0, 45.0));
         m_Map->get_transform()->set_position(Vector3::get_zero());
