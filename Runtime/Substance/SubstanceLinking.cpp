@@ -155,6 +155,125 @@ static bool LearnInputUids(ProceduralMaterialData& snapshot, substance::Context*
     return ok;
 }
 
+namespace SubstanceLinkingDetail
+{
+// Readies one material's snapshot for the link: its outputs' and inputs' identifiers, its package's
+// assembly pushed once (again for a second material of the same prototype), its outputs shuffled,
+// its constant size and seed set. False when it cannot take part (then marked failed).
+bool PushForLinking(substance::LinkerHandle* linker, ProceduralMaterialData* snapshot, substance::Context* engine)
+{
+    using namespace substance;
+    if (!snapshot->package)
+    {
+        // Nothing to link: left as it is, the material would ask to be linked again forever.
+        ErrorStringInstanceID("Failed to initialize substance linker", snapshot->instanceID);
+        snapshot->flags |= kProceduralFailed;
+        return false;
+    }
+    s_LinkedMaterial = snapshot;
+    for (ProceduralOutputDesc& output : snapshot->outputs)
+        output.uid = output.declaredUid;
+    if (!snapshot->inputs.empty() && snapshot->inputs[0].declaredUid == 0 && !LearnInputUids(*snapshot, engine))
+    {
+        ErrorStringInstanceID("Failed to initialize substance linker", snapshot->instanceID);
+        snapshot->flags |= kProceduralFailed;
+        return false;
+    }
+    for (SubstanceInput& input : snapshot->inputs)
+        input.uid = input.declaredUid;
+    for (ProceduralOutputDesc& output : snapshot->outputs)
+        output.alphaSourceUid = output.declaredAlphaSourceUid;
+    SubstancePackageData& package = *snapshot->package;
+    if (!package.pushed || package.claimed.count(snapshot->prototypeName))
+    {
+        if (LinkerHandlePushAssemblyMemory(linker, package.assembly.data(), package.assembly.size()) != 0)
+        {
+            ErrorStringInstanceID("Failed to pack substance (substanceLinkerHandlePushAssemblyMemory)",
+                                  snapshot->instanceID);
+            snapshot->flags |= kProceduralFailed;
+            return false;
+        }
+    }
+    package.pushed = true;
+    package.claimed.insert(snapshot->prototypeName);
+    const UInt32 shuffled = ShuffleOutputs(linker, snapshot->outputs, snapshot->inputs, *snapshot);
+    if (shuffled != 0)
+    {
+        ErrorStringInstanceID(FormatString("Failed to pack substance (ShuffleOutputs, %d)", int(shuffled)),
+                              snapshot->instanceID);
+        snapshot->flags |= kProceduralFailed;
+        return false;
+    }
+    if (snapshot->flags & kProceduralConstSizeAndSeed)
+        for (const SubstanceInput& input : snapshot->inputs)
+            if (input.name == "$outputsize" || input.name == "$randomseed")
+            {
+                const SInt32 values[4] = {TruncateInputValue(input.value[0]), TruncateInputValue(input.value[1]),
+                                          TruncateInputValue(input.value[2]), TruncateInputValue(input.value[3])};
+                if (LinkerHandleSetConstantInput(linker, input.uid, values) != 0)
+                    break;
+            }
+    return true;
+}
+
+// Selects the outputs of every snapshot that takes part; a snapshot whose outputs cannot be selected
+// leaves the run (marked failed), and all of them when nothing can be.
+void SelectLinkedOutputs(substance::LinkerHandle* linker, std::vector<ProceduralMaterialData*>& run)
+{
+    using namespace substance;
+    if (!run.empty())
+    {
+        if (LinkerHandleSelectOutputs(linker, kLinkerSelectUnselectAll, 0) != 0)
+        {
+            ErrorString("Failed to pack substances (substanceLinkerHandleSelectOutputs)");
+            MarkFailed(run);
+            run.clear();
+        }
+        for (size_t i = run.size(); i-- > 0;)
+            for (const ProceduralOutputDesc& output : run[i]->outputs)
+            {
+                const UInt32 r = LinkerHandleSelectOutputs(linker, kLinkerSelectSelect, output.uid);
+                if (r != 0)
+                {
+                    ErrorStringInstanceID(
+                        FormatString("Failed to pack substance (Substance_Linker_Select_Select, %d)", int(r)),
+                        run[i]->instanceID);
+                    run[i]->flags |= kProceduralFailed;
+                    run.erase(run.begin() + i);
+                    break;
+                }
+            }
+    }
+}
+
+// Finds the engine handle's index of each of the snapshot's inputs; false (the snapshot marked
+// failed) when an input the handle must have is not there.
+bool ResolveInputIndices(substance::Handle* handle, ProceduralMaterialData* snapshot)
+{
+    using namespace substance;
+    bool ok = true;
+    for (SubstanceInput& input : snapshot->inputs)
+    {
+        input.internalIndex = -1;
+        InputDesc desc;
+        for (UInt32 index = 0; HandleGetInputDesc(handle, index, &desc) == 0; ++index)
+            if (desc.uid == input.uid)
+            {
+                input.internalIndex = SInt32(index);
+                break;
+            }
+        if (input.internalIndex == -1 && !IsConstSizeOrSeedInput(*snapshot, input))
+        {
+            ErrorStringInstanceID("Failed to pack substances (SubstanceInputDesc)", snapshot->instanceID);
+            snapshot->flags |= kProceduralFailed;
+            ok = false;
+            break;
+        }
+    }
+    return ok;
+}
+} // namespace SubstanceLinkingDetail
+
 void SubstanceSystem::PackSubstances(std::vector<ProceduralMaterialData*>& list)
 {
     using namespace substance;
@@ -192,84 +311,12 @@ void SubstanceSystem::PackSubstances(std::vector<ProceduralMaterialData*>& list)
     {
         if ((snapshot->flags & kProceduralFailed) || snapshot->loadingBehavior == 3)
             continue;
-        if (!snapshot->package)
-        {
-            // Nothing to link: left as it is, the material would ask to be linked again forever.
-            ErrorStringInstanceID("Failed to initialize substance linker", snapshot->instanceID);
-            snapshot->flags |= kProceduralFailed;
-            continue;
-        }
-        s_LinkedMaterial = snapshot;
-        for (ProceduralOutputDesc& output : snapshot->outputs)
-            output.uid = output.declaredUid;
-        if (!snapshot->inputs.empty() && snapshot->inputs[0].declaredUid == 0 &&
-            !LearnInputUids(*snapshot, m_EngineContext))
-        {
-            ErrorStringInstanceID("Failed to initialize substance linker", snapshot->instanceID);
-            snapshot->flags |= kProceduralFailed;
-            continue;
-        }
-        for (SubstanceInput& input : snapshot->inputs)
-            input.uid = input.declaredUid;
-        for (ProceduralOutputDesc& output : snapshot->outputs)
-            output.alphaSourceUid = output.declaredAlphaSourceUid;
-        SubstancePackageData& package = *snapshot->package;
-        if (!package.pushed || package.claimed.count(snapshot->prototypeName))
-        {
-            if (LinkerHandlePushAssemblyMemory(linker, package.assembly.data(), package.assembly.size()) != 0)
-            {
-                ErrorStringInstanceID("Failed to pack substance (substanceLinkerHandlePushAssemblyMemory)",
-                                      snapshot->instanceID);
-                snapshot->flags |= kProceduralFailed;
-                continue;
-            }
-        }
-        package.pushed = true;
-        package.claimed.insert(snapshot->prototypeName);
-        const UInt32 shuffled = ShuffleOutputs(linker, snapshot->outputs, snapshot->inputs, *snapshot);
-        if (shuffled != 0)
-        {
-            ErrorStringInstanceID(FormatString("Failed to pack substance (ShuffleOutputs, %d)", int(shuffled)),
-                                  snapshot->instanceID);
-            snapshot->flags |= kProceduralFailed;
-            continue;
-        }
-        if (snapshot->flags & kProceduralConstSizeAndSeed)
-            for (const SubstanceInput& input : snapshot->inputs)
-                if (input.name == "$outputsize" || input.name == "$randomseed")
-                {
-                    const SInt32 values[4] = {TruncateInputValue(input.value[0]), TruncateInputValue(input.value[1]),
-                                              TruncateInputValue(input.value[2]), TruncateInputValue(input.value[3])};
-                    if (LinkerHandleSetConstantInput(linker, input.uid, values) != 0)
-                        break;
-                }
-        run.push_back(snapshot);
+        if (SubstanceLinkingDetail::PushForLinking(linker, snapshot, m_EngineContext))
+            run.push_back(snapshot);
     }
     s_LinkedMaterial = nullptr;
 
-    if (!run.empty())
-    {
-        if (LinkerHandleSelectOutputs(linker, kLinkerSelectUnselectAll, 0) != 0)
-        {
-            ErrorString("Failed to pack substances (substanceLinkerHandleSelectOutputs)");
-            MarkFailed(run);
-            run.clear();
-        }
-        for (size_t i = run.size(); i-- > 0;)
-            for (const ProceduralOutputDesc& output : run[i]->outputs)
-            {
-                const UInt32 r = LinkerHandleSelectOutputs(linker, kLinkerSelectSelect, output.uid);
-                if (r != 0)
-                {
-                    ErrorStringInstanceID(
-                        FormatString("Failed to pack substance (Substance_Linker_Select_Select, %d)", int(r)),
-                        run[i]->instanceID);
-                    run[i]->flags |= kProceduralFailed;
-                    run.erase(run.begin() + i);
-                    break;
-                }
-            }
-    }
+    SubstanceLinkingDetail::SelectLinkedOutputs(linker, run);
     if (run.empty())
     {
         finish();
@@ -346,25 +393,7 @@ void SubstanceSystem::PackSubstances(std::vector<ProceduralMaterialData*>& list)
     }
     for (ProceduralMaterialData* snapshot : run)
     {
-        bool ok = true;
-        for (SubstanceInput& input : snapshot->inputs)
-        {
-            input.internalIndex = -1;
-            InputDesc desc;
-            for (UInt32 index = 0; HandleGetInputDesc(record->engineHandle, index, &desc) == 0; ++index)
-                if (desc.uid == input.uid)
-                {
-                    input.internalIndex = SInt32(index);
-                    break;
-                }
-            if (input.internalIndex == -1 && !IsConstSizeOrSeedInput(*snapshot, input))
-            {
-                ErrorStringInstanceID("Failed to pack substances (SubstanceInputDesc)", snapshot->instanceID);
-                snapshot->flags |= kProceduralFailed;
-                ok = false;
-                break;
-            }
-        }
+        const bool ok = SubstanceLinkingDetail::ResolveInputIndices(record->engineHandle, snapshot);
         if (!ok)
             continue;
         if (snapshot->flags & kProceduralSharePackageData)
