@@ -268,32 +268,49 @@ void RememberDrawnFrame()
         s_MouseAtLastDraw = input->GetMousePosition();
 }
 
-void RunFrame(bool noGraphics, bool performRendering, PlayerLoopFrameHook* frameHook)
+// What one frame of the player loop works with, from its start to its end.
+struct FrameState
+{
+    bool noGraphics;
+    bool performRendering;
+    PlayerLoopFrameHook* frameHook;
+    GfxDevice* device = nullptr;
+    // The device can draw this frame.
+    bool deviceMode = false;
+    bool playing = false;
+    InputManager* input = nullptr;
+    // A text field took the keyboard before the GUI pass of this frame.
+    bool textFieldInputBefore = false;
+};
+
+// The frame's start: the early stages, streamed bundles and preloading, the text and canvas
+// updates; a device that cannot draw presents what the last frame drew.
+void BeginFrame(FrameState& frame)
 {
     s_ReplayGUI = false;
     Call(s_Callbacks.loopEntered);
-    GfxDevice* device = GetGfxDevice();
-    const bool deviceMode = device != nullptr && device->IsDeviceUsable();
+    frame.device = GetGfxDevice();
+    frame.deviceMode = frame.device != nullptr && frame.device->IsDeviceUsable();
     Call(s_Callbacks.earlyFrame);
     Call(s_Callbacks.earlyFrameSecond);
     // Renderers no camera saw last frame hear of it before this frame renders.
-    if (performRendering)
+    if (frame.performRendering)
     {
         if (RendererScene* scene = GetRendererScenePtr())
             scene->NotifyInvisible();
     }
 
     GetBackgroundJobQueue().RunMainThreadCompletions();
-    if (!noGraphics)
+    if (!frame.noGraphics)
         UpdateCursorInsideWindow();
-    const bool playing = IsPlaying();
+    frame.playing = IsPlaying();
 
-    if (!deviceMode)
+    if (!frame.deviceMode)
     {
-        if (!noGraphics && s_FrameRendered)
+        if (!frame.noGraphics && s_FrameRendered)
             PresentFrame();
-        if (device != nullptr)
-            device->ResetFrameStats();
+        if (frame.device != nullptr)
+            frame.device->ResetFrameStats();
     }
 
     PumpStreamedBundles();
@@ -303,10 +320,15 @@ void RunFrame(bool noGraphics, bool performRendering, PlayerLoopFrameHook* frame
 
     Call(s_Callbacks.textRenderingUpdate);
     CallInPhase(s_Callbacks.canvasUpdateAll, kFramePhaseCanvas);
+}
 
-    InputManager* input = GetInputManagerIfExists();
-    if (playing && input != nullptr)
-        input->ProcessInput();
+// Input, the delayed calls of once a frame, queued notifications and main-thread calls, the
+// fixed steps with the physics after them.
+void RunInputAndFixedSteps(FrameState& frame)
+{
+    frame.input = GetInputManagerIfExists();
+    if (frame.playing && frame.input != nullptr)
+        frame.input->ProcessInput();
     UpdateDelayedCalls(kDelayedCallOncePerFrame);
     if (TimeManager* time = GetTimeManagerIfExists(); time != nullptr && std::fabs(time->GetTimeScale()) <= 0.000001F)
         Call(s_Callbacks.physicsWhileTimePaused);
@@ -316,14 +338,18 @@ void RunFrame(bool noGraphics, bool performRendering, PlayerLoopFrameHook* frame
         RunMainThreadCalls(*calls);
 
     Call(s_Callbacks.directorPrepareFrame);
-    RunFixedSteps(playing);
-    if (playing)
+    RunFixedSteps(frame.playing);
+    if (frame.playing)
     {
         Call(s_Callbacks.physicsAfterFixedSteps);
         Call(s_Callbacks.physics2DAfterFixedSteps);
     }
+}
 
-    const bool textFieldInputBefore = input != nullptr && input->GetTextFieldInput();
+// The immediate-mode GUI's events, the script updates, animation and networking, the late updates.
+void RunUpdates(FrameState& frame)
+{
+    frame.textFieldInputBefore = frame.input != nullptr && frame.input->GetTextFieldInput();
     CallInPhase(s_Callbacks.imguiProcessEvents, kFramePhaseGUI);
     SendMouseEventsToScripts();
     Call(s_Callbacks.beforeUpdate);
@@ -336,7 +362,7 @@ void RunFrame(bool noGraphics, bool performRendering, PlayerLoopFrameHook* frame
     UpdateDelayedCalls(kDelayedCallFrame);
     Call(s_Callbacks.afterUpdate);
 
-    if (playing)
+    if (frame.playing)
     {
         {
             ScopedTiming timing(s_Timings.animationTime);
@@ -360,7 +386,11 @@ void RunFrame(bool noGraphics, bool performRendering, PlayerLoopFrameHook* frame
         CallDirectorStage(5);
     }
     UpdateDelayedCalls(kDelayedCallFrame);
+}
 
+// The canvases, audio, the stages before rendering, skinning, the update manager and the job sync.
+void PrepareRendering(FrameState& frame)
+{
     {
         ScopedFramePhase phase(kFramePhaseCanvas);
         Call(s_Callbacks.canvasUpdateAll);
@@ -372,24 +402,24 @@ void RunFrame(bool noGraphics, bool performRendering, PlayerLoopFrameHook* frame
         audio->Update();
     Call(s_Callbacks.afterAudioUpdate);
 
-    if (IsDeviceValid(performRendering))
+    if (IsDeviceValid(frame.performRendering))
         Call(s_Callbacks.physicsBeforeRendering);
     Call(s_Callbacks.beforeRendererUpdate);
     // The procedural materials and the renderer scene's update join here.
     Call(s_Callbacks.giUpdate);
-    if (frameHook != nullptr)
-        frameHook->OnFrameStage();
+    if (frame.frameHook != nullptr)
+        frame.frameHook->OnFrameStage();
     {
         ScopedTiming timing(s_Timings.skinningTime);
-        if (IsDeviceValid(performRendering))
+        if (IsDeviceValid(frame.performRendering))
             UpdateSkinnedMeshes(false, nullptr);
     }
 
     CallHook(s_PlatformHooks.deliverNativeMessages);
     GetUpdateManager().Update();
-    if (frameHook != nullptr)
-        frameHook->OnFrameStage();
-    if (IsDeviceValid(performRendering))
+    if (frame.frameHook != nullptr)
+        frame.frameHook->OnFrameStage();
+    if (IsDeviceValid(frame.performRendering))
     {
         if (IAudio* audio = GetIAudio())
             audio->PauseVideoTextures();
@@ -400,25 +430,29 @@ void RunFrame(bool noGraphics, bool performRendering, PlayerLoopFrameHook* frame
     if (JobQueue* jobs = GetJobQueue())
         jobs->ExecuteMainThreadJob();
     CallInPhase(s_Callbacks.canvasAfterJobSync, kFramePhaseCanvas);
+}
 
+// The frame drawn and presented, or left out when its picture would equal the last one.
+void RenderOrLeaveOut(FrameState& frame)
+{
     // A frame whose picture would equal the last drawn one takes the path of a frame without
     // rendering: no drawing, no present.
     bool leaveOut = false;
-    if (s_SkipUnchanged && performRendering && !noGraphics)
+    if (s_SkipUnchanged && frame.performRendering && !frame.noGraphics)
     {
         ScopedTiming timing(s_Timings.renderTime);
         s_ReplayGUI = false;
-        leaveOut = !SceneMayHaveChanged(deviceMode) && RecordGUIAndCompare();
+        leaveOut = !SceneMayHaveChanged(frame.deviceMode) && RecordGUIAndCompare();
         if (leaveOut)
             ++s_SkippedFrames;
         else
             RememberDrawnFrame();
     }
 
-    if (performRendering && !leaveOut)
+    if (frame.performRendering && !leaveOut)
     {
         ScopedTiming timing(s_Timings.renderTime);
-        if (!noGraphics)
+        if (!frame.noGraphics)
         {
             ScopedFramePhase phase(kFramePhaseRender);
             PlayerRender(false);
@@ -426,10 +460,10 @@ void RunFrame(bool noGraphics, bool performRendering, PlayerLoopFrameHook* frame
         else if (RenderManager* cameras = GetRenderManagerPtr())
             cameras->UpdateWithoutRendering();
         RunEndOfFrameCalls();
-        if (!noGraphics && device != nullptr)
+        if (!frame.noGraphics && frame.device != nullptr)
         {
-            device->EndFrame();
-            PresentFrameIfNeeded(deviceMode);
+            frame.device->EndFrame();
+            PresentFrameIfNeeded(frame.deviceMode);
         }
     }
     else
@@ -443,29 +477,45 @@ void RunFrame(bool noGraphics, bool performRendering, PlayerLoopFrameHook* frame
             s_Timings = {};
     }
     s_ReplayGUI = false;
+}
 
+// The frame's end: a pending resolution, the input's frame, shaders, memory and the dynamic vertex
+// buffer's frame.
+void EndFrame(FrameState& frame)
+{
     if (ScreenManager* screen = GetScreenManagerPtr(); screen != nullptr && screen->ApplyPendingResolution())
     {
         ClearFramePresentationFlags();
         s_FramesDrawnSinceReset = 0;
     }
 
-    if (input != nullptr)
-        input->EndFrame();
+    if (frame.input != nullptr)
+        frame.input->EndFrame();
     GetGUIEventManager().Clear();
-    if (input != nullptr && !textFieldInputBefore && input->GetTextFieldInput())
-        input->ResetInputAxes();
-    // Shaders whose programs failed on the device this frame are checked again or retired.
+    if (frame.input != nullptr && !frame.textFieldInputBefore && frame.input->GetTextFieldInput())
+        frame.input->ResetInputAxes();
+    // Shaders whose programs failed on the frame.device this frame are checked again or retired.
     Shader::ProcessPendingShaders();
 
     GetMemoryManager().FrameMaintenance(false);
     const UInt32 vboFrame = DynamicVBO::AdvanceFrame();
-    if (device != nullptr)
+    if (frame.device != nullptr)
     {
-        device->DynamicVBOFrameUpdate(static_cast<int>(vboFrame));
-        if (deviceMode)
-            device->ResetFrameStats();
+        frame.device->DynamicVBOFrameUpdate(static_cast<int>(vboFrame));
+        if (frame.deviceMode)
+            frame.device->ResetFrameStats();
     }
+}
+
+void RunFrame(bool noGraphics, bool performRendering, PlayerLoopFrameHook* frameHook)
+{
+    FrameState frame{noGraphics, performRendering, frameHook};
+    BeginFrame(frame);
+    RunInputAndFixedSteps(frame);
+    RunUpdates(frame);
+    PrepareRendering(frame);
+    RenderOrLeaveOut(frame);
+    EndFrame(frame);
 }
 } // namespace PlayerLoopDetail
 
