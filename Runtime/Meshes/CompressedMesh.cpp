@@ -188,42 +188,29 @@ void CompressedMesh::Compress(Mesh& mesh, const MeshCompressionSettings& setting
     m_BoneIndices.PackInts(bones.data(), bones.size());
 }
 
-void CompressedMesh::Decompress(Mesh& mesh) const
+namespace CompressedMeshDetail
 {
-    using namespace CompressedMeshDetail;
-    if (!IsValid())
-    {
-        ErrorString("Corrupt compressed mesh");
-        return;
-    }
-    mesh.UnshareMeshData();
-    SharedMeshData& data = *mesh.m_SharedData;
-    dynamic_array<UInt16> indices(m_Triangles.GetItemCount(), kMemTempAlloc);
-    m_Triangles.UnpackInts(indices.data());
-    data.indexBuffer.resize(indices.size() * 2);
-    if (!indices.empty())
-        std::memcpy(data.indexBuffer.data(), indices.data(), indices.size() * 2);
-
-    const UInt32 n = m_Vertices.GetItemCount() / 3;
+// The channels the compressed arrays hold, with their formats: texture coordinates of the
+// dimensions m_UVInfo gives (two of two without it), colours as floats when they leave 0 to 1.
+UInt32 ChannelsOf(const CompressedMesh& compressed, UInt32 n, ChannelFormat* formats, int* uvDimensions,
+                  bool& floatColors)
+{
     UInt32 channels = n > 0 ? ChannelMaskBit(kShaderChannelVertex) : 0;
-    ChannelFormat formats[kShaderChannelCount];
-    std::copy(kDefaultChannelFormats, kDefaultChannelFormats + kShaderChannelCount, formats);
-    if (!m_Normals.IsEmpty())
+    if (!compressed.m_Normals.IsEmpty())
         channels |= ChannelMaskBit(kShaderChannelNormal);
-    int uvDimensions[4] = {0, 0, 0, 0};
-    if (m_UVInfo != 0)
+    if (compressed.m_UVInfo != 0)
     {
         for (int uv = 0; uv < 4; ++uv)
         {
-            const UInt32 nibble = (m_UVInfo >> (4 * uv)) & 0xF;
+            const UInt32 nibble = (compressed.m_UVInfo >> (4 * uv)) & 0xF;
             if ((nibble & 4) != 0)
                 uvDimensions[uv] = int(nibble & 3) + 1;
         }
     }
-    else if (!m_UV.IsEmpty())
+    else if (!compressed.m_UV.IsEmpty())
     {
         uvDimensions[0] = 2;
-        if (m_UV.GetItemCount() == 4 * n)
+        if (compressed.m_UV.GetItemCount() == 4 * n)
             uvDimensions[1] = 2;
     }
     for (int uv = 0; uv < 4; ++uv)
@@ -233,25 +220,28 @@ void CompressedMesh::Decompress(Mesh& mesh) const
         channels |= ChannelMaskBit(kShaderChannelTexCoord0 + uv);
         formats[kShaderChannelTexCoord0 + uv] = ChannelFormat{kChannelFormatFloat, UInt8(uvDimensions[uv])};
     }
-    if (!m_Tangents.IsEmpty())
+    if (!compressed.m_Tangents.IsEmpty())
         channels |= ChannelMaskBit(kShaderChannelTangent);
-    const bool floatColors =
-        m_FloatColors.GetStart() < 0.0F || m_FloatColors.GetStart() + m_FloatColors.GetRange() > 1.0F;
-    if (!m_FloatColors.IsEmpty())
+    floatColors = compressed.m_FloatColors.GetStart() < 0.0F ||
+                  compressed.m_FloatColors.GetStart() + compressed.m_FloatColors.GetRange() > 1.0F;
+    if (!compressed.m_FloatColors.IsEmpty())
     {
         channels |= ChannelMaskBit(kShaderChannelColor);
         if (floatColors)
             formats[kShaderChannelColor] = ChannelFormat{kChannelFormatFloat, 4};
     }
-    mesh.ResizeVertices(n, channels, channels, formats);
-    const VertexData& vertices = mesh.GetVertexData();
-    if (vertices.GetVertexCount() != n || vertices.GetChannelMask() != channels)
-        return;
+    return channels;
+}
 
+// Each channel's values from its array into the mesh's vertices.
+void UnpackVertexChannels(const CompressedMesh& compressed, const VertexData& vertices, UInt32 n,
+                          const int* uvDimensions, bool floatColors)
+{
     if (n > 0)
     {
         const VertexData::Cursor positions = vertices.ChannelCursor(kShaderChannelVertex, 0);
-        m_Vertices.UnpackFloats(reinterpret_cast<float*>(positions.pointer), 3, int(positions.stride), 0, int(n));
+        compressed.m_Vertices.UnpackFloats(reinterpret_cast<float*>(positions.pointer), 3, int(positions.stride), 0,
+                                           int(n));
     }
     UInt32 firstItem = 0;
     for (int uv = 0; uv < 4; ++uv)
@@ -260,16 +250,16 @@ void CompressedMesh::Decompress(Mesh& mesh) const
             continue;
         const VertexData::Cursor cursor = vertices.ChannelCursor(kShaderChannelTexCoord0 + uv, 0);
         if (cursor.pointer != nullptr)
-            m_UV.UnpackFloats(reinterpret_cast<float*>(cursor.pointer), uvDimensions[uv], int(cursor.stride),
-                              int(firstItem), int(n));
+            compressed.m_UV.UnpackFloats(reinterpret_cast<float*>(cursor.pointer), uvDimensions[uv], int(cursor.stride),
+                                         int(firstItem), int(n));
         firstItem += n * UInt32(uvDimensions[uv]);
     }
-    if (!m_Normals.IsEmpty())
+    if (!compressed.m_Normals.IsEmpty())
     {
         dynamic_array<float> xy(size_t(n) * 2, kMemTempAlloc);
         dynamic_array<UInt32> signs(n, kMemTempAlloc);
-        m_Normals.UnpackFloats(xy.data(), 2, 8);
-        m_NormalSigns.UnpackInts(signs.data());
+        compressed.m_Normals.UnpackFloats(xy.data(), 2, 8);
+        compressed.m_NormalSigns.UnpackInts(signs.data());
         const VertexData::Cursor cursor = vertices.ChannelCursor(kShaderChannelNormal, 0);
         for (UInt32 v = 0; v < n && cursor.pointer != nullptr; ++v)
         {
@@ -277,12 +267,12 @@ void CompressedMesh::Decompress(Mesh& mesh) const
             StoreFloats(cursor.pointer + size_t(v) * cursor.stride, normal.GetPtr(), 3);
         }
     }
-    if (!m_Tangents.IsEmpty())
+    if (!compressed.m_Tangents.IsEmpty())
     {
         dynamic_array<float> xy(size_t(n) * 2, kMemTempAlloc);
         dynamic_array<UInt32> signs(size_t(n) * 2, kMemTempAlloc);
-        m_Tangents.UnpackFloats(xy.data(), 2, 8);
-        m_TangentSigns.UnpackInts(signs.data());
+        compressed.m_Tangents.UnpackFloats(xy.data(), 2, 8);
+        compressed.m_TangentSigns.UnpackInts(signs.data());
         const VertexData::Cursor cursor = vertices.ChannelCursor(kShaderChannelTangent, 0);
         for (UInt32 v = 0; v < n && cursor.pointer != nullptr; ++v)
         {
@@ -291,10 +281,10 @@ void CompressedMesh::Decompress(Mesh& mesh) const
             StoreFloats(cursor.pointer + size_t(v) * cursor.stride, tangent, 4);
         }
     }
-    if (!m_FloatColors.IsEmpty())
+    if (!compressed.m_FloatColors.IsEmpty())
     {
         dynamic_array<float> colors(size_t(n) * 4, kMemTempAlloc);
-        m_FloatColors.UnpackFloats(colors.data(), 4, 16);
+        compressed.m_FloatColors.UnpackFloats(colors.data(), 4, 16);
         const VertexData::Cursor cursor = vertices.ChannelCursor(kShaderChannelColor, 0);
         for (UInt32 v = 0; v < n && cursor.pointer != nullptr; ++v)
         {
@@ -308,14 +298,15 @@ void CompressedMesh::Decompress(Mesh& mesh) const
             }
         }
     }
+}
 
-    if (m_Weights.IsEmpty())
-        return;
-    dynamic_array<UInt32> weights(m_Weights.GetItemCount(), kMemTempAlloc);
-    dynamic_array<UInt32> bones(m_BoneIndices.GetItemCount(), kMemTempAlloc);
-    m_Weights.UnpackInts(weights.data());
-    m_BoneIndices.UnpackInts(bones.data());
-    dynamic_array<BoneWeights4>& skin = mesh.m_SharedData->skin;
+// The bone weights of each vertex: up to three stored, the fourth what they leave of the whole.
+void UnpackSkin(const CompressedMesh& compressed, dynamic_array<BoneWeights4>& skin, UInt32 n)
+{
+    dynamic_array<UInt32> weights(compressed.m_Weights.GetItemCount(), kMemTempAlloc);
+    dynamic_array<UInt32> bones(compressed.m_BoneIndices.GetItemCount(), kMemTempAlloc);
+    compressed.m_Weights.UnpackInts(weights.data());
+    compressed.m_BoneIndices.UnpackInts(bones.data());
     skin.clear();
     skin.resize(n);
     // Weights beyond the vertices, or without their bone, are dropped.
@@ -351,4 +342,36 @@ void CompressedMesh::Decompress(Mesh& mesh) const
         slot = 0;
         total = 0;
     }
+}
+} // namespace CompressedMeshDetail
+
+void CompressedMesh::Decompress(Mesh& mesh) const
+{
+    using namespace CompressedMeshDetail;
+    if (!IsValid())
+    {
+        ErrorString("Corrupt compressed mesh");
+        return;
+    }
+    mesh.UnshareMeshData();
+    SharedMeshData& data = *mesh.m_SharedData;
+    dynamic_array<UInt16> indices(m_Triangles.GetItemCount(), kMemTempAlloc);
+    m_Triangles.UnpackInts(indices.data());
+    data.indexBuffer.resize(indices.size() * 2);
+    if (!indices.empty())
+        std::memcpy(data.indexBuffer.data(), indices.data(), indices.size() * 2);
+
+    const UInt32 n = m_Vertices.GetItemCount() / 3;
+    ChannelFormat formats[kShaderChannelCount];
+    std::copy(kDefaultChannelFormats, kDefaultChannelFormats + kShaderChannelCount, formats);
+    int uvDimensions[4] = {0, 0, 0, 0};
+    bool floatColors = false;
+    const UInt32 channels = ChannelsOf(*this, n, formats, uvDimensions, floatColors);
+    mesh.ResizeVertices(n, channels, channels, formats);
+    const VertexData& vertices = mesh.GetVertexData();
+    if (vertices.GetVertexCount() != n || vertices.GetChannelMask() != channels)
+        return;
+    UnpackVertexChannels(*this, vertices, n, uvDimensions, floatColors);
+    if (!m_Weights.IsEmpty())
+        UnpackSkin(*this, mesh.m_SharedData->skin, n);
 }
