@@ -372,17 +372,10 @@ void RenderTexture::PushSamplerSettings()
                                         ShadowSamplingMode());
 }
 
-bool RenderTexture::Create()
+bool RenderTexture::CheckCreatable(GfxDevice& device)
 {
     using namespace RenderTextureDetail;
-    GfxDevice* device = GetGfxDevice();
-    if (!HasRenderTextures(device))
-        return false;
-    if (IsCreated())
-        return true;
-    Release();
     const GraphicsCaps& caps = GetGraphicsCaps();
-
     if (m_Width <= 0 || m_Height <= 0)
     {
         ErrorStringObject("RenderTexture.Create failed: width & height must be larger than 0", this);
@@ -394,7 +387,7 @@ bool RenderTexture::Create()
                           this);
         return false;
     }
-    if (!device->IsRenderTextureSizeSupported(m_Width, m_Height))
+    if (!device.IsRenderTextureSizeSupported(m_Width, m_Height))
     {
         if (!IsPowerOfTwoSize(m_Width, m_Height))
         {
@@ -407,7 +400,7 @@ bool RenderTexture::Create()
             return false;
         }
         // Halving stops at 4 on each side; a device that still refuses keeps the smallest size.
-        while (!device->IsRenderTextureSizeSupported(m_Width, m_Height) && (m_Width > 4 || m_Height > 4))
+        while (!device.IsRenderTextureSizeSupported(m_Width, m_Height) && (m_Width > 4 || m_Height > 4))
         {
             m_Width = std::max(m_Width / 2, 4);
             m_Height = std::max(m_Height / 2, 4);
@@ -433,14 +426,52 @@ bool RenderTexture::Create()
         ErrorStringObject("RenderTexture.Create failed: volume texture not supported.", this);
         return false;
     }
-    const bool nativeDepth = IsNativeDepthTexture();
-    if (nativeDepth && m_DepthFormat == kDepthFormatNone)
+    if (IsNativeDepthTexture() && m_DepthFormat == kDepthFormatNone)
     {
         WarningStringObject("RenderTexture.Create: Depth|ShadowMap RenderTexture requested without a depth buffer. "
                             "Changing to a 16 bit depth buffer.",
                             this);
         m_DepthFormat = kDepthFormat16;
     }
+    return true;
+}
+
+void RenderTexture::FinishCreate(GfxDevice& device, bool mipsUsable)
+{
+    using namespace RenderTextureDetail;
+    m_MemorySize = int(GetMemoryFootprint());
+    device.AddRenderTextureBytes(m_MemorySize);
+    RegisterTextureIdMapping(m_TexID, this);
+    if (m_DepthSampled)
+        RegisterTextureIdMapping(m_SecondaryTexID, this);
+    if (m_MemorylessHint)
+    {
+        device.RenderSurfaceUsageHint(m_ColorHandle.object, 2, -4);
+        device.RenderSurfaceUsageHint(m_DepthHandle.object, 2, -4);
+    }
+    device.SetRenderSurfaceName(m_ColorHandle.object, GetName());
+    device.SetRenderSurfaceName(m_DepthHandle.object, GetName());
+    MapSurface(m_ColorHandle, this);
+    MapSurface(m_DepthHandle, this);
+    SetColorSpaceNoApply(m_SRGB ? 1 : 0);
+    UpdateTexelSizeAndMips(mipsUsable);
+    PushSamplerSettings();
+}
+
+bool RenderTexture::Create()
+{
+    using namespace RenderTextureDetail;
+    GfxDevice* device = GetGfxDevice();
+    if (!HasRenderTextures(device))
+        return false;
+    if (IsCreated())
+        return true;
+    Release();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+
+    if (!CheckCreatable(*device))
+        return false;
+    const bool nativeDepth = IsNativeDepthTexture();
 
     int deviceFormat = m_ColorFormat;
     if (deviceFormat == kRTFormatDefaultHDR)
@@ -513,23 +544,7 @@ bool RenderTexture::Create()
         return false;
     }
 
-    m_MemorySize = int(GetMemoryFootprint());
-    device->AddRenderTextureBytes(m_MemorySize);
-    RegisterTextureIdMapping(m_TexID, this);
-    if (m_DepthSampled)
-        RegisterTextureIdMapping(m_SecondaryTexID, this);
-    if (m_MemorylessHint)
-    {
-        device->RenderSurfaceUsageHint(m_ColorHandle.object, 2, -4);
-        device->RenderSurfaceUsageHint(m_DepthHandle.object, 2, -4);
-    }
-    device->SetRenderSurfaceName(m_ColorHandle.object, GetName());
-    device->SetRenderSurfaceName(m_DepthHandle.object, GetName());
-    MapSurface(m_ColorHandle, this);
-    MapSurface(m_DepthHandle, this);
-    SetColorSpaceNoApply(m_SRGB ? 1 : 0);
-    UpdateTexelSizeAndMips(mipsUsable);
-    PushSamplerSettings();
+    FinishCreate(*device, mipsUsable);
     return true;
 }
 

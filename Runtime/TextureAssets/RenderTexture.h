@@ -167,6 +167,10 @@ public:
     void Transfer(TransferFunction& transfer);
 
 private:
+    // The steps of Create: the size (halved to what the device takes), format and dimension checked,
+    // each refusal logged; and, once the surfaces exist, their registration, names and sampler.
+    bool CheckCreatable(GfxDevice& device);
+    void FinishCreate(GfxDevice& device, bool mipsUsable);
     bool IsDepthLikeFormat() const { return m_ColorFormat == kRTFormatDepth || m_ColorFormat == kRTFormatShadowMap; }
     // Refuses (logging) a change while created.
     bool RefuseWhenCreated(const char* property) const;
