@@ -166,6 +166,145 @@ void GUIManager::SaveStateToRecord(GUIState& state, GUIDisplayRecord& record)
         record.windows->ReleaseScriptHandles();
 }
 
+// The behaviours that draw on the display, in the list's order: those without layout are called at
+// once (unless the event is used); those with layout come back for the layout and the event.
+void GUIManager::CollectReceivers(InputEvent& current, int display, dynamic_array<IMGUIBehaviour*>& receivers)
+{
+    using namespace GUIManagerDetail;
+    // The walk runs over the list as it was: behaviours joining during the calls wait for the next
+    // event, and every node goes back to the object list before its behaviour is called.
+    receivers.reserve(m_Objects.CountSlow());
+    {
+        List<IMGUIBehaviour> walk;
+        while (!m_Objects.IsEmpty())
+            walk.PushBack(*m_Objects.begin().GetNode());
+        while (!walk.IsEmpty())
+        {
+            IMGUIObjectNode& node = *walk.begin().GetNode();
+            m_Objects.PushBack(node);
+            IMGUIBehaviour* behaviour = node.GetData();
+            if ((behaviour->GetGUIDisplayMask() & (1U << display)) == 0)
+                continue;
+            if (!behaviour->UsesGUILayout())
+            {
+                if (current.type != InputEvent::kUsed)
+                    behaviour->CallGUI(0, 0, display);
+            }
+            else
+            {
+                receivers.push_back(behaviour);
+            }
+        }
+    }
+}
+
+// The layout pass of the behaviours with layout, and their order by depth for the event.
+void GUIManager::LayOutReceivers(GUIState& state, InputEvent& current, const dynamic_array<IMGUIBehaviour*>& receivers,
+                                 int display)
+{
+    using namespace GUIManagerDetail;
+    m_Order.clear();
+    if (!receivers.empty())
+    {
+        const int savedType = current.type;
+        current.type = InputEvent::kLayout;
+        SendEventToGUIWindows(state, true, false);
+        for (IMGUIBehaviour* behaviour : receivers)
+        {
+            if (!IsStillListed(m_Objects, behaviour))
+                continue;
+            behaviour->CallGUI(1, 0, display);
+            m_Order.push_back(Receiver{behaviour, state.depth});
+        }
+        RunWindowsFinish(state);
+        std::stable_sort(m_Order.begin(), m_Order.end(),
+                         [](const Receiver& a, const Receiver& b) { return a.depth < b.depth; });
+        current.type = savedType;
+    }
+}
+
+// An input event, front to back: the windows among the behaviours at their depth, until one uses
+// the event; a mouse press nobody used takes the keyboard focus away.
+void GUIManager::DeliverFrontToBack(GUIState& state, InputEvent& current, int display, bool hasModal, int typeBefore)
+{
+    using namespace GUIManagerDetail;
+    state.mouseUsed = m_MouseUsed ? 1 : 0;
+    if (!m_Order.empty() && current.type != InputEvent::kUsed)
+    {
+        bool windowsDone = false;
+        const int count = int(m_Order.size());
+        for (int i = 0; i < count; ++i)
+        {
+            const Receiver& receiver = m_Order[i];
+            const bool windowsNow = !windowsDone && (hasModal || i == count - 1 || receiver.depth >= 1);
+            if (windowsNow)
+            {
+                SendEventToGUIWindows(state, true, false);
+                windowsDone = true;
+            }
+            bool used = false;
+            if (IsStillListed(m_Objects, receiver.behaviour))
+                used = receiver.behaviour->CallGUI(1, 0, display);
+            if (windowsNow)
+                RunWindowsFinish(state);
+            if (used)
+                break;
+        }
+    }
+    const bool used = current.type == InputEvent::kUsed;
+    if (typeBefore == InputEvent::kMouseDown && !used)
+        state.keyboardControl = 0;
+    if (typeBefore == InputEvent::kMouseDown || typeBefore == InputEvent::kMouseUp)
+        state.mouseUsed = state.mouseUsed != 0 || used ? 1 : 0;
+}
+
+// A repaint, back to front: every behaviour draws, the windows at their depth, a modal window last.
+void GUIManager::DeliverBackToFront(GUIState& state, InputEvent& current, int display, bool hasModal)
+{
+    using namespace GUIManagerDetail;
+    state.mouseUsed = 0;
+    m_MouseUsed = false;
+    SendEventToGUIWindows(state, true, false);
+    bool windowsDone = false;
+    for (int i = int(m_Order.size()) - 1; i >= 0; --i)
+    {
+        if (IsStillListed(m_Objects, m_Order[i].behaviour))
+            m_Order[i].behaviour->CallGUI(1, 0, display);
+        if (!windowsDone && (i == 0 || m_Order[i - 1].depth < 1))
+        {
+            RunWindowsFinish(state);
+            windowsDone = true;
+        }
+    }
+    if (hasModal)
+    {
+        state.clipStack.Begin(current);
+        RepaintModalGUIWindow(state);
+        state.clipStack.End(current);
+    }
+}
+
+// Tab and shift-tab move the keyboard focus through the focused window's controls, or every
+// behaviour's.
+void GUIManager::MoveKeyboardFocusByTab(GUIState& state, int tabDirection)
+{
+    using namespace GUIManagerDetail;
+    dynamic_array<ControlIDList*> row(kMemTempAlloc);
+    if (GUIWindowRecord* focused = FocusedGUIWindow(state))
+    {
+        row.push_back(&focused->controlList);
+    }
+    else
+    {
+        for (const Receiver& receiver : m_Order)
+        {
+            if (IsStillListed(m_Objects, receiver.behaviour))
+                row.push_back(&receiver.behaviour->GetGUIControlList());
+        }
+    }
+    state.keyboardControl = ChooseNextKeyboardControl(row.data(), int(row.size()), tabDirection == 1);
+}
+
 void GUIManager::DeliverEvent(InputEvent& event, bool frontToBack)
 {
     using namespace GUIManagerDetail;
@@ -197,125 +336,19 @@ void GUIManager::DeliverEvent(InputEvent& event, bool frontToBack)
     if (current.type == InputEvent::kKeyDown && (current.character | 16) == 25)
         tabDirection = (current.modifiers & InputEvent::kShift) != 0 ? -1 : 1;
 
-    // The walk runs over the list as it was: behaviours joining during the calls wait for the next
-    // event, and every node goes back to the object list before its behaviour is called.
     dynamic_array<IMGUIBehaviour*> receivers(kMemTempAlloc);
-    receivers.reserve(m_Objects.CountSlow());
-    {
-        List<IMGUIBehaviour> walk;
-        while (!m_Objects.IsEmpty())
-            walk.PushBack(*m_Objects.begin().GetNode());
-        while (!walk.IsEmpty())
-        {
-            IMGUIObjectNode& node = *walk.begin().GetNode();
-            m_Objects.PushBack(node);
-            IMGUIBehaviour* behaviour = node.GetData();
-            if ((behaviour->GetGUIDisplayMask() & (1U << display)) == 0)
-                continue;
-            if (!behaviour->UsesGUILayout())
-            {
-                if (current.type != InputEvent::kUsed)
-                    behaviour->CallGUI(0, 0, display);
-            }
-            else
-            {
-                receivers.push_back(behaviour);
-            }
-        }
-    }
+    CollectReceivers(current, display, receivers);
 
     const bool hasModal = state.windows != nullptr && state.windows->GetModalWindow() != nullptr;
-    m_Order.clear();
-    if (!receivers.empty())
-    {
-        const int savedType = current.type;
-        current.type = InputEvent::kLayout;
-        SendEventToGUIWindows(state, true, false);
-        for (IMGUIBehaviour* behaviour : receivers)
-        {
-            if (!IsStillListed(m_Objects, behaviour))
-                continue;
-            behaviour->CallGUI(1, 0, display);
-            m_Order.push_back(Receiver{behaviour, state.depth});
-        }
-        RunWindowsFinish(state);
-        std::stable_sort(m_Order.begin(), m_Order.end(),
-                         [](const Receiver& a, const Receiver& b) { return a.depth < b.depth; });
-        current.type = savedType;
-    }
+    LayOutReceivers(state, current, receivers, display);
 
     if (frontToBack)
-    {
-        state.mouseUsed = m_MouseUsed ? 1 : 0;
-        if (!m_Order.empty() && current.type != InputEvent::kUsed)
-        {
-            bool windowsDone = false;
-            const int count = int(m_Order.size());
-            for (int i = 0; i < count; ++i)
-            {
-                const Receiver& receiver = m_Order[i];
-                const bool windowsNow = !windowsDone && (hasModal || i == count - 1 || receiver.depth >= 1);
-                if (windowsNow)
-                {
-                    SendEventToGUIWindows(state, true, false);
-                    windowsDone = true;
-                }
-                bool used = false;
-                if (IsStillListed(m_Objects, receiver.behaviour))
-                    used = receiver.behaviour->CallGUI(1, 0, display);
-                if (windowsNow)
-                    RunWindowsFinish(state);
-                if (used)
-                    break;
-            }
-        }
-        const bool used = current.type == InputEvent::kUsed;
-        if (typeBefore == InputEvent::kMouseDown && !used)
-            state.keyboardControl = 0;
-        if (typeBefore == InputEvent::kMouseDown || typeBefore == InputEvent::kMouseUp)
-            state.mouseUsed = state.mouseUsed != 0 || used ? 1 : 0;
-    }
+        DeliverFrontToBack(state, current, display, hasModal, typeBefore);
     else
-    {
-        state.mouseUsed = 0;
-        m_MouseUsed = false;
-        SendEventToGUIWindows(state, true, false);
-        bool windowsDone = false;
-        for (int i = int(m_Order.size()) - 1; i >= 0; --i)
-        {
-            if (IsStillListed(m_Objects, m_Order[i].behaviour))
-                m_Order[i].behaviour->CallGUI(1, 0, display);
-            if (!windowsDone && (i == 0 || m_Order[i - 1].depth < 1))
-            {
-                RunWindowsFinish(state);
-                windowsDone = true;
-            }
-        }
-        if (hasModal)
-        {
-            state.clipStack.Begin(current);
-            RepaintModalGUIWindow(state);
-            state.clipStack.End(current);
-        }
-    }
+        DeliverBackToFront(state, current, display, hasModal);
 
     if (tabDirection != 0 && current.type != InputEvent::kUsed && !m_Order.empty())
-    {
-        dynamic_array<ControlIDList*> row(kMemTempAlloc);
-        if (GUIWindowRecord* focused = FocusedGUIWindow(state))
-        {
-            row.push_back(&focused->controlList);
-        }
-        else
-        {
-            for (const Receiver& receiver : m_Order)
-            {
-                if (IsStillListed(m_Objects, receiver.behaviour))
-                    row.push_back(&receiver.behaviour->GetGUIControlList());
-            }
-        }
-        state.keyboardControl = ChooseNextKeyboardControl(row.data(), int(row.size()), tabDirection == 1);
-    }
+        MoveKeyboardFocusByTab(state, tabDirection);
 
     SaveStateToRecord(state, record);
     m_MouseUsed = state.mouseUsed != 0;

@@ -54,6 +54,13 @@ private:
     };
 
     void SaveStateToRecord(GUIState& state, GUIDisplayRecord& record);
+    // The steps of DeliverEvent.
+    void CollectReceivers(InputEvent& current, int display, dynamic_array<IMGUIBehaviour*>& receivers);
+    void LayOutReceivers(GUIState& state, InputEvent& current, const dynamic_array<IMGUIBehaviour*>& receivers,
+                         int display);
+    void DeliverFrontToBack(GUIState& state, InputEvent& current, int display, bool hasModal, int typeBefore);
+    void DeliverBackToFront(GUIState& state, InputEvent& current, int display, bool hasModal);
+    void MoveKeyboardFocusByTab(GUIState& state, int tabDirection);
 
     List<IMGUIBehaviour> m_Objects;
     bool m_MouseUsed;
