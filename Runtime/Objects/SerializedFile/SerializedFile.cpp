@@ -207,38 +207,9 @@ int SerializedFile::ReadHeader()
     return kSerializedFileOpened;
 }
 
-int SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, UInt64 dataEndLimit)
+int SerializedFile::ReadTypeList(BoundedByteReader& cursor, UInt32 version, bool typeTreesStored)
 {
     using namespace SerializedFileDetail;
-    const UInt32 version = m_Header.version;
-    BoundedByteReader cursor(begin, UInt64(end - begin),
-                             m_Header.bigEndian ? ByteOrder::kBigEndian : ByteOrder::kLittleEndian);
-
-    if (version >= 7)
-        ReadMetadataString(cursor, m_Header.engineVersion);
-    if (version >= 8)
-    {
-        if (!cursor.Read(m_Header.targetPlatform))
-            return Invalid("its metadata ends before the target platform");
-        if (m_Header.targetPlatform != kSerializedFileTargetPlatform)
-        {
-            ErrorString(
-                FormatString("The file can not be loaded because it was created for another build target that "
-                             "is not compatible with this platform.\nPlease make sure to build AssetBundles "
-                             "using the build target platform that it is used by.\nFile's Build target is: %d\n",
-                             m_Header.targetPlatform));
-            return Invalid(FormatString("it was built for target platform %d", m_Header.targetPlatform));
-        }
-    }
-    bool typeTreesStored = true;
-    if (version >= 13)
-    {
-        UInt8 flag = 0;
-        if (!cursor.Read(flag))
-            return Invalid("its metadata ends before the type list");
-        typeTreesStored = flag == 1;
-    }
-
     SInt32 typeCount = 0;
     if (!cursor.Read(typeCount) || !cursor.CanHold(typeCount, MinimumTypeRecordSize(version)))
         return Invalid("its type count does not fit its metadata");
@@ -274,10 +245,12 @@ int SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, UInt64 da
         stored = type;
     }
     m_Header.hasTypeTrees = version >= 13 ? typeTreesStored : typeCount > 0;
+    return kSerializedFileOpened;
+}
 
-    if (version >= 7 && version <= 13 && !cursor.Skip(4))
-        return Invalid("its metadata ends before the object table");
-
+int SerializedFile::ReadObjectTable(BoundedByteReader& cursor, UInt32 version, UInt64 dataEndLimit)
+{
+    using namespace SerializedFileDetail;
     SInt32 objectCount = 0;
     if (!cursor.Read(objectCount) || !cursor.CanHold(objectCount, MinimumObjectEntrySize(version)))
         return Invalid("its object count does not fit its metadata");
@@ -307,8 +280,12 @@ int SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, UInt64 da
         info.byteStart = UInt32(start);
         m_Objects.push_back(info);
     }
-    OrderObjectTable();
+    return kSerializedFileOpened;
+}
 
+int SerializedFile::ReadScriptTypes(BoundedByteReader& cursor, UInt32 version)
+{
+    using namespace SerializedFileDetail;
     if (version >= 11)
     {
         SInt32 scriptTypeCount = 0;
@@ -325,7 +302,12 @@ int SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, UInt64 da
             m_ScriptTypes.push_back(reference);
         }
     }
+    return kSerializedFileOpened;
+}
 
+int SerializedFile::ReadExternals(BoundedByteReader& cursor, UInt32 version)
+{
+    using namespace SerializedFileDetail;
     SInt32 externalCount = 0;
     if (!cursor.Read(externalCount) || !cursor.CanHold(externalCount, MinimumExternalSize(version)))
         return Invalid("its external file count does not fit its metadata");
@@ -349,6 +331,54 @@ int SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, UInt64 da
     }
     if (version >= 5)
         ReadMetadataString(cursor, discarded);
+    return kSerializedFileOpened;
+}
+
+int SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, UInt64 dataEndLimit)
+{
+    using namespace SerializedFileDetail;
+    const UInt32 version = m_Header.version;
+    BoundedByteReader cursor(begin, UInt64(end - begin),
+                             m_Header.bigEndian ? ByteOrder::kBigEndian : ByteOrder::kLittleEndian);
+
+    if (version >= 7)
+        ReadMetadataString(cursor, m_Header.engineVersion);
+    if (version >= 8)
+    {
+        if (!cursor.Read(m_Header.targetPlatform))
+            return Invalid("its metadata ends before the target platform");
+        if (m_Header.targetPlatform != kSerializedFileTargetPlatform)
+        {
+            ErrorString(
+                FormatString("The file can not be loaded because it was created for another build target that "
+                             "is not compatible with this platform.\nPlease make sure to build AssetBundles "
+                             "using the build target platform that it is used by.\nFile's Build target is: %d\n",
+                             m_Header.targetPlatform));
+            return Invalid(FormatString("it was built for target platform %d", m_Header.targetPlatform));
+        }
+    }
+    bool typeTreesStored = true;
+    if (version >= 13)
+    {
+        UInt8 flag = 0;
+        if (!cursor.Read(flag))
+            return Invalid("its metadata ends before the type list");
+        typeTreesStored = flag == 1;
+    }
+
+    if (const int result = ReadTypeList(cursor, version, typeTreesStored); result != kSerializedFileOpened)
+        return result;
+    if (version >= 7 && version <= 13 && !cursor.Skip(4))
+        return Invalid("its metadata ends before the object table");
+
+    if (const int result = ReadObjectTable(cursor, version, dataEndLimit); result != kSerializedFileOpened)
+        return result;
+    OrderObjectTable();
+
+    if (const int result = ReadScriptTypes(cursor, version); result != kSerializedFileOpened)
+        return result;
+    if (const int result = ReadExternals(cursor, version); result != kSerializedFileOpened)
+        return result;
 
     // An object naming a script type the table does not hold would index past it.
     for (const ObjectInfo& info : m_Objects)

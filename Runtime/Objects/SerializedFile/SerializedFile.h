@@ -28,6 +28,7 @@ class CacheReaderBase;
 class Object;
 struct SideFileImage;
 
+class BoundedByteReader;
 class SerializedFile : public ThreadSharedObject
 {
 public:
@@ -104,6 +105,13 @@ private:
     int Invalid(const std::string& reason);
     int ReadHeader();
     int ReadMetadata(const UInt8* begin, const UInt8* end, UInt64 dataEndLimit);
+    // The steps of ReadMetadata, each kSerializedFileOpened or Invalid's result: the types with their
+    // trees, the object table (each object's data inside the file's), the script types, the
+    // external files.
+    int ReadTypeList(BoundedByteReader& cursor, UInt32 version, bool typeTreesStored);
+    int ReadObjectTable(BoundedByteReader& cursor, UInt32 version, UInt64 dataEndLimit);
+    int ReadScriptTypes(BoundedByteReader& cursor, UInt32 version);
+    int ReadExternals(BoundedByteReader& cursor, UInt32 version);
     bool ExtractScriptTypes();
     void PatchClassIDs();
     // Sorts an object table that is out of order and drops the later entries of a path ID listed
