@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/FragmaticScanner.h"
 
 #include "Runtime/Core/Kernel/AsciiCase.h"
+#include "Runtime/Shaders/FragmaticParseObjects.h"
 #include "Runtime/Shaders/ShaderErrors.h"
 
 #include <algorithm>
@@ -518,6 +519,200 @@ void Scanner::SwitchContext(const Token& token)
     }
 }
 
+// The colour-material modes, the one kind of token in that context; anything else is skipped.
+Scanner::Scan Scanner::ScanColorMaterialMode(Token& token, const char* at, size_t remaining)
+{
+    using namespace FragmaticScannerDetail;
+    // Only the two modes are recognised; everything else is skipped.
+    const char* modes[] = {"ambientanddiffuse", "emission"};
+    const int codes[] = {2, 1};
+    bool matched = false;
+    for (int i = 0; i < 2 && !matched; ++i)
+    {
+        if (StartsWithLower(at, remaining, modes[i]))
+        {
+            token.kind = kTokenColorMaterialMode;
+            token.code = codes[i];
+            m_Position += std::strlen(modes[i]);
+            matched = true;
+        }
+    }
+    if (!matched)
+    {
+        ++m_Position;
+        return kScanSkipped;
+    }
+    return kScanToken;
+}
+
+// Blanks, line breaks, comments and directives: skipped, or the end of the text (a comment or a
+// directive that does not end).
+Scanner::Scan Scanner::SkipTrivia(Token& token, char c, const char* at, size_t remaining)
+{
+    using namespace FragmaticScannerDetail;
+    if (c == ' ' || c == '\t')
+    {
+        ++m_Position;
+        return kScanSkipped;
+    }
+    if (SkipLineBreak())
+        return kScanSkipped;
+    if (c == '/' && Peek(1) == '/')
+    {
+        while (!AtEnd() && Peek() != '\n' && Peek() != '\r')
+            ++m_Position;
+        return kScanSkipped;
+    }
+    if (c == '/' && Peek(1) == '*')
+    {
+        if (!SkipBlockComment())
+        {
+            token.kind = kTokenEnd;
+            return kScanToken;
+        }
+        return kScanSkipped;
+    }
+    if (c == '#')
+    {
+        if (remaining >= 5 && std::memcmp(at, "#line", 5) == 0)
+        {
+            ScanLineDirective();
+            return kScanSkipped;
+        }
+        const bool isWarning = remaining >= 8 && std::memcmp(at, "#warning", 8) == 0;
+        const bool isError = remaining >= 6 && std::memcmp(at, "#error", 6) == 0;
+        if (isWarning || isError)
+        {
+            if (!ScanMessageDirective(isError))
+            {
+                token.kind = kTokenEnd;
+                token.line = m_Line;
+                return kScanToken;
+            }
+            return kScanSkipped;
+        }
+    }
+    return kScanNone;
+}
+
+// A quoted string or a bracketed property name; false when the text at the position is neither.
+bool Scanner::ScanQuotedOrBracketed(Token& token, char c, const char* at, size_t remaining)
+{
+    using namespace FragmaticScannerDetail;
+    if (c == '"')
+    {
+        const char* close = static_cast<const char*>(std::memchr(at + 1, '"', remaining - 1));
+        if (close != nullptr)
+        {
+            token.kind = kTokenString;
+            token.text.assign(at + 1, close);
+            for (const char* p = at + 1; p < close; ++p)
+            {
+                if (*p == '\n')
+                    m_Line = NextLine(m_Line);
+            }
+            m_Position += size_t(close - at) + 1;
+            return true;
+        }
+    }
+    if (c == '[' && IsNameStart(Peek(1)))
+    {
+        size_t i = 2;
+        while (IsNameChar(Peek(i)) || Peek(i) == ' ' || Peek(i) == '(' || Peek(i) == ')' || Peek(i) == ',' ||
+               Peek(i) == '.')
+            ++i;
+        if (Peek(i) == ']' && m_Position + i < m_Length)
+        {
+            token.kind = kTokenBracketName;
+            token.text.assign(at + 1, i - 1);
+            m_Position += i + 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The longest of a colour-mask run, a texture dimension, a number and a word (a keyword or an
+// identifier), else the one character.
+void Scanner::ScanRun(Token& token, char c, const char* at, size_t remaining)
+{
+    using namespace FragmaticScannerDetail;
+    const size_t numberLength = MatchNumber();
+    size_t colorMaskLength = 0;
+    if (m_Context == kContextColorMask)
+    {
+        while (IsColorMaskChar(Peek(colorMaskLength)))
+            ++colorMaskLength;
+    }
+    const bool dimensionContext = m_Context == kContextMain || m_Context == kContextTexture;
+    const bool dimension = dimensionContext && (c == '2' || c == '3') && ToLowerASCII(Peek(1)) == 'd';
+    size_t wordLength = 0;
+    if (IsNameStart(c))
+    {
+        while (IsNameChar(Peek(wordLength)))
+            ++wordLength;
+    }
+
+    if (colorMaskLength > 0 && colorMaskLength >= numberLength && colorMaskLength >= wordLength)
+    {
+        token.kind = kTokenColorMaskRun;
+        for (size_t i = 0; i < colorMaskLength; ++i)
+        {
+            switch (ToUpperASCII(at[i]))
+            {
+                case 'A': token.code |= 1; break;
+                case 'B': token.code |= 2; break;
+                case 'G': token.code |= 4; break;
+                case 'R': token.code |= 8; break;
+                default: break;
+            }
+        }
+        m_Position += colorMaskLength;
+        return;
+    }
+    if (dimension && numberLength <= 2)
+    {
+        token.kind = kTokenTextureDimension;
+        token.code = c - '0';
+        m_Position += 2;
+        return;
+    }
+    if (numberLength > 0)
+    {
+        token.kind = kTokenNumber;
+        token.number = ParseShaderNumber(at, numberLength);
+        m_Position += numberLength;
+        return;
+    }
+    if (wordLength > 0)
+    {
+        std::string lower(at, wordLength);
+        for (char& ch : lower)
+            ch = ToLowerASCII(ch);
+        // The combiner sources' alpha forms are two words separated by one blank.
+        if (m_Context == kContextTexture && remaining >= wordLength + 6 && at[wordLength] == ' ' &&
+            StartsWithLower(at + wordLength + 1, remaining - wordLength - 1, "alpha") &&
+            (lower == "previous" || lower == "texture" || lower == "constant" || lower == "primary"))
+        {
+            MatchKeyword(lower, token);
+            token.code += 4;
+            m_Position += wordLength + 6;
+            return;
+        }
+        if (!MatchKeyword(lower, token))
+        {
+            token.kind = kTokenIdentifier;
+            token.text.assign(at, wordLength);
+        }
+        m_Position += wordLength;
+        return;
+    }
+    token.kind = kTokenChar;
+    token.code = static_cast<unsigned char>(c);
+    ++m_Position;
+    return;
+}
+
 Token Scanner::Next()
 {
     using namespace FragmaticScannerDetail;
@@ -535,177 +730,19 @@ Token Scanner::Next()
         const char c = Peek();
         const size_t remaining = m_Length - m_Position;
         const char* at = m_Text + m_Position;
-
         if (m_Context == kContextColorMaterial)
         {
-            // Only the two modes are recognised; everything else is skipped.
-            const char* modes[] = {"ambientanddiffuse", "emission"};
-            const int codes[] = {2, 1};
-            bool matched = false;
-            for (int i = 0; i < 2 && !matched; ++i)
-            {
-                if (StartsWithLower(at, remaining, modes[i]))
-                {
-                    token.kind = kTokenColorMaterialMode;
-                    token.code = codes[i];
-                    m_Position += std::strlen(modes[i]);
-                    matched = true;
-                }
-            }
-            if (!matched)
-            {
-                ++m_Position;
+            if (ScanColorMaterialMode(token, at, remaining) == kScanSkipped)
                 continue;
-            }
             break;
         }
-
-        if (c == ' ' || c == '\t')
-        {
-            ++m_Position;
+        const Scan trivia = SkipTrivia(token, c, at, remaining);
+        if (trivia == kScanSkipped)
             continue;
-        }
-        if (SkipLineBreak())
-            continue;
-        if (c == '/' && Peek(1) == '/')
-        {
-            while (!AtEnd() && Peek() != '\n' && Peek() != '\r')
-                ++m_Position;
-            continue;
-        }
-        if (c == '/' && Peek(1) == '*')
-        {
-            if (!SkipBlockComment())
-            {
-                token.kind = kTokenEnd;
-                return token;
-            }
-            continue;
-        }
-        if (c == '#')
-        {
-            if (remaining >= 5 && std::memcmp(at, "#line", 5) == 0)
-            {
-                ScanLineDirective();
-                continue;
-            }
-            const bool isWarning = remaining >= 8 && std::memcmp(at, "#warning", 8) == 0;
-            const bool isError = remaining >= 6 && std::memcmp(at, "#error", 6) == 0;
-            if (isWarning || isError)
-            {
-                if (!ScanMessageDirective(isError))
-                {
-                    token.kind = kTokenEnd;
-                    token.line = m_Line;
-                    return token;
-                }
-                continue;
-            }
-        }
-        if (c == '"')
-        {
-            const char* close = static_cast<const char*>(std::memchr(at + 1, '"', remaining - 1));
-            if (close != nullptr)
-            {
-                token.kind = kTokenString;
-                token.text.assign(at + 1, close);
-                for (const char* p = at + 1; p < close; ++p)
-                {
-                    if (*p == '\n')
-                        m_Line = NextLine(m_Line);
-                }
-                m_Position += size_t(close - at) + 1;
-                break;
-            }
-        }
-        if (c == '[' && IsNameStart(Peek(1)))
-        {
-            size_t i = 2;
-            while (IsNameChar(Peek(i)) || Peek(i) == ' ' || Peek(i) == '(' || Peek(i) == ')' || Peek(i) == ',' ||
-                   Peek(i) == '.')
-                ++i;
-            if (Peek(i) == ']' && m_Position + i < m_Length)
-            {
-                token.kind = kTokenBracketName;
-                token.text.assign(at + 1, i - 1);
-                m_Position += i + 1;
-                break;
-            }
-        }
-
-        const size_t numberLength = MatchNumber();
-        size_t colorMaskLength = 0;
-        if (m_Context == kContextColorMask)
-        {
-            while (IsColorMaskChar(Peek(colorMaskLength)))
-                ++colorMaskLength;
-        }
-        const bool dimensionContext = m_Context == kContextMain || m_Context == kContextTexture;
-        const bool dimension = dimensionContext && (c == '2' || c == '3') && ToLowerASCII(Peek(1)) == 'd';
-        size_t wordLength = 0;
-        if (IsNameStart(c))
-        {
-            while (IsNameChar(Peek(wordLength)))
-                ++wordLength;
-        }
-
-        if (colorMaskLength > 0 && colorMaskLength >= numberLength && colorMaskLength >= wordLength)
-        {
-            token.kind = kTokenColorMaskRun;
-            for (size_t i = 0; i < colorMaskLength; ++i)
-            {
-                switch (ToUpperASCII(at[i]))
-                {
-                    case 'A': token.code |= 1; break;
-                    case 'B': token.code |= 2; break;
-                    case 'G': token.code |= 4; break;
-                    case 'R': token.code |= 8; break;
-                    default: break;
-                }
-            }
-            m_Position += colorMaskLength;
-            break;
-        }
-        if (dimension && numberLength <= 2)
-        {
-            token.kind = kTokenTextureDimension;
-            token.code = c - '0';
-            m_Position += 2;
-            break;
-        }
-        if (numberLength > 0)
-        {
-            token.kind = kTokenNumber;
-            token.number = ParseShaderNumber(at, numberLength);
-            m_Position += numberLength;
-            break;
-        }
-        if (wordLength > 0)
-        {
-            std::string lower(at, wordLength);
-            for (char& ch : lower)
-                ch = ToLowerASCII(ch);
-            // The combiner sources' alpha forms are two words separated by one blank.
-            if (m_Context == kContextTexture && remaining >= wordLength + 6 && at[wordLength] == ' ' &&
-                StartsWithLower(at + wordLength + 1, remaining - wordLength - 1, "alpha") &&
-                (lower == "previous" || lower == "texture" || lower == "constant" || lower == "primary"))
-            {
-                MatchKeyword(lower, token);
-                token.code += 4;
-                m_Position += wordLength + 6;
-                break;
-            }
-            if (!MatchKeyword(lower, token))
-            {
-                token.kind = kTokenIdentifier;
-                token.text.assign(at, wordLength);
-            }
-            m_Position += wordLength;
-            break;
-        }
-        token.kind = kTokenChar;
-        token.code = static_cast<unsigned char>(c);
-        ++m_Position;
+        if (trivia == kScanToken)
+            return token;
+        if (!ScanQuotedOrBracketed(token, c, at, remaining))
+            ScanRun(token, c, at, remaining);
         break;
     }
     token.end = m_Position;

@@ -181,6 +181,17 @@ private:
     size_t MatchNumber() const;
     bool MatchKeyword(const std::string& word, Token& token) const;
     void SwitchContext(const Token& token);
+    // The steps of Next: what a step made of the text at the position.
+    enum Scan
+    {
+        kScanNone,    // nothing: the next step looks
+        kScanSkipped, // skipped text: Next starts again after it
+        kScanToken,   // the token is made (or the text ended)
+    };
+    Scan ScanColorMaterialMode(Token& token, const char* at, size_t remaining);
+    Scan SkipTrivia(Token& token, char c, const char* at, size_t remaining);
+    bool ScanQuotedOrBracketed(Token& token, char c, const char* at, size_t remaining);
+    void ScanRun(Token& token, char c, const char* at, size_t remaining);
     void ReportParseError(const char* message);
 
     const char* m_Text;
