@@ -292,6 +292,52 @@ void GfxDeviceClient::SubmitAndWait()
     GFX_CLIENT_JOIN(GFX_CLIENT_DEFINE_, GFX_CLIENT_IS_OWN(Name))(Return, Name, Params, Args, Sync)
 #include "Runtime/GfxDevice/GfxDeviceOperations.def"
 
+// --- Mirrored state --------------------------------------------------------------------------------
+
+// Operations whose value the client keeps beside passing the operation on (GFX_CLIENT_SETS_) or
+// answers from that copy without asking the device (GFX_CLIENT_GETS_); GFX_CLIENT_MEMBER_ names
+// the copy. Their members are made from the operation list; they are the client's own above.
+// clang-format off
+#define GFX_CLIENT_SETS_SetDeviceSetting6 ~, 1
+#define GFX_CLIENT_SETS_SetSRGBWrite ~, 1
+#define GFX_CLIENT_SETS_SetInvertCulling ~, 1
+#define GFX_CLIENT_SETS_SetForceCullMode ~, 1
+#define GFX_CLIENT_SETS_SetWireframe ~, 1
+#define GFX_CLIENT_SETS_SetViewport ~, 1
+#define GFX_CLIENT_GETS_GetSRGBWrite ~, 1
+#define GFX_CLIENT_GETS_GetWireframe ~, 1
+#define GFX_CLIENT_MEMBER_SetDeviceSetting6 m_DeviceSetting6
+#define GFX_CLIENT_MEMBER_SetSRGBWrite m_SRGBWrite
+#define GFX_CLIENT_MEMBER_SetInvertCulling m_InvertCulling
+#define GFX_CLIENT_MEMBER_SetForceCullMode m_ForceCullMode
+#define GFX_CLIENT_MEMBER_SetWireframe m_Wireframe
+#define GFX_CLIENT_MEMBER_SetViewport m_Viewport
+#define GFX_CLIENT_MEMBER_GetSRGBWrite m_SRGBWrite
+#define GFX_CLIENT_MEMBER_GetWireframe m_Wireframe
+// clang-format on
+
+#define GFX_CLIENT_IS_SET(Name) GFX_CLIENT_PROBE(GFX_CLIENT_SETS_##Name)
+#define GFX_CLIENT_IS_GET(Name) GFX_CLIENT_PROBE(GFX_CLIENT_GETS_##Name)
+#define GFX_CLIENT_FIRST(first, ...) first
+#define GFX_CLIENT_SET_0(Return, Name, Params, Args, Sync)
+#define GFX_CLIENT_SET_1(Return, Name, Params, Args, Sync) \
+    Return GfxDeviceClient::Name Params                    \
+    {                                                      \
+        GFX_CLIENT_MEMBER_##Name = GFX_CLIENT_FIRST Args;  \
+        GFX_CLIENT_PASS(Name, Sync) Args;                  \
+    }
+#define GFX_CLIENT_GET_0(Return, Name, Params, Args, Sync)
+#define GFX_CLIENT_GET_1(Return, Name, Params, Args, Sync) \
+    Return GfxDeviceClient::Name Params                    \
+    {                                                      \
+        return GFX_CLIENT_MEMBER_##Name;                   \
+    }
+#define GFX_DEVICE_OP(Return, Name, Params, Args, Kind, Sync, Command) \
+    GFX_CLIENT_JOIN(GFX_CLIENT_SET_, GFX_CLIENT_IS_SET(Name))          \
+    (Return, Name, Params, Args, Sync)                                 \
+        GFX_CLIENT_JOIN(GFX_CLIENT_GET_, GFX_CLIENT_IS_GET(Name))(Return, Name, Params, Args, Sync)
+#include "Runtime/GfxDevice/GfxDeviceOperations.def"
+
 // --- State objects -------------------------------------------------------------------------------
 
 template<typename Record, typename Description, typename Map, typename CreateOnDevice>
@@ -406,12 +452,6 @@ int GfxDeviceClient::GetApiLevel()
     return m_RealDevice != nullptr ? m_RealDevice->GetApiLevel() : 0;
 }
 
-void GfxDeviceClient::SetDeviceSetting6(int value)
-{
-    m_DeviceSetting6 = value;
-    GFX_CLIENT_PASS(SetDeviceSetting6, ASYNC)(value);
-}
-
 void GfxDeviceClient::Clear(UInt32 clearFlags, const ColorRGBA& color, float depth, int stencil)
 {
     GFX_CLIENT_PASS(Clear, ASYNC)(clearFlags, color, depth, stencil);
@@ -430,40 +470,6 @@ void GfxDeviceClient::SetInvertProjectionMatrix(bool enable)
 void GfxDeviceClient::SetStencilRef(int stencilRef)
 {
     m_StencilRef = stencilRef;
-}
-
-void GfxDeviceClient::SetSRGBWrite(bool enable)
-{
-    m_SRGBWrite = enable;
-    GFX_CLIENT_PASS(SetSRGBWrite, ASYNC)(enable);
-}
-
-bool GfxDeviceClient::GetSRGBWrite()
-{
-    return m_SRGBWrite;
-}
-
-void GfxDeviceClient::SetInvertCulling(bool invert)
-{
-    m_InvertCulling = invert;
-    GFX_CLIENT_PASS(SetInvertCulling, ASYNC)(invert);
-}
-
-void GfxDeviceClient::SetForceCullMode(int cullMode)
-{
-    m_ForceCullMode = cullMode;
-    GFX_CLIENT_PASS(SetForceCullMode, ASYNC)(cullMode);
-}
-
-void GfxDeviceClient::SetWireframe(bool wireframe)
-{
-    m_Wireframe = wireframe;
-    GFX_CLIENT_PASS(SetWireframe, ASYNC)(wireframe);
-}
-
-bool GfxDeviceClient::GetWireframe()
-{
-    return m_Wireframe;
 }
 
 void GfxDeviceClient::SetWorldMatrixAndType(const float matrix[16], int transformType)
@@ -544,12 +550,6 @@ void GfxDeviceClient::SetLODFade(float fade)
 {
     GfxDevice::SetLODFade(fade);
     GFX_CLIENT_PASS(SetLODFade, ASYNC)(fade);
-}
-
-void GfxDeviceClient::SetViewport(const RectInt& rect)
-{
-    m_Viewport = rect;
-    GFX_CLIENT_PASS(SetViewport, ASYNC)(rect);
 }
 
 void GfxDeviceClient::GetViewport(RectInt& outRect)
