@@ -237,217 +237,247 @@ decltype(auto) GfxDeviceWorker::LoadArgument(Stored& stored, bool resolves)
         return Arg<P>::Load(stored);
 }
 
+// A record is performed in steps: the records behind the client that carry more than the call,
+// then the call's arguments and payloads, the client's objects in its arrays replaced by the real
+// ones, the call itself (or the worker's own part in it), and what the worker keeps after it.
 template<GfxDeviceOp Op, auto Method, GfxCommandCodec::SyncColumn Sync>
 void GfxDeviceWorker::Replay(StreamRingBuffer& stream)
 {
-    using namespace GfxCommandCodec;
-    using Signature = Operation<decltype(Method)>;
-    using Stored = typename Signature::Stored;
-    using Return = typename Signature::Return;
-
     if constexpr (Op == kGfxDeviceOp_PresentFrame)
-    {
         PresentFrame(stream);
-        return;
-    }
-    else if (Op == kGfxDeviceOp_EndBufferWrite && m_ResolvesClientObjects)
+    else if (!(m_ResolvesClientObjects && ReplayClientRecord<Op>(stream)))
+        ReplayCall<Op, Method, Sync>(stream);
+}
+
+template<GfxDeviceOp Op>
+bool GfxDeviceWorker::ReplayClientRecord(StreamRingBuffer& stream)
+{
+    if constexpr (Op == kGfxDeviceOp_EndBufferWrite)
     {
         // Behind the client the record carries the staged bytes.
         EndStagedBufferWrite(stream);
-        return;
+        return true;
     }
-    else if (Op == kGfxDeviceOp_DestroySubProgram && m_ResolvesClientObjects)
+    else if constexpr (Op == kGfxDeviceOp_DestroySubProgram)
     {
         // Behind the client the record carries the sub-program's parameters, which go now.
         const GfxCommandCodec::ClientSubProgramDestructionRecord record =
             stream.ReadValueType<GfxCommandCodec::ClientSubProgramDestructionRecord>(8);
         m_Device->DestroySubProgram(record.subProgram);
         ORVEX_DELETE(record.parameters, kMemGfxDevice);
-        return;
+        return true;
     }
-    else if ((Op == kGfxDeviceOp_CreateColorSurfacePlatform || Op == kGfxDeviceOp_CreateDepthSurfacePlatform) &&
-             m_ResolvesClientObjects)
+    else if constexpr (Op == kGfxDeviceOp_CreateColorSurfacePlatform || Op == kGfxDeviceOp_CreateDepthSurfacePlatform)
     {
         // Behind the client the record carries the description to create the real surface with.
         CreateClientSurface(stream, Op == kGfxDeviceOp_CreateColorSurfacePlatform);
-        return;
+        return true;
     }
     else
     {
-        Stored values{};
-        if constexpr (Signature::kCount > 0)
-        {
-            const void* block = stream.GetReadDataPointer(Packing<Stored>::kSize, Packing<Stored>::kAlignment);
-            if (block == nullptr)
-                return;
-            UnpackArguments(static_cast<const UInt8*>(block), values, std::make_index_sequence<Signature::kCount>{});
-        }
-        Reply reply{nullptr, 0, 0};
-        if constexpr (kHasReply<Op, Sync>)
-            reply = stream.ReadValueType<Reply>(8);
-        ReadPayloads<Op>(stream, values, std::make_index_sequence<size_t(Payloads<Op>::kCount)>{});
-
-        [[maybe_unused]] GfxDevice& device = *m_Device;
-        // The back-buffer surfaces the shell hands over are the real device's records.
-        [[maybe_unused]] const bool resolves =
-            m_ResolvesClientObjects && Op != kGfxDeviceOp_SetBackBufferColorDepthSurface;
-        // Arrays of records that name the client's buffers: the device takes copies naming the real ones.
-        if constexpr (Op == kGfxDeviceOp_DrawBuffers)
-        {
-            if (resolves && std::get<1>(values) != nullptr)
-            {
-                const int count = std::max(std::get<2>(values), 0);
-                m_ResolvedStreams.assign(std::get<1>(values), std::get<1>(values) + count);
-                for (VertexStreamSource& source : m_ResolvedStreams)
-                    source.buffer = ResolveClientObject(source.buffer);
-                std::get<1>(values) = m_ResolvedStreams.data();
-            }
-        }
-        else if constexpr (Op == kGfxDeviceOp_ScheduleGeometryJobs)
-        {
-            if (resolves && std::get<1>(values) != nullptr)
-            {
-                const int count = std::max(std::get<2>(values), 0);
-                m_ResolvedJobs.assign(std::get<1>(values), std::get<1>(values) + count);
-                for (GeometryJobRecord& job : m_ResolvedJobs)
-                {
-                    job.vertexBuffer = ResolveClientObject(job.vertexBuffer);
-                    job.indexBuffer = ResolveClientObject(job.indexBuffer);
-                }
-                std::get<1>(values) = m_ResolvedJobs.data();
-            }
-        }
-        [[maybe_unused]] auto call = [&]<size_t... I>(std::index_sequence<I...>)->Return
-        {
-            return (device.*Method)(LoadArgument<std::tuple_element_t<I, typename Signature::Parameters>>(
-                std::get<I>(values), resolves)...);
-        };
-        [[maybe_unused]] constexpr auto indices = std::make_index_sequence<Signature::kCount>{};
-
-        if constexpr (Op == kGfxDeviceOp_InsertCPUFence)
-        {
-            // A fence is the worker's own: it counts passing it and wakes whoever waits.
-            const UInt32 passed = m_PassedFences.fetch_add(1, std::memory_order_acq_rel) + 1;
-            if (reply.slot != nullptr)
-                std::memcpy(reply.slot, &passed, sizeof(passed));
-            m_Events[kEventFencePassed].Signal();
-        }
-        else if constexpr (Op == kGfxDeviceOp_SynchronizeStats)
-        {
-            m_StatsMutex.Lock();
-            m_StatsSnapshot = device.GetFrameStats();
-            m_StatsMutex.Unlock();
-        }
-        else if constexpr (Op == kGfxDeviceOp_DeleteBuffer)
-        {
-            // Behind the client the record names the client's buffer, which goes with the real one.
-            GfxBuffer* named = std::get<0>(values);
-            ThreadedBuffer* proxy = resolves ? dynamic_cast<ThreadedBuffer*>(named) : nullptr;
-            if (proxy == nullptr)
-                call(indices);
-            else
-            {
-                if (proxy->real != nullptr)
-                    device.DeleteBuffer(proxy->real);
-                ORVEX_DELETE(proxy, kMemGfxThread);
-            }
-        }
-        else if constexpr (Op == kGfxDeviceOp_DeleteGPUSkinPoseBuffer)
-        {
-            GpuSkinPoseBuffer* named = std::get<0>(values);
-            ThreadedGPUSkinPoseBuffer* proxy = resolves ? dynamic_cast<ThreadedGPUSkinPoseBuffer*>(named) : nullptr;
-            if (proxy == nullptr)
-                call(indices);
-            else
-            {
-                if (proxy->real != nullptr)
-                    device.DeleteGPUSkinPoseBuffer(proxy->real);
-                ORVEX_DELETE(proxy, kMemGfxThread);
-            }
-        }
-        else if constexpr (Op == kGfxDeviceOp_SetRenderTargets)
-        {
-            if (resolves)
-                device.SetRenderTargets(ResolveClientSetup(std::get<0>(values)));
-            else
-                call(indices);
-        }
-        else if constexpr (Op == kGfxDeviceOp_DeallocRenderSurface)
-        {
-            // Behind the client the record names the client's surface, which goes with the real one.
-            RenderSurfaceBase* named = std::get<0>(values);
-            if (!resolves)
-                call(indices);
-            else if (named != nullptr)
-            {
-                if (RenderSurfaceBase* real = RealSurfaceOf(named))
-                    device.DeallocRenderSurface(real);
-                ORVEX_DELETE(AsClientSurface(named), kMemGfxDevice);
-            }
-        }
-        else if constexpr (Op == kGfxDeviceOp_CopyRenderSurfaceDesc)
-        {
-            if (!resolves)
-                call(indices);
-            else
-            {
-                RenderSurfaceBase* destination = RealSurfaceOf(std::get<0>(values));
-                const RenderSurfaceBase* source = RealSurfaceOf(std::get<1>(values));
-                if (destination != nullptr && source != nullptr)
-                    device.CopyRenderSurfaceDesc(destination, source);
-            }
-        }
-        else if constexpr (Op == kGfxDeviceOp_DiscardContents)
-        {
-            if (!resolves)
-                call(indices);
-            else if (std::get<0>(values) != nullptr)
-            {
-                RenderSurfaceHandle real{RealSurfaceOf(std::get<0>(values)->object)};
-                if (real.IsValid())
-                    device.DiscardContents(real);
-            }
-        }
-        else if constexpr (Op == kGfxDeviceOp_SyncGeometryJob)
-        {
-            // Behind the client the record names the slot of a fence of the client's own pool.
-            if (resolves)
-                device.SyncGeometryJobSlot(std::get<0>(values));
-            else
-                call(indices);
-        }
-        else if constexpr (std::is_void_v<Return>)
-        {
-            call(indices);
-        }
-        else
-        {
-            const Return answer = call(indices);
-            if (reply.slot != nullptr)
-                std::memcpy(reply.slot, &answer, sizeof(answer));
-        }
-
-        if constexpr (Op == kGfxDeviceOp_AcquireThreadOwnership)
-        {
-            SetRealGfxDeviceThreadOwnership();
-            m_OwnsDevice.store(true);
-        }
-        else if constexpr (Op == kGfxDeviceOp_ReleaseThreadOwnership)
-            m_OwnsDevice.store(false);
-        else if constexpr (Op == kGfxDeviceOp_BeginFrameStats)
-            m_ReaderBlockedAtFrameStart = stream.GetReaderBlockedSeconds();
-        else if constexpr (Op == kGfxDeviceOp_EndFrameStats)
-        {
-            // The worker's time of the frame leaves out its waits for records.
-            GfxDeviceStats& stats = device.GetFrameStats();
-            stats.workerTime = stats.renderTime - float(stream.GetReaderBlockedSeconds() - m_ReaderBlockedAtFrameStart);
-        }
-        else if constexpr (GfxDeviceWorkerDetail::kIsTextureUpload<Op>)
-            m_Scratch.clear_dealloc();
-
-        if (reply.signal != 0)
-            m_Reply.Signal();
+        (void)stream;
+        return false;
     }
+}
+
+template<GfxDeviceOp Op, auto Method, GfxCommandCodec::SyncColumn Sync>
+void GfxDeviceWorker::ReplayCall(StreamRingBuffer& stream)
+{
+    using Signature = GfxCommandCodec::Operation<decltype(Method)>;
+    typename Signature::Stored values{};
+    GfxCommandCodec::Reply reply{nullptr, 0, 0};
+    if (!ReadRecord<Op, Sync, Signature>(stream, values, reply))
+        return;
+    // The back-buffer surfaces the shell hands over are the real device's records.
+    const bool resolves = m_ResolvesClientObjects && Op != kGfxDeviceOp_SetBackBufferColorDepthSurface;
+    if (resolves)
+        ResolveClientArrays<Op>(values);
+    Perform<Op, Method>(values, reply, resolves);
+    KeepAfterRecord<Op>(stream);
+    if (reply.signal != 0)
+        m_Reply.Signal();
+}
+
+template<GfxDeviceOp Op, GfxCommandCodec::SyncColumn Sync, typename Signature>
+bool GfxDeviceWorker::ReadRecord(StreamRingBuffer& stream, typename Signature::Stored& values,
+                                 GfxCommandCodec::Reply& reply)
+{
+    using namespace GfxCommandCodec;
+    using Stored = typename Signature::Stored;
+    if constexpr (Signature::kCount > 0)
+    {
+        const void* block = stream.GetReadDataPointer(Packing<Stored>::kSize, Packing<Stored>::kAlignment);
+        if (block == nullptr)
+            return false;
+        UnpackArguments(static_cast<const UInt8*>(block), values, std::make_index_sequence<Signature::kCount>{});
+    }
+    if constexpr (kHasReply<Op, Sync>)
+        reply = stream.ReadValueType<Reply>(8);
+    ReadPayloads<Op>(stream, values, std::make_index_sequence<size_t(Payloads<Op>::kCount)>{});
+    return true;
+}
+
+// Arrays of records that name the client's buffers: the device takes copies naming the real ones.
+template<GfxDeviceOp Op, typename Stored>
+void GfxDeviceWorker::ResolveClientArrays(Stored& values)
+{
+    if constexpr (Op == kGfxDeviceOp_DrawBuffers)
+    {
+        if (std::get<1>(values) != nullptr)
+        {
+            const int count = std::max(std::get<2>(values), 0);
+            m_ResolvedStreams.assign(std::get<1>(values), std::get<1>(values) + count);
+            for (VertexStreamSource& source : m_ResolvedStreams)
+                source.buffer = ResolveClientObject(source.buffer);
+            std::get<1>(values) = m_ResolvedStreams.data();
+        }
+    }
+    else if constexpr (Op == kGfxDeviceOp_ScheduleGeometryJobs)
+    {
+        if (std::get<1>(values) != nullptr)
+        {
+            const int count = std::max(std::get<2>(values), 0);
+            m_ResolvedJobs.assign(std::get<1>(values), std::get<1>(values) + count);
+            for (GeometryJobRecord& job : m_ResolvedJobs)
+            {
+                job.vertexBuffer = ResolveClientObject(job.vertexBuffer);
+                job.indexBuffer = ResolveClientObject(job.indexBuffer);
+            }
+            std::get<1>(values) = m_ResolvedJobs.data();
+        }
+    }
+    else
+        (void)values;
+}
+
+template<GfxDeviceOp Op, auto Method, typename Stored>
+void GfxDeviceWorker::Perform(Stored& values, const GfxCommandCodec::Reply& reply, bool resolves)
+{
+    if constexpr (Op == kGfxDeviceOp_InsertCPUFence)
+    {
+        // A fence is the worker's own: it counts passing it and wakes whoever waits.
+        const UInt32 passed = m_PassedFences.fetch_add(1, std::memory_order_acq_rel) + 1;
+        if (reply.slot != nullptr)
+            std::memcpy(reply.slot, &passed, sizeof(passed));
+        m_Events[kEventFencePassed].Signal();
+    }
+    else if constexpr (Op == kGfxDeviceOp_SynchronizeStats)
+    {
+        m_StatsMutex.Lock();
+        m_StatsSnapshot = m_Device->GetFrameStats();
+        m_StatsMutex.Unlock();
+    }
+    else if (!(resolves && PerformWithClientObjects<Op>(values)))
+        Call<Method>(values, reply, resolves);
+}
+
+// The calls whose records name the client's objects in a way the device cannot take by resolving
+// each argument; false where the call goes to the device as it is.
+template<GfxDeviceOp Op, typename Stored>
+bool GfxDeviceWorker::PerformWithClientObjects(Stored& values)
+{
+    [[maybe_unused]] GfxDevice& device = *m_Device;
+    if constexpr (Op == kGfxDeviceOp_DeleteBuffer)
+        return DeleteClientProxy<ThreadedBuffer>(std::get<0>(values), &GfxDevice::DeleteBuffer);
+    else if constexpr (Op == kGfxDeviceOp_DeleteGPUSkinPoseBuffer)
+        return DeleteClientProxy<ThreadedGPUSkinPoseBuffer>(std::get<0>(values), &GfxDevice::DeleteGPUSkinPoseBuffer);
+    else if constexpr (Op == kGfxDeviceOp_SetRenderTargets)
+        device.SetRenderTargets(ResolveClientSetup(std::get<0>(values)));
+    else if constexpr (Op == kGfxDeviceOp_DeallocRenderSurface)
+    {
+        // The record names the client's surface, which goes with the real one.
+        if (RenderSurfaceBase* named = std::get<0>(values))
+        {
+            if (RenderSurfaceBase* real = RealSurfaceOf(named))
+                device.DeallocRenderSurface(real);
+            ORVEX_DELETE(AsClientSurface(named), kMemGfxDevice);
+        }
+    }
+    else if constexpr (Op == kGfxDeviceOp_CopyRenderSurfaceDesc)
+    {
+        RenderSurfaceBase* destination = RealSurfaceOf(std::get<0>(values));
+        const RenderSurfaceBase* source = RealSurfaceOf(std::get<1>(values));
+        if (destination != nullptr && source != nullptr)
+            device.CopyRenderSurfaceDesc(destination, source);
+    }
+    else if constexpr (Op == kGfxDeviceOp_DiscardContents)
+    {
+        if (std::get<0>(values) != nullptr)
+        {
+            RenderSurfaceHandle real{RealSurfaceOf(std::get<0>(values)->object)};
+            if (real.IsValid())
+                device.DiscardContents(real);
+        }
+    }
+    else if constexpr (Op == kGfxDeviceOp_SyncGeometryJob)
+        // The record names the slot of a fence of the client's own pool.
+        device.SyncGeometryJobSlot(std::get<0>(values));
+    else
+    {
+        (void)values;
+        return false;
+    }
+    return true;
+}
+
+// The record names the client's proxy, which goes with the real object; false where it names a
+// real object (the call then goes to the device as it is).
+template<typename Proxy, typename Named>
+bool GfxDeviceWorker::DeleteClientProxy(Named* named, void (GfxDevice::*destroy)(Named*))
+{
+    Proxy* proxy = dynamic_cast<Proxy*>(named);
+    if (proxy == nullptr)
+        return false;
+    if (proxy->real != nullptr)
+        (m_Device->*destroy)(proxy->real);
+    ORVEX_DELETE(proxy, kMemGfxThread);
+    return true;
+}
+
+template<auto Method, typename Stored>
+void GfxDeviceWorker::Call(Stored& values, const GfxCommandCodec::Reply& reply, bool resolves)
+{
+    using Signature = GfxCommandCodec::Operation<decltype(Method)>;
+    using Return = typename Signature::Return;
+    GfxDevice& device = *m_Device;
+    auto call = [&]<size_t... I>(std::index_sequence<I...>)->Return
+    {
+        return (device.*Method)(
+            LoadArgument<std::tuple_element_t<I, typename Signature::Parameters>>(std::get<I>(values), resolves)...);
+    };
+    constexpr auto indices = std::make_index_sequence<Signature::kCount>{};
+    if constexpr (std::is_void_v<Return>)
+        call(indices);
+    else
+    {
+        const Return answer = call(indices);
+        if (reply.slot != nullptr)
+            std::memcpy(reply.slot, &answer, sizeof(answer));
+    }
+}
+
+template<GfxDeviceOp Op>
+void GfxDeviceWorker::KeepAfterRecord(StreamRingBuffer& stream)
+{
+    if constexpr (Op == kGfxDeviceOp_AcquireThreadOwnership)
+    {
+        SetRealGfxDeviceThreadOwnership();
+        m_OwnsDevice.store(true);
+    }
+    else if constexpr (Op == kGfxDeviceOp_ReleaseThreadOwnership)
+        m_OwnsDevice.store(false);
+    else if constexpr (Op == kGfxDeviceOp_BeginFrameStats)
+        m_ReaderBlockedAtFrameStart = stream.GetReaderBlockedSeconds();
+    else if constexpr (Op == kGfxDeviceOp_EndFrameStats)
+    {
+        // The worker's time of the frame leaves out its waits for records.
+        GfxDeviceStats& stats = m_Device->GetFrameStats();
+        stats.workerTime = stats.renderTime - float(stream.GetReaderBlockedSeconds() - m_ReaderBlockedAtFrameStart);
+    }
+    else if constexpr (GfxDeviceWorkerDetail::kIsTextureUpload<Op>)
+        m_Scratch.clear_dealloc();
+    else
+        (void)stream;
 }
 
 void GfxDeviceWorker::CreateClientSurface(StreamRingBuffer& stream, bool color)

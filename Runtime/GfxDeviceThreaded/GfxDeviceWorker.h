@@ -114,6 +114,24 @@ private:
 
     template<GfxDeviceOp Op, auto Method, GfxCommandCodec::SyncColumn Sync>
     void Replay(StreamRingBuffer& stream);
+    template<GfxDeviceOp Op>
+    bool ReplayClientRecord(StreamRingBuffer& stream);
+    template<GfxDeviceOp Op, auto Method, GfxCommandCodec::SyncColumn Sync>
+    void ReplayCall(StreamRingBuffer& stream);
+    template<GfxDeviceOp Op, GfxCommandCodec::SyncColumn Sync, typename Signature>
+    bool ReadRecord(StreamRingBuffer& stream, typename Signature::Stored& values, GfxCommandCodec::Reply& reply);
+    template<GfxDeviceOp Op, typename Stored>
+    void ResolveClientArrays(Stored& values);
+    template<GfxDeviceOp Op, auto Method, typename Stored>
+    void Perform(Stored& values, const GfxCommandCodec::Reply& reply, bool resolves);
+    template<GfxDeviceOp Op, typename Stored>
+    bool PerformWithClientObjects(Stored& values);
+    template<typename Proxy, typename Named>
+    bool DeleteClientProxy(Named* named, void (GfxDevice::*destroy)(Named*));
+    template<auto Method, typename Stored>
+    void Call(Stored& values, const GfxCommandCodec::Reply& reply, bool resolves);
+    template<GfxDeviceOp Op>
+    void KeepAfterRecord(StreamRingBuffer& stream);
     template<GfxDeviceOp Op, typename Tuple, size_t... K>
     void ReadPayloads(StreamRingBuffer& stream, Tuple& values, std::index_sequence<K...>);
     template<GfxDeviceOp Op, size_t K, typename Tuple>
