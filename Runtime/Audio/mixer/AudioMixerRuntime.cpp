@@ -126,6 +126,9 @@ FMOD_RESULT VUFaderRead(FMOD_DSP_STATE* state, float* in, float* out, unsigned i
     return FMOD_OK;
 }
 
+// The duck unit's parameter descriptions (its values live in each unit's record).
+AudioEffectParameterDefinition s_DuckParameters[7] = {};
+
 bool IsBuiltinOrPlugin(int type)
 {
     return type > 0 || type < AudioMixerConstant::kDuckVolume ||
@@ -138,202 +141,250 @@ bool IsBuiltinOrPlugin(int type)
 AudioMixerRuntime* AudioMixerRuntime::Create(const AudioMixerConstant& constant, FMOD::System* system,
                                              int startSnapshot, const std::vector<AudioEffectPlugin*>* plugins)
 {
-    using namespace AudioMixerRuntimeDetail;
     if (system == nullptr || constant.groups.empty())
         return nullptr;
     auto* runtime = new AudioMixerRuntime();
     runtime->m_Constant = constant;
     runtime->m_System = system;
-    const AudioMixerConstant& c = runtime->m_Constant;
-
-    MIXER_CHECK(system->createChannelGroup("MuteGroup", &runtime->m_MuteGroup));
-    if (runtime->m_MuteGroup == nullptr)
+    if (!runtime->CreateMuteGroup())
     {
         delete runtime;
         return nullptr;
     }
-    MIXER_CHECK(runtime->m_MuteGroup->setMute(true));
-    int rate = 0;
-    if (system->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr) == FMOD_OK && rate > 0)
-        runtime->m_SampleRate = rate;
-    runtime->m_MasterMetering = InitFaderMetering(runtime->m_SampleRate);
-
-    // Groups, each under its parent; a parent that is not an earlier group (which would make the
-    // tree a loop) counts as the master.
-    runtime->m_Groups.assign(c.groups.size(), nullptr);
-    for (std::size_t i = 0; i < c.groups.size(); ++i)
+    if (!runtime->CreateGroups())
     {
-        MIXER_CHECK(system->createChannelGroup(c.groups[i].name.c_str(), &runtime->m_Groups[i]));
-        if (runtime->m_Groups[i] == nullptr)
-        {
-            Release(runtime);
-            return nullptr;
-        }
-        if (i == 0)
-            MIXER_CHECK(runtime->m_MuteGroup->addGroup(runtime->m_Groups[0]));
-        else
-        {
-            const int parent = c.groups[i].parent;
-            const std::size_t under = parent >= 0 && std::size_t(parent) < i ? std::size_t(parent) : 0;
-            MIXER_CHECK(runtime->m_Groups[under]->addGroup(runtime->m_Groups[i]));
-        }
+        Release(runtime);
+        return nullptr;
     }
-    runtime->m_Muted.assign(c.groups.size(), false);
-    // The master's level meter; every group's fader applies gain.
-    InitFaderRecord(runtime->m_MasterFader, runtime->m_SampleRate,
-                    AudioMixerFader::kMetering | (c.suspensionEnabled ? AudioMixerFader::kOverall : 0));
-    {
-        FMOD_DSP_DESCRIPTION description{};
-        std::strncpy(description.name, "VU Fader", sizeof(description.name) - 1);
-        description.read = &VUFaderRead;
-        MIXER_CHECK(system->createDSP(&description, &runtime->m_MasterVUDSP));
-        if (runtime->m_MasterVUDSP != nullptr)
-        {
-            MIXER_CHECK(runtime->m_MasterVUDSP->setUserData(&runtime->m_MasterFader));
-            MIXER_CHECK(runtime->m_Groups[0]->addDSP(runtime->m_MasterVUDSP, nullptr));
-        }
-    }
-
-    // Effects; those that cannot be made are left out. Receive and duck units (and plugins that
-    // say so) get a buffer the sends add to.
-    unsigned int bufferLength = 1024;
-    MIXER_CHECK(system->getDSPBufferSize(&bufferLength, nullptr));
-    int outputChannels = 2;
-    MIXER_CHECK(system->getSoftwareFormat(nullptr, nullptr, &outputChannels, nullptr, nullptr, nullptr));
-    const std::size_t bufferFloats = std::size_t(bufferLength) * std::size_t(std::max(outputChannels, 1));
-    runtime->m_Effects.reserve(c.effects.size());
-    std::vector<int> recordOfEffect(c.effects.size(), -1);
-    static AudioEffectParameterDefinition s_DuckParameters[7] = {};
-    for (std::size_t e = 0; e < c.effects.size(); ++e)
-    {
-        const AudioMixerConstant::Effect& effect = c.effects[e];
-        if (effect.group < 0 || std::size_t(effect.group) >= c.groups.size())
-            continue;
-        FMOD::DSP* dsp = nullptr;
-        if (effect.type == AudioMixerConstant::kEmbeddedFader)
-        {
-            // The group's own fader: its gain goes to the group's volume.
-        }
-        else if (effect.type == AudioMixerConstant::kSend || effect.type == AudioMixerConstant::kReceive ||
-                 effect.type == AudioMixerConstant::kDuckVolume)
-        {
-            runtime->m_Effects.push_back(EffectRecord{});
-            EffectRecord& record = runtime->m_Effects.back();
-            record.constantIndex = int(e);
-            record.sampleRate = runtime->m_SampleRate;
-            std::unique_ptr<AudioEffectPlugin> plugin;
-            if (effect.type == AudioMixerConstant::kSend)
-            {
-                // Only a send whose target exists with a buffer is made.
-                const int target = effect.sendTarget;
-                if (target < 0 || std::size_t(target) >= c.effects.size() || recordOfEffect[std::size_t(target)] < 0 ||
-                    runtime->m_Effects[std::size_t(recordOfEffect[std::size_t(target)])].buffer.empty())
-                {
-                    runtime->m_Effects.pop_back();
-                    continue;
-                }
-                record.target = &runtime->m_Effects[std::size_t(recordOfEffect[std::size_t(target)])].buffer;
-                plugin = std::make_unique<AudioEffectPlugin>(UnitDefinition("Send", SendProcess, false, 0), false);
-            }
-            else
-            {
-                record.buffer.assign(bufferFloats, 0.0F);
-                const bool duck = effect.type == AudioMixerConstant::kDuckVolume;
-                AudioEffectDefinition definition = duck ? UnitDefinition("Duck Volume", DuckProcess, true, 7)
-                                                        : UnitDefinition("Receive", ReceiveProcess, true, 0);
-                if (duck)
-                {
-                    definition.paramdefs = s_DuckParameters;
-                    definition.setfloatparameter = DuckSetParameter;
-                }
-                plugin = std::make_unique<AudioEffectPlugin>(definition, false);
-            }
-            dsp = CreateEffectDSP(plugin.get(), system, &record, record.buffer.empty() ? nullptr : record.buffer.data(),
-                                  nullptr);
-            runtime->m_OwnPlugins.push_back(std::move(plugin));
-            if (dsp == nullptr)
-            {
-                runtime->m_Effects.pop_back();
-                ErrorString(FormatString("AudioMixer: Instantiation of DSP effect of type %d failed. The target "
-                                         "platform does not seem to support it.\n",
-                                         effect.type));
-                continue;
-            }
-            record.dsp = dsp;
-            record.level = record.previousLevel = 1.0F;
-            recordOfEffect[e] = int(runtime->m_Effects.size() - 1);
-            MIXER_CHECK(runtime->m_Groups[std::size_t(effect.group)]->addDSP(dsp, nullptr));
-            MIXER_CHECK(dsp->setBypass(true));
-            continue;
-        }
-        else if (effect.type >= AudioMixerConstant::kFirstPlugin || effect.type == 0)
-        {
-            // A type of 0 names no entry of the name list: it is no effect at all.
-            const std::size_t nameIndex = std::size_t(effect.type - AudioMixerConstant::kFirstPlugin);
-            const std::string name = effect.type != 0 && nameIndex < c.effectNames.size()
-                                         ? c.effectNames[nameIndex]
-                                         : FormatString("of type %d", effect.type);
-            AudioEffectPlugin* found = nullptr;
-            if (plugins != nullptr && effect.type != 0)
-                for (AudioEffectPlugin* plugin : *plugins)
-                    if (name == plugin->GetName())
-                        found = plugin;
-            if (found == nullptr)
-            {
-                ErrorString(FormatString("Audio effect %s could not be found. Check that the project contains the "
-                                         "correct native audio plugin libraries and that the importer settings are "
-                                         "set up correctly.",
-                                         name.c_str()));
-                continue;
-            }
-            dsp = CreateEffectDSP(found, system, nullptr, nullptr, nullptr);
-        }
-        else
-        {
-            const FMOD_DSP_TYPE type = FMOD_DSP_TYPE(effect.type > 0 ? effect.type : 1);
-            if (system->createDSPByType(type, &dsp) != FMOD_OK)
-            {
-                ErrorString("Could not initialise internal audio effect");
-                dsp = nullptr;
-            }
-        }
-        if (dsp == nullptr && effect.type != AudioMixerConstant::kEmbeddedFader)
-        {
-            ErrorString(FormatString("AudioMixer: Instantiation of DSP effect of type %d failed. The target platform "
-                                     "does not seem to support it.\n",
-                                     effect.type));
-            continue;
-        }
-        if (dsp != nullptr)
-        {
-            MIXER_CHECK(runtime->m_Groups[std::size_t(effect.group)]->addDSP(dsp, nullptr));
-            MIXER_CHECK(dsp->setBypass(true));
-        }
-        runtime->m_Effects.push_back(EffectRecord{});
-        runtime->m_Effects.back().constantIndex = int(e);
-        runtime->m_Effects.back().dsp = dsp;
-        runtime->m_Effects.back().level = runtime->m_Effects.back().previousLevel = dsp != nullptr ? 1.0F : 0.0F;
-        recordOfEffect[e] = int(runtime->m_Effects.size() - 1);
-    }
-
-    const std::size_t count = std::size_t(std::max(c.parameterCount, 0));
-    runtime->m_Start.assign(count, 0.0F);
-    runtime->m_Current.assign(count, kUnset);
-    runtime->m_Previous.assign(count, kUnset);
-    runtime->m_Exposed.assign(c.exposedParameters.size(), kUnset);
-    const int snapshotCount = int(c.snapshots.size());
-    runtime->m_TargetSnapshot = snapshotCount == 0 ? 0 : std::max(0, std::min(startSnapshot, snapshotCount - 1));
-    if (snapshotCount > 0)
-    {
-        const std::vector<float>& values = c.snapshots[std::size_t(runtime->m_TargetSnapshot)].values;
-        for (std::size_t i = 0; i < count && i < values.size(); ++i)
-            runtime->m_Start[i] = values[i];
-    }
+    runtime->CreateMasterMeter();
+    runtime->CreateEffects(plugins);
+    runtime->StartAtSnapshot(startSnapshot);
     for (EffectRecord& record : runtime->m_Effects)
         if (record.dsp != nullptr)
             MIXER_CHECK(record.dsp->setBypass(false));
     runtime->Update(0.0F, 10000.0F);
     return runtime;
+}
+
+// The group muted groups play into, and the mixer's sample rate the meters count in.
+bool AudioMixerRuntime::CreateMuteGroup()
+{
+    MIXER_CHECK(m_System->createChannelGroup("MuteGroup", &m_MuteGroup));
+    if (m_MuteGroup == nullptr)
+        return false;
+    MIXER_CHECK(m_MuteGroup->setMute(true));
+    int rate = 0;
+    if (m_System->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr) == FMOD_OK && rate > 0)
+        m_SampleRate = rate;
+    m_MasterMetering = InitFaderMetering(m_SampleRate);
+    return true;
+}
+
+// Groups, each under its parent; a parent that is not an earlier group (which would make the tree
+// a loop) counts as the master.
+bool AudioMixerRuntime::CreateGroups()
+{
+    const AudioMixerConstant& c = m_Constant;
+    m_Groups.assign(c.groups.size(), nullptr);
+    for (std::size_t i = 0; i < c.groups.size(); ++i)
+    {
+        MIXER_CHECK(m_System->createChannelGroup(c.groups[i].name.c_str(), &m_Groups[i]));
+        if (m_Groups[i] == nullptr)
+            return false;
+        if (i == 0)
+            MIXER_CHECK(m_MuteGroup->addGroup(m_Groups[0]));
+        else
+        {
+            const int parent = c.groups[i].parent;
+            const std::size_t under = parent >= 0 && std::size_t(parent) < i ? std::size_t(parent) : 0;
+            MIXER_CHECK(m_Groups[under]->addGroup(m_Groups[i]));
+        }
+    }
+    m_Muted.assign(c.groups.size(), false);
+    return true;
+}
+
+// The master's level meter; every group's fader applies gain.
+void AudioMixerRuntime::CreateMasterMeter()
+{
+    using namespace AudioMixerRuntimeDetail;
+    InitFaderRecord(m_MasterFader, m_SampleRate,
+                    AudioMixerFader::kMetering | (m_Constant.suspensionEnabled ? AudioMixerFader::kOverall : 0));
+    FMOD_DSP_DESCRIPTION description{};
+    std::strncpy(description.name, "VU Fader", sizeof(description.name) - 1);
+    description.read = &VUFaderRead;
+    MIXER_CHECK(m_System->createDSP(&description, &m_MasterVUDSP));
+    if (m_MasterVUDSP != nullptr)
+    {
+        MIXER_CHECK(m_MasterVUDSP->setUserData(&m_MasterFader));
+        MIXER_CHECK(m_Groups[0]->addDSP(m_MasterVUDSP, nullptr));
+    }
+}
+
+// Effects; those that cannot be made are left out. `recordOfEffect` gives each effect's record
+// (-1 for one left out), which a later send looks its target up in.
+void AudioMixerRuntime::CreateEffects(const std::vector<AudioEffectPlugin*>* plugins)
+{
+    const AudioMixerConstant& c = m_Constant;
+    unsigned int bufferLength = 1024;
+    MIXER_CHECK(m_System->getDSPBufferSize(&bufferLength, nullptr));
+    int outputChannels = 2;
+    MIXER_CHECK(m_System->getSoftwareFormat(nullptr, nullptr, &outputChannels, nullptr, nullptr, nullptr));
+    const std::size_t bufferFloats = std::size_t(bufferLength) * std::size_t(std::max(outputChannels, 1));
+    m_Effects.reserve(c.effects.size());
+    std::vector<int> recordOfEffect(c.effects.size(), -1);
+    for (std::size_t e = 0; e < c.effects.size(); ++e)
+    {
+        const AudioMixerConstant::Effect& effect = c.effects[e];
+        if (effect.group < 0 || std::size_t(effect.group) >= c.groups.size())
+            continue;
+        const bool own = effect.type == AudioMixerConstant::kSend || effect.type == AudioMixerConstant::kReceive ||
+                         effect.type == AudioMixerConstant::kDuckVolume;
+        if (own ? CreateOwnUnit(e, bufferFloats, recordOfEffect) : CreateEffectUnit(e, plugins))
+            recordOfEffect[e] = int(m_Effects.size() - 1);
+    }
+}
+
+void AudioMixerRuntime::ReportUnitFailed(int type)
+{
+    ErrorString(FormatString("AudioMixer: Instantiation of DSP effect of type %d failed. The target platform does not "
+                             "seem to support it.\n",
+                             type));
+}
+
+// The mixer's own units: a send adds into its target's buffer; a receive and a duck unit get a
+// buffer the sends add to.
+bool AudioMixerRuntime::CreateOwnUnit(std::size_t e, std::size_t bufferFloats, const std::vector<int>& recordOfEffect)
+{
+    using namespace AudioMixerRuntimeDetail;
+    const AudioMixerConstant& c = m_Constant;
+    const AudioMixerConstant::Effect& effect = c.effects[e];
+    m_Effects.push_back(EffectRecord{});
+    EffectRecord& record = m_Effects.back();
+    record.constantIndex = int(e);
+    record.sampleRate = m_SampleRate;
+    std::unique_ptr<AudioEffectPlugin> plugin;
+    if (effect.type == AudioMixerConstant::kSend)
+    {
+        // Only a send whose target exists with a buffer is made.
+        const int target = effect.sendTarget;
+        if (target < 0 || std::size_t(target) >= c.effects.size() || recordOfEffect[std::size_t(target)] < 0 ||
+            m_Effects[std::size_t(recordOfEffect[std::size_t(target)])].buffer.empty())
+        {
+            m_Effects.pop_back();
+            return false;
+        }
+        record.target = &m_Effects[std::size_t(recordOfEffect[std::size_t(target)])].buffer;
+        plugin = std::make_unique<AudioEffectPlugin>(UnitDefinition("Send", SendProcess, false, 0), false);
+    }
+    else
+    {
+        record.buffer.assign(bufferFloats, 0.0F);
+        const bool duck = effect.type == AudioMixerConstant::kDuckVolume;
+        AudioEffectDefinition definition = duck ? UnitDefinition("Duck Volume", DuckProcess, true, 7)
+                                                : UnitDefinition("Receive", ReceiveProcess, true, 0);
+        if (duck)
+        {
+            definition.paramdefs = s_DuckParameters;
+            definition.setfloatparameter = DuckSetParameter;
+        }
+        plugin = std::make_unique<AudioEffectPlugin>(definition, false);
+    }
+    FMOD::DSP* dsp = CreateEffectDSP(plugin.get(), m_System, &record,
+                                     record.buffer.empty() ? nullptr : record.buffer.data(), nullptr);
+    m_OwnPlugins.push_back(std::move(plugin));
+    if (dsp == nullptr)
+    {
+        m_Effects.pop_back();
+        ReportUnitFailed(effect.type);
+        return false;
+    }
+    record.dsp = dsp;
+    record.level = record.previousLevel = 1.0F;
+    MIXER_CHECK(m_Groups[std::size_t(effect.group)]->addDSP(dsp, nullptr));
+    MIXER_CHECK(dsp->setBypass(true));
+    return true;
+}
+
+// A group's own fader (no unit: its gain goes to the group's volume), a plugin's unit or one of
+// the mixer's built-in effects.
+bool AudioMixerRuntime::CreateEffectUnit(std::size_t e, const std::vector<AudioEffectPlugin*>* plugins)
+{
+    const AudioMixerConstant::Effect& effect = m_Constant.effects[e];
+    FMOD::DSP* dsp = nullptr;
+    if (effect.type == AudioMixerConstant::kEmbeddedFader)
+    {
+    }
+    else if (effect.type >= AudioMixerConstant::kFirstPlugin || effect.type == 0)
+    {
+        AudioEffectPlugin* plugin = FindPlugin(effect.type, plugins);
+        if (plugin == nullptr)
+            return false;
+        dsp = CreateEffectDSP(plugin, m_System, nullptr, nullptr, nullptr);
+    }
+    else
+    {
+        const FMOD_DSP_TYPE type = FMOD_DSP_TYPE(effect.type > 0 ? effect.type : 1);
+        if (m_System->createDSPByType(type, &dsp) != FMOD_OK)
+        {
+            ErrorString("Could not initialise internal audio effect");
+            dsp = nullptr;
+        }
+    }
+    if (dsp == nullptr && effect.type != AudioMixerConstant::kEmbeddedFader)
+    {
+        ReportUnitFailed(effect.type);
+        return false;
+    }
+    if (dsp != nullptr)
+    {
+        MIXER_CHECK(m_Groups[std::size_t(effect.group)]->addDSP(dsp, nullptr));
+        MIXER_CHECK(dsp->setBypass(true));
+    }
+    m_Effects.push_back(EffectRecord{});
+    m_Effects.back().constantIndex = int(e);
+    m_Effects.back().dsp = dsp;
+    m_Effects.back().level = m_Effects.back().previousLevel = dsp != nullptr ? 1.0F : 0.0F;
+    return true;
+}
+
+// The plugin a plugin effect names; null, with the message, when no plugin has the name. A type
+// of 0 names no entry of the name list: it is no effect at all.
+AudioEffectPlugin* AudioMixerRuntime::FindPlugin(int type, const std::vector<AudioEffectPlugin*>* plugins) const
+{
+    const std::size_t nameIndex = std::size_t(type - AudioMixerConstant::kFirstPlugin);
+    const std::string name = type != 0 && nameIndex < m_Constant.effectNames.size() ? m_Constant.effectNames[nameIndex]
+                                                                                    : FormatString("of type %d", type);
+    AudioEffectPlugin* found = nullptr;
+    if (plugins != nullptr && type != 0)
+        for (AudioEffectPlugin* plugin : *plugins)
+            if (name == plugin->GetName())
+                found = plugin;
+    if (found == nullptr)
+        ErrorString(FormatString("Audio effect %s could not be found. Check that the project contains the correct "
+                                 "native audio plugin libraries and that the importer settings are set up correctly.",
+                                 name.c_str()));
+    return found;
+}
+
+// The parameters start at the snapshot's values (the nearest snapshot there is).
+void AudioMixerRuntime::StartAtSnapshot(int startSnapshot)
+{
+    using namespace AudioMixerRuntimeDetail;
+    const AudioMixerConstant& c = m_Constant;
+    const std::size_t count = std::size_t(std::max(c.parameterCount, 0));
+    m_Start.assign(count, 0.0F);
+    m_Current.assign(count, kUnset);
+    m_Previous.assign(count, kUnset);
+    m_Exposed.assign(c.exposedParameters.size(), kUnset);
+    const int snapshotCount = int(c.snapshots.size());
+    m_TargetSnapshot = snapshotCount == 0 ? 0 : std::max(0, std::min(startSnapshot, snapshotCount - 1));
+    if (snapshotCount > 0)
+    {
+        const std::vector<float>& values = c.snapshots[std::size_t(m_TargetSnapshot)].values;
+        for (std::size_t i = 0; i < count && i < values.size(); ++i)
+            m_Start[i] = values[i];
+    }
 }
 
 void AudioMixerRuntime::Release(AudioMixerRuntime* runtime)

@@ -128,6 +128,17 @@ public:
     };
 
 private:
+    // The steps of Create, in order.
+    bool CreateMuteGroup();
+    bool CreateGroups();
+    void CreateMasterMeter();
+    void CreateEffects(const std::vector<AudioEffectPlugin*>* plugins);
+    bool CreateOwnUnit(std::size_t e, std::size_t bufferFloats, const std::vector<int>& recordOfEffect);
+    bool CreateEffectUnit(std::size_t e, const std::vector<AudioEffectPlugin*>* plugins);
+    AudioEffectPlugin* FindPlugin(int type, const std::vector<AudioEffectPlugin*>* plugins) const;
+    static void ReportUnitFailed(int type);
+    void StartAtSnapshot(int startSnapshot);
+
     AudioMixerConstant m_Constant;
     FMOD::System* m_System = nullptr;
     FMOD::ChannelGroup* m_MuteGroup = nullptr;
