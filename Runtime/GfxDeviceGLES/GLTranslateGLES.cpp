@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace GLTranslateDetail
 {
@@ -361,159 +362,228 @@ void GLTranslateGLES::Build(const GraphicsCaps& caps, int apiLevel)
     }
 }
 
-void GLTranslateGLES::BuildFormatTable(const GraphicsCaps& caps, int apiLevel)
+namespace GLTranslateDetail
 {
-    using namespace GLTranslateDetail;
-    const GraphicsCapsGLES& gles = caps.gles;
-    const bool es20 = apiLevel == 1;
-    const bool desktop = IsDesktopLevel(apiLevel);
-    const bool storage = gles.hasTextureStorage;
-    const bool sized = storage || !es20;
-    const UInt32 S = storage ? UInt32(kGLFormatStorage) : 0;
-    const GLenum half = es20 ? GLenum(GL_HALF_FLOAT_OES) : GLenum(GL_HALF_FLOAT);
+// What the rows of the format table depend on.
+struct FormatCaps
+{
+    const GraphicsCapsGLES& gles;
+    bool es20;
+    bool desktop;
+    bool storage;
+    bool sized;  // sized internal formats (texture storage needs them; ES 2 has them only with it)
+    UInt32 S;    // the storage flag of the rows texture storage creates
+    GLenum rgb8; // the RGB and RGBA internal formats, sized where the device takes them
+    GLenum rgba8;
+};
 
-    GLFormatRowGLES* f = m_Formats;
-    auto row = [f](int index, GLenum internalFormat, GLenum format, GLenum type, UInt32 flags, int layout, int bytes) {
-        f[index] = GLFormatRowGLES{internalFormat, format, type, flags, layout, bytes};
-    };
+void SetRow(GLFormatRowGLES* f, int index, GLenum internalFormat, GLenum format, GLenum type, UInt32 flags, int layout,
+            int bytes)
+{
+    f[index] = GLFormatRowGLES{internalFormat, format, type, flags, layout, bytes};
+}
 
-    f[0] = GLFormatRowGLES{};
+// RGB, RGBA, BGR, BGRA and ARGB bytes, each plain and sRGB, and the alpha-only row.
+void SetByteColorRows(GLFormatRowGLES* f, const FormatCaps& c)
+{
+    const GraphicsCapsGLES& gles = c.gles;
+    const UInt32 S = c.S;
+    // Without sRGB support the sRGB rows are the plain ones.
+    const GLenum srgbInternal = gles.hasSRGB ? (c.sized ? GL_SRGB8 : GL_SRGB_EXT) : c.rgb8;
+    const GLenum srgbFormat = gles.hasSRGB && !c.sized ? GL_SRGB_EXT : GL_RGB;
+    const GLenum srgbaInternal = gles.hasSRGB ? (c.sized ? GL_SRGB8_ALPHA8 : GL_SRGB_ALPHA_EXT) : c.rgba8;
+    const GLenum srgbaFormat = gles.hasSRGB && !c.sized ? GL_SRGB_ALPHA_EXT : GL_RGBA;
 
-    // sRGB RGB and RGBA, and the plain RGBA row 4 falls back to.
-    GLenum srgbInternal, srgbFormat, srgbaInternal, srgbaFormat;
-    if (gles.hasSRGB)
-    {
-        srgbInternal = sized ? GL_SRGB8 : GL_SRGB_EXT;
-        srgbFormat = sized ? GL_RGB : GL_SRGB_EXT;
-        srgbaInternal = sized ? GL_SRGB8_ALPHA8 : GL_SRGB_ALPHA_EXT;
-        srgbaFormat = sized ? GL_RGBA : GL_SRGB_ALPHA_EXT;
-    }
-    else
-    {
-        srgbInternal = sized ? GL_RGB8 : GL_RGB;
-        srgbFormat = GL_RGB;
-        srgbaInternal = sized ? GL_RGBA8 : GL_RGBA;
-        srgbaFormat = GL_RGBA;
-    }
-    const GLenum rgb8 = sized ? GL_RGB8 : GL_RGB;
-    const GLenum rgba8 = sized ? GL_RGBA8 : GL_RGBA;
-
-    row(1, rgb8, GL_RGB, GL_UNSIGNED_BYTE, S, 3, 3);
-    row(2, srgbInternal, srgbFormat, GL_UNSIGNED_BYTE, S, 3, 3);
-    row(3, rgba8, GL_RGBA, GL_UNSIGNED_BYTE, S, 4, 4);
-    row(4, srgbaInternal, srgbaFormat, GL_UNSIGNED_BYTE, S, 4, 4);
-    row(5, rgb8, GL_RGB, GL_UNSIGNED_BYTE, S, 5, 3);
-    row(6, srgbInternal, srgbFormat, GL_UNSIGNED_BYTE, S, 5, 3);
+    SetRow(f, 1, c.rgb8, GL_RGB, GL_UNSIGNED_BYTE, S, 3, 3);
+    SetRow(f, 2, srgbInternal, srgbFormat, GL_UNSIGNED_BYTE, S, 3, 3);
+    SetRow(f, 3, c.rgba8, GL_RGBA, GL_UNSIGNED_BYTE, S, 4, 4);
+    SetRow(f, 4, srgbaInternal, srgbaFormat, GL_UNSIGNED_BYTE, S, 4, 4);
+    SetRow(f, 5, c.rgb8, GL_RGB, GL_UNSIGNED_BYTE, S, 5, 3);
+    SetRow(f, 6, srgbInternal, srgbFormat, GL_UNSIGNED_BYTE, S, 5, 3);
 
     // BGRA: through the BGRA8888 extensions the data goes in as it is; otherwise as RGBA with a
     // swizzle (layout 6) doing the exchange.
     if (gles.bgraSupport == 1)
     {
-        const GLenum bgraInternal = desktop ? GLenum(GL_RGBA8) : storage ? GLenum(GL_BGRA8_EXT) : GLenum(GL_BGRA_EXT);
-        row(7, bgraInternal, GL_BGRA_EXT, GL_UNSIGNED_BYTE, S, 6, 4);
-        row(8, srgbaInternal, GL_BGRA_EXT, GL_UNSIGNED_BYTE, S, 6, 4);
+        const GLenum bgraInternal = c.desktop   ? GLenum(GL_RGBA8)
+                                    : c.storage ? GLenum(GL_BGRA8_EXT)
+                                                : GLenum(GL_BGRA_EXT);
+        SetRow(f, 7, bgraInternal, GL_BGRA_EXT, GL_UNSIGNED_BYTE, S, 6, 4);
+        SetRow(f, 8, srgbaInternal, GL_BGRA_EXT, GL_UNSIGNED_BYTE, S, 6, 4);
     }
     else
     {
-        row(7, rgba8, GL_RGBA, GL_UNSIGNED_BYTE, S, 6, 4);
-        row(8, srgbaInternal, GL_RGBA, GL_UNSIGNED_BYTE, S, 6, 4);
+        SetRow(f, 7, c.rgba8, GL_RGBA, GL_UNSIGNED_BYTE, S, 6, 4);
+        SetRow(f, 8, srgbaInternal, GL_RGBA, GL_UNSIGNED_BYTE, S, 6, 4);
     }
 
-    row(9, rgba8, GL_RGBA, GL_UNSIGNED_BYTE, S, 8, 4);
-    row(10, sized ? GL_SRGB8_ALPHA8 : GL_SRGB_ALPHA_EXT, GL_RGBA, GL_UNSIGNED_BYTE, S, 8, 4);
-    row(11, GL_RGB10_A2, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV, S, 4, 4);
-    row(12, GL_R8, GL_RED, GL_UNSIGNED_BYTE, S, 1, 1);
-    {
-        const bool swizzle = gles.bgraSupport == 2;
-        const UInt32 alphaFlags = !es20 && storage && gles.bgraSupport != 0 ? UInt32(kGLFormatStorage) : 0;
-        row(13, swizzle ? GL_R8 : GL_ALPHA, swizzle ? GL_RED : GL_ALPHA, GL_UNSIGNED_BYTE, alphaFlags, 7, 1);
-    }
-    row(14, GL_R16, GL_RED, GL_UNSIGNED_SHORT, S, 7, 2);
-    row(15, GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, S, 3, 2);
-    row(16, GL_RGB5_A1, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, S, 4, 2);
-    row(17, GL_RGBA4, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, S, 4, 2);
-    row(18, GL_RGBA4, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, S, 6, 2);
-    row(19, GL_R16F, GL_RED, half, S | kGLFormatHalf, 1, 2);
-    row(20, GL_RG16F, GL_RG, half, S | kGLFormatHalf, 2, 4);
-    row(21, GL_RGBA16F, GL_RGBA, half, S | kGLFormatHalf, 4, 8);
-    row(22, GL_R32F, GL_RED, GL_FLOAT, S | kGLFormatFloat, 1, 4);
-    row(23, GL_RG32F, GL_RG, GL_FLOAT, S | kGLFormatFloat, 2, 8);
-    row(24, GL_RGB32F, GL_RGB, GL_FLOAT, S | kGLFormatFloat, 3, 12);
-    row(25, GL_RGBA32F, GL_RGBA, GL_FLOAT, S | kGLFormatFloat, 4, 16);
-    row(26, GL_R32I, GL_RED_INTEGER, GL_INT, S | kGLFormatInteger, 1, 4);
-    row(27, GL_RG32I, GL_RG_INTEGER, GL_INT, S | kGLFormatInteger, 2, 8);
-    row(28, GL_RGBA32I, GL_RGBA_INTEGER, GL_INT, S | kGLFormatInteger, 4, 16);
+    SetRow(f, 9, c.rgba8, GL_RGBA, GL_UNSIGNED_BYTE, S, 8, 4);
+    SetRow(f, 10, c.sized ? GL_SRGB8_ALPHA8 : GL_SRGB_ALPHA_EXT, GL_RGBA, GL_UNSIGNED_BYTE, S, 8, 4);
 
+    const bool swizzle = gles.bgraSupport == 2;
+    const UInt32 alphaFlags = !c.es20 && c.storage && gles.bgraSupport != 0 ? UInt32(kGLFormatStorage) : 0;
+    SetRow(f, 13, swizzle ? GL_R8 : GL_ALPHA, swizzle ? GL_RED : GL_ALPHA, GL_UNSIGNED_BYTE, alphaFlags, 7, 1);
+}
+
+// The uncompressed rows that are the same on every device but for the storage flag and the
+// half-float rows' type, which ES 2 names through its extension (0 in the table).
+struct FixedRow
+{
+    int index;
+    GLenum internalFormat;
+    GLenum format;
+    GLenum type;
+    UInt32 flags;
+    int layout;
+    int bytes;
+};
+constexpr FixedRow kFixedRows[] = {
+    {11, GL_RGB10_A2, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV, 0, 4, 4},
+    {12, GL_R8, GL_RED, GL_UNSIGNED_BYTE, 0, 1, 1},
+    {14, GL_R16, GL_RED, GL_UNSIGNED_SHORT, 0, 7, 2},
+    {15, GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 0, 3, 2},
+    {16, GL_RGB5_A1, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, 0, 4, 2},
+    {17, GL_RGBA4, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 0, 4, 2},
+    {18, GL_RGBA4, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 0, 6, 2},
+    {19, GL_R16F, GL_RED, 0, kGLFormatHalf, 1, 2},
+    {20, GL_RG16F, GL_RG, 0, kGLFormatHalf, 2, 4},
+    {21, GL_RGBA16F, GL_RGBA, 0, kGLFormatHalf, 4, 8},
+    {22, GL_R32F, GL_RED, GL_FLOAT, kGLFormatFloat, 1, 4},
+    {23, GL_RG32F, GL_RG, GL_FLOAT, kGLFormatFloat, 2, 8},
+    {24, GL_RGB32F, GL_RGB, GL_FLOAT, kGLFormatFloat, 3, 12},
+    {25, GL_RGBA32F, GL_RGBA, GL_FLOAT, kGLFormatFloat, 4, 16},
+    {26, GL_R32I, GL_RED_INTEGER, GL_INT, kGLFormatInteger, 1, 4},
+    {27, GL_RG32I, GL_RG_INTEGER, GL_INT, kGLFormatInteger, 2, 8},
+    {28, GL_RGBA32I, GL_RGBA_INTEGER, GL_INT, kGLFormatInteger, 4, 16},
+    {31, GL_STENCIL_INDEX8, 0, 0, kGLFormatStencil, 4, 1},
+    {32, GL_COVERAGE_COMPONENT4_NV, 0, 0, 0, 4, 0},
+};
+
+void SetFixedRows(GLFormatRowGLES* f, const FormatCaps& c)
+{
+    const GLenum half = c.es20 ? GLenum(GL_HALF_FLOAT_OES) : GLenum(GL_HALF_FLOAT);
+    for (const FixedRow& row : kFixedRows)
+        SetRow(f, row.index, row.internalFormat, row.format, (row.flags & kGLFormatHalf) != 0 ? half : row.type,
+               c.S | row.flags, row.layout, row.bytes);
+}
+
+void SetDepthRows(GLFormatRowGLES* f, const FormatCaps& c)
+{
+    const GraphicsCapsGLES& gles = c.gles;
+    const UInt32 S = c.S;
     const GLenum depth16 =
         gles.hasDepthNonlinear ? GLenum(GL_DEPTH_COMPONENT16_NONLINEAR_NV) : GLenum(GL_DEPTH_COMPONENT16);
-    row(29, depth16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, S | kGLFormatDepth, 4, 2);
+    SetRow(f, 29, depth16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, S | kGLFormatDepth, 4, 2);
     if (gles.hasPackedDepthStencil)
-        row(30, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, S | kGLFormatDepth | kGLFormatStencil, 4,
-            3);
+        SetRow(f, 30, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
+               S | kGLFormatDepth | kGLFormatStencil, 4, 3);
     else
-        row(30, gles.hasDepth24 ? GLenum(GL_DEPTH_COMPONENT24) : depth16, GL_DEPTH_COMPONENT,
-            gles.hasDepth24 ? GLenum(GL_UNSIGNED_INT) : GLenum(GL_UNSIGNED_SHORT),
-            S | kGLFormatDepth | kGLFormatStencil, 4, 3);
-    row(31, GL_STENCIL_INDEX8, 0, 0, S | kGLFormatStencil, 4, 1);
-    row(32, GL_COVERAGE_COMPONENT4_NV, 0, 0, S, 4, 0);
+        SetRow(f, 30, gles.hasDepth24 ? GLenum(GL_DEPTH_COMPONENT24) : depth16, GL_DEPTH_COMPONENT,
+               gles.hasDepth24 ? GLenum(GL_UNSIGNED_INT) : GLenum(GL_UNSIGNED_SHORT),
+               S | kGLFormatDepth | kGLFormatStencil, 4, 3);
+}
 
+// A compressed format and its sRGB twin, which stand in consecutive rows.
+struct CompressedPair
+{
+    GLenum plain;
+    GLenum srgb;
+    int layout;
+    int bytes;
+};
+constexpr CompressedPair kS3TCPairs[] = {
+    {GL_COMPRESSED_RGB_S3TC_DXT1_EXT, GL_COMPRESSED_SRGB_S3TC_DXT1_EXT, 3, 8},
+    {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT3_EXT, 4, 16},
+    {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT, 4, 16},
+};
+constexpr CompressedPair kPVRTCPairs[] = {
+    {GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG, GL_COMPRESSED_SRGB_PVRTC_2BPPV1_EXT, 3, 32},
+    {GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG, GL_COMPRESSED_SRGB_PVRTC_4BPPV1_EXT, 3, 32},
+    {GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG, GL_COMPRESSED_SRGB_ALPHA_PVRTC_2BPPV1_EXT, 4, 32},
+    {GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG, GL_COMPRESSED_SRGB_ALPHA_PVRTC_4BPPV1_EXT, 4, 32},
+};
+constexpr CompressedPair kASTCPairs[] = {
+    {GL_COMPRESSED_RGBA_ASTC_4x4_KHR, GL_COMPRESSED_SRGB8_ALPHA8_ASTC_4x4_KHR, 4, 16},
+    {GL_COMPRESSED_RGBA_ASTC_5x5_KHR, GL_COMPRESSED_SRGB8_ALPHA8_ASTC_5x5_KHR, 4, 16},
+    {GL_COMPRESSED_RGBA_ASTC_6x6_KHR, GL_COMPRESSED_SRGB8_ALPHA8_ASTC_6x6_KHR, 4, 16},
+    {GL_COMPRESSED_RGBA_ASTC_8x8_KHR, GL_COMPRESSED_SRGB8_ALPHA8_ASTC_8x8_KHR, 4, 16},
+    {GL_COMPRESSED_RGBA_ASTC_10x10_KHR, GL_COMPRESSED_SRGB8_ALPHA8_ASTC_10x10_KHR, 4, 16},
+    {GL_COMPRESSED_RGBA_ASTC_12x12_KHR, GL_COMPRESSED_SRGB8_ALPHA8_ASTC_12x12_KHR, 4, 16},
+};
+
+// The pairs from row `first` on; without sRGB support the twin is the plain format.
+template<size_t N>
+void SetCompressedPairs(GLFormatRowGLES* f, int first, const CompressedPair (&pairs)[N], bool srgb, UInt32 flags)
+{
+    for (size_t i = 0; i < N; ++i)
+    {
+        const CompressedPair& pair = pairs[i];
+        SetRow(f, first + 2 * int(i), pair.plain, 0, 0, flags, pair.layout, pair.bytes);
+        SetRow(f, first + 2 * int(i) + 1, srgb ? pair.srgb : pair.plain, 0, 0, flags, pair.layout, pair.bytes);
+    }
+}
+
+// ETC2 and EAC, from row 51 on.
+struct CompressedRow
+{
+    GLenum format;
+    int layout;
+    int bytes;
+};
+constexpr CompressedRow kETC2Rows[] = {
+    {GL_COMPRESSED_RGB8_ETC2, 3, 8},
+    {GL_COMPRESSED_SRGB8_ETC2, 3, 8},
+    {GL_COMPRESSED_RGB8_PUNCHTHROUGH_ALPHA1_ETC2, 4, 8},
+    {GL_COMPRESSED_SRGB8_PUNCHTHROUGH_ALPHA1_ETC2, 4, 8},
+    {GL_COMPRESSED_RGBA8_ETC2_EAC, 4, 16},
+    {GL_COMPRESSED_SRGB8_ALPHA8_ETC2_EAC, 4, 16},
+    {GL_COMPRESSED_R11_EAC, 1, 8},
+    {GL_COMPRESSED_SIGNED_R11_EAC, 1, 8},
+    {GL_COMPRESSED_RG11_EAC, 2, 16},
+    {GL_COMPRESSED_SIGNED_RG11_EAC, 2, 16},
+};
+
+void SetCompressedRows(GLFormatRowGLES* f, const FormatCaps& c)
+{
+    const UInt32 compressed = c.S | kGLFormatCompressed;
     // S3TC; the sRGB twins exist only with sRGB S3TC support. (No renderer of this system has the
     // quirk that keeps S3TC away from texture storage.)
-    const UInt32 compressed = S | kGLFormatCompressed;
-    const bool srgbS3TC = gles.hasSRGBCompressedFormats;
-    row(33, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 0, 0, compressed, 3, 8);
-    row(34, srgbS3TC ? GL_COMPRESSED_SRGB_S3TC_DXT1_EXT : GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 0, 0, compressed, 3, 8);
-    row(35, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, compressed, 4, 16);
-    row(36, srgbS3TC ? GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT3_EXT : GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, compressed, 4,
-        16);
-    row(37, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, compressed, 4, 16);
-    row(38, srgbS3TC ? GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT : GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, compressed, 4,
-        16);
+    SetCompressedPairs(f, 33, kS3TCPairs, c.gles.hasSRGBCompressedFormats, compressed);
+    SetCompressedPairs(f, 39, kPVRTCPairs, c.gles.hasPVRTCSRGB, compressed);
+    SetRow(f, 47, GL_ATC_RGB_AMD, 0, 0, compressed, 3, 8);
+    SetRow(f, 48, GL_ATC_RGBA_INTERPOLATED_ALPHA_AMD, 0, 0, compressed, 4, 16);
 
-    const bool srgbPVRTC = gles.hasPVRTCSRGB;
-    row(39, GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG, 0, 0, compressed, 3, 32);
-    row(40, srgbPVRTC ? GL_COMPRESSED_SRGB_PVRTC_2BPPV1_EXT : GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG, 0, 0, compressed, 3,
-        32);
-    row(41, GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG, 0, 0, compressed, 3, 32);
-    row(42, srgbPVRTC ? GL_COMPRESSED_SRGB_PVRTC_4BPPV1_EXT : GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG, 0, 0, compressed, 3,
-        32);
-    row(43, GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG, 0, 0, compressed, 4, 32);
-    row(44, srgbPVRTC ? GL_COMPRESSED_SRGB_ALPHA_PVRTC_2BPPV1_EXT : GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG, 0, 0,
-        compressed, 4, 32);
-    row(45, GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG, 0, 0, compressed, 4, 32);
-    row(46, srgbPVRTC ? GL_COMPRESSED_SRGB_ALPHA_PVRTC_4BPPV1_EXT : GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG, 0, 0,
-        compressed, 4, 32);
-
-    row(47, GL_ATC_RGB_AMD, 0, 0, compressed, 3, 8);
-    row(48, GL_ATC_RGBA_INTERPOLATED_ALPHA_AMD, 0, 0, compressed, 4, 16);
-
+    // ETC: ES 2 has ETC1 only, for both of the ETC rows.
     const UInt32 etc = compressed | kGLFormatMinSize4;
-    row(49, es20 ? GL_ETC1_RGB8_OES : GL_COMPRESSED_RGB8_ETC2, 0, 0, etc, 3, 16);
-    row(50, es20 ? GL_ETC1_RGB8_OES : GL_COMPRESSED_SRGB8_ETC2, 0, 0, etc, 3, 16);
-    row(51, GL_COMPRESSED_RGB8_ETC2, 0, 0, etc, 3, 8);
-    row(52, GL_COMPRESSED_SRGB8_ETC2, 0, 0, etc, 3, 8);
-    row(53, GL_COMPRESSED_RGB8_PUNCHTHROUGH_ALPHA1_ETC2, 0, 0, etc, 4, 8);
-    row(54, GL_COMPRESSED_SRGB8_PUNCHTHROUGH_ALPHA1_ETC2, 0, 0, etc, 4, 8);
-    row(55, GL_COMPRESSED_RGBA8_ETC2_EAC, 0, 0, etc, 4, 16);
-    row(56, GL_COMPRESSED_SRGB8_ALPHA8_ETC2_EAC, 0, 0, etc, 4, 16);
-    row(57, GL_COMPRESSED_R11_EAC, 0, 0, etc, 1, 8);
-    row(58, GL_COMPRESSED_SIGNED_R11_EAC, 0, 0, etc, 1, 8);
-    row(59, GL_COMPRESSED_RG11_EAC, 0, 0, etc, 2, 16);
-    row(60, GL_COMPRESSED_SIGNED_RG11_EAC, 0, 0, etc, 2, 16);
+    SetRow(f, 49, c.es20 ? GL_ETC1_RGB8_OES : GL_COMPRESSED_RGB8_ETC2, 0, 0, etc, 3, 16);
+    SetRow(f, 50, c.es20 ? GL_ETC1_RGB8_OES : GL_COMPRESSED_SRGB8_ETC2, 0, 0, etc, 3, 16);
+    for (size_t i = 0; i < std::size(kETC2Rows); ++i)
+        SetRow(f, 51 + int(i), kETC2Rows[i].format, 0, 0, etc, kETC2Rows[i].layout, kETC2Rows[i].bytes);
 
-    const GLenum astc[6][2] = {
-        {GL_COMPRESSED_RGBA_ASTC_4x4_KHR, GL_COMPRESSED_SRGB8_ALPHA8_ASTC_4x4_KHR},
-        {GL_COMPRESSED_RGBA_ASTC_5x5_KHR, GL_COMPRESSED_SRGB8_ALPHA8_ASTC_5x5_KHR},
-        {GL_COMPRESSED_RGBA_ASTC_6x6_KHR, GL_COMPRESSED_SRGB8_ALPHA8_ASTC_6x6_KHR},
-        {GL_COMPRESSED_RGBA_ASTC_8x8_KHR, GL_COMPRESSED_SRGB8_ALPHA8_ASTC_8x8_KHR},
-        {GL_COMPRESSED_RGBA_ASTC_10x10_KHR, GL_COMPRESSED_SRGB8_ALPHA8_ASTC_10x10_KHR},
-        {GL_COMPRESSED_RGBA_ASTC_12x12_KHR, GL_COMPRESSED_SRGB8_ALPHA8_ASTC_12x12_KHR},
-    };
-    for (int i = 0; i < 6; ++i)
-    {
-        row(61 + 2 * i, astc[i][0], 0, 0, compressed, 4, 16);
-        row(62 + 2 * i, astc[i][1], 0, 0, compressed, 4, 16);
-    }
+    SetCompressedPairs(f, 61, kASTCPairs, true, compressed);
+}
+} // namespace GLTranslateDetail
+
+void GLTranslateGLES::BuildFormatTable(const GraphicsCaps& caps, int apiLevel)
+{
+    using namespace GLTranslateDetail;
+    const GraphicsCapsGLES& gles = caps.gles;
+    const bool es20 = apiLevel == 1;
+    const bool storage = gles.hasTextureStorage;
+    const bool sized = storage || !es20;
+    const FormatCaps c{gles,
+                       es20,
+                       IsDesktopLevel(apiLevel),
+                       storage,
+                       sized,
+                       storage ? UInt32(kGLFormatStorage) : 0,
+                       sized ? GLenum(GL_RGB8) : GLenum(GL_RGB),
+                       sized ? GLenum(GL_RGBA8) : GLenum(GL_RGBA)};
+    m_Formats[0] = GLFormatRowGLES{};
+    SetByteColorRows(m_Formats, c);
+    SetFixedRows(m_Formats, c);
+    SetDepthRows(m_Formats, c);
+    SetCompressedRows(m_Formats, c);
 }
 
 GLenum GLTranslateGLES::TextureTarget(int dimension) const
