@@ -139,12 +139,21 @@ SInt16* IndexTable(UInt32 count, SInt16 fill, memory::Allocator& allocator)
         table[i] = fill;
     return table;
 }
-} // namespace AnimationSetBindingsDetail
+// The bindings of all clips, each with its constancy over the clips and, once sorted, its type
+// and index in the set.
+using SortedEntries = std::vector<std::pair<GenericBinding, Entry*>>;
 
-AnimationSetBindings* CreateAnimationSetBindings(const AnimationSetClipSource* clips, UInt32 count,
-                                                 kinovar::memory::Allocator& allocator)
+// The bindings the set is made of, in the set's order, and the transforms' constant values.
+struct BindingLists
 {
-    using namespace AnimationSetBindingsDetail;
+    std::vector<TransformBinding> transforms;
+    std::vector<float> constants;
+    std::vector<GenericBinding> floats;
+    std::vector<GenericBinding> pptrs;
+};
+
+AnimationSetBindings* AllocateSet(UInt32 count, memory::Allocator& allocator)
+{
     AnimationSetBindings* result = AllocateArray<AnimationSetBindings>(1, allocator);
     std::memset(result, 0, sizeof(AnimationSetBindings));
     AnimationSet* set = AllocateArray<AnimationSet>(1, allocator);
@@ -154,12 +163,16 @@ AnimationSetBindings* CreateAnimationSetBindings(const AnimationSetClipSource* c
     if (set->m_ClipArray != nullptr)
         std::memset(set->m_ClipArray, 0, sizeof(AnimationSetClip) * count);
     result->animationSet = set;
+    return result;
+}
 
-    // Which clips take part: a muscle clip with bindings whose curves 16-bit indices address.
+// Which clips take part: a muscle clip with bindings whose curves 16-bit indices address.
+std::vector<bool> ChooseClips(const AnimationSetClipSource* clips, UInt32 count, AnimationSet& set)
+{
     std::vector<bool> takesPart(count, false);
     for (UInt32 c = 0; c < count; ++c)
     {
-        set->m_ClipArray[c].m_Clip = clips[c].clip;
+        set.m_ClipArray[c].m_Clip = clips[c].clip;
         if (clips[c].clip == nullptr || clips[c].muscleClip == nullptr || clips[c].bindings == nullptr)
             continue;
         if (TotalCurves(*clips[c].bindings) > kMaxAnimationSetClipCurves)
@@ -170,56 +183,73 @@ AnimationSetBindings* CreateAnimationSetBindings(const AnimationSetClipSource* c
         }
         takesPart[c] = true;
         if (ClipHasMotionChannels(*clips[c].muscleClip))
-            set->m_HasMotion = true;
+            set.m_HasMotion = true;
     }
+    return takesPart;
+}
 
-    EntryMap entries;
+// A binding whose curves from `curve` on are the clip's constants stays constant while every
+// clip has the same values for it; any other is animated.
+void MarkConstancy(Entry& entry, const GenericBinding& binding, const Clip* clip, UInt32 curve)
+{
+    const UInt32 curves = CurveCount(binding);
+    if (curve < ConstantStart(clip) || !IsTransform(binding))
+    {
+        entry.state = kAnimated;
+        return;
+    }
+    float values[4] = {};
+    bool present = true;
+    for (UInt32 k = 0; k < curves; ++k)
+    {
+        const float* value = ConstantValue(clip, curve + k);
+        present = present && value != nullptr;
+        values[k] = value != nullptr ? *value : 0.0F;
+    }
+    if (!present)
+        entry.state = kAnimated;
+    else if (entry.state == kNotSeen)
+    {
+        entry.state = kConstantSoFar;
+        std::memcpy(entry.constants, values, sizeof(values));
+    }
+    else if (entry.state == kConstantSoFar && std::memcmp(entry.constants, values, curves * 4) != 0)
+        entry.state = kAnimated;
+}
+
+void GatherEntries(const AnimationSetClipSource* clips, UInt32 count, const std::vector<bool>& takesPart,
+                   EntryMap& entries)
+{
     entries.set_empty_key(GenericBinding{0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0, 0, 0});
     for (UInt32 c = 0; c < count; ++c)
     {
         if (!takesPart[c])
             continue;
         const Clip* clip = clips[c].muscleClip->m_Clip.Get();
-        const UInt32 constantStart = ConstantStart(clip);
         UInt32 curve = 0;
         for (const GenericBinding& binding : clips[c].bindings->genericBindings)
         {
-            Entry& entry = entries[binding];
-            const UInt32 curves = CurveCount(binding);
-            if (curve < constantStart || !IsTransform(binding))
-                entry.state = kAnimated;
-            else
-            {
-                float values[4] = {};
-                bool present = true;
-                for (UInt32 k = 0; k < curves; ++k)
-                {
-                    const float* value = ConstantValue(clip, curve + k);
-                    present = present && value != nullptr;
-                    values[k] = value != nullptr ? *value : 0.0F;
-                }
-                if (!present)
-                    entry.state = kAnimated;
-                else if (entry.state == kNotSeen)
-                {
-                    entry.state = kConstantSoFar;
-                    std::memcpy(entry.constants, values, sizeof(values));
-                }
-                else if (entry.state == kConstantSoFar && std::memcmp(entry.constants, values, curves * 4) != 0)
-                    entry.state = kAnimated;
-            }
-            curve += curves;
+            MarkConstancy(entries[binding], binding, clip, curve);
+            curve += CurveCount(binding);
         }
     }
+}
 
-    std::vector<std::pair<GenericBinding, Entry*>> sorted;
+SortedEntries SortEntries(EntryMap& entries)
+{
+    SortedEntries sorted;
     sorted.reserve(entries.size());
     for (EntryMap::iterator it = entries.begin(); it != entries.end(); ++it)
         sorted.emplace_back(it->first, &it->second);
     std::sort(sorted.begin(), sorted.end(), Before);
+    return sorted;
+}
 
+// Each binding's type and its index among the set's values of that type, in the sorted order.
+void AssignIndices(const SortedEntries& sorted, AnimationSet& set)
+{
     UInt32 next[11] = {};
-    for (auto& [binding, entry] : sorted)
+    for (const auto& [binding, entry] : sorted)
     {
         if (IsTransform(binding))
         {
@@ -246,88 +276,98 @@ AnimationSetBindings* CreateAnimationSetBindings(const AnimationSetClipSource* c
             entry->index = SInt32(next[1]++);
         }
     }
-    set->m_PositionCount = next[6];
-    set->m_QuaternionCount = next[7];
-    set->m_ScaleCount = next[8];
-    set->m_FloatCount = next[1];
-    set->m_PPtrCount = next[3];
+    set.m_PositionCount = next[6];
+    set.m_QuaternionCount = next[7];
+    set.m_ScaleCount = next[8];
+    set.m_FloatCount = next[1];
+    set.m_PPtrCount = next[3];
+}
 
-    std::vector<TransformBinding> transforms;
-    std::vector<float> constants;
-    std::vector<GenericBinding> floats, pptrs;
-    for (auto& [binding, entry] : sorted)
+// The lists of the set's bindings; the constant transforms come last, and where they start is
+// the result's.
+BindingLists ListBindings(const SortedEntries& sorted, AnimationSetBindings& result)
+{
+    BindingLists lists;
+    for (const auto& [binding, entry] : sorted)
     {
         if (IsTransform(binding))
         {
-            transforms.push_back(TransformBinding{binding.path, binding.attribute});
+            lists.transforms.push_back(TransformBinding{binding.path, binding.attribute});
             if (entry->state == kAnimated)
-                result->constantTransformStart = UInt32(transforms.size());
+                result.constantTransformStart = UInt32(lists.transforms.size());
             else
-                constants.insert(constants.end(), entry->constants, entry->constants + CurveCount(binding));
+                lists.constants.insert(lists.constants.end(), entry->constants, entry->constants + CurveCount(binding));
         }
         else if (entry->type == 1)
-            floats.push_back(binding);
+            lists.floats.push_back(binding);
         else if (entry->type == 3)
-            pptrs.push_back(binding);
+            lists.pptrs.push_back(binding);
     }
+    return lists;
+}
 
-    for (UInt32 c = 0; c < count; ++c)
+// A clip's record: for each of the set's values the clip's first curve of it (-1 where the clip
+// has none), and how many curves of the clip evaluation needs.
+void FillClipRecord(AnimationSetClip& record, const AnimationSetClipSource& source, const AnimationSet& set,
+                    EntryMap& entries, memory::Allocator& allocator)
+{
+    record.m_PositionIndex = IndexTable(set.m_PositionCount, -1, allocator);
+    record.m_QuaternionIndex = IndexTable(set.m_QuaternionCount, -1, allocator);
+    record.m_EulerIndex = IndexTable(set.m_QuaternionCount, -1, allocator);
+    record.m_EulerOrder = IndexTable(set.m_QuaternionCount, 0, allocator);
+    record.m_ScaleIndex = IndexTable(set.m_ScaleCount, -1, allocator);
+    record.m_FloatIndex = IndexTable(set.m_FloatCount, -1, allocator);
+    record.m_PPtrIndex = IndexTable(set.m_PPtrCount, -1, allocator);
+    record.m_PPtrCurveMapping = &source.bindings->pptrCurveMapping;
+    UInt32 curve = 0;
+    UInt32 animatedEnd = 0;
+    for (const GenericBinding& binding : source.bindings->genericBindings)
     {
-        if (!takesPart[c])
-            continue;
-        AnimationSetClip& record = set->m_ClipArray[c];
-        record.m_PositionIndex = IndexTable(set->m_PositionCount, -1, allocator);
-        record.m_QuaternionIndex = IndexTable(set->m_QuaternionCount, -1, allocator);
-        record.m_EulerIndex = IndexTable(set->m_QuaternionCount, -1, allocator);
-        record.m_EulerOrder = IndexTable(set->m_QuaternionCount, 0, allocator);
-        record.m_ScaleIndex = IndexTable(set->m_ScaleCount, -1, allocator);
-        record.m_FloatIndex = IndexTable(set->m_FloatCount, -1, allocator);
-        record.m_PPtrIndex = IndexTable(set->m_PPtrCount, -1, allocator);
-        record.m_PPtrCurveMapping = &clips[c].bindings->pptrCurveMapping;
-        UInt32 curve = 0;
-        UInt32 animatedEnd = 0;
-        for (const GenericBinding& binding : clips[c].bindings->genericBindings)
+        const Entry& entry = entries[binding];
+        const SInt16 first = SInt16(curve);
+        if (entry.index >= 0)
         {
-            const Entry& entry = entries[binding];
-            const SInt16 first = SInt16(curve);
-            if (entry.index >= 0)
+            switch (entry.type)
             {
-                switch (entry.type)
-                {
-                    case 6: record.m_PositionIndex[entry.index] = first; break;
-                    case 7:
-                        if (binding.attribute == 4)
-                        {
-                            record.m_EulerIndex[entry.index] = first;
-                            record.m_EulerOrder[entry.index] = SInt16(SInt32(binding.customType) - 10);
-                        }
-                        else if (binding.attribute == 2)
-                            record.m_QuaternionIndex[entry.index] = first;
-                        break;
-                    case 8: record.m_ScaleIndex[entry.index] = first; break;
-                    case 1: record.m_FloatIndex[entry.index] = first; break;
-                    case 3: record.m_PPtrIndex[entry.index] = first; break;
-                    default: break;
-                }
+                case 6: record.m_PositionIndex[entry.index] = first; break;
+                case 7:
+                    if (binding.attribute == 4)
+                    {
+                        record.m_EulerIndex[entry.index] = first;
+                        record.m_EulerOrder[entry.index] = SInt16(SInt32(binding.customType) - 10);
+                    }
+                    else if (binding.attribute == 2)
+                        record.m_QuaternionIndex[entry.index] = first;
+                    break;
+                case 8: record.m_ScaleIndex[entry.index] = first; break;
+                case 1: record.m_FloatIndex[entry.index] = first; break;
+                case 3: record.m_PPtrIndex[entry.index] = first; break;
+                default: break;
             }
-            curve += CurveCount(binding);
-            if (entry.state == kAnimated)
-                animatedEnd = curve;
         }
-        SInt32 largest = 0;
-        for (SInt32 index : clips[c].muscleClip->m_IndexArray)
-            largest = std::max(largest, index < 0 ? 0 : index);
-        record.m_CurvesNeeded = std::max(animatedEnd, UInt32(largest) + 1);
+        curve += CurveCount(binding);
+        if (entry.state == kAnimated)
+            animatedEnd = curve;
     }
+    SInt32 largest = 0;
+    for (SInt32 index : source.muscleClip->m_IndexArray)
+        largest = std::max(largest, index < 0 ? 0 : index);
+    record.m_CurvesNeeded = std::max(animatedEnd, UInt32(largest) + 1);
+}
 
-    const UInt32 total = UInt32(transforms.size() + floats.size() + pptrs.size());
+// The set's values: the floats, the object references, then the transforms; and where the
+// gravity weight is among them.
+void CreateValues(AnimationSet& set, const BindingLists& lists, const SortedEntries& sorted,
+                  memory::Allocator& allocator)
+{
+    const UInt32 total = UInt32(lists.transforms.size() + lists.floats.size() + lists.pptrs.size());
     ValueArrayConstant* values = CreateValueArrayConstant(kLastType, total, allocator);
     UInt32 e = 0;
-    for (UInt32 i = 0; i < floats.size(); ++i)
-        values->m_ValueArray[e++] = ValueConstant{floats[i].attribute, 0, kFloatType, i};
-    for (UInt32 i = 0; i < pptrs.size(); ++i)
-        values->m_ValueArray[e++] = ValueConstant{pptrs[i].attribute, 0, kIntType, i};
-    for (auto& [binding, entry] : sorted)
+    for (UInt32 i = 0; i < lists.floats.size(); ++i)
+        values->m_ValueArray[e++] = ValueConstant{lists.floats[i].attribute, 0, kFloatType, i};
+    for (UInt32 i = 0; i < lists.pptrs.size(); ++i)
+        values->m_ValueArray[e++] = ValueConstant{lists.pptrs[i].attribute, 0, kIntType, i};
+    for (const auto& [binding, entry] : sorted)
     {
         if (!IsTransform(binding))
             continue;
@@ -339,22 +379,46 @@ AnimationSetBindings* CreateAnimationSetBindings(const AnimationSetClipSource* c
         }
         values->m_ValueArray[e++] = value;
     }
-    set->m_Values = values;
+    set.m_Values = values;
     const SInt32 gravity = FindValueIndex(values, GetBuiltinValueId(kBuiltinGravityWeight));
-    set->m_GravityWeightIndex = gravity < 0 ? -1 : SInt32(values->m_ValueArray[gravity].m_Index);
+    set.m_GravityWeightIndex = gravity < 0 ? -1 : SInt32(values->m_ValueArray[gravity].m_Index);
+}
 
-    result->genericFloatBindingCount = UInt32(floats.size());
-    result->genericFloatBindings = AllocateArray<GenericBinding>(result->genericFloatBindingCount, allocator);
-    std::copy(floats.begin(), floats.end(), result->genericFloatBindings);
-    result->pptrBindingCount = UInt32(pptrs.size());
-    result->pptrBindings = AllocateArray<GenericBinding>(result->pptrBindingCount, allocator);
-    std::copy(pptrs.begin(), pptrs.end(), result->pptrBindings);
-    result->transformBindingCount = UInt32(transforms.size());
-    result->transformBindings = AllocateArray<TransformBinding>(result->transformBindingCount, allocator);
-    std::copy(transforms.begin(), transforms.end(), result->transformBindings);
-    result->constantValueCount = UInt32(constants.size());
-    result->constantValues = AllocateArray<float>(result->constantValueCount, allocator);
-    std::copy(constants.begin(), constants.end(), result->constantValues);
+template<typename T>
+T* CopyArray(const std::vector<T>& from, UInt32& count, memory::Allocator& allocator)
+{
+    count = UInt32(from.size());
+    T* to = AllocateArray<T>(count, allocator);
+    std::copy(from.begin(), from.end(), to);
+    return to;
+}
+
+void CopyBindingLists(AnimationSetBindings& result, const BindingLists& lists, memory::Allocator& allocator)
+{
+    result.genericFloatBindings = CopyArray(lists.floats, result.genericFloatBindingCount, allocator);
+    result.pptrBindings = CopyArray(lists.pptrs, result.pptrBindingCount, allocator);
+    result.transformBindings = CopyArray(lists.transforms, result.transformBindingCount, allocator);
+    result.constantValues = CopyArray(lists.constants, result.constantValueCount, allocator);
+}
+} // namespace AnimationSetBindingsDetail
+
+AnimationSetBindings* CreateAnimationSetBindings(const AnimationSetClipSource* clips, UInt32 count,
+                                                 kinovar::memory::Allocator& allocator)
+{
+    using namespace AnimationSetBindingsDetail;
+    AnimationSetBindings* result = AllocateSet(count, allocator);
+    AnimationSet& set = *result->animationSet;
+    const std::vector<bool> takesPart = ChooseClips(clips, count, set);
+    EntryMap entries;
+    GatherEntries(clips, count, takesPart, entries);
+    const SortedEntries sorted = SortEntries(entries);
+    AssignIndices(sorted, set);
+    const BindingLists lists = ListBindings(sorted, *result);
+    for (UInt32 c = 0; c < count; ++c)
+        if (takesPart[c])
+            FillClipRecord(set.m_ClipArray[c], clips[c], set, entries, allocator);
+    CreateValues(set, lists, sorted, allocator);
+    CopyBindingLists(*result, lists, allocator);
     return result;
 }
 
