@@ -525,123 +525,162 @@ UInt8* ExposedScaleFlags(const AnimationSetBindings& set, const AvatarConstant* 
     return flags;
 }
 
-// Both modes; an avatar binding means an optimised hierarchy.
-AnimatorGenericBindingConstant*
-CreateGenericConstant(const AnimationSetBindings& set, Transform& root, const AvatarConstant* avatar,
-                      const ControllerConstant* controller, bool allowConstantOptimization,
-                      const AvatarBindingConstant* avatarBinding, memory::Allocator& allocator)
+// What the steps of making a generic constant share: the set, the hierarchy and the avatar it is
+// bound to, the transforms collected under the root, how many transform bindings stay, and each
+// skeleton node's position, rotation and scale value indices.
+struct GenericBuild
 {
-    const bool optimized = avatarBinding != nullptr;
+    const AnimationSetBindings& set;
+    Transform& root;
+    const AvatarConstant* avatar;
+    bool optimized;
+    memory::Allocator& allocator;
     std::vector<CollectedTransform> collected;
-    Collect(root, avatar, collected, optimized);
+    UInt32 kept = 0;
+    UInt32 nodes = 0;
+    SInt32* nodeIndices = nullptr;
+};
+
+AnimatorGenericBindingConstant* AllocateGenericConstant(const GenericBuild& build)
+{
     auto* constant = static_cast<AnimatorGenericBindingConstant*>(
-        allocator.Allocate(sizeof(AnimatorGenericBindingConstant), alignof(AnimatorGenericBindingConstant)));
+        build.allocator.Allocate(sizeof(AnimatorGenericBindingConstant), alignof(AnimatorGenericBindingConstant)));
     if (constant == nullptr)
         return nullptr;
     *constant = AnimatorGenericBindingConstant{};
     constant->rootPositionIndex = constant->rootRotationIndex = constant->rootScaleIndex = -1;
-    constant->hasRectTransform = !optimized && IsRectTransform(&root);
+    constant->hasRectTransform = !build.optimized && IsRectTransform(&build.root);
+    return constant;
+}
 
-    UInt32 kept = set.transformBindingCount;
+// The transform bindings that stay (the constant tail the targets already hold trimmed), their
+// records, and the skeleton nodes' value indices.
+void AllocateTransformBindings(AnimatorGenericBindingConstant& constant, GenericBuild& build,
+                               bool allowConstantOptimization)
+{
+    const AnimationSetBindings& set = build.set;
+    memory::Allocator& allocator = build.allocator;
+    build.kept = set.transformBindingCount;
     if (allowConstantOptimization)
-        kept = optimized ? TrimConstantTransformsAgainstAvatar(set, avatar) : TrimConstantTransforms(set, collected);
-    constant->constantTransformsAtDefault = allowConstantOptimization && kept == set.constantTransformStart;
+        build.kept = build.optimized ? TrimConstantTransformsAgainstAvatar(set, build.avatar)
+                                     : TrimConstantTransforms(set, build.collected);
+    constant.constantTransformsAtDefault = allowConstantOptimization && build.kept == set.constantTransformStart;
     // An optimised hierarchy binds no transform: the avatar skeleton pose carries them.
-    constant->transformBindingCount = optimized ? 0 : kept;
-    constant->transformBindings = AllocateArray<GenericBoundCurve>(constant->transformBindingCount, allocator);
-    constant->transformWrites = AllocateArray<TransformValueWrite>(constant->transformBindingCount, allocator);
-    if (constant->transformBindings == nullptr || constant->transformWrites == nullptr)
+    constant.transformBindingCount = build.optimized ? 0 : build.kept;
+    constant.transformBindings = AllocateArray<GenericBoundCurve>(constant.transformBindingCount, allocator);
+    constant.transformWrites = AllocateArray<TransformValueWrite>(constant.transformBindingCount, allocator);
+    if (constant.transformBindings == nullptr || constant.transformWrites == nullptr)
     {
-        allocator.Deallocate(constant->transformBindings);
-        allocator.Deallocate(constant->transformWrites);
-        constant->transformBindings = nullptr;
-        constant->transformWrites = nullptr;
-        constant->transformBindingCount = 0;
+        allocator.Deallocate(constant.transformBindings);
+        allocator.Deallocate(constant.transformWrites);
+        constant.transformBindings = nullptr;
+        constant.transformWrites = nullptr;
+        constant.transformBindingCount = 0;
     }
-    const Skeleton* skeleton = AvatarSkeleton(avatar);
-    const UInt32 nodes = skeleton != nullptr ? skeleton->m_NodeCount : 0;
-    SInt32* nodeIndices = AllocateArray<SInt32>(nodes * 3, allocator);
-    for (UInt32 i = 0; i < nodes * 3 && nodeIndices != nullptr; ++i)
-        nodeIndices[i] = -1;
+    const Skeleton* skeleton = AvatarSkeleton(build.avatar);
+    build.nodes = skeleton != nullptr ? skeleton->m_NodeCount : 0;
+    build.nodeIndices = AllocateArray<SInt32>(build.nodes * 3, allocator);
+    for (UInt32 i = 0; i < build.nodes * 3 && build.nodeIndices != nullptr; ++i)
+        build.nodeIndices[i] = -1;
+}
 
+// A transform binding of a hierarchy with its transforms: its target and value write (none for a
+// human bone, whose pose is the human rig's), and the root's value indices.
+void BindTransform(AnimatorGenericBindingConstant& constant, const GenericBuild& build, UInt32 i, SInt32 index)
+{
+    const TransformBinding& binding = build.set.transformBindings[i];
+    const CollectedTransform* entry = FindEntryByPath(build.collected, binding.path);
+    GenericBoundCurve& bound = constant.transformBindings[i];
+    bound.customWord = SInt32(binding.attribute);
+    constant.transformWrites[i] = TransformValueWrite{nullptr, binding.attribute, index};
+    if (entry != nullptr && build.nodeIndices != nullptr && entry->node >= 0)
+        build.nodeIndices[UInt32(entry->node) * 3 + KindOf(binding.attribute)] = index;
+    if (entry == nullptr || AvatarNodeIsHumanBone(build.avatar, entry->node))
+        return;
+    bound.targetObject = entry->transform;
+    bound.bindType = SInt32(binding.attribute);
+    constant.transformWrites[i].transform = entry->transform;
+    constant.transformChangedMask |= binding.attribute == kAttributeScale ? 11 : 3;
+    if (entry->transform == &build.root)
+    {
+        if (binding.attribute == kAttributePosition)
+            constant.rootPositionIndex = index;
+        else if (binding.attribute == kAttributeScale)
+            constant.rootScaleIndex = index;
+        else
+            constant.rootRotationIndex = index;
+    }
+    if (IsRectTransform(entry->transform))
+        constant.hasRectTransform = true;
+}
+
+// The kept transform bindings; in an optimised hierarchy only their skeleton nodes' indices.
+void BindTransforms(AnimatorGenericBindingConstant& constant, const GenericBuild& build)
+{
+    const AnimationSetBindings& set = build.set;
     RunningIndices running;
-    for (UInt32 i = 0; i < kept && set.transformBindings != nullptr; ++i)
+    for (UInt32 i = 0; i < build.kept && set.transformBindings != nullptr; ++i)
     {
         const TransformBinding& binding = set.transformBindings[i];
         const SInt32 index = running.Next(binding.attribute);
-        if (optimized)
+        if (build.optimized)
         {
-            const SInt32 node = NodeOfPath(avatar, binding.path);
-            if (nodeIndices != nullptr && node >= 0)
-                nodeIndices[UInt32(node) * 3 + KindOf(binding.attribute)] = index;
+            const SInt32 node = NodeOfPath(build.avatar, binding.path);
+            if (build.nodeIndices != nullptr && node >= 0)
+                build.nodeIndices[UInt32(node) * 3 + KindOf(binding.attribute)] = index;
             continue;
         }
-        if (constant->transformBindings == nullptr)
+        if (constant.transformBindings == nullptr)
             break;
-        const CollectedTransform* entry = FindEntryByPath(collected, binding.path);
-        GenericBoundCurve& bound = constant->transformBindings[i];
-        bound.customWord = SInt32(binding.attribute);
-        constant->transformWrites[i] = TransformValueWrite{nullptr, binding.attribute, index};
-        if (entry != nullptr && nodeIndices != nullptr && entry->node >= 0)
-            nodeIndices[UInt32(entry->node) * 3 + KindOf(binding.attribute)] = index;
-        if (entry == nullptr || AvatarNodeIsHumanBone(avatar, entry->node))
-            continue;
-        bound.targetObject = entry->transform;
-        bound.bindType = SInt32(binding.attribute);
-        constant->transformWrites[i].transform = entry->transform;
-        constant->transformChangedMask |= binding.attribute == kAttributeScale ? 11 : 3;
-        if (entry->transform == &root)
-        {
-            if (binding.attribute == kAttributePosition)
-                constant->rootPositionIndex = index;
-            else if (binding.attribute == kAttributeScale)
-                constant->rootScaleIndex = index;
-            else
-                constant->rootRotationIndex = index;
-        }
-        if (IsRectTransform(entry->transform))
-            constant->hasRectTransform = true;
+        BindTransform(constant, build, i, index);
     }
-    if (optimized)
-        constant->exposedScaleFlags = ExposedScaleFlags(set, avatar, *avatarBinding, allocator);
+}
 
+// The float and object-reference curves, each bound to the property of its target.
+void BindProperties(AnimatorGenericBindingConstant& constant, const GenericBuild& build)
+{
+    const AnimationSetBindings& set = build.set;
     GenericAnimationBindingCache* cache = GetGenericAnimationBindingCache();
     auto targetOf = [&](UInt32 path) {
-        return optimized ? FindBySkeletonNode(collected, avatar, path) : FindByPath(collected, path);
+        return build.optimized ? FindBySkeletonNode(build.collected, build.avatar, path)
+                               : FindByPath(build.collected, path);
     };
-    constant->floatBindingCount = set.genericFloatBindingCount;
-    constant->floatBindings = AllocateArray<GenericBoundCurve>(set.genericFloatBindingCount, allocator);
-    if (constant->floatBindings == nullptr)
-        constant->floatBindingCount = 0;
-    for (UInt32 i = 0; i < constant->floatBindingCount; ++i)
+    constant.floatBindingCount = set.genericFloatBindingCount;
+    constant.floatBindings = AllocateArray<GenericBoundCurve>(set.genericFloatBindingCount, build.allocator);
+    if (constant.floatBindings == nullptr)
+        constant.floatBindingCount = 0;
+    for (UInt32 i = 0; i < constant.floatBindingCount; ++i)
         if (Transform* target = targetOf(set.genericFloatBindings[i].path); target != nullptr && cache)
-            cache->BindGeneric(set.genericFloatBindings[i], *target, constant->floatBindings[i]);
-    constant->pptrBindingCount = set.pptrBindingCount;
-    constant->pptrBindings = AllocateArray<GenericBoundCurve>(set.pptrBindingCount, allocator);
-    if (constant->pptrBindings == nullptr)
-        constant->pptrBindingCount = 0;
-    for (UInt32 i = 0; i < constant->pptrBindingCount; ++i)
+            cache->BindGeneric(set.genericFloatBindings[i], *target, constant.floatBindings[i]);
+    constant.pptrBindingCount = set.pptrBindingCount;
+    constant.pptrBindings = AllocateArray<GenericBoundCurve>(set.pptrBindingCount, build.allocator);
+    if (constant.pptrBindings == nullptr)
+        constant.pptrBindingCount = 0;
+    for (UInt32 i = 0; i < constant.pptrBindingCount; ++i)
         if (Transform* target = targetOf(set.pptrBindings[i].path); target != nullptr && cache)
-            cache->BindPPtrGeneric(set.pptrBindings[i], *target, constant->pptrBindings[i]);
+            cache->BindPPtrGeneric(set.pptrBindings[i], *target, constant.pptrBindings[i]);
+}
 
-    // The evaluation constant: the layout without the trimmed transforms, with rest values.
+// The evaluation constant: the layout without the trimmed transforms, with room for rest values;
+// it takes over the skeleton nodes' indices.
+AnimatorEvaluationConstant* CreateEvaluationConstant(const GenericBuild& build, const ControllerConstant* controller)
+{
+    const AnimationSetBindings& set = build.set;
+    memory::Allocator& allocator = build.allocator;
     auto* evaluation = static_cast<AnimatorEvaluationConstant*>(
         allocator.Allocate(sizeof(AnimatorEvaluationConstant), alignof(AnimatorEvaluationConstant)));
-    constant->evaluationConstant = evaluation;
     if (evaluation == nullptr)
-    {
-        allocator.Deallocate(nodeIndices);
-        return constant;
-    }
+        return nullptr;
     *evaluation = AnimatorEvaluationConstant{};
     const ValueArrayConstant* setValues = set.animationSet != nullptr ? set.animationSet->m_Values : nullptr;
     const UInt32 entries = setValues != nullptr ? setValues->m_ValueArraySize : 0;
     // Transforms are the last entries, so this drops exactly the trimmed ones.
+    const UInt32 kept = build.kept;
     const UInt32 n = entries + kept >= set.transformBindingCount ? entries + kept - set.transformBindingCount : 0;
     evaluation->valueConstant = setValues != nullptr ? CopyValueArrayConstant(setValues, n, allocator) : nullptr;
     evaluation->defaultValues = CreateValueArray(evaluation->valueConstant, allocator);
-    evaluation->skeletonNodeValueIndices = nodeIndices;
-    evaluation->avatar = avatar;
+    evaluation->skeletonNodeValueIndices = build.nodeIndices;
+    evaluation->avatar = build.avatar;
     evaluation->controller = controller;
     evaluation->animationSet = set.animationSet;
     evaluation->layerCount = controller != nullptr ? controller->m_LayerCount : 0;
@@ -649,64 +688,94 @@ CreateGenericConstant(const AnimationSetBindings& set, Transform& root, const Av
     // No layer carries a skeleton mask here: every layer takes part in root motion.
     for (UInt32 l = 0; l < evaluation->layerCount && evaluation->layerRootMotionMask != nullptr; ++l)
         evaluation->layerRootMotionMask[l] = 1;
+    return evaluation;
+}
 
-    // Watch every target.
-    for (UInt32 i = 0; i < constant->transformBindingCount; ++i)
-        Watch(constant->transformBindings[i].targetObject, &OnGenericTargetEvent, constant);
-    for (UInt32 i = 0; i < constant->floatBindingCount; ++i)
-        Watch(constant->floatBindings[i].targetObject, &OnGenericTargetEvent, constant);
-    for (UInt32 i = 0; i < constant->pptrBindingCount; ++i)
-        Watch(constant->pptrBindings[i].targetObject, &OnGenericTargetEvent, constant);
+void WatchTargets(AnimatorGenericBindingConstant& constant)
+{
+    for (UInt32 i = 0; i < constant.transformBindingCount; ++i)
+        Watch(constant.transformBindings[i].targetObject, &OnGenericTargetEvent, &constant);
+    for (UInt32 i = 0; i < constant.floatBindingCount; ++i)
+        Watch(constant.floatBindings[i].targetObject, &OnGenericTargetEvent, &constant);
+    for (UInt32 i = 0; i < constant.pptrBindingCount; ++i)
+        Watch(constant.pptrBindings[i].targetObject, &OnGenericTargetEvent, &constant);
+}
 
-    // Rest values from what the targets hold now (the avatar's skeleton pose for an optimised
-    // hierarchy's transforms).
-    ValueArray* defaults = evaluation->defaultValues;
-    if (defaults == nullptr)
-        return constant;
-    auto setRest = [defaults](UInt32 attribute, SInt32 index, const float4& position, const float4& rotation,
-                              const float4& scale) {
-        if (index < 0)
-            return;
-        if (attribute == kAttributePosition && UInt32(index) < defaults->m_PositionCount)
-            defaults->m_PositionValues.Get()[index] = position;
-        else if (attribute == kAttributeScale && UInt32(index) < defaults->m_ScaleCount)
-            defaults->m_ScaleValues.Get()[index] = scale;
-        else if ((attribute == kAttributeRotation || attribute == kAttributeEuler) &&
-                 UInt32(index) < defaults->m_QuaternionCount)
-            defaults->m_QuaternionValues.Get()[index] = rotation;
-    };
-    if (optimized)
+void SetRestValue(ValueArray& defaults, UInt32 attribute, SInt32 index, const float4& position, const float4& rotation,
+                  const float4& scale)
+{
+    if (index < 0)
+        return;
+    if (attribute == kAttributePosition && UInt32(index) < defaults.m_PositionCount)
+        defaults.m_PositionValues.Get()[index] = position;
+    else if (attribute == kAttributeScale && UInt32(index) < defaults.m_ScaleCount)
+        defaults.m_ScaleValues.Get()[index] = scale;
+    else if ((attribute == kAttributeRotation || attribute == kAttributeEuler) &&
+             UInt32(index) < defaults.m_QuaternionCount)
+        defaults.m_QuaternionValues.Get()[index] = rotation;
+}
+
+// Rest values from what the targets hold now (the avatar's skeleton pose for an optimised
+// hierarchy's transforms).
+void SetRestValues(ValueArray& defaults, const AnimatorGenericBindingConstant& constant, const GenericBuild& build)
+{
+    for (UInt32 node = 0; build.optimized && node < build.nodes && build.nodeIndices != nullptr; ++node)
     {
-        for (UInt32 node = 0; node < nodes && nodeIndices != nullptr; ++node)
-        {
-            const xform* pose = AvatarPoseAt(avatar, SInt32(node));
-            if (pose == nullptr)
-                continue;
-            const float4 t = F4(pose->t.x, pose->t.y, pose->t.z, 0.0F);
-            const float4 s = F4(pose->s.x, pose->s.y, pose->s.z, 1.0F);
-            setRest(kAttributePosition, nodeIndices[node * 3 + 0], t, pose->q, s);
-            setRest(kAttributeRotation, nodeIndices[node * 3 + 1], t, pose->q, s);
-            setRest(kAttributeScale, nodeIndices[node * 3 + 2], t, pose->q, s);
-        }
+        const xform* pose = AvatarPoseAt(build.avatar, SInt32(node));
+        if (pose == nullptr)
+            continue;
+        const float4 t = F4(pose->t.x, pose->t.y, pose->t.z, 0.0F);
+        const float4 s = F4(pose->s.x, pose->s.y, pose->s.z, 1.0F);
+        SetRestValue(defaults, kAttributePosition, build.nodeIndices[node * 3 + 0], t, pose->q, s);
+        SetRestValue(defaults, kAttributeRotation, build.nodeIndices[node * 3 + 1], t, pose->q, s);
+        SetRestValue(defaults, kAttributeScale, build.nodeIndices[node * 3 + 2], t, pose->q, s);
     }
     RunningIndices rest;
-    for (UInt32 i = 0; i < constant->transformBindingCount; ++i)
+    for (UInt32 i = 0; i < constant.transformBindingCount; ++i)
     {
-        const GenericBoundCurve& bound = constant->transformBindings[i];
+        const GenericBoundCurve& bound = constant.transformBindings[i];
         const UInt32 attribute = UInt32(bound.customWord);
         const SInt32 index = rest.Next(attribute);
         const Transform* transform = BoundTransformOf(bound);
         if (transform == nullptr)
             continue;
-        setRest(attribute, index, ToFloat4(transform->GetLocalPosition(), 0.0F),
-                ToFloat4(transform->GetLocalRotation()), ToFloat4(transform->GetLocalScale(), 1.0F));
+        SetRestValue(defaults, attribute, index, ToFloat4(transform->GetLocalPosition(), 0.0F),
+                     ToFloat4(transform->GetLocalRotation()), ToFloat4(transform->GetLocalScale(), 1.0F));
     }
-    for (UInt32 i = 0; i < constant->floatBindingCount; ++i)
-        if (constant->floatBindings[i].bindType != kGenericUnbound && i < defaults->m_FloatCount)
-            defaults->m_FloatValues.Get()[i] = constant->floatBindings[i].GetFloatValue();
-    for (UInt32 i = 0; i < constant->pptrBindingCount; ++i)
-        if (constant->pptrBindings[i].bindType != kGenericUnbound && i < defaults->m_IntCount)
-            defaults->m_IntValues.Get()[i] = constant->pptrBindings[i].GetPPtrValue();
+    for (UInt32 i = 0; i < constant.floatBindingCount; ++i)
+        if (constant.floatBindings[i].bindType != kGenericUnbound && i < defaults.m_FloatCount)
+            defaults.m_FloatValues.Get()[i] = constant.floatBindings[i].GetFloatValue();
+    for (UInt32 i = 0; i < constant.pptrBindingCount; ++i)
+        if (constant.pptrBindings[i].bindType != kGenericUnbound && i < defaults.m_IntCount)
+            defaults.m_IntValues.Get()[i] = constant.pptrBindings[i].GetPPtrValue();
+}
+
+// Both modes; an avatar binding means an optimised hierarchy.
+AnimatorGenericBindingConstant*
+CreateGenericConstant(const AnimationSetBindings& set, Transform& root, const AvatarConstant* avatar,
+                      const ControllerConstant* controller, bool allowConstantOptimization,
+                      const AvatarBindingConstant* avatarBinding, memory::Allocator& allocator)
+{
+    GenericBuild build{set, root, avatar, avatarBinding != nullptr, allocator, {}};
+    Collect(root, avatar, build.collected, build.optimized);
+    AnimatorGenericBindingConstant* constant = AllocateGenericConstant(build);
+    if (constant == nullptr)
+        return nullptr;
+    AllocateTransformBindings(*constant, build, allowConstantOptimization);
+    BindTransforms(*constant, build);
+    if (build.optimized)
+        constant->exposedScaleFlags = ExposedScaleFlags(set, avatar, *avatarBinding, allocator);
+    BindProperties(*constant, build);
+    AnimatorEvaluationConstant* evaluation = CreateEvaluationConstant(build, controller);
+    constant->evaluationConstant = evaluation;
+    if (evaluation == nullptr)
+    {
+        allocator.Deallocate(build.nodeIndices);
+        return constant;
+    }
+    WatchTargets(*constant);
+    if (evaluation->defaultValues != nullptr)
+        SetRestValues(*evaluation->defaultValues, *constant, build);
     return constant;
 }
 } // namespace
