@@ -475,8 +475,8 @@ function(orvex_add_test_program target)
     list(FILTER srcs EXCLUDE REGEX "${ARG_EXCLUDE_REGEX}")
   endif()
   add_executable(${target} ${srcs} ${CMAKE_SOURCE_DIR}/Tools/TestSupport/TestMain.cpp)
-  orvex_link_engine(${target} ${ARG_LIBS})
-  target_link_libraries(${target} PRIVATE orvex_build_flags orvex_test_support GTest::gtest GTest::gmock ${ARG_EXTRA_LIBS})
+  orvex_link_test_program(${target} ${ARG_LIBS})
+  target_link_libraries(${target} PRIVATE ${ARG_EXTRA_LIBS})
   # Sources named one by one may come from folders no linked library offers: their headers too.
   if(ARG_SOURCES)
     set(headers)
@@ -547,6 +547,17 @@ function(orvex_add_test_program target)
   set_property(GLOBAL APPEND PROPERTY ORVEX_TEST_PROGRAMS "${line}")
 endfunction()
 
+# orvex_link_test_program(<target> <engine lib>...)
+# What a test program sees and links besides its own sources: the engine libraries whole (and so
+# their public headers; the private ones only for a program defined beside its library), the build
+# flags, the test support headers and GoogleTest. The private-header probes (Tools/LayerCheck) are
+# made with it, so they see what a test program sees.
+function(orvex_link_test_program target)
+  find_package(GTest REQUIRED)
+  orvex_link_engine(${target} ${ARGN})
+  target_link_libraries(${target} PRIVATE orvex_build_flags orvex_test_support GTest::gtest GTest::gmock)
+endfunction()
+
 # orvex_write_test_lists(<folder>)
 # <folder>/orvex_tests.txt: one line per test program ("test <name> <label>,<label>... [no-asan:
 # <why>]") and per fuzz target ("fuzz <name> <libFuzzer option>..."); <folder>/tests-<label>.txt:
@@ -578,10 +589,19 @@ function(orvex_add_benchmark target)
     add_custom_target(orvex_benchmarks)
   endif()
   add_dependencies(orvex_benchmarks ${target})
-  orvex_link_engine(${target} ${ARG_LIBS})
-  target_link_libraries(${target} PRIVATE orvex_build_flags orvex_test_support benchmark::benchmark ${ARG_EXTRA_LIBS})
-  # The benchmarks' shared support (ratio tables beside the baselines, the machine they ran on, the
-  # map-pan scene of the benchmarks that link the map) has a view of its own.
+  orvex_link_benchmark(${target} ${ARG_LIBS})
+  target_link_libraries(${target} PRIVATE benchmark::benchmark ${ARG_EXTRA_LIBS})
+endfunction()
+
+# orvex_link_benchmark(<target> <engine lib>...)
+# What a benchmark sees and links besides its own sources and the benchmark library: the engine
+# libraries whole (and so their public headers), the build flags, the test support headers and the
+# benchmarks' shared support (ratio tables beside the baselines, the machine they ran on, the
+# map-pan scene of the benchmarks that link the map), which has a view of its own. The
+# private-header probes (Tools/LayerCheck) are made with it too.
+function(orvex_link_benchmark target)
+  orvex_link_engine(${target} ${ARGN})
+  target_link_libraries(${target} PRIVATE orvex_build_flags orvex_test_support)
   orvex_add_include_view(${target} PRIVATE ${CMAKE_SOURCE_DIR}/bench/Support/BaselineRatios.h
                          ${CMAKE_SOURCE_DIR}/bench/Support/MachineContext.h ${CMAKE_SOURCE_DIR}/bench/Support/MapPanScene.h)
 endfunction()
