@@ -433,9 +433,10 @@ add_dependencies(orvex_tests_fuzz orvex_fuzzers)
 # device client in front of OpenGL ES; one labelled golden also gets <target>_metal: the program
 # again with the Metal device (over Vulkan) in place of OpenGL ES, against the same golden pictures,
 # and so does one marked GFX_METAL (its pictures, compared with what the tests expect, are drawn and
-# read through the fixture's device), unless NO_METAL gives the reason it cannot; METAL_SKIP names tests (GoogleTest patterns) that the
-# Metal run leaves out because the Metal device cannot draw them yet or because they examine OpenGL ES
-# itself (the configure step prints both).
+# read through the fixture's device), unless NO_METAL gives the reason it cannot; METAL_SKIP names
+# tests (GoogleTest patterns) that the Metal run leaves out because they need what the Metal device
+# does not do (GPU skinning, compute) or because they examine OpenGL ES itself (the configure step
+# prints both).
 function(orvex_add_test_program target)
   if(NOT ORVEX_BUILD_TESTS)
     return()
@@ -525,7 +526,7 @@ function(orvex_add_test_program target)
     set(metal_arguments --gtest_brief=1)
     if(ARG_METAL_SKIP)
       list(JOIN ARG_METAL_SKIP ":" metal_skipped)
-      message(STATUS "Not on the Metal device yet: ${target}: ${metal_skipped}")
+      message(STATUS "Tests not on the Metal device: ${target}: ${metal_skipped}")
       list(APPEND metal_arguments "--gtest_filter=-${metal_skipped}")
     endif()
     add_test(NAME ${target}_metal COMMAND ${target} ${metal_arguments})
