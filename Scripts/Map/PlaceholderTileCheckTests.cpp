@@ -93,7 +93,7 @@ TEST_F(PlaceholderTiles, TheServicesPlaceholderIsFetchedAsACoroutineOfTheDownloa
         const char* path;
         bool loaded;
     };
-    const Case cases[] = {{"/tiles/2/1/1.png?case=placeholder", true}, {"/missing/0/0/0.png", false}};
+    const Case cases[] = {{"/tiles/2/1/1.png?case=placeholder", true}, {"/fault/status/404/tiles/0/0/0.png", false}};
     for (const Case& test : cases)
     {
         PlaceholderTileCheck::s_PlaceholderUrl = Kestro::String::New(TileServer::Get().URL(test.path));

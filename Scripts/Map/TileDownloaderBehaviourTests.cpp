@@ -247,7 +247,7 @@ TEST_F(Downloads, FaultyRepliesLeaveTheTileBlankTheIndexCleanAndTheOtherTilesLoa
                                   "fault/truncated/tiles",
                                   "fault/cut/tiles",
                                   "fault/reset/tiles",
-                                  "missing",
+                                  "fault/status/404/tiles",
                                   "notimage",
                                   "noise",
                                   "large",
@@ -360,7 +360,7 @@ TEST_F(Downloads, ADamagedIndexOrTileIsDroppedLoggedOnceAndWrittenAgain)
 TEST_F(Downloads, AFailedDownloadAfterADamagedCachedTileIsNamedToo)
 {
     const std::string guid = "0123456789abcdef0123456789abcdef";
-    const std::string path = "/missing/1/1/0.png?case=damaged-then-missing";
+    const std::string path = "/fault/status/404/tiles/1/1/0.png?case=damaged-then-missing";
     std::ofstream(m_Folder.Path() + "/" + guid + ".png") << "xxxxx";
     ASSERT_TRUE(OrvexSlippyMap::TileCacheFiles::WriteIndex(IndexPath(), {{5.0, 5, guid, URL(path)}}));
     ASSERT_EQ(1, Downloader()->get_Tiles().Count());

@@ -8,7 +8,6 @@ of the "case" query parameter (empty when none).
 
 Routes (each tile route takes <z>/<x>/<y>.png; tiles beyond the tree are made on demand):
   /tiles/...?size=n&delay=ms  the tile (padded with an ancillary chunk to n bytes), after ms
-  /missing/...                404 with an HTML page
   /notimage/...               200 with an HTML page
   /noise/...                  200 with bytes that are no image
   /large/...?mb=n             200 with n (50) megabytes that start like a PNG
@@ -20,8 +19,9 @@ Routes (each tile route takes <z>/<x>/<y>.png; tiles beyond the tree are made on
   /wms?REQUEST=GetMap&BBOX=w,s,e,n
                               the tile of the tree whose box that is (its zoom from the box's width)
 The fault routes (/fault/..., Tools/TestSupport/LoopbackRoutes/faults.py) wrap these: a tile that
-stalls, ends short, is cut, reset, trickles or fails is /fault/stall/tiles/..., /fault/truncated/...,
-/fault/cut/..., /fault/reset/..., /fault/drip/1/... or /fault/status/500/tiles/2/1/3.png?case=x.
+stalls, ends short, is cut, reset, trickles, fails or is missing is /fault/stall/tiles/...,
+/fault/truncated/..., /fault/cut/..., /fault/reset/..., /fault/drip/1/..., or
+/fault/status/500/tiles/2/1/3.png?case=x and /fault/status/404/tiles/....
 
 Run alone it is the tile server of old: TileServer.py --root <folder> [--max-zoom n].
 """
@@ -173,10 +173,6 @@ def wms(request, parts, query):
         request.send_body(200, tile_png(*tile_of_box(query["BBOX"])), kind="image/png")
 
 
-def missing(request, parts, query):
-    request.send_body(404, b"<html><body>No such tile</body></html>", kind="text/html")
-
-
 def notimage(request, parts, query):
     request.send_body(200, b"<html><body>Service unavailable</body></html>", kind="text/html")
 
@@ -210,7 +206,6 @@ def large(request, parts, query):
 ROUTES = {
     "tiles": tiles,
     "wms": wms,
-    "missing": missing,
     "notimage": notimage,
     "noise": noise,
     "large": large,
