@@ -697,21 +697,23 @@ macro(orvex_record_fuzzer target)
   set_property(GLOBAL APPEND PROPERTY ORVEX_FUZZ_MANIFEST "${_fuzz_line}")
 endmacro()
 
-# Writes each library's SUMMARY to <file>, one line per library: its name and the text, separated by a
-# tab.
-function(orvex_write_library_summaries file)
-  get_property(lines GLOBAL PROPERTY ORVEX_LIBRARY_SUMMARIES)
+# Writes the lines of a global list property to <file>, one a line, with the semicolons the lines
+# held (kept as ASCII 31 while they stood in a CMake list) given back.
+function(orvex_write_property_lines property file)
+  get_property(lines GLOBAL PROPERTY ${property})
   list(JOIN lines "\n" text)
   string(ASCII 31 semicolon)
   string(REPLACE "${semicolon}" ";" text "${text}")
   file(WRITE ${file} "${text}\n")
 endfunction()
 
+# Writes each library's SUMMARY to <file>, one line per library: its name and the text, separated by a
+# tab.
+function(orvex_write_library_summaries file)
+  orvex_write_property_lines(ORVEX_LIBRARY_SUMMARIES ${file})
+endfunction()
+
 # Writes the fuzz targets' declarations to <file>, one line per target (orvex_record_fuzzer).
 function(orvex_write_fuzz_manifest file)
-  get_property(lines GLOBAL PROPERTY ORVEX_FUZZ_MANIFEST)
-  list(JOIN lines "\n" text)
-  string(ASCII 31 semicolon)
-  string(REPLACE "${semicolon}" ";" text "${text}")
-  file(WRITE ${file} "${text}\n")
+  orvex_write_property_lines(ORVEX_FUZZ_MANIFEST ${file})
 endfunction()
