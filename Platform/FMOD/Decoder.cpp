@@ -3,6 +3,8 @@
 // is allocated for it.
 #include "Platform/FMOD/Internal/Decoder.h"
 
+#include "Platform/FMOD/Internal/CheckedSource.h"
+
 #include <mpg123.h>
 #include <sndfile.h>
 
@@ -505,6 +507,10 @@ std::unique_ptr<Decoder> OpenDecoder(std::unique_ptr<ByteSource> source, const D
         result = decoder->Open(limits, accurateLength);
         return result == FMOD_OK ? std::move(decoder) : nullptr;
     }
+    // libsndfile sees only a container whose chunks lie inside the bytes.
+    source = CheckedSource(std::move(source));
+    if (!source)
+        return nullptr;
     auto decoder = std::make_unique<SndfileDecoder>(std::move(source));
     result = decoder->Open(type, limits);
     return result == FMOD_OK ? std::move(decoder) : nullptr;

@@ -1000,6 +1000,7 @@ TEST(Decoding, DamagedOrOversizedInputFailsClearly)
 
 namespace
 {
+// Seeds named "refused-..." are damaged files the decoder must refuse.
 TEST(Decoding, FuzzSeedsDecode)
 {
     int replayed = 0;
@@ -1008,10 +1009,16 @@ TEST(Decoding, FuzzSeedsDecode)
         SCOPED_TRACE(entry.path().string());
         std::vector<unsigned char> bytes = ReadBytes(entry.path().string());
         FMOD::DecodedPCM pcm;
+        if (entry.path().filename().string().rfind("refused-", 0) == 0)
+        {
+            EXPECT_EQ(FMOD::DecodeMemory(bytes.data(), bytes.size(), FMOD_SOUND_TYPE_UNKNOWN, pcm), FMOD_ERR_FORMAT);
+            ++replayed;
+            continue;
+        }
         EXPECT_EQ(FMOD::DecodeMemory(bytes.data(), bytes.size(), FMOD_SOUND_TYPE_UNKNOWN, pcm), FMOD_OK);
         EXPECT_GT(pcm.frames(), 0u);
         ++replayed;
     }
-    EXPECT_EQ(replayed, 5);
+    EXPECT_EQ(replayed, 6);
 }
 }
