@@ -9,8 +9,21 @@ endif()
 # libFuzzer writes what it learns into the first folder, which must exist.
 file(MAKE_DIRECTORY ${CORPUS})
 get_filename_component(name ${PROGRAM} NAME)
+# The target runs in an empty folder of its own: a file or folder left there was written outside
+# the memory file system (a "mem:/" path is the local disk's until the memory file system is asked
+# for).
+set(work ${CORPUS}-work)
+file(REMOVE_RECURSE ${work})
+file(MAKE_DIRECTORY ${work})
 message("== ${name} (${seconds} s)")
-execute_process(COMMAND ${PROGRAM} -max_total_time=${seconds} ${OPTIONS} RESULT_VARIABLE status)
+execute_process(COMMAND ${PROGRAM} -max_total_time=${seconds} ${OPTIONS} RESULT_VARIABLE status
+                WORKING_DIRECTORY ${work})
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${name} failed (${status}): the input that failed is saved beside the corpus ${CORPUS}")
+endif()
+file(GLOB_RECURSE left RELATIVE ${work} LIST_DIRECTORIES true ${work}/*)
+file(REMOVE_RECURSE ${work})
+if(left)
+  list(JOIN left ", " left)
+  message(FATAL_ERROR "${name} wrote into its working folder, outside the memory file system: ${left}")
 endif()

@@ -2,6 +2,7 @@
 // step (parse, precompute, write under "mem:/"). Seeds: fuzz_gi_description_seeds beside this
 // file. Run with
 //   ./dev fuzz fuzz_gi_description 300
+#include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Kernel/Logging/PrintConsole.h"
 #include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
@@ -23,6 +24,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     RuntimeInitialize();
     SetPrintConsoleOverride(&FuzzGIDescriptionDetail::DiscardConsole);
+    // Until the memory file system is asked for, "mem:/" paths are the local disk's.
+    GetFileSystem().GetMemoryFileSystem();
     return 0;
 }
 

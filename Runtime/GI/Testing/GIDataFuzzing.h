@@ -7,6 +7,7 @@
 // into the atlas's textures (an input workspace is made to fit the core). Shared by the fuzz target
 // and the test that replays its seeds.
 
+#include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/GI/Enlighten/GIDataFiles.h"
 #include "Runtime/GI/Enlighten/GIOutputTextures.h"
@@ -166,6 +167,9 @@ inline bool RunGISceneFuzzInput(const uint8_t* data, size_t size)
 
 inline bool RunGIDataFuzzInput(const uint8_t* data, size_t size)
 {
+    // Until the memory file system is asked for, "mem:/" paths are the local disk's.
+    static MemoryFileSystem* const s_Memory = GetFileSystem().GetMemoryFileSystem();
+    (void)s_Memory;
     if (size == 0)
         return false;
     const int kind = data[0] % 9;
