@@ -24,6 +24,7 @@
 #include <functional>
 #include <iterator>
 #include <poll.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -186,9 +187,67 @@ const char* const kMainCamera = "  Main Camera [Transform, Camera, GUILayer, Fla
 const char* const kMap =
     "  Map [Transform]\n    Tiles [Transform, MeshFilter, MeshRenderer]\n    Markers [Transform]\n";
 
+// A root game object "Damaged" added to "level0" whose component list holds its transform and an
+// entry that names no object of the file (it reads as null), while the component of the class names
+// the game object without being listed: the load takes the component back while the list still
+// holds the null entry, and the component joins its managers.
+DamageCase ComponentTakenBack(const char* caseName, int classID, const char* className)
+{
+    const std::string name = className;
+    // The component is built listed, then its entry is made to name nothing.
+    const std::string objects = "  path 900: GameObject\n"
+                                "    m_Component = 2 elements\n"
+                                "      [0]\n"
+                                "        first = 4\n"
+                                "        second = {path 901}\n"
+                                "      [1]\n"
+                                "        first = " +
+                                std::to_string(classID) +
+                                "\n"
+                                "        second = {path 902}\n"
+                                "    m_Name = \"Damaged\"\n"
+                                "    m_IsActive = true\n"
+                                "  path 901: Transform\n"
+                                "    m_GameObject = {path 900}\n"
+                                "  path 902: " +
+                                name +
+                                "\n"
+                                "    m_GameObject = {path 900}\n";
+    return {caseName,
+            [classID](const std::string& folder) {
+                BuiltFile(folder + "/level0")
+                    .Replace(900, Bytes().Int32(classID).Reference(902),
+                             Bytes().Int32(classID).Reference(0x0102030405060708));
+            },
+            0,
+            {"CheckConsistency: GameObject does not reference component " + name + ". Fixing.",
+             "Failed to load component (" + name + ")! Removing it!", "  Damaged [Transform, " + name + "]\n",
+             kMainCamera, kMap},
+            {},
+            false,
+            [objects](const std::string& file, std::string& text) {
+                if (file != "level0.desc")
+                    return;
+                ReplaceOnce(text, "  path 1: RenderSettings\n", "  path 1: RenderSettings\n" + objects);
+            }};
+}
+
 std::vector<DamageCase> Cases()
 {
     return {
+        // One case per kind of component that joins a manager when it is added.
+        ComponentTakenBack("an audio listener taken back", 81, "AudioListener"),
+        ComponentTakenBack("an audio source taken back", 82, "AudioSource"),
+        ComponentTakenBack("an audio filter taken back", 169, "AudioLowPassFilter"),
+        ComponentTakenBack("a reverb zone taken back", 167, "ReverbZone"),
+        ComponentTakenBack("a mesh renderer taken back", 23, "MeshRenderer"),
+        ComponentTakenBack("a sprite renderer taken back", 212, "SpriteRenderer"),
+        ComponentTakenBack("a light taken back", 108, "Light"),
+        ComponentTakenBack("a camera taken back", 20, "Camera"),
+        ComponentTakenBack("an animator taken back", 95, "Animator"),
+        ComponentTakenBack("a legacy animation taken back", 111, "Animation"),
+        ComponentTakenBack("a box collider taken back", 65, "BoxCollider"),
+        ComponentTakenBack("a rigid body taken back", 54, "Rigidbody"),
         {"a component entry naming a game object",
          [](const std::string& folder) {
              BuiltFile(folder + "/level0").Replace(2, Bytes().Int32(4).Reference(3), Bytes().Int32(4).Reference(2));
@@ -384,8 +443,13 @@ TEST(PlayerDataDamage, EveryCaseEndsWithItsMessageAndACleanExit)
         const PlayerRun run = RunPlayer(folder.Path());
         if (std::getenv("ORVEX_SHOW_PLAYER_OUTPUT") != nullptr)
             std::printf("== %s\n%s\n", damage.name, run.output.c_str());
-        ASSERT_FALSE(run.stalled) << "stalled:\n" << run.output;
-        ASSERT_TRUE(run.exited) << "ended by signal " << run.signal << ":\n" << run.output;
+        // Every case is run, whichever fail.
+        if (run.stalled || !run.exited)
+        {
+            ADD_FAILURE() << (run.stalled ? "stalled" : "ended by signal " + std::to_string(run.signal)) << ":\n"
+                          << run.output;
+            continue;
+        }
         EXPECT_EQ(damage.expectedStatus, run.status) << run.output;
         for (const std::string& text : damage.expectedTexts)
             EXPECT_NE(std::string::npos, run.output.find(text)) << "missing: " << text << "\n" << run.output;

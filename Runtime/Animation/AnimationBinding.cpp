@@ -139,9 +139,9 @@ Object* FindScriptComponent(Orvex::GameObject& gameObject, const Object* script)
     {
         if (!IsDerivedFromClassID(gameObject.GetComponentClassIDAtIndex(i), kScriptComponentClassID))
             continue;
-        Object& component = gameObject.GetComponentAtIndex(i);
-        if (bridge->GetScriptInstanceID(component) == script->GetInstanceID())
-            return &component;
+        Object* component = gameObject.GetComponentPtrAtIndex(i);
+        if (component != nullptr && bridge->GetScriptInstanceID(*component) == script->GetInstanceID())
+            return component;
     }
     return nullptr;
 }

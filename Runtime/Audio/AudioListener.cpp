@@ -126,7 +126,11 @@ void AudioListener::ApplyFilters()
     Orvex::GameObject& gameObject = GetGameObject();
     for (int i = 0; i < gameObject.GetComponentCount(); ++i)
     {
-        Orvex::Component& component = gameObject.GetComponentAtIndex(i);
+        // (An entry whose component could not be loaded holds none.)
+        Orvex::Component* entry = gameObject.GetComponentPtrAtIndex(i);
+        if (entry == nullptr)
+            continue;
+        Orvex::Component& component = *entry;
         if (IsDerivedFromClassID(component.GetClassID(), ClassID(AudioFilter)))
         {
             // Built-in filters are made for the listener on their own; nothing else holds them.

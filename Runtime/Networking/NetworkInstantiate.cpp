@@ -142,7 +142,12 @@ Object* NetworkManager::InstantiateFromRPC(BitStream& stream, const SystemAddres
             ErrorString("Network.Instantiate component index is out of bounds.");
             return nullptr;
         }
-        source = &prefab->GetComponentAtIndex(call.componentIndex);
+        source = prefab->GetComponentPtrAtIndex(call.componentIndex);
+        if (source == nullptr)
+        {
+            ErrorString("Network.Instantiate component index names a component that could not be loaded.");
+            return nullptr;
+        }
     }
     TempRemapTable table;
     Object* clone = CloneObjectImpl(*source, table);
@@ -184,7 +189,7 @@ void NetworkManager::AssignViewIDs(Transform& root, const NetworkViewID* ids, SI
         {
             for (int i = 0; i < gameObject->GetComponentCount(); ++i)
             {
-                NetworkView* view = CastObjectTo<NetworkView>(&gameObject->GetComponentAtIndex(i));
+                NetworkView* view = CastObjectTo<NetworkView>(gameObject->GetComponentPtrAtIndex(i));
                 if (view == nullptr)
                     continue;
                 if (mode == kCountViewIDs)

@@ -7,6 +7,15 @@
 
 namespace
 {
+// The repairs under way (main thread), and the work left until the last of them is done.
+struct RepairWork
+{
+    SInt32 instanceID;
+    void (*work)(Object&);
+};
+int s_OpenRepairs = 0;
+dynamic_array<RepairWork>* s_RepairWork = nullptr;
+
 int ScriptExecutionOrderOfInstance(SInt32 instanceID)
 {
     Object* object = DereferenceInstanceID(instanceID);
@@ -129,21 +138,48 @@ void PostLoadQueue::PostLoadAll(int mode, bool checkConsistency)
 
 void PostLoadQueue::CheckConsistencyOfLoaded()
 {
-    // An object a repair takes away may still be named by objects whose repairs come later.
-    DeferredDestructionScope deferred;
-    for (const bool components : {true, false})
     {
-        for (const Bucket& bucket : m_Buckets)
+        // An object a repair takes away may still be named by objects whose repairs come later.
+        DeferredDestructionScope deferred;
+        ++s_OpenRepairs;
+        for (const bool components : {true, false})
         {
-            for (const Entry& entry : bucket)
+            for (const Bucket& bucket : m_Buckets)
             {
-                if (IsDerivedFromClassID(entry.classID, ClassID(Component)) != components)
-                    continue;
-                if (Object* object = DereferenceInstanceID(entry.instanceID))
-                    object->CheckConsistency();
+                for (const Entry& entry : bucket)
+                {
+                    if (IsDerivedFromClassID(entry.classID, ClassID(Component)) != components)
+                        continue;
+                    if (Object* object = DereferenceInstanceID(entry.instanceID))
+                        object->CheckConsistency();
+                }
             }
         }
+        --s_OpenRepairs;
     }
+    if (s_OpenRepairs > 0 || s_RepairWork == nullptr)
+        return;
+    // The work may load and repair more objects: what that leaves is a list of its own.
+    dynamic_array<RepairWork>* work = s_RepairWork;
+    s_RepairWork = nullptr;
+    for (const RepairWork& item : *work)
+    {
+        if (Object* object = Object::IDToPointer(item.instanceID))
+            item.work(*object);
+    }
+    ORVEX_DELETE(work, kMemBaseObject);
+}
+
+void PostLoadQueue::RunOnceRepaired(Object& object, void (*work)(Object& object))
+{
+    if (s_OpenRepairs == 0)
+    {
+        work(object);
+        return;
+    }
+    if (s_RepairWork == nullptr)
+        s_RepairWork = ORVEX_NEW(dynamic_array<RepairWork>, kMemBaseObject)(kMemBaseObject);
+    s_RepairWork->push_back(RepairWork{object.GetInstanceID(), work});
 }
 
 void PostLoadQueue::Clear()

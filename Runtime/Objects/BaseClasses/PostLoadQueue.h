@@ -51,7 +51,12 @@ public:
     // The repairs of objects read from files, before they are post-loaded: CheckConsistency on
     // every object that still exists, components before everything else, so that a component
     // re-attaches itself before its game object settles its list (one transform at index 0).
+    // What the repairs leave for later (RunOnceRepaired) runs after the last of them.
     void CheckConsistencyOfLoaded();
+    // Runs the work on the object once every repair under way is done, or at once when none is:
+    // a component that its game object takes back joins its managers only when the game object's
+    // list has been repaired too. The work is skipped for an object gone by then.
+    static void RunOnceRepaired(Object& object, void (*work)(Object& object));
     void Clear();
 
     size_t GetSize() const;

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Objects/BaseClasses/PostLoadQueue.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 
@@ -27,7 +28,23 @@ void Component::CheckConsistency()
     ErrorStringInstanceID(
         FormatString("CheckConsistency: GameObject does not reference component %s. Fixing.", GetClassName()),
         m_GameObject->GetInstanceID());
-    m_GameObject->AddComponentInternal(*this);
+    // The game object's list may still hold entries that its own repair removes (components that
+    // could not be loaded, ones of other game objects): the component is listed now, and joins its
+    // managers, which walk the list, once the repairs of the load are done.
+    m_GameObject->AddComponentEntry(*this);
+    SetHideFlags(m_GameObject->GetHideFlags());
+    PostLoadQueue::RunOnceRepaired(*this, &Component::FinishTakingBack);
+}
+
+void Component::FinishTakingBack(Object& object)
+{
+    Component& component = static_cast<Component&>(object);
+    GameObject* gameObject = component.m_GameObject;
+    // The game object's own repair may have let it go again.
+    if (gameObject == nullptr || gameObject->GetComponentIndex(&component) == -1)
+        return;
+    component.PostLoad(gameObject->IsActiveInHierarchy() ? kPostLoadActivated : kPostLoadSceneCreated);
+    gameObject->UpdateSupportedMessages();
 }
 
 bool Component::IsActive() const

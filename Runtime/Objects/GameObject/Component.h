@@ -34,7 +34,8 @@ class Component : public EditorExtension
     void SetName(const char* name) override;
     // Every component class's override calls it first.
     void PostLoad(int mode) override {}
-    // Re-attaches a component whose game object does not list it.
+    // Re-attaches a component whose game object does not list it; it is post-loaded once the
+    // repairs of the load are done.
     void CheckConsistency() override;
 
     // The messages this component wants its game object to generate (a bit mask whose meaning is
@@ -69,6 +70,9 @@ class Component : public EditorExtension
 
 private:
     friend class GameObject;
+    // The rest of taking the component back, once its game object's list is repaired.
+    static void FinishTakingBack(Object& object);
+
     GameObject* m_GameObject;
 };
 } // namespace Orvex

@@ -135,11 +135,12 @@ int GameObject::GetComponentIndex(const Component* component) const
     return -1;
 }
 
+// Entries whose component could not be loaded are passed over until the repair drops them.
 Component* GameObject::QueryComponentExact(int classID) const
 {
     for (const ComponentPair& entry : m_Component)
     {
-        if (entry.classID == classID)
+        if (entry.classID == classID && entry.component != nullptr)
             return entry.component;
     }
     return nullptr;
@@ -149,7 +150,7 @@ Component* GameObject::QueryComponentDerived(int classID) const
 {
     for (const ComponentPair& entry : m_Component)
     {
-        if (IsDerivedFromClassID(entry.classID, classID))
+        if (entry.component != nullptr && IsDerivedFromClassID(entry.classID, classID))
             return entry.component;
     }
     return nullptr;
@@ -170,7 +171,7 @@ int GameObject::CountDerivedComponents(int classID) const
 {
     int count = 0;
     for (const ComponentPair& entry : m_Component)
-        count += IsDerivedFromClassID(entry.classID, classID) ? 1 : 0;
+        count += entry.component != nullptr && IsDerivedFromClassID(entry.classID, classID) ? 1 : 0;
     return count;
 }
 
@@ -185,7 +186,7 @@ Component* GameObject::FindConflictingComponent(int classID) const
     {
         for (int conflict : conflicts)
         {
-            if (IsDerivedFromClassID(entry.classID, conflict))
+            if (entry.component != nullptr && IsDerivedFromClassID(entry.classID, conflict))
                 return entry.component;
         }
     }

@@ -1,5 +1,6 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 
+#include "Runtime/Objects/BaseClasses/PostLoadQueue.h"
 #include "Runtime/Objects/GameObject/Transform/RectTransform.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Objects/Testing/SerializeTestSupport.h"
@@ -44,6 +45,26 @@ public:
     explicit ReactivatingComponent(MemoryLabel label) : Component(label) {}
     int QueryClassID() const override { return ClassID(MeshFilter); }
     void Deactivate(int) override { GetGameObject().Activate(); }
+};
+
+// A component whose post-load walks its game object's list, as components do that join their
+// managers (an audio listener looking for its filters).
+class ListWalkingComponent : public Orvex::Component
+{
+public:
+    explicit ListWalkingComponent(MemoryLabel label) : Component(label) {}
+    int QueryClassID() const override { return ClassID(MeshFilter); }
+    void PostLoad(int mode) override
+    {
+        const Orvex::GameObject& gameObject = GetGameObject();
+        int missing = 0;
+        for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+            missing += gameObject.GetComponentPtrAtIndex(i) == nullptr ? 1 : 0;
+        TestHookLog().push_back("PostLoad(" + std::to_string(mode) + ") over " +
+                                std::to_string(gameObject.GetComponentCount()) + " entries, " +
+                                std::to_string(missing) + " missing, at " +
+                                std::to_string(gameObject.GetComponentIndex(this)));
+    }
 };
 
 } // namespace
@@ -351,6 +372,63 @@ TEST_F(GameObjectTest, ComponentsSerializeTheirGameObjectLink)
     }
     EXPECT_EQ(2, gameObject->GetComponentIndex(loaded));
     loaded->CheckConsistency();
+}
+
+// A component that its game object does not list is taken back while the game object's own list
+// still holds what its repair drops: it is post-loaded only once every repair of the load is done.
+TEST_F(GameObjectTest, ComponentsTakenBackInARepairArePostLoadedOnceTheListIsRepaired)
+{
+    FakePersistentManager manager;
+    Transform* transform = ProduceTransform(ClassID(Transform));
+    Orvex::GameObject* gameObject = nullptr;
+    {
+        LogCapture log;
+        log.ExpectError("The reference m_Component of an object names a GameObject, which is not a Component; it "
+                        "reads as null.");
+        Orvex::GameObject* self = MakeRoot("Self");
+        gameObject = ReadGameObject(GameObjectImage(
+            {{ClassID(Transform), transform->GetInstanceID()}, {ClassID(MeshFilter), self->GetInstanceID()}}, 0,
+            "Loaded", 0, true));
+    }
+    m_Roots.push_back(gameObject);
+    ListWalkingComponent* walker = ORVEX_NEW(ListWalkingComponent, kMemBaseObject)(kMemBaseObject);
+    Object::AllocateInstanceID(walker);
+    const std::vector<UInt8> link = WriteBytes(kNoTransferInstructionFlags, [&](auto& writer) {
+        ObjectPointerReference<Orvex::GameObject> reference(gameObject, "m_GameObject");
+        writer.Transfer(reference, "m_GameObject");
+    });
+    ReadBytes(link, kNoTransferInstructionFlags, [&](auto& reader) { walker->Transfer(reader); });
+
+    PostLoadQueue queue(kMemTempAlloc);
+    queue.Add(*gameObject);
+    queue.Add(*transform);
+    queue.Add(*walker);
+    TestHookLog().clear();
+    {
+        LogCapture log;
+        log.ExpectError("CheckConsistency: GameObject does not reference component MeshFilter. Fixing.");
+        log.ExpectError("Failed to load component (MeshFilter)! Removing it!");
+        log.ExpectError("Component (Transform) has a broken GameObject reference. Fixing!");
+        queue.CheckConsistencyOfLoaded();
+    }
+    EXPECT_EQ(std::vector<std::string>{"PostLoad(8) over 2 entries, 0 missing, at 1"}, TestHookLog());
+
+    // Outside a repair the component is post-loaded as it is taken back.
+    Orvex::GameObject* other = MakeRoot("Other", false);
+    ListWalkingComponent* second = ORVEX_NEW(ListWalkingComponent, kMemBaseObject)(kMemBaseObject);
+    Object::AllocateInstanceID(second);
+    const std::vector<UInt8> otherLink = WriteBytes(kNoTransferInstructionFlags, [&](auto& writer) {
+        ObjectPointerReference<Orvex::GameObject> reference(other, "m_GameObject");
+        writer.Transfer(reference, "m_GameObject");
+    });
+    ReadBytes(otherLink, kNoTransferInstructionFlags, [&](auto& reader) { second->Transfer(reader); });
+    TestHookLog().clear();
+    {
+        LogCapture log;
+        log.ExpectError("CheckConsistency: GameObject does not reference component MeshFilter. Fixing.");
+        second->CheckConsistency();
+    }
+    EXPECT_EQ(std::vector<std::string>{"PostLoad(0) over 2 entries, 0 missing, at 1"}, TestHookLog());
 }
 
 TEST_F(GameObjectTest, CheckConsistencyRepairsLoadedComponentLists)

@@ -174,9 +174,10 @@ bool CallRPCOnScripts(Orvex::GameObject& gameObject, const std::string& name, Ra
     bool delivered = false;
     for (int i = 0; i < gameObject.GetComponentCount(); ++i)
     {
-        if (gameObject.GetComponentClassIDAtIndex(i) != kScriptComponentClassID)
+        if (gameObject.GetComponentClassIDAtIndex(i) != kScriptComponentClassID ||
+            gameObject.GetComponentPtrAtIndex(i) == nullptr)
             continue;
-        Orvex::Component& component = gameObject.GetComponentAtIndex(i);
+        Orvex::Component& component = *gameObject.GetComponentPtrAtIndex(i);
         ScriptingMethodPtr method = nullptr;
         const int found = FindRPCMethod(component, name, context, method);
         if (found < 0)
@@ -217,9 +218,10 @@ void SendOnNetworkInstantiate(Transform& root, RakNet::Time timestamp, const Rak
         Orvex::GameObject* gameObject = transform->GetGameObjectPtr();
         for (int i = 0; gameObject != nullptr && i < gameObject->GetComponentCount(); ++i)
         {
-            if (gameObject->GetComponentClassIDAtIndex(i) != kScriptComponentClassID)
+            if (gameObject->GetComponentClassIDAtIndex(i) != kScriptComponentClassID ||
+                gameObject->GetComponentPtrAtIndex(i) == nullptr)
                 continue;
-            auto& script = static_cast<MonoBehaviour&>(gameObject->GetComponentAtIndex(i));
+            auto& script = static_cast<MonoBehaviour&>(*gameObject->GetComponentPtrAtIndex(i));
             if (script.GetInstance() == nullptr)
             {
                 ErrorStringObject(FormatString("Network instantiated object, %s, has a missing script component "
