@@ -10,7 +10,9 @@
 //
 // Destruction is timed the same way: the loaded fathers destroyed as a script destroys them (each
 // with its whole subtree), and every child let go of its father one at a time in sibling order;
-// both must stay linear in the number of children (target 1.3x).
+// both must stay linear in the number of children (target 1.3x). So must children leaving from
+// the middle: every other child let go as a script walking the children by index lets them go,
+// and the children let go, and destroyed, one at a time in a shuffled order (target 1.3x).
 
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
@@ -26,8 +28,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -173,10 +177,88 @@ void BM_LetChildrenGoOneByOne(benchmark::State& state, int fathers)
     state.SetItemsProcessed(SInt64(state.iterations()) * kChildCount);
 }
 
+// Every other child: the one at each index goes, and the next one takes its index.
+void BM_LetEveryOtherChildGo(benchmark::State& state, int fathers)
+{
+    const std::string level = WriteScene(fathers, false);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        const std::vector<SInt32> roots = LoadFathers(level, fathers);
+        state.ResumeTiming();
+        for (SInt32 root : roots)
+        {
+            Transform* father = static_cast<Orvex::GameObject*>(Object::IDToPointer(root))->QueryTransform();
+            for (int i = 0; i < father->GetChildCount(); ++i)
+                father->GetChild(i).SetParent(nullptr, Transform::kLinksOnly);
+        }
+        state.PauseTiming();
+        DestroyLoadedObjects();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(SInt64(state.iterations()) * kChildCount / 2);
+}
+
+// The children of every father in one shuffled order (the same for both shapes' children).
+std::vector<SInt32> ShuffledChildren(const std::vector<SInt32>& roots)
+{
+    std::vector<SInt32> children;
+    for (SInt32 root : roots)
+    {
+        Transform* father = static_cast<Orvex::GameObject*>(Object::IDToPointer(root))->QueryTransform();
+        for (int i = 0; i < father->GetChildCount(); ++i)
+            children.push_back(father->GetChild(i).GetInstanceID());
+    }
+    std::shuffle(children.begin(), children.end(), std::mt19937(17));
+    return children;
+}
+
+void BM_LetChildrenGoShuffled(benchmark::State& state, int fathers)
+{
+    const std::string level = WriteScene(fathers, false);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        const std::vector<SInt32> children = ShuffledChildren(LoadFathers(level, fathers));
+        state.ResumeTiming();
+        for (SInt32 child : children)
+            static_cast<Transform*>(Object::IDToPointer(child))->SetParent(nullptr, Transform::kLinksOnly);
+        state.PauseTiming();
+        DestroyLoadedObjects();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(SInt64(state.iterations()) * kChildCount);
+}
+
+void BM_DestroyChildrenShuffled(benchmark::State& state, int fathers)
+{
+    const std::string level = WriteScene(fathers, false);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        const std::vector<SInt32> children = ShuffledChildren(LoadFathers(level, fathers));
+        state.ResumeTiming();
+        for (SInt32 child : children)
+            DestroyObjectChecked(static_cast<Transform*>(Object::IDToPointer(child))->GetGameObjectPtr());
+        state.PauseTiming();
+        if (Transform::GetLiveCount() >= size_t(kChildCount))
+            state.SkipWithError("the children were not destroyed");
+        DestroyLoadedObjects();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(SInt64(state.iterations()) * kChildCount);
+}
+
 BENCHMARK_CAPTURE(BM_DestroyWideHierarchy, 1x200000, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_DestroyWideHierarchy, 10x20000, 10)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_LetChildrenGoOneByOne, 1x200000, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_LetChildrenGoOneByOne, 10x20000, 10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_LetEveryOtherChildGo, 1x200000, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_LetEveryOtherChildGo, 10x20000, 10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_LetChildrenGoShuffled, 1x200000, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_LetChildrenGoShuffled, 10x20000, 10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_DestroyChildrenShuffled, 1x200000, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_DestroyChildrenShuffled, 10x20000, 10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_CAPTURE(BM_LoadWideHierarchy, listed_1x200000, 1, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_LoadWideHierarchy, listed_10x20000, 10, false)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -198,7 +280,10 @@ int main(int argc, char** argv)
         {{"BM_LoadWideHierarchy/listed_1x200000/real_time", "BM_LoadWideHierarchy/listed_10x20000/real_time", 3.0},
          {"BM_LoadWideHierarchy/orphans_1x200000/real_time", "BM_LoadWideHierarchy/orphans_10x20000/real_time", 3.0},
          {"BM_DestroyWideHierarchy/1x200000/real_time", "BM_DestroyWideHierarchy/10x20000/real_time", 1.3},
-         {"BM_LetChildrenGoOneByOne/1x200000/real_time", "BM_LetChildrenGoOneByOne/10x20000/real_time", 1.3}});
+         {"BM_LetChildrenGoOneByOne/1x200000/real_time", "BM_LetChildrenGoOneByOne/10x20000/real_time", 1.3},
+         {"BM_LetEveryOtherChildGo/1x200000/real_time", "BM_LetEveryOtherChildGo/10x20000/real_time", 1.3},
+         {"BM_LetChildrenGoShuffled/1x200000/real_time", "BM_LetChildrenGoShuffled/10x20000/real_time", 1.3},
+         {"BM_DestroyChildrenShuffled/1x200000/real_time", "BM_DestroyChildrenShuffled/10x20000/real_time", 1.3}});
     ReleasePreloadManager();
     CleanupPersistentManager();
     CallClassCleanupCallbacks();

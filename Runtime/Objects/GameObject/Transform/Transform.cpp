@@ -92,9 +92,9 @@ void Transform::Transfer(TransferFunction& transfer)
         return;
 
     dynamic_array<ChildReference> children(kMemTempAlloc);
-    children.resize(m_Children.size());
-    for (size_t i = 0; i < m_Children.size(); ++i)
-        children[i].pointer = m_Children[i];
+    children.reserve(m_Children.size());
+    for (Transform* child : m_Children)
+        children.push_back(ChildReference{child});
     transfer.Transfer(children, "m_Children", kChildrenMetaFlags);
     bool storeChildren = TransferFunction::IsReading();
     if constexpr (TransferFunction::IsRemapping())
@@ -126,7 +126,7 @@ Transform::Transform(MemoryLabel label)
       m_CacheValid(false), m_PendingChanges(kTransformValuesChanged), m_ScaleClass(0), m_DestroyedWithSubtree(false),
       m_UnloadedChildren(0), m_Children(label), m_CachedMatrix(Matrix4x4f::identity), m_Father(nullptr),
       m_SceneRootNode(this), m_Scene(nullptr), m_HierarchyCheckStamp(0), m_LinksRepairedStamp(0),
-      m_ChildrenRepairedStamp(0), m_ListedStamp(0)
+      m_ChildrenRepairedStamp(0), m_ListedStamp(0), m_PlaceInFather(0)
 {
     TransformDetail::s_LiveTransforms.fetch_add(1, std::memory_order_relaxed);
 }
@@ -331,8 +331,7 @@ void Transform::FlushPendingChanges()
             transform->NotifyTransformChanged(0);
             continue;
         }
-        for (size_t i = transform->m_Children.size(); i-- > 0;)
-            open.push_back(transform->m_Children[i]);
+        open.insert(open.end(), transform->m_Children.rbegin(), transform->m_Children.rend());
     }
 }
 
@@ -841,16 +840,17 @@ void Transform::NotifyTransformChanged(UInt32 mask)
         if (m_Children.empty())
             return;
         dynamic_array<Direct> open(kMemTempAlloc);
-        for (size_t i = m_Children.size(); i-- > 0;)
-            open.push_back(Direct{m_Children[i], childMask});
+        for (auto child = m_Children.rbegin(); child != m_Children.rend(); ++child)
+            open.push_back(Direct{*child, childMask});
         TransformWalkBound bound;
         while (!open.empty() && bound.Step())
         {
             const Direct step = open.back();
             open.pop_back();
             const UInt32 nextMask = step.transform->NotifySelf(step.mask);
-            for (size_t i = step.transform->m_Children.size(); i-- > 0;)
-                open.push_back(Direct{step.transform->m_Children[i], nextMask});
+            const TransformList& children = step.transform->m_Children;
+            for (auto child = children.rbegin(); child != children.rend(); ++child)
+                open.push_back(Direct{*child, nextMask});
         }
         return;
     }
@@ -877,8 +877,8 @@ void Transform::NotifyTransformChanged(UInt32 mask)
     std::unordered_set<SInt32, std::hash<SInt32>, std::equal_to<SInt32>, LabelledAllocator<SInt32, kMemTempAlloc>> told;
     auto pushChildren = [&open](const Transform& father, UInt32 childrenMask) {
         const SInt32 fatherID = father.GetInstanceID();
-        for (size_t i = father.m_Children.size(); i-- > 0;)
-            open.push_back(Step{father.m_Children[i]->GetInstanceID(), fatherID, childrenMask});
+        for (auto child = father.m_Children.rbegin(); child != father.m_Children.rend(); ++child)
+            open.push_back(Step{(*child)->GetInstanceID(), fatherID, childrenMask});
     };
     pushChildren(*self, childMask);
     TransformWalkBound bound;

@@ -208,7 +208,9 @@ class Transform : public Orvex::Component
     // Hierarchy.
     Transform* GetParent() const { return m_Father; }
     int GetChildCount() const { return int(m_Children.size()); }
-    Transform& GetChild(int index) const { return *m_Children[index]; }
+    Transform& GetChild(int index) const { return *m_Children[size_t(index)]; }
+    // The transform's index among its father's children; -1 for a root.
+    int GetSiblingIndex() const { return m_Father != nullptr ? m_Father->m_Children.IndexOf(this) : -1; }
     // Moves the transform under the new father (null: a root), as its last child. True when it is
     // there afterwards; false, changing nothing, when a game object involved is being destroyed,
     // a game object is being activated or deactivated (logged), or the new father lies in this
@@ -333,6 +335,10 @@ private:
     UInt32 m_LinksRepairedStamp;
     UInt32 m_ChildrenRepairedStamp;
     UInt32 m_ListedStamp;
+    // Where the father's children list keeps this transform (the list checks it before use).
+    UInt32 m_PlaceInFather;
+
+    friend class TransformChildList;
 };
 
 // Transform::FlushPendingChangesQuietly of one subtree, again and again, by the one job that writes

@@ -1,85 +1,104 @@
 #pragma once
-// A transform's children in sibling order. Children mostly leave from either end of the list (a
-// subtree destroyed child by child, a script letting the children go one by one in order) and
-// join at either end (a child added, one moved to the first place): both ends take constant time,
-// so emptying a list of n children one at a time is linear in n. The room before the first child
-// is given back once it outgrows the children.
+// A transform's children in sibling order. A child leaves in constant time from anywhere: each
+// child keeps the place the list gave it, and its place becomes a gap; the gaps are closed up once
+// they outnumber the children (each child moved once per closing, so letting n children go in any
+// order is linear in n; gaps only before the first child close without touching the children). The child at an index is
+// found directly while no gap lies between the children, and otherwise through a tree of counts over the places, built
+// when first asked for (log n per lookup); so is a child's index. A child joins at the end, or into a gap just before
+// the child it goes in front of (the first place after the first child left), in constant time;
+// elsewhere the children after it move.
+//
+// A child's kept place is trusted only when the list holds the child there: a child listed in
+// several lists (data read but not yet repaired) is found in the others by a search.
 //
 // Every change of a list gives it a new version, one no other list of the process had within the
 // last 2^32 changes of lists (a list made at the address of a freed one does not start with the
 // freed one's): a walk that kept what it found below a transform knows it is still true while the
-// version stays. So the list hands out no writable entry; set replaces one.
+// version stays. So the list hands out no writable entry; replace changes one.
 
 #include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 
 #include <atomic>
 #include <cstddef>
+#include <iterator>
 
 class Transform;
 
 class TransformChildList
 {
 public:
-    typedef Transform* const* iterator;
-    typedef Transform* const* const_iterator;
+    // The children in order (or, reversed, from the last one), passing over the gaps.
+    template<bool Forward>
+    class Iterator
+    {
+    public:
+        typedef std::forward_iterator_tag iterator_category;
+        typedef Transform* value_type;
+        typedef std::ptrdiff_t difference_type;
+        typedef Transform* const* pointer;
+        typedef Transform* const& reference;
 
-    explicit TransformChildList(MemoryLabel label) : m_Version(NewVersion()), m_Items(label) {}
+        Iterator() = default;
+        Iterator(Transform* const* at, Transform* const* stop) : m_At(at), m_Stop(stop) { Settle(); }
 
-    const_iterator begin() const { return m_Items.begin() + m_Front; }
-    const_iterator end() const { return m_Items.end(); }
-    size_t size() const { return m_Items.size() - m_Front; }
-    bool empty() const { return size() == 0; }
-    Transform* operator[](size_t index) const { return m_Items[m_Front + index]; }
-    Transform* back() const { return m_Items.back(); }
+        reference operator*() const { return Forward ? *m_At : *(m_At - 1); }
+        Iterator& operator++()
+        {
+            m_At += Forward ? 1 : -1;
+            Settle();
+            return *this;
+        }
+        Iterator operator++(int)
+        {
+            Iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const Iterator& other) const { return m_At == other.m_At; }
+        bool operator!=(const Iterator& other) const { return m_At != other.m_At; }
+
+    private:
+        void Settle()
+        {
+            while (m_At != m_Stop && **this == nullptr)
+                m_At += Forward ? 1 : -1;
+        }
+
+        Transform* const* m_At = nullptr;
+        Transform* const* m_Stop = nullptr;
+    };
+    typedef Iterator<true> const_iterator;
+    typedef Iterator<false> const_reverse_iterator;
+
+    explicit TransformChildList(MemoryLabel label) : m_Version(NewVersion()), m_Places(label), m_Counts(label) {}
+    TransformChildList(const TransformChildList&) = delete;
+    TransformChildList& operator=(const TransformChildList&) = delete;
+
+    const_iterator begin() const { return const_iterator(m_Places.begin() + m_First, m_Places.end()); }
+    const_iterator end() const { return const_iterator(m_Places.end(), m_Places.end()); }
+    const_reverse_iterator rbegin() const { return const_reverse_iterator(m_Places.end(), m_Places.begin() + m_First); }
+    const_reverse_iterator rend() const
+    {
+        return const_reverse_iterator(m_Places.begin() + m_First, m_Places.begin() + m_First);
+    }
+    size_t size() const { return m_Count; }
+    bool empty() const { return m_Count == 0; }
+    // The child at the index (below size()).
+    Transform* operator[](size_t index) const;
+    Transform* back() const { return m_Places.back(); }
+    // The child's index, -1 when it is not listed.
+    int IndexOf(const Transform* child) const;
+    bool Contains(const Transform* child) const { return FindPlace(child) != kNowhere; }
     UInt32 version() const { return m_Version; }
 
-    void set(size_t index, Transform* child)
-    {
-        m_Items[m_Front + index] = child;
-        m_Version = NewVersion();
-    }
-    void push_back(Transform* child)
-    {
-        m_Items.push_back(child);
-        m_Version = NewVersion();
-    }
-    // Before the child at place (the end for place == end()).
-    void insert(const_iterator place, Transform* child)
-    {
-        m_Version = NewVersion();
-        if (place == begin() && m_Front > 0)
-        {
-            m_Items[--m_Front] = child;
-            return;
-        }
-        m_Items.insert(place, child);
-    }
-    void erase(const_iterator place)
-    {
-        m_Version = NewVersion();
-        if (place == begin())
-        {
-            ++m_Front;
-            if (m_Front == m_Items.size())
-                clear();
-            else if (m_Front > size() && m_Front >= kCompactAfter)
-                Compact();
-            return;
-        }
-        m_Items.erase(place);
-    }
-    void clear()
-    {
-        m_Items.clear();
-        m_Front = 0;
-        m_Version = NewVersion();
-    }
-    // Keeps the first count children (count not above size()).
-    void resize(size_t count)
-    {
-        m_Items.resize(m_Front + count);
-        m_Version = NewVersion();
-    }
+    void push_back(Transform* child);
+    // The child joins before the one at the index (at the end when the index is size() or more).
+    void insert(size_t index, Transform* child);
+    // Takes one entry of the child out; false when it is not listed.
+    bool erase(const Transform* child);
+    // The entry of one child takes another; false when the first is not listed.
+    bool replace(const Transform* listed, Transform* child);
+    void clear();
 
 private:
     static UInt32 NewVersion()
@@ -88,20 +107,34 @@ private:
         return s_Versions.fetch_add(1, std::memory_order_relaxed) + 1;
     }
 
-    // Room before the first child below this is kept: a small list moves nothing.
-    static const size_t kCompactAfter = 16;
+    static const size_t kNowhere = size_t(-1);
+    // Gaps below this many are left open: a small list moves nothing.
+    static const size_t kCloseGapsAfter = 16;
 
-    void Compact()
-    {
-        const size_t count = size();
-        for (size_t i = 0; i < count; ++i)
-            m_Items[i] = m_Items[m_Front + i];
-        m_Items.resize(count);
-        m_Front = 0;
-    }
+    size_t Gaps() const { return m_Places.size() - m_Count; }
+    // True when every gap lies before the first child: indices then count from it directly.
+    bool GapsOnlyBefore() const { return m_Places.size() - m_First == m_Count; }
+    size_t FindPlace(const Transform* child) const;
+    void Settle(Transform* child, size_t place);
+    void CloseGaps();
+
+    // The tree of counts (1-based: entry k counts the children in the places (k - lowest bit of
+    // k, k]); empty while not built.
+    void BuildCounts() const;
+    void AddCount(size_t place, int delta);
+    // The children in the first count places.
+    size_t CountBefore(size_t count) const;
+    size_t PlaceOfIndex(size_t index) const;
 
     // First, so that it sits beside what the transform keeps before its list.
     UInt32 m_Version;
-    dynamic_array<Transform*> m_Items;
-    size_t m_Front = 0;
+    // Null where a child left.
+    dynamic_array<Transform*> m_Places;
+    mutable dynamic_array<UInt32> m_Counts;
+    size_t m_Count = 0;
+    // No child lies before this place.
+    size_t m_First = 0;
+    // A child keeps its place plus this (modulo 2^32): closing the gaps before the first child
+    // moves the entries down and raises it, without touching the children.
+    UInt32 m_Base = 0;
 };

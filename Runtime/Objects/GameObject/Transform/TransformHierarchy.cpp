@@ -161,21 +161,14 @@ void Transform::ListChild(Transform& child)
 
 void Transform::InsertChild(size_t index, Transform& child)
 {
-    m_Children.insert(m_Children.begin() + std::min(index, m_Children.size()), &child);
+    m_Children.insert(index, &child);
     child.m_ListedStamp = GetHierarchyGeneration();
 }
 
 void Transform::RemoveChild(Transform& child)
 {
-    // Children are mostly let go from the end of the list (a subtree destroyed child by child
-    // goes last to first) or from the front: both ends are looked at first.
-    auto found = m_Children.end();
-    if (!m_Children.empty() && m_Children.back() == &child)
-        found = m_Children.end() - 1;
-    else
-        found = std::find(m_Children.begin(), m_Children.end(), &child);
-    if (found != m_Children.end())
-        m_Children.erase(found);
+    // The child knows its place in the list: constant time from anywhere.
+    m_Children.erase(&child);
     if (child.m_Father == this)
         child.m_ListedStamp = 0;
 }
@@ -359,7 +352,7 @@ void Transform::SetSiblingIndex(int index, bool notify)
         return;
     TransformList& siblings = m_Father->m_Children;
     const int count = int(siblings.size());
-    if (index >= 0 && index < count && siblings[index] == this)
+    if (index >= 0 && index < count && siblings.IndexOf(this) == index)
         return;
     // Past the end means the last place; before the start the first.
     const int place = std::max(0, std::min(index, count - 1));
@@ -413,8 +406,8 @@ void Transform::SendMessageToHierarchy(const MessageDescriptor& message, Message
             if (transform == nullptr)
                 continue;
         }
-        for (size_t i = transform->m_Children.size(); i-- > 0;)
-            open.push_back(Step{transform->m_Children[i]->GetInstanceID(), step.transformID});
+        for (auto child = transform->m_Children.rbegin(); child != transform->m_Children.rend(); ++child)
+            open.push_back(Step{(*child)->GetInstanceID(), step.transformID});
     }
 }
 
@@ -442,9 +435,8 @@ Transform* Transform::FindChildByPath(const char* path, bool onlyActive)
         return nullptr;
     const char* slash = std::strchr(path, '/');
     const size_t segmentLength = slash != nullptr ? size_t(slash - path) : std::strlen(path);
-    for (size_t i = 0; i < m_Children.size(); ++i)
+    for (Transform* child : m_Children)
     {
-        Transform* child = m_Children[i];
         const Orvex::GameObject* gameObject = child->GetGameObjectPtr();
         if (gameObject == nullptr || (onlyActive && !gameObject->IsActiveInHierarchy()))
             continue;
@@ -584,16 +576,17 @@ void Transform::RepairChildrenList(UInt32 generation)
     std::unordered_map<const Transform*, int, std::hash<const Transform*>, std::equal_to<const Transform*>,
                        LabelledAllocator<std::pair<const Transform* const, int>, kMemTempAlloc>>
         occurrences;
-    const bool counted = m_Children.size() > kLinearDuplicateScanLimit;
+    const dynamic_array<Transform*> loaded(m_Children.begin(), m_Children.end(), kMemTempAlloc);
+    dynamic_array<Transform*> kept(kMemTempAlloc);
+    const bool counted = loaded.size() > kLinearDuplicateScanLimit;
     if (counted)
     {
-        for (const Transform* child : m_Children)
+        for (const Transform* child : loaded)
             ++occurrences[child];
     }
-    size_t kept = 0;
-    for (size_t i = 0; i < m_Children.size(); ++i)
+    for (size_t i = 0; i < loaded.size(); ++i)
     {
-        Transform* child = m_Children[i];
+        Transform* child = loaded[i];
         if (child == nullptr)
         {
             ErrorStringInstanceID("CheckConsistency: Transform child can't be loaded", GetInstanceID());
@@ -605,8 +598,7 @@ void Transform::RepairChildrenList(UInt32 generation)
             ErrorStringInstanceID("CheckConsistency: Transform child has another parent", child->GetInstanceID());
             continue;
         }
-        // A child kept already loses its later links silently; the first one reports them. Entries
-        // are compacted towards the front, so those after i are still the loaded ones.
+        // A child kept already loses its later links silently; the first one reports them.
         bool linkedAgain;
         if (counted)
         {
@@ -618,18 +610,20 @@ void Transform::RepairChildrenList(UInt32 generation)
         }
         else
         {
-            if (std::find(m_Children.begin(), m_Children.begin() + kept, child) != m_Children.begin() + kept)
+            if (std::find(kept.begin(), kept.end(), child) != kept.end())
                 continue;
-            linkedAgain = std::find(m_Children.begin() + i + 1, m_Children.end(), child) != m_Children.end();
+            linkedAgain = std::find(loaded.begin() + i + 1, loaded.end(), child) != loaded.end();
         }
         if (linkedAgain)
             ErrorStringInstanceID("CheckConsistency: Transform child is linked multiple times to parent; removed "
                                   "extraneous links from parent",
                                   child->GetInstanceID());
         child->m_ListedStamp = generation;
-        m_Children.set(kept++, child);
+        kept.push_back(child);
     }
-    m_Children.resize(kept);
+    m_Children.clear();
+    for (Transform* child : kept)
+        m_Children.push_back(child);
 }
 
 void Transform::BreakFatherCycle()
@@ -695,11 +689,10 @@ void Transform::TakeOverFrom(Transform& dropped, bool copyValues)
 
     if (Transform* parent = dropped.m_Father)
     {
-        auto place = std::find(parent->m_Children.begin(), parent->m_Children.end(), &dropped);
         // Taking the dropped one's place under a father inside its own subtree would close a loop.
-        if (m_Father == nullptr && place != parent->m_Children.end() && !IsSelfOrAncestorOf(*parent))
+        if (m_Father == nullptr && parent->m_Children.Contains(&dropped) && !IsSelfOrAncestorOf(*parent))
         {
-            parent->m_Children.set(size_t(place - parent->m_Children.begin()), this);
+            parent->m_Children.replace(&dropped, this);
             m_Father = parent;
             m_ListedStamp = GetHierarchyGeneration();
             LeaveSceneRoots();
@@ -711,7 +704,7 @@ void Transform::TakeOverFrom(Transform& dropped, bool copyValues)
 
     for (Transform* child : dropped.m_Children)
     {
-        if (std::find(m_Children.begin(), m_Children.end(), child) != m_Children.end())
+        if (m_Children.Contains(child))
         {
             child->m_Father = this;
             child->m_ListedStamp = GetHierarchyGeneration();
