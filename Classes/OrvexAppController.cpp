@@ -4,6 +4,7 @@
 #include "Classes/GlesHelper.h"
 #include "Classes/NotificationsBridge.h"
 #include "Classes/ShellSensors.h"
+#include "Classes/StartupGuard.h"
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/OrvexView.h"
 #include "Classes/UI/OrvexViewControllerBase.h"
@@ -172,6 +173,8 @@ bool OrvexAppController::DidFinishLaunching(Application&)
     if (!device.IsGeneratingDeviceOrientationNotifications())
         device.BeginGeneratingDeviceOrientationNotifications();
 
+    // Until the first frame is drawn, a thread or memory the start-up cannot have ends it.
+    BeginStartupGuard();
     LaunchEngineFromBundle(GetBundlePath());
 
     SelectRenderingAPI();
@@ -230,6 +233,8 @@ void OrvexAppController::StartOrvex()
     ShowGameUI();
     CreateDisplayLink();
     SetApplicationFocus(true);
+    // The first frame is drawn: the start-up is over.
+    EndStartupGuard();
 }
 
 void OrvexAppController::CreateUI()
@@ -436,6 +441,7 @@ bool OrvexAppController::WasPausedBeforeResign()
 void OrvexAppController::ResetShellState()
 {
     using namespace OrvexAppControllerDetail;
+    EndStartupGuard();
     s_EngineReady = false;
     s_Inactive = false;
     s_StartScheduled = false;

@@ -8,6 +8,7 @@
 #include "Classes/OrvexAppController.h"
 #include "Classes/RenderPluginDelegate.h"
 #include "Classes/ShellSensors.h"
+#include "Classes/StartupGuard.h"
 #include "Classes/UI/OrvexView.h"
 #include "Platform/EAGL/EAGLContext.h"
 #include "Platform/EAGL/EGLDisplayConnection.h"
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 namespace OrvexAppControllerRenderingDetail
 {
@@ -108,6 +110,11 @@ void OrvexAppController::SelectRenderingAPI()
                      "OrvexAppController+Rendering:104: [OrvexAppController selectRenderingApi] called twice\n");
         std::abort();
     }
+    // The graphics driver makes its threads with its first context and does not survive failing
+    // to: a launch without the room for them ends here.
+    std::string shortage;
+    if (!EGLDisplayConnection::HasAddressSpaceForDriver(shortage))
+        EndFailedStartup(shortage.c_str());
     const int kMaxCandidates = 3;
     int candidates[kMaxCandidates];
     int count = SelectRenderingAPIs(kMaxCandidates, candidates);

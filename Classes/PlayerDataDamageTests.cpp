@@ -25,6 +25,7 @@
 #include <iterator>
 #include <poll.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -456,4 +457,60 @@ TEST(PlayerDataDamage, EveryCaseEndsWithItsMessageAndACleanExit)
         for (const std::string& text : damage.unexpectedTexts)
             EXPECT_EQ(std::string::npos, run.output.find(text)) << "unexpected: " << text << "\n" << run.output;
     }
+}
+
+// The player under limits on its address space too small for its start-up (every one of them,
+// whatever the processor count: the graphics driver alone takes more than the largest): it ends
+// with one message and exit status 1 wherever its start-up runs short (a thread it cannot create,
+// memory it cannot have, an exception nobody catches, the driver's room), or, below what its
+// libraries need, with the system loader's message and status 127; never by a signal.
+TEST(PlayerStartup, UnderAnAddressSpaceLimitEndsWithOneMessageAndAStatus)
+{
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "The sanitizers reserve their shadow memory at start: no address-space limit lets them start.";
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "The sanitizers reserve their shadow memory at start: no address-space limit lets them start.";
+#endif
+    using namespace PlayerDataDamageTests;
+    TestTemporaryFolder folder;
+    BuildProjectData(folder.Path(), true);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    const char* overridden = std::getenv("ORVEX_TEST_PLAYER");
+    const std::string program = overridden != nullptr && overridden[0] != 0 ? overridden : ORVEX_PLAYER_PROGRAM;
+    const std::string ending = " The player cannot start, quitting player!\n";
+    int endedByTheStartup = 0;
+    for (const unsigned long megabytes : {160UL, 256UL, 320UL, 384UL, 448UL, 512UL, 640UL, 768UL, 1024UL})
+    {
+        SCOPED_TRACE(std::to_string(megabytes) + " MB");
+        // What `prlimit --as` sets.
+        const rlim_t bytes = rlim_t(megabytes) << 20;
+        const PlayerRun run = RunCapturedProgram(
+            {program, "-batchmode", "-quitAfterFrames", "1", "-dataFolder", folder.Path()}, kStallSeconds, [bytes] {
+                const rlimit limit{bytes, bytes};
+                setrlimit(RLIMIT_AS, &limit);
+            });
+        if (std::getenv("ORVEX_SHOW_PLAYER_OUTPUT") != nullptr)
+            std::printf("== %lu MB\n%s\n", megabytes, run.output.c_str());
+        ASSERT_FALSE(run.stalled) << run.output;
+        ASSERT_TRUE(run.exited) << "ended by signal " << run.signal << ":\n" << run.output;
+        if (run.status == 127)
+        {
+            EXPECT_NE(std::string::npos, run.output.find("error while loading shared libraries")) << run.output;
+            continue;
+        }
+        EXPECT_EQ(1, run.status) << run.output;
+        // One message, the last line, and no other thread's failure before it.
+        const size_t message = run.output.rfind(ending);
+        ASSERT_NE(std::string::npos, message) << run.output;
+        EXPECT_EQ(run.output.size(), message + ending.size()) << run.output;
+        EXPECT_EQ(message, run.output.find(ending)) << run.output;
+        const size_t thread = run.output.find("Could not create thread");
+        EXPECT_TRUE(thread == std::string::npos || thread == run.output.rfind('\n', message) + 1) << run.output;
+        ++endedByTheStartup;
+    }
+    EXPECT_GT(endedByTheStartup, 0);
 }

@@ -1,5 +1,6 @@
 #include "Classes/UncaughtExceptionHandler.h"
 
+#include "Classes/StartupGuard.h"
 #include "Platform/Foundation/SystemLog.h"
 
 #include <cstdio>
@@ -24,6 +25,15 @@ void InstallUncaughtExceptionHandler()
 
 void OrvexUncaughtExceptionHandler(const PlatformException& exception)
 {
+    // During the start-up (std::bad_alloc, a thread std::thread could not create) it is the
+    // start-up's one failure.
+    if (IsStartupGuarded())
+    {
+        char what[1024];
+        std::snprintf(what, sizeof(what), "Uncaught exception: %s: %s.", exception.name.c_str(),
+                      exception.reason.c_str());
+        EndFailedStartup(what);
+    }
     std::string stack;
     for (const std::string& symbol : exception.callStackSymbols)
     {

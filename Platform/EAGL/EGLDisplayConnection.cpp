@@ -1,6 +1,7 @@
 #include "Platform/EAGL/EGLDisplayConnection.h"
 
 #include "Platform/EAGL/WindowInput.h"
+#include "Platform/Posix/AddressSpace.h"
 #include "Platform/UIKit/Application.h"
 #include "Platform/UIKit/HardwareKeyboard.h"
 #include "Runtime/Core/Kernel/Logging/PrintConsole.h"
@@ -11,6 +12,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -76,6 +79,31 @@ EGLDisplayConnection* EGLDisplayConnection::GetIfOpened()
 const std::string& EGLDisplayConnection::GetOpenError()
 {
     return EGLDisplayConnectionDetail::s_OpenError;
+}
+
+bool EGLDisplayConnection::HasAddressSpaceForDriver(std::string& shortage)
+{
+    rlimit addressSpace{};
+    if (getrlimit(RLIMIT_AS, &addressSpace) != 0 || addressSpace.rlim_cur == RLIM_INFINITY)
+        return true;
+    cpu_set_t processors;
+    CPU_ZERO(&processors);
+    const size_t processorCount =
+        sched_getaffinity(0, sizeof(processors), &processors) == 0 ? size_t(CPU_COUNT(&processors)) : 1;
+    // A thread's stack is the stack limit's size (8 MB without one); its heap arena is 64 MB.
+    rlimit stack{};
+    const size_t stackSize = getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY
+                                 ? size_t(stack.rlim_cur)
+                                 : size_t(8) << 20;
+    const size_t threads = 2 * processorCount + 1;
+    // And room for the driver's compiler and buffers.
+    const size_t needed = threads * (stackSize + (size_t(64) << 20)) + (size_t(256) << 20);
+    if (AddressSpaceHasRoomFor(needed))
+        return true;
+    shortage = "The address space limit of " + std::to_string(addressSpace.rlim_cur >> 20) +
+               " MB leaves less than the " + std::to_string(needed >> 20) + " MB the OpenGL ES driver takes for its " +
+               std::to_string(threads) + " threads.";
+    return false;
 }
 
 bool EGLDisplayConnection::Open(std::string& error)

@@ -43,6 +43,12 @@ public:
     static const std::string& GetOpenError();
     // The connection when it was opened (and could be), without opening it.
     static EGLDisplayConnection* GetIfOpened();
+    // Whether the address space the process may still take holds what the OpenGL ES driver makes
+    // with its first context: Mesa's software rasterizer starts two threads per processor the
+    // process may run on (and one more), each with a stack and a heap arena of the C library, and
+    // it does not survive failing to start them. False, with the shortfall in words, when a limit
+    // on the address space leaves less; without a limit always true.
+    static bool HasAddressSpaceForDriver(std::string& shortage);
 
     void* GetDisplay() const { return m_Display; }
     // The one configuration every context and drawable uses: RGBA 8 bits, OpenGL ES 2 and (when the

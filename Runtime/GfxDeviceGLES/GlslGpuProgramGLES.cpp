@@ -1,8 +1,10 @@
 #include "Runtime/GfxDeviceGLES/GlslGpuProgramGLES.h"
 
+#include "Platform/Posix/AddressSpace.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Logging/PrintConsole.h"
 #include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -19,6 +21,9 @@
 
 namespace GlslGpuProgramGLESDetail
 {
+// What the driver's compiler may take for one program.
+constexpr size_t kCompilerRoom = size_t(64) << 20;
+
 // Input slot i of a program: the attribute names older and newer shader translators give it, its
 // fixed attribute location (-1 none) and the semantic that names its vertex channel.
 struct AttributeSlot
@@ -648,6 +653,14 @@ bool GlslGpuProgramGLES::Build(const std::string& source, GpuProgramOutput& outp
     GLWrapperGLES* wrapper = GetCurrentGLWrapper();
     if (wrapper == nullptr)
         return false;
+    // The driver's compiler does not survive running out of memory: without the room it takes
+    // (under a limit on the address space) the program is not built, and the shortage is reported
+    // as running out of memory is.
+    if (!AddressSpaceHasRoomFor(kCompilerRoom))
+    {
+        GetMemoryManager().ReportOutOfMemory(kCompilerRoom, 16, kMemGfxDevice, __LINE__, __FILE__);
+        return false;
+    }
     GLWrapperGLES& gl = *wrapper;
     const GraphicsCaps& caps = GetGraphicsCaps();
 

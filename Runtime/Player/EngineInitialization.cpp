@@ -1,6 +1,7 @@
 #include "Runtime/Player/EngineInitialization.h"
 
 #include "Runtime/Core/Files/Async/AsyncReadManager.h"
+#include "Runtime/Core/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Kernel/Logging/PrintConsole.h"
 #include "Runtime/Core/Kernel/Startup/EngineModuleCallbacks.h"
@@ -172,6 +173,9 @@ bool InitializeEngineGraphics()
         return true;
     PrintConsole("Initialize engine version: %s\n", GetEngineVersionText());
     CreateJobSystem();
+    // The background workers start here too, not on the first frame's use: a worker the start-up
+    // cannot make is its failure, not a frame's.
+    GetBackgroundJobQueue();
     InitializeObjectModelGraphics();
     InitializeBuiltinResources();
     UpdateBuiltinTimeShaderParams(-1.0F);

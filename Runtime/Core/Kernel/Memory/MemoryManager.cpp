@@ -5,6 +5,7 @@
 #include "Runtime/Core/Kernel/Threads/ThreadId.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,7 @@ const MemoryLabel kProfilerLabels[] = {kMemProfiler, kMemMemoryProfiler, kMemMem
 const MemoryLabel kTempThreadLabels[] = {kMemTempAlloc};
 
 thread_local bool t_ReportingOutOfMemory = false;
+std::atomic<MemoryManager::OutOfMemoryHandler*> s_OutOfMemoryHandler{nullptr};
 
 inline bool IsBuiltInLabel(MemoryLabel label)
 {
@@ -379,6 +381,11 @@ void MemoryManager::AppendMemoryOverview(TempString& text)
     }
 }
 
+void MemoryManager::SetOutOfMemoryHandler(OutOfMemoryHandler* handler)
+{
+    s_OutOfMemoryHandler.store(handler);
+}
+
 void MemoryManager::ReportOutOfMemory(size_t size, size_t alignment, MemoryLabel label, int line, const char* file)
 {
     // Building the report allocates; a failure inside it must not report again.
@@ -392,6 +399,8 @@ void MemoryManager::ReportOutOfMemory(size_t size, size_t alignment, MemoryLabel
                   "Trying to allocate: %zuB with %d alignment. MemoryLabel: %s\n"
                   "Allocation happend at: Line:%d in %s\n",
                   size, int(alignment), GetMemoryLabelName(label), line, file != nullptr ? file : "");
+    if (OutOfMemoryHandler* handler = s_OutOfMemoryHandler.load())
+        handler(failure);
     try
     {
         TempString text;

@@ -86,6 +86,11 @@ public:
 
     // Prints and logs the out-of-memory report (failure text and memory overview).
     void ReportOutOfMemory(size_t size, size_t alignment, MemoryLabel label, int line, const char* file);
+    // Is handed the failure text (what could not be allocated, where) before the report is made
+    // (null: none). The player's start-up installs one that ends the start-up there, before the
+    // engine goes on without the memory; a handler that returns lets the report follow.
+    typedef void OutOfMemoryHandler(const char* failure);
+    static void SetOutOfMemoryHandler(OutOfMemoryHandler* handler);
     void AppendMemoryOverview(TempString& text);
 
     bool IsActive() const { return m_Active; }

@@ -107,6 +107,22 @@ TEST(MemoryManager, OutOfMemoryIsPrintedAndLoggedWithTheOverview)
                                       "Allocation happend at: Line:42 in Runtime/Foo.cpp\n"
                                       "Memory overview\n\n[ ALLOC_DEFAULT ] used: ";
     EXPECT_EQ(expectedStart, logged.text.substr(0, expectedStart.size()));
+
+    // A handler is handed the failure lines first; one that returns lets the report follow. A
+    // quiet failure reaches neither.
+    static std::string s_Handled;
+    s_Handled.clear();
+    CapturedMemoryMessages again;
+    MemoryManager::SetOutOfMemoryHandler([](const char* failure) { s_Handled = failure; });
+    {
+        FailingLowLevelAllocator failing;
+        EXPECT_EQ(nullptr, MallocWithLabel(1000, 16, kMemFile, kAllocateOptionReturnNullIfOutOfMemory, "quiet.cpp", 1));
+        EXPECT_TRUE(s_Handled.empty());
+        EXPECT_EQ(nullptr, MallocWithLabel(1000, 8, kMemFile, kAllocateOptionNone, "Runtime/Foo.cpp", 42));
+    }
+    MemoryManager::SetOutOfMemoryHandler(nullptr);
+    EXPECT_EQ(expectedStart.substr(0, expectedStart.find("Memory overview")), s_Handled);
+    EXPECT_EQ(2u, again.GetMessages().size());
 }
 
 TEST(MemoryManager, OutOfMemoryReportWithoutRoomForItsTextKeepsTheFailureLines)

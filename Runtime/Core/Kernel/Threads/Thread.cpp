@@ -24,6 +24,13 @@ const char* NameForLog(const char* name)
 {
     return name != nullptr ? name : "";
 }
+
+std::atomic<Thread::CreationFailureHandler*> s_CreationFailureHandler{nullptr};
+}
+
+void Thread::SetCreationFailureHandler(CreationFailureHandler* handler)
+{
+    s_CreationFailureHandler.store(handler);
 }
 
 Thread::Thread()
@@ -59,7 +66,11 @@ bool Thread::Run(EntryFunction* entry, void* userData, size_t stackSize, int)
     pthread_attr_destroy(&attributes);
     if (result != 0)
     {
-        ErrorString(FormatString("Could not create thread '%s': error %d.", NameForLog(m_Name), result));
+        const std::string message = FormatString("Could not create thread '%s': error %d.", NameForLog(m_Name), result);
+        if (CreationFailureHandler* handler = s_CreationFailureHandler.load())
+            handler(message.c_str());
+        else
+            ErrorString(message);
         m_Running.store(false);
         m_HasThread = false;
         return false;

@@ -55,6 +55,12 @@ public:
     // The scheduler priority that an engine priority maps to, within the policy's range.
     static int MapPriority(int priority, int initialPriority, int minimumPriority, int maximumPriority);
 
+    // Takes the message of a thread that could not be created in place of the logged error (null:
+    // logged again). The player's start-up installs one that ends the start-up there, before the
+    // engine goes on without the thread.
+    typedef void CreationFailureHandler(const char* message);
+    static void SetCreationFailureHandler(CreationFailureHandler* handler);
+
 private:
     static void* ThreadStart(void* self);
     void ApplyPriority();

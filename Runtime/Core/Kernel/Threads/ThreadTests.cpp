@@ -114,6 +114,15 @@ TEST(Thread, FailedCreationReportsFailureAndStaysIdle)
     EXPECT_FALSE(thread.IsRunning());
     // Nothing to join: no "Error joining threads".
     thread.WaitForExit(true);
+
+    // A handler takes the message in place of the logged error.
+    static std::string s_Handled;
+    s_Handled.clear();
+    Thread::SetCreationFailureHandler([](const char* message) { s_Handled = message; });
+    EXPECT_FALSE(thread.Run(ThreadTestsDetail::RunUntilQuit, &thread, size_t(1) << 46));
+    Thread::SetCreationFailureHandler(nullptr);
+    EXPECT_EQ(FormatString("Could not create thread 'Huge': error %d.", EAGAIN), s_Handled);
+    EXPECT_FALSE(thread.IsRunning());
 }
 
 TEST(Thread, PriorityMapsIntoTheSchedulerRange)
