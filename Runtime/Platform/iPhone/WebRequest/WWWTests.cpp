@@ -9,7 +9,9 @@
 
 #include <chrono>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace WWWTestsDetail
 {
@@ -29,6 +31,29 @@ bool WaitUntilDone(WWW* www, int seconds = 20)
 std::string Body(WWW* www)
 {
     return std::string(reinterpret_cast<const char*>(www->GetData()), www->GetSize());
+}
+
+// A field of /proc/self/status in bytes (VmRSS, VmHWM).
+size_t ProcessStatusBytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line))
+    {
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            return size_t(std::stoull(line.substr(prefix.size()))) * 1024;
+    }
+    return 0;
+}
+
+// Makes VmHWM start again from the present resident size; false where the system does not let it.
+bool ResetPeakResident()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.close();
+    return !clear.fail();
 }
 
 struct WWWTest : ::testing::Test
@@ -299,6 +324,61 @@ TEST_F(WWWTest, TheBodiesOfLiveRequestsStayWithinTheirTotalTogether)
 
     SetWebRequestMaxTotalBodySize(previous);
     EXPECT_EQ(inUse, GetWebRequestBodyBytesInUse()) << "every released body gave its room back";
+}
+
+// The web layer's own caps as they stand, through the transfer against bodies without end: one
+// request stops at 256 MiB with its error, three at once keep no more than 512 MiB together, and the
+// memory the process takes at the peak is what they kept.
+TEST_F(WWWTest, EndlessBodiesStopAtTheCapOfARequestAndOfAllRequestsTogether)
+{
+    const size_t kMiB = size_t(1) << 20;
+    ASSERT_EQ(UInt32(256 * kMiB), GetWebRequestMaxBodySize());
+    ASSERT_EQ(UInt32(512 * kMiB), GetWebRequestMaxTotalBodySize());
+    const size_t inUse = GetWebRequestBodyBytesInUse();
+    const std::string url = Server().URL("/fault/endless?case=caps");
+    const std::string requestCap = "The response body is larger than the maximum of 268435456 bytes.";
+    const std::string totalCap = "The response bodies of the web requests in progress would take more than the maximum "
+                                 "of 536870912 bytes together.";
+    for (const int requests : {1, 3})
+    {
+        SCOPED_TRACE(requests);
+        const bool peakKnown = ResetPeakResident();
+        const size_t before = ProcessStatusBytes("VmRSS");
+        std::vector<WWW*> running;
+        for (int i = 0; i < requests; ++i)
+            running.push_back(WWW::Create(url.c_str(), nullptr, -1, WWWHeaders()));
+        size_t kept = 0;
+        for (WWW* www : running)
+        {
+            for (int second = 0; second < 240 && !WaitUntilDone(www, 1); ++second)
+                EXPECT_LE(GetWebRequestBodyBytesInUse(), size_t(512 * kMiB));
+            ASSERT_TRUE(www->IsDone());
+            ASSERT_NE(nullptr, www->GetError());
+            const std::string error = www->GetError();
+            EXPECT_TRUE(error == requestCap || error == totalCap) << error;
+            EXPECT_LE(www->GetSize(), UInt32(256 * kMiB));
+            kept += www->GetSize();
+        }
+        if (requests == 1)
+        {
+            EXPECT_EQ(requestCap, running[0]->GetError());
+        }
+        EXPECT_LE(kept, 512 * kMiB);
+        EXPECT_GT(kept, (requests == 1 ? 255 : 500) * kMiB);
+#if !defined(ORVEX_SANITIZER_BUILD)
+        // Sanitizers keep shadow memory beside what the program touches: the peak says nothing there.
+        if (peakKnown)
+        {
+            EXPECT_LE(ProcessStatusBytes("VmHWM") - before, kept + 32 * kMiB);
+        }
+#else
+        (void)peakKnown;
+        (void)before;
+#endif
+        for (WWW* www : running)
+            www->Release();
+        EXPECT_EQ(inUse, GetWebRequestBodyBytesInUse());
+    }
 }
 
 TEST_F(WWWTest, ManyRequestsAtOnceEachGetTheirOwnBytes)
