@@ -90,17 +90,6 @@ double ProcessCPUSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-// A whole number from lowest to highest, or false.
-bool ParseCount(const std::string& text, long lowest, long highest, int& count)
-{
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || value < lowest || value > highest)
-        return false;
-    count = static_cast<int>(value);
-    return true;
-}
-
 // The end of every frame: counts it and asks to quit after the last one asked for. The screenshot
 // is asked for at the end of the frame before the last, so the last frame's present captures it.
 void CountFrameAndQuitAfterLast()
@@ -331,7 +320,7 @@ int main(int argc, char** argv)
 
     if (HasCommandLineArgument("quitAfterFrames"))
     {
-        if (!ParseCount(GetFirstValueForArgument("quitAfterFrames"), 1, 1000000000L, s_FramesBeforeQuit))
+        if (!ParseSwitchCount(GetFirstValueForArgument("quitAfterFrames"), 1, 1000000000L, s_FramesBeforeQuit))
         {
             PrintConsole("-quitAfterFrames needs a frame count from 1 to 1000000000.\n");
             PlayerCleanupProcess();
@@ -341,7 +330,7 @@ int main(int argc, char** argv)
     }
 
     if (HasCommandLineArgument("captureFramerate") &&
-        !ParseCount(GetFirstValueForArgument("captureFramerate"), 1, 1000, s_CaptureFramerate))
+        !ParseSwitchCount(GetFirstValueForArgument("captureFramerate"), 1, 1000, s_CaptureFramerate))
     {
         PrintConsole("-captureFramerate needs frames per second from 1 to 1000.\n");
         PlayerCleanupProcess();
@@ -358,7 +347,7 @@ int main(int argc, char** argv)
             return 2;
         }
         if (HasCommandLineArgument("screenshotFactor") &&
-            !ParseCount(GetFirstValueForArgument("screenshotFactor"), 1, 16, s_ScreenshotFactor))
+            !ParseSwitchCount(GetFirstValueForArgument("screenshotFactor"), 1, 16, s_ScreenshotFactor))
         {
             PrintConsole("-screenshotFactor needs a factor from 1 to 16.\n");
             PlayerCleanupProcess();

@@ -10,4 +10,9 @@
 //       return ApplicationMain(argc, argv, nullptr, "OrvexAppController");
 //   }
 
+#include <string>
+
 void PrepareProcess(int argc, const char* const* argv);
+
+// A switch's value as a whole number from lowest to highest (within an int), or false.
+bool ParseSwitchCount(const std::string& text, long lowest, long highest, int& count);

@@ -10,8 +10,11 @@ extern "C"
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -107,6 +110,25 @@ std::string ErrorText(int code)
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof(text));
     return text;
+}
+
+// FFmpeg's demuxers size their tables by the counts a container declares before they know whether
+// the bytes hold them (a QuickTime file of 3 KB asked for 400 MB at once): no single allocation may
+// be larger than two frames of the limits and the tables the input can hold (16 bytes per byte of
+// it), and 16 MB besides. The cap is FFmpeg's, for the whole process: it only ever rises, so that a
+// decoder of a larger input is never held to a smaller one's.
+void CapAllocations(const VideoDecodeLimits& limits, uint64_t inputBytes)
+{
+    static std::atomic<uint64_t> s_Cap{0};
+    const uint64_t frame = uint64_t(std::max(limits.maxWidth, 1)) * uint64_t(std::max(limits.maxHeight, 1)) * 4;
+    const uint64_t tables = std::min(inputBytes, uint64_t(1) << 36) * 16;
+    const uint64_t cap = std::max(frame * 2, tables) + (uint64_t(16) << 20);
+    uint64_t held = s_Cap.load();
+    while (cap > held && !s_Cap.compare_exchange_weak(held, cap))
+    {
+    }
+    if (cap > held)
+        av_max_alloc(size_t(std::min<uint64_t>(cap, SIZE_MAX)));
 }
 
 // The last error FFmpeg logged on this thread while a decoder listened, without its line end.
@@ -210,6 +232,11 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Open(std::unique_ptr<State> state, c
                                                  std::string& error)
 {
     VideoDecoderDetail::QuietLog();
+    // A web input's size is not known before it is read: its tables get what a 4 MB file's would.
+    const uint64_t inputBytes = state->file != nullptr   ? state->fileSize
+                                : !state->webURL.empty() ? uint64_t(4) << 20
+                                                         : uint64_t(state->size);
+    VideoDecoderDetail::CapAllocations(limits, inputBytes);
     if (!state->webURL.empty())
     {
         state->format = avformat_alloc_context();
