@@ -1,9 +1,10 @@
 // libFuzzer target: the bytes as the game services' database file (a scratch file per input), opened
 // as the local kit opens it and asked every question the kit answers from it (the local player, its
 // friends and other players, achievements and their descriptions, leaderboard scores), then given a
-// score and an achievement to store. Every request is answered once; a damaged file is set aside and
-// made anew. Seeds: the folder fuzz_gamekit_database_seeds beside this file (made with Python's
-// sqlite3 module over the kit's schema). Run with
+// score and an achievement to store. Every request is answered once; a damaged file, or one whose
+// tables have another shape, is set aside and made anew. Seeds: the folder
+// fuzz_gamekit_database_seeds beside this file (made with Python's sqlite3 module over the kit's
+// schema). Run with
 //   ./dev fuzz fuzz_gamekit_database 600
 #include "Platform/GameKit/LocalGameKit.h"
 #include "Runtime/Core/Kernel/Logging/PrintConsole.h"
@@ -101,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Fault("a request was not answered exactly once");
     }
     std::error_code ignored;
-    for (const char* suffix : {"", ".damaged", "-journal", "-wal", "-shm"})
+    for (const char* suffix : {"", ".damaged", ".foreign", "-journal", "-wal", "-shm"})
         std::filesystem::remove(path + suffix, ignored);
     return 0;
 }
