@@ -59,7 +59,7 @@ public:
         kRead,
         // The bytes end first.
         kEnd,
-        // They have not arrived: nothing is judged of them (the decoder cannot read them either).
+        // They have not arrived (a download still on its way).
         kMissing,
     };
     Got Read(std::uint64_t at, void* out, std::size_t count)
@@ -80,41 +80,47 @@ private:
 // claims more than the list holds turns the count round; one that reads its name or size from
 // beyond the list's end reads whatever follows. Both are refused. A "data" marker inside a list
 // sends the parser back to the file's chunks in the middle of the list: refused as well.
-bool ListHolds(Reader& reader, std::uint64_t start, std::uint64_t length, bool bigEndian)
+enum ListCheck
+{
+    kListHolds,
+    kListRefused,
+    kListMissing,
+};
+ListCheck CheckList(Reader& reader, std::uint64_t start, std::uint64_t length, bool bigEndian)
 {
     std::uint64_t at = 0;
     while (at < length)
     {
         const std::uint64_t left = length - at;
         if (left < 4)
-            return false;
+            return kListRefused;
         unsigned char marker[8];
         if (reader.Read(start + at, marker, left >= 8 ? 8 : 4) != Reader::kRead)
-            return true;
+            return kListMissing;
         if (Is(marker, "INFO") || Is(marker, "adtl"))
         {
             at += 4;
             continue;
         }
         if (left < 8 || Is(marker, "data"))
-            return false;
+            return kListRefused;
         const std::uint64_t claimed = bigEndian ? Big32(marker + 4) : Little32(marker + 4);
         if (claimed > left - 8)
-            return false;
+            return kListRefused;
         // The last sub-chunk may lack its pad byte.
         at += 8 + claimed + (claimed & 1);
     }
-    return true;
+    return kListHolds;
 }
 
+// Chunks that have not arrived yet: before the samples the header is not whole (refused until it
+// is: the parser would read what is not there), after them the decoder is given the file up to
+// them.
 std::uint64_t CheckWave(Reader& reader)
 {
     const std::uint64_t size = reader.Length();
     unsigned char head[12];
-    const Reader::Got got = reader.Read(0, head, sizeof(head));
-    if (got != Reader::kRead)
-        return got == Reader::kEnd ? 0 : size;
-    if (!Is(head + 8, "WAVE"))
+    if (reader.Read(0, head, sizeof(head)) != Reader::kRead || !Is(head + 8, "WAVE"))
         return 0;
     const bool bigEndian = Is(head, "RIFX");
     const bool rf64 = Is(head, "RF64");
@@ -122,11 +128,12 @@ std::uint64_t CheckWave(Reader& reader)
     std::uint64_t rf64DataSize = 0;
     std::uint64_t at = 12;
     bool first = true;
+    bool samplesSeen = false;
     while (size - at >= 8)
     {
         unsigned char chunk[8];
         if (reader.Read(at, chunk, sizeof(chunk)) != Reader::kRead)
-            return size;
+            return samplesSeen ? at : 0;
         // What follows the last chunk is no chunk: the decoder does not see it.
         if (!IsChunkName(chunk))
             return at;
@@ -139,7 +146,7 @@ std::uint64_t CheckWave(Reader& reader)
                 return 0;
             unsigned char sizes[28];
             if (reader.Read(at + 8, sizes, sizeof(sizes)) != Reader::kRead)
-                return size;
+                return 0;
             const std::uint64_t tableEntries = Little32(sizes + 24);
             if (tableEntries > (claimed - 28) / 12)
                 return 0;
@@ -156,8 +163,15 @@ std::uint64_t CheckWave(Reader& reader)
         }
         else if (claimed > left)
             return 0;
-        if (Is(chunk, "LIST") && !ListHolds(reader, at + 8, claimed, bigEndian))
-            return 0;
+        if (Is(chunk, "LIST"))
+        {
+            const ListCheck list = CheckList(reader, at + 8, claimed, bigEndian);
+            if (list == kListRefused || (list == kListMissing && !samplesSeen))
+                return 0;
+            if (list == kListMissing)
+                return at;
+        }
+        samplesSeen = samplesSeen || Is(chunk, "data");
         at += 8 + claimed + (claimed & 1);
         if (at >= size)
             return size;
@@ -238,10 +252,10 @@ std::uint64_t CheckFlac(Reader& reader)
     std::uint64_t at = 4;
     for (bool first = true;; first = false)
     {
+        // Metadata that has not arrived is not whole yet: refused until it is.
         unsigned char header[4];
-        const Reader::Got got = reader.Read(at, header, sizeof(header));
-        if (got != Reader::kRead)
-            return got == Reader::kEnd ? 0 : size;
+        if (reader.Read(at, header, sizeof(header)) != Reader::kRead)
+            return 0;
         const int type = header[0] & 0x7F;
         const bool last = (header[0] & 0x80) != 0;
         const std::size_t length = Big24(header + 1);
@@ -253,7 +267,7 @@ std::uint64_t CheckFlac(Reader& reader)
         {
             body.resize(length);
             if (reader.Read(at, body.data(), length) != Reader::kRead)
-                return size;
+                return 0;
         }
         if (!FlacBlockHolds(type, body.data(), length))
             return 0;
@@ -270,16 +284,12 @@ std::uint64_t CheckOgg(Reader& reader)
 {
     const std::uint64_t size = reader.Length();
     unsigned char header[27];
-    Reader::Got got = reader.Read(0, header, sizeof(header));
-    if (got != Reader::kRead)
-        return got == Reader::kEnd ? 0 : size;
-    if (header[4] != 0)
+    if (reader.Read(0, header, sizeof(header)) != Reader::kRead || header[4] != 0)
         return 0;
     unsigned char table[255];
     const std::size_t segments = header[26];
-    got = reader.Read(27, table, segments);
-    if (got != Reader::kRead)
-        return got == Reader::kEnd ? 0 : size;
+    if (reader.Read(27, table, segments) != Reader::kRead)
+        return 0;
     std::uint64_t length = 27 + segments;
     for (std::size_t i = 0; i < segments; ++i)
         length += table[i];
@@ -310,9 +320,8 @@ std::uint64_t CheckContainer(ContainerBytes& bytes)
 {
     Reader reader(bytes);
     unsigned char magic[4];
-    const Reader::Got got = reader.Read(0, magic, sizeof(magic));
-    if (got != Reader::kRead)
-        return got == Reader::kEnd ? 0 : reader.Length();
+    if (reader.Read(0, magic, sizeof(magic)) != Reader::kRead)
+        return 0;
     if (Is(magic, "RIFF") || Is(magic, "RIFX") || Is(magic, "RF64"))
         return CheckWave(reader);
     if (Is(magic, "fLaC"))

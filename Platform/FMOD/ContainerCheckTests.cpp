@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -183,6 +184,57 @@ TEST(ContainerCheck, DecodersSeeOnlyChunksAndPagesThatLieInsideTheBytes)
         SCOPED_TRACE(c.name);
         const size_t expected = c.expected == kWhole ? c.bytes.size() : c.expected;
         EXPECT_EQ(expected, FMOD::CheckContainer(c.bytes.data(), c.bytes.size()));
+    }
+}
+
+// A file still arriving: refused while its header is not whole, and given up to its samples while
+// what follows them has not arrived (whole when they run to its end).
+TEST(ContainerCheck, AFileStillArrivingIsJudgedByTheBytesThatHaveArrived)
+{
+    using namespace ContainerCheckTests;
+    class Arriving : public FMOD::ContainerBytes
+    {
+    public:
+        Arriving(const Bytes& bytes, std::size_t arrived) : m_Bytes(bytes), m_Arrived(arrived) {}
+        std::uint64_t Length() const override { return m_Bytes.size(); }
+        std::size_t ReadAt(std::uint64_t position, void* out, std::size_t count) override
+        {
+            if (position >= m_Arrived)
+                return 0;
+            const std::size_t n = std::min<std::size_t>(count, m_Arrived - std::size_t(position));
+            std::memcpy(out, m_Bytes.data() + position, n);
+            return n;
+        }
+
+    private:
+        const Bytes& m_Bytes;
+        std::size_t m_Arrived;
+    };
+    const Bytes list = Chunk("LIST", Text("INFO") + Chunk("INAM", Text("name")));
+    const Bytes file = Wave(Format() + Samples() + list);
+    const Bytes longSamples = Wave(Format() + Samples(1000));
+    const std::size_t samplesStart = 12 + Format().size();
+    const std::size_t samplesEnd = samplesStart + Samples().size();
+    const struct
+    {
+        const Bytes* bytes;
+        std::size_t arrived;
+        std::uint64_t expected;
+    } cases[] = {
+        {&file, 2, 0},
+        {&file, 20, 0},
+        {&file, samplesStart + 4, 0},
+        {&file, samplesStart + 10, samplesEnd},
+        {&file, samplesEnd + 4, samplesEnd},
+        {&file, samplesEnd + 8 + 6, samplesEnd},
+        {&file, file.size(), file.size()},
+        {&longSamples, samplesStart + 10, longSamples.size()},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.arrived);
+        Arriving arriving(*c.bytes, c.arrived);
+        EXPECT_EQ(c.expected, FMOD::CheckContainer(arriving));
     }
 }
 

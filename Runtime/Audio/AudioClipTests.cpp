@@ -398,6 +398,8 @@ TEST(AudioStreamFuzzSeeds, EverySeedPlaysOrIsRefusedCleanly)
         << "a total claimed far beyond what arrives still plays what arrived";
     EXPECT_EQ(states["tracker_stream_refused"], SoundHandle::kNone);
     EXPECT_EQ(states["raw_pcm_streamed"], SoundHandle::kNone) << "raw samples need a clip's rate and channels";
+    EXPECT_EQ(states["wav_list_beyond_its_file_part_arrived"], SoundHandle::kNone)
+        << "a header not yet arrived, then one whose list claims 64 MB, is refused without the memory";
     SetManagerInTable(AudioManager::kManagerTableSlot, nullptr);
     SetAudioDataFolder("");
     FMOD::Testing::SetFakeDrivers(nullptr);
