@@ -479,8 +479,8 @@ TEST(PlayerStartup, UnderAnAddressSpaceLimitEndsWithOneMessageAndAStatus)
     BuildProjectData(folder.Path(), true);
     if (::testing::Test::HasFatalFailure())
         return;
-    const char* overridden = std::getenv("ORVEX_TEST_PLAYER");
-    const std::string program = overridden != nullptr && overridden[0] != 0 ? overridden : ORVEX_PLAYER_PROGRAM;
+    // The build's own player, never a sanitized one named by ORVEX_TEST_PLAYER.
+    const std::string program = ORVEX_PLAYER_PROGRAM;
     const std::string ending = " The player cannot start, quitting player!\n";
     int endedByTheStartup = 0;
     for (const unsigned long megabytes : {160UL, 256UL, 320UL, 384UL, 448UL, 512UL, 640UL, 768UL, 1024UL})
