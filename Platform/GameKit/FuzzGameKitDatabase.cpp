@@ -70,6 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     using namespace FuzzGameKitDatabaseDetail;
     using namespace GameKit;
     const std::string path = ScratchFolder() + "/GameKit.sqlite";
+    // Another program's clean-up of old temporary folders may have taken the folder away.
+    std::error_code ignored;
+    std::filesystem::create_directories(ScratchFolder(), ignored);
     {
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(data), std::streamsize(size));
@@ -101,7 +104,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (answers.received != answers.expected)
             Fault("a request was not answered exactly once");
     }
-    std::error_code ignored;
     for (const char* suffix : {"", ".damaged", ".foreign", "-journal", "-wal", "-shm"})
         std::filesystem::remove(path + suffix, ignored);
     return 0;

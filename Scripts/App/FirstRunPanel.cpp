@@ -1,5 +1,6 @@
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Exception.h"
+#include "Scripts/App/AppObjects.h"
 #include "Scripts/App/AppPanels.h"
 #include "Scripts/App/AppSettings.h"
 #include "Scripts/App/FormPostSteps.h"
@@ -65,7 +66,7 @@ void FirstRunPanelBehaviour::StoreFirstRunChoice()
     // The choice decides the panel of every later start, so it goes to storage now.
     OrvexEngine::PlayerPrefs::Save();
     FirstRunPanelDetail::Require(m_Panel);
-    m_Panel->get_gameObject()->SetActive(false);
+    GameObjectOf(m_Panel)->SetActive(false);
 }
 
 Kestro::IEnumerator* FirstRunPanelBehaviour::RemoteTextRequest()
@@ -85,7 +86,7 @@ bool RemoteTextRoutine::MoveNext()
     if (replied)
     {
         Require(m_Chooser->m_Panel);
-        m_Chooser->m_Panel->get_gameObject()->SetActive(false);
+        GameObjectOf(m_Chooser->m_Panel)->SetActive(false);
     }
     return false;
 }
@@ -96,7 +97,7 @@ void DismissPanelBehaviour::Dismiss()
     FirstRunPanelDetail::Require(m_Behaviour);
     m_Behaviour->set_enabled(false);
     FirstRunPanelDetail::Require(m_Panel);
-    m_Panel->get_gameObject()->SetActive(false);
+    GameObjectOf(m_Panel)->SetActive(false);
 }
 } // namespace OrvexApp
 

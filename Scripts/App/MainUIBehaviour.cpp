@@ -5,6 +5,7 @@
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/Image.h"
 #include "Scripts/App/AppNumbers.h"
+#include "Scripts/App/AppObjects.h"
 #include "Scripts/App/AppSettings.h"
 #include "Scripts/Engine/Animation/Animation.h"
 #include "Scripts/Engine/Application/ApplicationServices.h"
@@ -220,7 +221,7 @@ void SetPanelActive(OrvexEngine::Component* panel, bool active)
 {
     if (!OrvexEngine::Object::op_Implicit(panel))
         Kestro::Raise<Kestro::NullReferenceException>("Object reference not set to an instance of an object");
-    panel->get_gameObject()->SetActive(active);
+    GameObjectOf(panel)->SetActive(active);
 }
 
 // A member's value as a number: a JSON number, or a decimal text.
@@ -351,7 +352,7 @@ void MainUIBehaviour::SetNoticeText(const char* text)
 {
     if (!OrvexEngine::Object::op_Implicit(m_NoticePanel))
         return;
-    auto* label = m_NoticePanel->get_gameObject()->GetComponentInChildren<OrvexEngine::UI::Text>(true);
+    auto* label = GameObjectOf(m_NoticePanel)->GetComponentInChildren<OrvexEngine::UI::Text>(true);
     if (OrvexEngine::Object::op_Implicit(label))
         label->set_text(Kestro::String::New(text));
 }
@@ -436,14 +437,14 @@ Kestro::String* MainUIBehaviour::GetLocalIpAddress()
 
 void MainUIBehaviour::ShowOverlayAnimation()
 {
-    m_OverlayAnimation->get_gameObject()->SetActive(true);
+    GameObjectOf(m_OverlayAnimation)->SetActive(true);
     m_OverlayAnimation->Play();
     m_OverlayAnimation->set_wrapMode(OrvexEngine::WrapMode::Loop);
 }
 
 void MainUIBehaviour::HideOverlayAnimation()
 {
-    m_OverlayAnimation->get_gameObject()->SetActive(false);
+    GameObjectOf(m_OverlayAnimation)->SetActive(false);
     m_OverlayAnimation->Stop();
     m_OverlayAnimation->set_wrapMode(OrvexEngine::WrapMode::Once);
 }

@@ -1,5 +1,6 @@
 #include "Platform/Kestro/Exception.h"
 #include "Scripts/App/AppImmediateGui.h"
+#include "Scripts/App/AppObjects.h"
 #include "Scripts/App/AppSettings.h"
 #include "Scripts/App/MainUIBehaviour.h"
 #include "Scripts/Engine/Animation/Animation.h"
@@ -129,7 +130,7 @@ void MainUIBehaviour::CreateLayers()
         if (layer == nullptr)
             return;
         if (m_LayerList.Count() > 0)
-            layer->get_gameObject()->SetActive(false);
+            GameObjectOf(layer)->SetActive(false);
         m_LayerList.Add(layer);
     };
     if (AppSettings::Get(AppSettings::kTileServerUrl).empty())
@@ -180,7 +181,7 @@ void MainUIBehaviour::CreateTileDatabaseLayer()
         return;
     // Shown when no service layer was made.
     if (m_LayerList.Count() > 0)
-        layer->get_gameObject()->SetActive(false);
+        GameObjectOf(layer)->SetActive(false);
     m_LayerList.Add(layer);
 }
 
@@ -200,7 +201,7 @@ void MainUIBehaviour::ChoosePanel()
     OrvexEngine::Component* panel = choice == 1 || choice == 2 ? m_RegularPanel : m_FirstRunPanel;
     if (!OrvexEngine::Object::op_Implicit(panel))
         Kestro::Raise<Kestro::NullReferenceException>("Object reference not set to an instance of an object");
-    panel->get_gameObject()->SetActive(true);
+    GameObjectOf(panel)->SetActive(true);
 }
 
 bool MapSceneSetupRoutine::MoveNext()

@@ -1,3 +1,4 @@
+#include "Scripts/App/AppObjects.h"
 #include "Scripts/App/MainUIBehaviour.h"
 #include "Scripts/Engine/Application/ApplicationServices.h"
 #include "Scripts/Engine/Core/Cameras.h"
@@ -50,7 +51,7 @@ Kestro::String* MainUIBehaviour::LayerButtonLabel(OrvexSlippyMap::MapBehaviour* 
     if (!m_LayerList || m_ActiveLayerIndex >= m_LayerList.Count())
         return Kestro::String::New(Detail::kNoLayerLabel);
     OrvexSlippyMap::LayerBehaviour* layer = m_LayerList.GetAt(m_ActiveLayerIndex);
-    std::string label = layer->get_gameObject()->get_name()->ToUTF8();
+    std::string label = GameObjectOf(layer)->get_name()->ToUTF8();
     if (map->get_CurrentZoom() > layer->get_MaxZoom())
         label += Detail::kTooCloseSuffix;
     else if (map->get_CurrentZoom() < layer->get_MinZoom())
@@ -90,9 +91,9 @@ bool MainUIBehaviour::MapToolbarGUI(OrvexSlippyMap::MapBehaviour* map)
     {
         const std::int32_t count = m_LayerList.Count();
         if (m_ActiveLayerIndex < count)
-            m_LayerList.GetAt(m_ActiveLayerIndex)->get_gameObject()->SetActive(false);
+            GameObjectOf(m_LayerList.GetAt(m_ActiveLayerIndex))->SetActive(false);
         m_ActiveLayerIndex = m_ActiveLayerIndex + 1 >= count ? 0 : m_ActiveLayerIndex + 1;
-        m_LayerList.GetAt(m_ActiveLayerIndex)->get_gameObject()->SetActive(true);
+        GameObjectOf(m_LayerList.GetAt(m_ActiveLayerIndex))->SetActive(true);
         map->set_IsDirty(true);
     }
     tookPointer |= Detail::PointerOnLastControl(gui);
@@ -128,7 +129,7 @@ void MainUIBehaviour::ReportShownTiles()
     if (shown == 0 || shown == m_ReportedTiles)
         return;
     m_ReportedTiles = shown;
-    Log("The layer " + layer->get_gameObject()->get_name()->ToUTF8() + " shows " + std::to_string(shown) + " tiles.");
+    Log("The layer " + GameObjectOf(layer)->get_name()->ToUTF8() + " shows " + std::to_string(shown) + " tiles.");
 }
 
 void MainUIBehaviour::Update()

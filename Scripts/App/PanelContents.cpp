@@ -2,6 +2,7 @@
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Delegate.h"
+#include "Scripts/App/AppObjects.h"
 #include "Scripts/App/AppPanels.h"
 #include "Scripts/App/MainUIBehaviour.h"
 #include "Scripts/Engine/Canvas/Canvases.h"
@@ -146,7 +147,7 @@ void PanelContentsBehaviour::BuildFirstRun(MainUIBehaviour* screen, OrvexEngine:
     m_FirstRunButton = MakeButton(box, "OkButton", "OK", Vector2{1.0F, 0.0F}, Vector2{1.0F, 0.0F},
                                   Vector2{-(kMargin + 140.0F), kMargin}, Vector2{-kMargin, kMargin + kRowHeight});
 
-    auto* chooser = panel->get_gameObject()->AddComponent<FirstRunPanelBehaviour>();
+    auto* chooser = GameObjectOf(panel)->AddComponent<FirstRunPanelBehaviour>();
     chooser->m_Input = m_FirstRunInput;
     chooser->m_Behaviour = m_FirstRunButton;
     chooser->m_Panel = panel;
@@ -193,7 +194,7 @@ void PanelContentsBehaviour::BuildSubmission(MainUIBehaviour* screen, OrvexEngin
     m_SendButton->get_onClick()->AddListener(
         Kestro::DelegateRef<void()>::Bind<&MainUIBehaviour::SubmitLocation>(screen));
 
-    auto* dismiss = m_CloseButton->get_gameObject()->AddComponent<DismissPanelBehaviour>();
+    auto* dismiss = GameObjectOf(m_CloseButton)->AddComponent<DismissPanelBehaviour>();
     dismiss->m_Behaviour = m_SendButton;
     dismiss->m_Panel = panel;
     m_CloseButton->get_onClick()->AddListener(
@@ -245,7 +246,7 @@ OrvexEngine::UI::Button* PanelContentsBehaviour::MakeButton(OrvexEngine::GameObj
     StandardControlFactory::AttachTo(root, box);
     Place(root, anchorMin, anchorMax, offsetMin, offsetMax);
     // The label is the button's one child (its panel may be inactive, so no search by activity).
-    auto* text = root->get_transform()->GetChild(0)->get_gameObject()->GetComponent<OrvexEngine::UI::Text>();
+    auto* text = GameObjectOf(root->get_transform()->GetChild(0))->GetComponent<OrvexEngine::UI::Text>();
     text->set_text(Name(label));
     UseFont(text, kControlTextSize);
     return root->GetComponent<OrvexEngine::UI::Button>();

@@ -1,6 +1,7 @@
 #include "Platform/Kestro/Exception.h"
 #include "Scripts/App/AppEngineSeams.h"
 #include "Scripts/App/AppNumbers.h"
+#include "Scripts/App/AppObjects.h"
 #include "Scripts/App/AppSettings.h"
 #include "Scripts/App/MainUIBehaviour.h"
 #include "Scripts/App/PlaceListReader.h"
@@ -41,7 +42,7 @@ OrvexEngine::Texture* LoadIcon(Kestro::String* iconNumber)
 void SetNoticeActive(MainUIBehaviour* owner, bool active)
 {
     if (OrvexEngine::Object::op_Implicit(owner->m_NoticePanel))
-        owner->m_NoticePanel->get_gameObject()->SetActive(active);
+        GameObjectOf(owner->m_NoticePanel)->SetActive(active);
 }
 
 bool Holds(OrvexSlippyMap::MapBehaviour* map, OrvexSlippyMap::MarkerBehaviour* marker)

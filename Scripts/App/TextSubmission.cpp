@@ -1,6 +1,7 @@
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Exception.h"
 #include "Scripts/App/AppNumbers.h"
+#include "Scripts/App/AppObjects.h"
 #include "Scripts/App/AppPanels.h"
 #include "Scripts/App/AppSettings.h"
 #include "Scripts/App/FormPostSteps.h"
@@ -29,7 +30,7 @@ void SetActive(OrvexEngine::Component* panel, bool active)
 {
     if (!Alive(panel))
         Kestro::Raise<Kestro::NullReferenceException>("Object reference not set to an instance of an object");
-    panel->get_gameObject()->SetActive(active);
+    GameObjectOf(panel)->SetActive(active);
 }
 
 void SetEnabled(OrvexEngine::Behaviour* behaviour, bool enabled)
@@ -99,7 +100,7 @@ void FinishPanelPost(SubmitPanelRoutine& routine, OrvexEngine::WWW* request)
     }
     SubmissionFailed(panel->m_Behaviour, request);
     if (Alive(panel->m_FailureNotice))
-        panel->m_FailureNotice->get_gameObject()->SetActive(true);
+        GameObjectOf(panel->m_FailureNotice)->SetActive(true);
 }
 } // namespace TextSubmissionDetail
 
