@@ -158,6 +158,12 @@ std::uint64_t CheckWave(Reader& reader)
             if (rf64 && claimed == 0xFFFFFFFFu)
                 claimed = rf64DataSize;
             // The samples run to the end of a file cut short; nothing after them is in the file.
+            // While a download is on its way a claim past its total is no such file, and the
+            // parser, reading on where the bytes have not arrived, loses its place: refused until
+            // the last byte is there.
+            unsigned char lastByte = 0;
+            if (claimed > left && reader.Read(size - 1, &lastByte, 1) != Reader::kRead)
+                return 0;
             if (claimed >= left)
                 return size;
         }
@@ -358,28 +364,41 @@ private:
     ByteSource& m_Source;
 };
 
-// The first bytes of a source, seen as all of it.
-class LeadingBytes : public ByteSource
+// The source as libsndfile is given it: every place within its length can be sought, one whose bytes
+// have not arrived yet reading as nothing until they have (a seek that failed there would leave the
+// parser reading on from where it stood, into samples still on their way, as chunks), and its
+// length no more than the checked bytes.
+class CheckedBytes : public ByteSource
 {
 public:
-    LeadingBytes(std::unique_ptr<ByteSource> source, std::uint64_t length)
+    CheckedBytes(std::unique_ptr<ByteSource> source, std::uint64_t length)
         : m_Source(std::move(source)), m_Length(length)
     {
     }
     std::uint64_t Length() const override { return m_Length; }
     std::size_t Read(void* out, std::size_t count) override
     {
-        const std::uint64_t at = m_Source->Tell();
-        if (at >= m_Length)
+        if (m_Position >= m_Length)
             return 0;
-        return m_Source->Read(out, std::size_t(std::min<std::uint64_t>(count, m_Length - at)));
+        if (m_Source->Tell() != m_Position && !m_Source->Seek(m_Position))
+            return 0;
+        const std::size_t got = m_Source->Read(out, std::size_t(std::min<std::uint64_t>(count, m_Length - m_Position)));
+        m_Position += got;
+        return got;
     }
-    bool Seek(std::uint64_t position) override { return position <= m_Length && m_Source->Seek(position); }
-    std::uint64_t Tell() const override { return m_Source->Tell(); }
+    bool Seek(std::uint64_t position) override
+    {
+        if (position > m_Length)
+            return false;
+        m_Position = position;
+        return true;
+    }
+    std::uint64_t Tell() const override { return m_Position; }
 
 private:
     std::unique_ptr<ByteSource> m_Source;
     std::uint64_t m_Length;
+    std::uint64_t m_Position = 0;
 };
 } // namespace
 
@@ -391,9 +410,8 @@ std::unique_ptr<ByteSource> CheckedSource(std::unique_ptr<ByteSource> source)
     const std::uint64_t checked = CheckContainer(bytes);
     if (checked == 0 || !source->Seek(0))
         return nullptr;
-    if (checked >= source->Length())
-        return source;
-    return std::make_unique<LeadingBytes>(std::move(source), checked);
+    const std::uint64_t length = std::min(checked, source->Length());
+    return std::make_unique<CheckedBytes>(std::move(source), length);
 }
 } // namespace Decoding
 } // namespace FMOD

@@ -24,9 +24,9 @@ public:
 // when what follows its last whole chunk is no chunk (junk after the samples), which the library
 // then never sees. 0 when the file is refused: a chunk, sub-chunk, metadata block or count claims
 // more bytes than it holds or than follow it, or the header has not arrived whole (a download still
-// on its way: it is refused until it has). A WAV's sample chunk may run past the end (a file cut
-// short): its samples are read as far as they go; chunks after the samples that have not arrived
-// are left out.
+// on its way: it is refused until it has). A WAV's sample chunk may run past the end of a file cut
+// short (one whose bytes have all arrived): its samples are read as far as they go; chunks after
+// the samples that have not arrived are left out.
 // WAV (RIFF, RIFX, RF64) chunks, FLAC metadata blocks and an Ogg stream's first page are checked
 // (later Ogg pages bound themselves); other bytes are handed on whole.
 std::uint64_t CheckContainer(ContainerBytes& bytes);

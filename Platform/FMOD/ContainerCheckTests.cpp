@@ -187,8 +187,8 @@ TEST(ContainerCheck, DecodersSeeOnlyChunksAndPagesThatLieInsideTheBytes)
     }
 }
 
-// A file still arriving: refused while its header is not whole, and given up to its samples while
-// what follows them has not arrived (whole when they run to its end).
+// A file still arriving: refused while its header is not whole or its samples claim more than its
+// total, and given up to its samples while what follows them has not arrived.
 TEST(ContainerCheck, AFileStillArrivingIsJudgedByTheBytesThatHaveArrived)
 {
     using namespace ContainerCheckTests;
@@ -228,7 +228,8 @@ TEST(ContainerCheck, AFileStillArrivingIsJudgedByTheBytesThatHaveArrived)
         {&file, samplesEnd + 4, samplesEnd},
         {&file, samplesEnd + 8 + 6, samplesEnd},
         {&file, file.size(), file.size()},
-        {&longSamples, samplesStart + 10, longSamples.size()},
+        {&longSamples, samplesStart + 10, 0},
+        {&longSamples, longSamples.size(), longSamples.size()},
     };
     for (const auto& c : cases)
     {

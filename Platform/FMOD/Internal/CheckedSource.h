@@ -8,6 +8,7 @@
 namespace FMOD::Decoding
 {
 // Null when the container is refused; else the source at its start, shortened to the checked bytes
-// when what follows them is no chunk.
+// when what follows them is no chunk, and sought anywhere within them even where its bytes have not
+// arrived yet (they read as nothing until they have).
 std::unique_ptr<ByteSource> CheckedSource(std::unique_ptr<ByteSource> source);
 } // namespace FMOD::Decoding
