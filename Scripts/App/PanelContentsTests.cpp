@@ -2,12 +2,16 @@
 
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Kestro/Exception.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Runtime/Platform/iPhone/Preferences/PlayerPrefs.h"
 #include "Scripts/App/AppEngineSeams.h"
 #include "Scripts/App/AppPanels.h"
 #include "Scripts/App/MainUIBehaviour.h"
 #include "Scripts/App/Testing/AppTestSupport.h"
+#include "Scripts/Engine/Animation/Animation.h"
 #include "Scripts/Engine/Core/RectTransforms.h"
 #include "Scripts/Map/MapBehaviour.h"
 #include "Scripts/UI/Controls/Button.h"
@@ -17,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -166,5 +171,37 @@ TEST_F(PanelContents, TheButtonsRunTheScreensOperations)
     const std::vector<std::string> posts = AppServer::Get().TakePosts("submit");
     ASSERT_EQ(1U, posts.size());
     EXPECT_EQ(0U, posts[0].find("text=hello&")) << posts[0];
+}
+
+// Damaged data may name a notice panel or an overlay animation that stands on no game object (a
+// component its game object never listed): the screen's calls on it raise the script runtime's
+// null reference, which ends the callback with its message, instead of calling on nothing (which the
+// sanitized build stops at).
+TEST_F(PanelContents, APanelOrAnimationOnNoGameObjectRaisesANullReference)
+{
+    Object* loose = Object::Produce(ClassID(Animation), 0, kMemBaseObject, kCreateObjectDefault);
+    auto* animation = static_cast<OrvexEngine::Animation*>(GetScriptingWrapper(loose));
+    ASSERT_NE(nullptr, animation);
+    ASSERT_EQ(nullptr, animation->get_gameObject());
+    m_UI->m_NoticePanel = animation;
+    m_UI->m_OverlayAnimation = animation;
+    const struct
+    {
+        const char* what;
+        std::function<void()> call;
+    } cases[] = {
+        {"the notice's text", [this] { m_UI->SetNoticeText("Loading"); }},
+        {"the overlay shown", [this] { m_UI->ShowOverlayAnimation(); }},
+        {"the overlay hidden", [this] { m_UI->HideOverlayAnimation(); }},
+    };
+    for (const auto& c : cases)
+    {
+        Kestro::Exception* raised = Kestro::CatchExceptions(c.call);
+        ASSERT_NE(nullptr, raised) << c.what;
+        EXPECT_EQ("NullReferenceException", raised->GetClass()->GetName()) << c.what;
+    }
+    m_UI->m_NoticePanel = nullptr;
+    m_UI->m_OverlayAnimation = nullptr;
+    DestroySingleObject(loose);
 }
 } // namespace PanelContentsTests
