@@ -80,6 +80,10 @@ FileSystemHandler* FileSystem::FindHandler(const char* path)
         if (m_MountStack[i]->ClaimsPath(path))
             return m_MountStack[i];
     }
+    // A "mem:/" path names the in-memory file system whether or not it was asked for yet: the
+    // default handler would take "mem:" for a relative folder on disk and write there.
+    if (m_MemoryFileSystem->ClaimsPath(path))
+        return m_MemoryFileSystem;
     return m_DefaultHandler;
 }
 
@@ -114,7 +118,7 @@ bool FileSystem::IsAbsolute(const char* path)
                 return true;
         }
     }
-    return m_LocalHandler->IsAbsolute(path);
+    return m_MemoryFileSystem->IsAbsolute(path) || m_LocalHandler->IsAbsolute(path);
 }
 
 bool FileSystem::Enumerate(const char* path, dynamic_array<FileSystemEntry>& results, bool recursive, UInt32 filter)

@@ -1,7 +1,8 @@
 #pragma once
 // The process-wide virtual file system. Every path is resolved into a FileEntryData by the newest
 // mounted handler that claims it, or by the default handler (the local file system). The in-memory
-// file system ("mem:/") is created with it and mounted on first request.
+// file system ("mem:/") is created with it and mounted on first request; until then its paths still
+// resolve to it (below every mounted handler), never to a folder "mem:" on disk.
 //
 // Mounting and resolving may happen on different threads: the mount stack is guarded by a
 // reader-writer lock. A handler must stay alive until it is unmounted and its entries are gone.
@@ -25,7 +26,8 @@ public:
     static void Create();
     static void Destroy();
 
-    // The newest mounted handler that claims the path, else the default handler.
+    // The newest mounted handler that claims the path, else the in-memory file system for its
+    // paths, else the default handler.
     FileSystemHandler* FindHandler(const char* path);
 
     // Pushes the handler onto the mount stack (null is ignored).

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -67,6 +68,32 @@ TEST(FileSystem, RelativePathsFollowTheCurrentDirectory)
     EXPECT_FALSE(FileSystem::SetCurrentDirectory(std::string(kMaxPathLength + 1, 'd').c_str()));
     EXPECT_EQ("/d", FileSystem::GetCurrentDirectory());
     FileSystem::SetCurrentDirectory(saved.c_str());
+}
+
+// Before anyone asked for the in-memory file system (here: with it taken off the mount stack), its
+// paths still reach it: the local file system would make a folder "mem:" in the current directory.
+TEST(FileSystem, MemoryPathsNeverReachTheDiskBeforeTheMemoryFileSystemIsAskedFor)
+{
+    FileSystem& fileSystem = GetFileSystem();
+    MemoryFileSystem* memory = fileSystem.GetMemoryFileSystem();
+    TestTemporaryFolder folder;
+    std::string saved = FileSystem::GetCurrentDirectory();
+    ASSERT_TRUE(FileSystem::SetCurrentDirectory(folder.Path().c_str()));
+    fileSystem.UnmountHandler(memory);
+
+    EXPECT_EQ(memory, fileSystem.FindHandler("mem:/gi/ab"));
+    EXPECT_TRUE(fileSystem.IsAbsolute("mem:/gi"));
+    EXPECT_EQ("mem:/gi", fileSystem.ToAbsolute("mem:/gi"));
+    EXPECT_TRUE(CreateDirectoryRecursive("mem:/unmounted/gi/ab"));
+    const char bytes[] = "data";
+    EXPECT_TRUE(WriteBytesToFile(bytes, sizeof bytes, "mem:/unmounted/gi/ab/file"));
+    EXPECT_TRUE(IsFileCreated("mem:/unmounted/gi/ab/file"));
+
+    FileSystem::SetCurrentDirectory(saved.c_str());
+    fileSystem.MountHandler(memory);
+    EXPECT_TRUE(IsFileCreated("mem:/unmounted/gi/ab/file"));
+    EXPECT_TRUE(DeleteFileOrDirectory("mem:/unmounted"));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path())) << "something was written to disk";
 }
 
 TEST(FileSystem, OverlongPathsAreRefusedNeverCut)
