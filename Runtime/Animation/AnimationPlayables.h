@@ -90,7 +90,6 @@ public:
     AnimationPlayable();
     ~AnimationPlayable() override;
 
-    bool CanPrepareInJob() const override { return false; }
     bool SetInput(Playable* node, int port) override;
 
     virtual void SetEvaluationContext(const AnimatorEvaluationContext& context);

@@ -109,6 +109,8 @@ public:
     void UpdateStateMachines(const FrameData& frame, bool force);
     void EvaluateStateMachines(float deltaTime);
 
+    // The state machines run behaviours and send messages: their frame is the main thread's.
+    bool CanPrepareInJob() const override { return false; }
     void PrepareFrame(const FrameData& frame) override { UpdateStateMachines(frame, false); }
     void ReleaseResources() override;
     void SetEvaluationContext(const AnimatorEvaluationContext& context) override { m_ContextSet = true; }

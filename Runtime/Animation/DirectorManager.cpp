@@ -85,10 +85,17 @@ constexpr PlayerLoopCallbacks::Callback kStageEntries[DirectorManager::kStageCou
     &RunStageEntry<0>, &RunStageEntry<1>, &RunStageEntry<2>, &RunStageEntry<3>,
     &RunStageEntry<4>, &RunStageEntry<5>, &RunStageEntry<6>};
 
-// The walk callbacks: "PrepareFrame" with the graph's clock.
+// The walk callbacks: "PrepareFrame" with the graph's clock; the second for the nodes a walk on
+// a worker left to the main thread.
 void PrepareNode(void* userData, Playable& node, Playable*, float)
 {
     node.PrepareFrame(*static_cast<const FrameData*>(userData));
+}
+
+void PrepareMainThreadNode(void* userData, Playable& node, Playable*, float)
+{
+    if (!node.CanPrepareInJob())
+        node.PrepareFrame(*static_cast<const FrameData*>(userData));
 }
 
 void InitializeDirectorManager(void*)
@@ -427,7 +434,10 @@ void DirectorManager::Register(DirectorGraph& graph)
         binding.port = graph.GetPort(i);
         binding.root = graph.GetRoot(i);
         binding.hash = graph.GetHash(i);
-        (graph.CanPrepareInJob() ? m_JobLists[stage] : m_MainLists[stage]).push_back(binding);
+        // The walks of a graph's several bindings may meet the same nodes: they go one after the
+        // other on the main thread.
+        const bool inJob = graph.CanPrepareInJob() && graph.GetBindingCount() == 1;
+        (inJob ? m_JobLists[stage] : m_MainLists[stage]).push_back(binding);
         stageCallbacks.clear();
         binding.player->GetStageCallbacks(stageCallbacks);
         binding.hash = 0;
@@ -541,22 +551,50 @@ void DirectorManager::ProcessScriptNodeQueues()
 
 void DirectorManager::CheckBinding(DirectorBinding& binding)
 {
-    DirectorGraph& graph = *binding.graph;
     PlayableGraphVisitor visitor;
     visitor.callback = &DirectorManagerDetail::PrepareNode;
     visitor.followPlayingInputs = true;
-    Playable::WalkGraph(visitor, const_cast<FrameData*>(&graph.GetFrameData()), binding.root, nullptr, 1.0F);
-    if (visitor.hash == binding.hash)
-        return;
-    graph.SetChangedFlags(graph.GetChangedFlags() | 1);
-    binding.player->OnGraphChanged(graph.GetFrameData(), binding.root, binding.port);
-    binding.hash = visitor.hash;
+    Playable::WalkGraph(visitor, const_cast<FrameData*>(&binding.graph->GetFrameData()), binding.root, nullptr, 1.0F);
+    AnnounceWalkHash(binding, visitor.hash);
 }
 
-void DirectorManager::CheckBindingJob(void* userData, UInt32 index)
+void DirectorManager::WalkBindingJob(void* userData, UInt32 index)
 {
-    dynamic_array<DirectorBinding>& bindings = *static_cast<dynamic_array<DirectorBinding>*>(userData);
-    GetDirectorManager()->CheckBinding(bindings[index]);
+    DirectorBinding& binding = (*static_cast<dynamic_array<DirectorBinding>*>(userData))[index];
+    PlayableGraphVisitor visitor;
+    visitor.callback = &DirectorManagerDetail::PrepareNode;
+    visitor.followPlayingInputs = true;
+    visitor.skipMainThreadNodes = true;
+    Playable::WalkGraph(visitor, const_cast<FrameData*>(&binding.graph->GetFrameData()), binding.root, nullptr, 1.0F);
+    binding.walkedHash = visitor.hash;
+    binding.walkSkippedNodes = !visitor.canPrepareInJob;
+}
+
+void DirectorManager::FinishJobWalk(DirectorBinding& binding)
+{
+    UInt64 hash = binding.walkedHash;
+    // A node connected since the graph was bound may need the main thread: the same walk again
+    // prepares those nodes alone, and its hash counts (their callbacks may change the inputs).
+    if (binding.walkSkippedNodes)
+    {
+        PlayableGraphVisitor visitor;
+        visitor.callback = &DirectorManagerDetail::PrepareMainThreadNode;
+        visitor.followPlayingInputs = true;
+        Playable::WalkGraph(visitor, const_cast<FrameData*>(&binding.graph->GetFrameData()), binding.root, nullptr,
+                            1.0F);
+        hash = visitor.hash;
+    }
+    AnnounceWalkHash(binding, hash);
+}
+
+void DirectorManager::AnnounceWalkHash(DirectorBinding& binding, UInt64 hash)
+{
+    if (hash == binding.hash)
+        return;
+    DirectorGraph& graph = *binding.graph;
+    graph.SetChangedFlags(graph.GetChangedFlags() | 1);
+    binding.player->OnGraphChanged(graph.GetFrameData(), binding.root, binding.port);
+    binding.hash = hash;
 }
 
 void DirectorManager::RunStage(int stage)
@@ -572,7 +610,7 @@ void DirectorManager::RunStage(int stage)
     dynamic_array<DirectorBinding>& jobs = m_JobLists[stage];
     const bool scheduled = !jobs.empty() && GetJobQueue() != nullptr;
     if (scheduled)
-        DirectorManagerDetail::ScheduleLoopRuns(fence, runs, &CheckBindingJob, &jobs, UInt32(jobs.size()));
+        DirectorManagerDetail::ScheduleLoopRuns(fence, runs, &WalkBindingJob, &jobs, UInt32(jobs.size()));
     else
     {
         for (DirectorBinding& binding : jobs)
@@ -581,7 +619,12 @@ void DirectorManager::RunStage(int stage)
     for (DirectorBinding& binding : m_MainLists[stage])
         CheckBinding(binding);
     if (scheduled)
+    {
         SyncFence(fence);
+        // The players hear of changes on the main thread, in the order of the list.
+        for (size_t i = 0; i < jobs.size(); ++i)
+            FinishJobWalk(jobs[i]);
+    }
     // The vector may not grow while its functions run: registrations are queued meanwhile.
     for (DirectorStageCallback& callback : m_StageCallbacks[stage])
         callback.function(callback.bindings);

@@ -35,6 +35,10 @@ struct DirectorBinding
     Playable* root = nullptr;
     // The walk hash last seen (kept in the stage lists only).
     UInt64 hash = 0;
+    // Left by the stage's walk on a job worker for the main thread: the hash it saw, and whether it
+    // passed nodes that only the main thread may prepare.
+    UInt64 walkedHash = 0;
+    bool walkSkippedNodes = false;
 };
 
 typedef void (*DirectorStageFunction)(dynamic_array<DirectorBinding>& bindings);
@@ -170,7 +174,11 @@ private:
     void ProcessUnregisterQueue();
     void ProcessScriptNodeQueues();
     void CheckBinding(DirectorBinding& binding);
-    static void CheckBindingJob(void* userData, UInt32 index);
+    // The walk of a job-list binding on a worker, then its end on the main thread: the nodes the
+    // worker left are prepared, and the player hears of a changed topology.
+    static void WalkBindingJob(void* userData, UInt32 index);
+    void FinishJobWalk(DirectorBinding& binding);
+    void AnnounceWalkHash(DirectorBinding& binding, UInt64 hash);
     static void AdvanceGraphJob(void* userData, UInt32 index);
     // Pushes the pointer on the queue (a node of its own under the label Director).
     void Push(AtomicStack& queue, void* pointer);

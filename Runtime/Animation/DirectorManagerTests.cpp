@@ -1,6 +1,8 @@
 #include "Runtime/Animation/DirectorManager.h"
 
 #include "Runtime/Animation/DirectorPlayer.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Kernel/Threads/ThreadId.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 // A player class with a stage function of its own at stage 4, which may stop the players it serves.
@@ -24,7 +27,11 @@ public:
     {
         callbacks.push_back(StageCallback(&StageFour, 4));
     }
-    void OnGraphChanged(const FrameData&, Playable*, int) override { ++changes; }
+    void OnGraphChanged(const FrameData&, Playable*, int) override
+    {
+        ++changes;
+        changedOffMainThread = changedOffMainThread || !CurrentThreadIsMainThread();
+    }
 
     static void StageFour(dynamic_array<DirectorBinding>& bindings)
     {
@@ -39,11 +46,33 @@ public:
 
     int stageCalls = 0;
     int changes = 0;
+    bool changedOffMainThread = false;
     bool stopInStage = false;
 };
 
 namespace DirectorManagerTests
 {
+// A node counting its frames, and noting whether every one came on the main thread; one that may
+// not prepare on a job worker when mainThreadOnly.
+class CountingNode : public Playable
+{
+public:
+    explicit CountingNode(bool mainThreadOnly) : Playable(nullptr), m_MainThreadOnly(mainThreadOnly) {}
+    bool CanPrepareInJob() const override { return !m_MainThreadOnly; }
+    void PrepareFrame(const FrameData&) override
+    {
+        frames.fetch_add(1);
+        if (!CurrentThreadIsMainThread())
+            allOnMainThread = false;
+    }
+
+    std::atomic<int> frames{0};
+    std::atomic<bool> allOnMainThread{true};
+
+private:
+    bool m_MainThreadOnly;
+};
+
 const ::testing::Environment* const s_Environment = ObjectModelTestEnvironment::AddOnce();
 
 class Director : public ::testing::Test
@@ -132,6 +161,54 @@ TEST_F(Director, TheStageWalkTellsThePlayerOfTopologyChangesOnly)
     Playable::SetInputWeight(root, 0, 0.5F);
     manager.RunStage(2);
     EXPECT_EQ(1, player->changes);
+}
+
+// The stage walks job-listed graphs on the workers; nodes connected later that need the main thread
+// are prepared there, once a frame like the others, and the players hear of the change there.
+TEST_F(Director, AJobWalkLeavesTheNodesThatNeedTheMainThreadToIt)
+{
+    CreateJobSystem();
+    DirectorManager& manager = *GetDirectorManager();
+    // Enough graphs for the workers to take some of the walks.
+    const int kGraphCount = 64;
+    std::vector<StagePlayer*> players;
+    std::vector<CountingNode*> roots, inputs;
+    for (int g = 0; g < kGraphCount; ++g)
+    {
+        players.push_back(NewPlayer());
+        roots.push_back(ORVEX_NEW(CountingNode, kMemDirector)(false));
+        m_Nodes.push_back(roots.back());
+        players.back()->Play(roots.back(), nullptr);
+    }
+    ASSERT_EQ(size_t(kGraphCount), manager.GetStageBindings(2, true).size());
+    const int framesAtBinding = roots[0]->frames.load();
+    for (CountingNode* root : roots)
+    {
+        for (bool mainThreadOnly : {false, true})
+        {
+            inputs.push_back(ORVEX_NEW(CountingNode, kMemDirector)(mainThreadOnly));
+            m_Nodes.push_back(inputs.back());
+            ASSERT_TRUE(Playable::Connect(inputs.back(), root, -1, -1));
+            Playable::SetInputWeight(root, root->GetInputCount() - 1, 1.0F);
+        }
+    }
+    for (int frame = 1; frame <= 3; ++frame)
+    {
+        manager.RunStage(2);
+        for (const CountingNode* root : roots)
+            EXPECT_EQ(framesAtBinding + frame, root->frames.load());
+        for (const CountingNode* input : inputs)
+            EXPECT_EQ(frame, input->frames.load());
+    }
+    for (size_t i = 1; i < inputs.size(); i += 2)
+        EXPECT_TRUE(inputs[i]->allOnMainThread.load()) << "graph " << i / 2;
+    // Connected after the binding, the inputs changed each walk once.
+    for (const StagePlayer* player : players)
+    {
+        EXPECT_EQ(1, player->changes);
+        EXPECT_FALSE(player->changedOffMainThread);
+    }
+    DestroyJobSystem();
 }
 
 TEST_F(Director, NodesReleasedTogetherAreForgottenByEveryNeighbourAndTheirBindingsGo)

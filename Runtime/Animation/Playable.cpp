@@ -552,9 +552,13 @@ void Playable::WalkGraph(PlayableGraphVisitor& visitor, void* userData, Playable
     }
     WalkPath path;
     const auto enter = [&](Playable& entered, Playable* enteredFrom, float enteredWeight) {
-        if (visitor.canPrepareInJob && !entered.CanPrepareInJob())
+        bool callHere = true;
+        if ((visitor.canPrepareInJob || visitor.skipMainThreadNodes) && !entered.CanPrepareInJob())
+        {
             visitor.canPrepareInJob = false;
-        if (enteredWeight > 0.0F && visitor.callback != nullptr)
+            callHere = !visitor.skipMainThreadNodes;
+        }
+        if (enteredWeight > 0.0F && visitor.callback != nullptr && callHere)
             visitor.callback(userData, entered, enteredFrom, enteredWeight);
         path.Push(&entered, enteredWeight);
     };

@@ -103,6 +103,9 @@ struct PlayableGraphVisitor
     Callback callback = nullptr;
     // Follow the inputs of nodes in play state 1 whatever their weight.
     bool followPlayingInputs = false;
+    // A walk on a job worker: nodes that may not prepare there are walked through, but not called
+    // back (canPrepareInJob then tells that the main thread has some left to call).
+    bool skipMainThreadNodes = false;
     // Set by the walk: the topology hash of the walked part and whether every node reached may
     // prepare on a job worker.
     UInt64 hash = 0;
