@@ -62,14 +62,23 @@ struct JobRuns
     dynamic_array<Animator*>* animators;
     JobFunc* job;
     UInt32 perRun;
+    // Optional: where each animator's quiet entry goes (by its place in the pass's list).
+    UInt8* quiet = nullptr;
+    const UInt32* places = nullptr;
 };
 
+// Also notes, while the animator is in this thread's cache, whether the main thread will find
+// anything to dispatch for it.
 void RunOfJobs(void* userData, UInt32 index)
 {
     const JobRuns& runs = *static_cast<const JobRuns*>(userData);
     const UInt32 end = std::min(UInt32(runs.animators->size()), (index + 1) * runs.perRun);
     for (UInt32 i = index * runs.perRun; i < end; ++i)
+    {
         runs.job(runs.animators, i);
+        if (runs.quiet != nullptr)
+            runs.quiet[runs.places[i]] = (*runs.animators)[i]->HasMessagesDue() ? 0 : 1;
+    }
 }
 
 // Whether the change announcement of an animator's hierarchy may walk below a transform that
@@ -800,15 +809,22 @@ void Animator::UpdateBatch(dynamic_array<DirectorBinding>& bindings, bool prepar
             if (animator->m_AvatarMemory != nullptr)
                 animator->m_AvatarMemory->m_SkeletonPoseOutputReady = false;
         }
-        RunJobs(animators, &Animator::PrepareJob);
+        dynamic_array<UInt8> quiet(animators.size(), UInt8(1), kMemTempAlloc);
+        RunJobs(animators, &Animator::PrepareJob, quiet.data());
         {
+            // Animators the jobs left quiet are passed by until a first one dispatches: its handlers
+            // may change any animator, and from there on each is looked at again.
             AnimatorDetail::DisallowImmediateDestruction disallow;
+            bool dispatched = false;
             for (size_t i = 0; i < animators.size(); ++i)
             {
+                if (!dispatched && quiet[i] != 0)
+                    continue;
                 PrefetchAhead(animators, i);
                 Animator* animator = animators[i];
                 if (!animator->IsInitializedAndBound())
                     continue;
+                dispatched = true;
                 animator->DispatchClipEvents();
                 if (animator->IsInitializedAndBound())
                     animator->FireStateMachineBehaviours(kStateMessageEnter | kStateMessageExit | kStateMessageUpdate);
@@ -950,28 +966,35 @@ void Animator::PrefetchAhead(const dynamic_array<Animator*>& animators, size_t i
         animators[index + kTargetsAhead]->PrefetchTargets();
 }
 
-void Animator::RunJobs(dynamic_array<Animator*>& animators, JobFunc* job)
+void Animator::RunJobs(dynamic_array<Animator*>& animators, JobFunc* job, UInt8* quiet)
 {
     // The animators that have what they evaluate, all in one job group.
     dynamic_array<Animator*> bound(kMemTempAlloc);
-    for (Animator* animator : animators)
+    dynamic_array<UInt32> places(kMemTempAlloc);
+    for (size_t i = 0; i < animators.size(); ++i)
     {
-        if (animator->IsInitializedAndBound())
-            bound.push_back(animator);
+        if (animators[i]->IsInitializedAndBound())
+        {
+            bound.push_back(animators[i]);
+            if (quiet != nullptr)
+                places.push_back(UInt32(i));
+        }
     }
     if (bound.empty())
         return;
+    AnimatorDetail::JobRuns runs;
+    runs.animators = &bound;
+    runs.job = job;
+    runs.quiet = quiet;
+    runs.places = places.data();
     if (GetJobQueue() == nullptr)
     {
-        for (UInt32 i = 0; i < bound.size(); ++i)
-            job(&bound, i);
+        runs.perRun = UInt32(bound.size());
+        AnimatorDetail::RunOfJobs(&runs, 0);
         return;
     }
     // A few runs of animators per thread (the waiting one helps), so that every worker gets a fair
     // share without a job entry for each animator.
-    AnimatorDetail::JobRuns runs;
-    runs.animators = &bound;
-    runs.job = job;
     const UInt32 threads = UInt32(std::max(1, GetJobQueueThreadCount() + 1));
     const UInt32 runCount = std::min(UInt32(bound.size()), threads * AnimatorDetail::kRunsPerThread);
     runs.perRun = (UInt32(bound.size()) + runCount - 1) / runCount;

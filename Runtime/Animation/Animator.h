@@ -236,6 +236,11 @@ public:
     float SelectDeltaTime(float graphDelta, float unscaledDelta) const;
     // Whether the animator has what the update evaluates: its avatar set and a controller binding.
     bool IsInitializedAndBound() const { return m_AvatarInitialized && HasControllerBinding(); }
+    // Whether dispatching the clip events and firing the state machine behaviours would do anything.
+    bool HasMessagesDue() const
+    {
+        return !m_ClipEvents.empty() || (m_ControllerPlayable != nullptr && !m_Senders.empty());
+    }
     // Whether the prepare pass takes the animator: not culled completely, unless its first
     // evaluation is still due.
     bool TakesPreparePass() const;
@@ -312,8 +317,10 @@ private:
     // Whether a layer of the animator's controllers asks for an IK pass.
     bool LayerRunsIKPass(int layer) const;
     // Runs the job over the initialised and bound animators of the list, in one job group of a few
-    // runs of animators per thread.
-    static void RunJobs(dynamic_array<Animator*>& animators, JobFunc* job);
+    // runs of animators per thread. With quiet (one entry per animator of the list), each entry
+    // tells afterwards whether the animator has nothing for the main thread to dispatch: 1 when it
+    // was not run or when HasMessagesDue was false after its job.
+    static void RunJobs(dynamic_array<Animator*>& animators, JobFunc* job, UInt8* quiet = nullptr);
     // Hints for the main thread's passes over a batch, which would wait on each animator's data in
     // turn: the animators a few places ahead start loading, their own fields first and, once those
     // are in, what those fields point to. They change nothing.

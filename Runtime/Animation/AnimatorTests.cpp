@@ -936,9 +936,13 @@ TEST_F(AnimatorEvaluation, TheRootsOwnValuesMoveItUnlessRootMotionOrAScriptTakes
     }
 }
 
+// Every third character's clip crosses an event: those fire, in the batch's order, and the others
+// are passed by.
 TEST_F(AnimatorEvaluation, ABatchOfAnimatorsIsEvaluatedAndWrittenInJobsOnTheWorkers)
 {
     CreateJobSystem();
+    FiredEvents fired;
+    std::vector<Orvex::Component*> withEvents;
     struct Character
     {
         Orvex::GameObject* bone;
@@ -950,7 +954,10 @@ TEST_F(AnimatorEvaluation, ABatchOfAnimatorsIsEvaluatedAndWrittenInJobsOnTheWork
     {
         Orvex::GameObject* runner = Make("Runner");
         Character character{Make("Bone", runner), AddAnimator(*runner), nullptr};
-        AnimationClip* clip = NewMovingClip("Bone", Vector3f(0, 0, 0), Vector3f(float(i), 0, 0), {});
+        const std::vector<float> events = i % 3 == 1 ? std::vector<float>{0.25F} : std::vector<float>{};
+        if (!events.empty())
+            withEvents.push_back(character.animator);
+        AnimationClip* clip = NewMovingClip("Bone", Vector3f(0, 0, 0), Vector3f(float(i), 0, 0), events);
         m_Assets.push_back(clip->GetInstanceID());
         character.node = CreateAnimationPlayable<AnimationClipPlayable>(m_Heap, clip);
         character.node->SetPlayState(Playable::kPlaying);
@@ -962,6 +969,7 @@ TEST_F(AnimatorEvaluation, ABatchOfAnimatorsIsEvaluatedAndWrittenInJobsOnTheWork
     GetDirectorManager()->RunStage(4);
     for (size_t i = 0; i < characters.size(); ++i)
         EXPECT_NEAR(0.5F * float(i), characters[i].bone->QueryTransform()->GetLocalPosition().x, 1e-5F) << i;
+    EXPECT_EQ(withEvents, fired.targets);
     for (Character& character : characters)
         character.animator->Stop();
     GetDirectorManager()->RunStage(3);
