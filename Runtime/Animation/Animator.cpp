@@ -21,6 +21,7 @@
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -55,13 +56,21 @@ struct DisallowImmediateDestruction
     bool previous;
 };
 
-// One job of a pass runs the pass's job function over one run of consecutive animators.
+// A pass runs its job function over runs of consecutive animators, a few runs per thread. The runs
+// are dealt into one part per thread, in order: each thread takes the runs of the part of its own
+// number first, so that every pass of every frame finds the same animators in the same thread's
+// cache, and then helps with the runs the other parts have left.
 const UInt32 kRunsPerThread = 8;
+const UInt32 kMaxParts = 129; // every worker and the main thread
 struct JobRuns
 {
     dynamic_array<Animator*>* animators;
     JobFunc* job;
-    UInt32 perRun;
+    UInt32 perRun = 1;
+    UInt32 runCount = 0;
+    UInt32 partCount = 1;
+    // The runs taken of each part so far.
+    std::atomic<UInt32> taken[kMaxParts] = {};
     // Optional: where each animator's quiet entry goes (by its place in the pass's list).
     UInt8* quiet = nullptr;
     const UInt32* places = nullptr;
@@ -69,15 +78,35 @@ struct JobRuns
 
 // Also notes, while the animator is in this thread's cache, whether the main thread will find
 // anything to dispatch for it.
-void RunOfJobs(void* userData, UInt32 index)
+void RunOne(const JobRuns& runs, UInt32 run)
 {
-    const JobRuns& runs = *static_cast<const JobRuns*>(userData);
-    const UInt32 end = std::min(UInt32(runs.animators->size()), (index + 1) * runs.perRun);
-    for (UInt32 i = index * runs.perRun; i < end; ++i)
+    const UInt32 end = std::min(UInt32(runs.animators->size()), (run + 1) * runs.perRun);
+    for (UInt32 i = run * runs.perRun; i < end; ++i)
     {
         runs.job(runs.animators, i);
         if (runs.quiet != nullptr)
             runs.quiet[runs.places[i]] = (*runs.animators)[i]->HasMessagesDue() ? 0 : 1;
+    }
+}
+
+// One job per thread; any of them runs every run left, so the pass is done whichever run.
+void RunOfJobs(void* userData, UInt32)
+{
+    JobRuns& runs = *static_cast<JobRuns*>(userData);
+    const UInt32 home = UInt32(GetJobQueueCurrentThreadNumber()) % runs.partCount;
+    for (UInt32 k = 0; k < runs.partCount; ++k)
+    {
+        const UInt32 part = (home + k) % runs.partCount;
+        const UInt32 first = UInt32(UInt64(part) * runs.runCount / runs.partCount);
+        const UInt32 size = UInt32(UInt64(part + 1) * runs.runCount / runs.partCount) - first;
+        std::atomic<UInt32>& taken = runs.taken[part];
+        while (taken.load(std::memory_order_relaxed) < size)
+        {
+            const UInt32 run = taken.fetch_add(1, std::memory_order_relaxed);
+            if (run >= size)
+                break;
+            RunOne(runs, first + run);
+        }
     }
 }
 
@@ -990,17 +1019,19 @@ void Animator::RunJobs(dynamic_array<Animator*>& animators, JobFunc* job, UInt8*
     if (GetJobQueue() == nullptr)
     {
         runs.perRun = UInt32(bound.size());
+        runs.runCount = 1;
         AnimatorDetail::RunOfJobs(&runs, 0);
         return;
     }
     // A few runs of animators per thread (the waiting one helps), so that every worker gets a fair
     // share without a job entry for each animator.
-    const UInt32 threads = UInt32(std::max(1, GetJobQueueThreadCount() + 1));
+    const UInt32 threads = std::min(UInt32(std::max(1, GetJobQueueThreadCount() + 1)), AnimatorDetail::kMaxParts);
     const UInt32 runCount = std::min(UInt32(bound.size()), threads * AnimatorDetail::kRunsPerThread);
     runs.perRun = (UInt32(bound.size()) + runCount - 1) / runCount;
+    runs.runCount = (UInt32(bound.size()) + runs.perRun - 1) / runs.perRun;
+    runs.partCount = threads;
     JobFence fence;
-    ScheduleJobForEach(fence, &AnimatorDetail::RunOfJobs, &runs,
-                       int((UInt32(bound.size()) + runs.perRun - 1) / runs.perRun), nullptr);
+    ScheduleJobForEach(fence, &AnimatorDetail::RunOfJobs, &runs, int(threads), nullptr);
     SyncFence(fence);
 }
 
