@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/AnimatedRendererServices.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/ThreadPartRuns.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
@@ -56,58 +57,23 @@ struct DisallowImmediateDestruction
     bool previous;
 };
 
-// A pass runs its job function over runs of consecutive animators, a few runs per thread. The runs
-// are dealt into one part per thread, in order: each thread takes the runs of the part of its own
-// number first, so that every pass of every frame finds the same animators in the same thread's
-// cache, and then helps with the runs the other parts have left.
-const UInt32 kRunsPerThread = 8;
-const UInt32 kMaxParts = 129; // every worker and the main thread
-struct JobRuns
+// A pass's job function over one animator, which also notes, while the animator is in this
+// thread's cache, whether the main thread will find anything to dispatch for it.
+struct PassJob
 {
     dynamic_array<Animator*>* animators;
     JobFunc* job;
-    UInt32 perRun = 1;
-    UInt32 runCount = 0;
-    UInt32 partCount = 1;
-    // The runs taken of each part so far.
-    std::atomic<UInt32> taken[kMaxParts] = {};
     // Optional: where each animator's quiet entry goes (by its place in the pass's list).
-    UInt8* quiet = nullptr;
-    const UInt32* places = nullptr;
+    UInt8* quiet;
+    const UInt32* places;
 };
 
-// Also notes, while the animator is in this thread's cache, whether the main thread will find
-// anything to dispatch for it.
-void RunOne(const JobRuns& runs, UInt32 run)
+void RunPassJob(void* userData, UInt32 index)
 {
-    const UInt32 end = std::min(UInt32(runs.animators->size()), (run + 1) * runs.perRun);
-    for (UInt32 i = run * runs.perRun; i < end; ++i)
-    {
-        runs.job(runs.animators, i);
-        if (runs.quiet != nullptr)
-            runs.quiet[runs.places[i]] = (*runs.animators)[i]->HasMessagesDue() ? 0 : 1;
-    }
-}
-
-// One job per thread; any of them runs every run left, so the pass is done whichever run.
-void RunOfJobs(void* userData, UInt32)
-{
-    JobRuns& runs = *static_cast<JobRuns*>(userData);
-    const UInt32 home = UInt32(GetJobQueueCurrentThreadNumber()) % runs.partCount;
-    for (UInt32 k = 0; k < runs.partCount; ++k)
-    {
-        const UInt32 part = (home + k) % runs.partCount;
-        const UInt32 first = UInt32(UInt64(part) * runs.runCount / runs.partCount);
-        const UInt32 size = UInt32(UInt64(part + 1) * runs.runCount / runs.partCount) - first;
-        std::atomic<UInt32>& taken = runs.taken[part];
-        while (taken.load(std::memory_order_relaxed) < size)
-        {
-            const UInt32 run = taken.fetch_add(1, std::memory_order_relaxed);
-            if (run >= size)
-                break;
-            RunOne(runs, first + run);
-        }
-    }
+    const PassJob& pass = *static_cast<const PassJob*>(userData);
+    pass.job(pass.animators, index);
+    if (pass.quiet != nullptr)
+        pass.quiet[pass.places[index]] = (*pass.animators)[index]->HasMessagesDue() ? 0 : 1;
 }
 
 // Whether the change announcement of an animator's hierarchy may walk below a transform that
@@ -1011,27 +977,12 @@ void Animator::RunJobs(dynamic_array<Animator*>& animators, JobFunc* job, UInt8*
     }
     if (bound.empty())
         return;
-    AnimatorDetail::JobRuns runs;
-    runs.animators = &bound;
-    runs.job = job;
-    runs.quiet = quiet;
-    runs.places = places.data();
-    if (GetJobQueue() == nullptr)
-    {
-        runs.perRun = UInt32(bound.size());
-        runs.runCount = 1;
-        AnimatorDetail::RunOfJobs(&runs, 0);
-        return;
-    }
-    // A few runs of animators per thread (the waiting one helps), so that every worker gets a fair
-    // share without a job entry for each animator.
-    const UInt32 threads = std::min(UInt32(std::max(1, GetJobQueueThreadCount() + 1)), AnimatorDetail::kMaxParts);
-    const UInt32 runCount = std::min(UInt32(bound.size()), threads * AnimatorDetail::kRunsPerThread);
-    runs.perRun = (UInt32(bound.size()) + runCount - 1) / runCount;
-    runs.runCount = (UInt32(bound.size()) + runs.perRun - 1) / runs.perRun;
-    runs.partCount = threads;
+    // The walk of the director before the prepare pass dealt the same parts of the same list to the
+    // same threads.
+    AnimatorDetail::PassJob pass{&bound, job, quiet, places.data()};
+    ThreadPartRuns runs(&AnimatorDetail::RunPassJob, &pass, UInt32(bound.size()));
     JobFence fence;
-    ScheduleJobForEach(fence, &AnimatorDetail::RunOfJobs, &runs, int(threads), nullptr);
+    runs.Schedule(fence);
     SyncFence(fence);
 }
 

@@ -1,6 +1,7 @@
 #include "Runtime/Animation/DirectorManager.h"
 
 #include "Runtime/Animation/DirectorPlayer.h"
+#include "Runtime/Animation/ThreadPartRuns.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
@@ -21,34 +22,6 @@ DirectorManager* s_Manager = nullptr;
 
 // The table of the player loop holds the seven stages in the order 2, 5, 0, 3, 4, 1, 6.
 constexpr int kEntryOfStage[DirectorManager::kStageCount] = {2, 5, 0, 3, 4, 1, 6};
-
-// A parallel loop over a list in a few runs of consecutive entries per thread (the waiting one
-// helps), so that every worker gets a fair share without a job entry for each.
-struct LoopRuns
-{
-    JobFunc* body;
-    void* userData;
-    UInt32 count;
-    UInt32 perRun;
-};
-
-void RunOfLoop(void* userData, UInt32 index)
-{
-    const LoopRuns& runs = *static_cast<const LoopRuns*>(userData);
-    const UInt32 end = std::min(runs.count, (index + 1) * runs.perRun);
-    for (UInt32 i = index * runs.perRun; i < end; ++i)
-        runs.body(runs.userData, i);
-}
-
-// Schedules the runs; they read runs until the fence is synced.
-void ScheduleLoopRuns(JobFence& fence, LoopRuns& runs, JobFunc* body, void* userData, UInt32 count)
-{
-    const UInt32 kRunsPerThread = 8;
-    const UInt32 threads = UInt32(std::max(1, GetJobQueueThreadCount() + 1));
-    const UInt32 runCount = std::max<UInt32>(1, std::min(count, threads * kRunsPerThread));
-    runs = LoopRuns{body, userData, count, (count + runCount - 1) / runCount};
-    ScheduleJobForEach(fence, &RunOfLoop, &runs, int((count + runs.perRun - 1) / runs.perRun), nullptr);
-}
 
 template<int Stage>
 void RunStageEntry()
@@ -606,11 +579,12 @@ void DirectorManager::RunStage(int stage)
     ProcessScriptNodeQueues();
     m_InStage = true;
     JobFence fence;
-    DirectorManagerDetail::LoopRuns runs;
     dynamic_array<DirectorBinding>& jobs = m_JobLists[stage];
+    // The animators' passes over the same bindings find their graphs in the same threads' caches.
+    ThreadPartRuns runs(&WalkBindingJob, &jobs, UInt32(jobs.size()));
     const bool scheduled = !jobs.empty() && GetJobQueue() != nullptr;
     if (scheduled)
-        DirectorManagerDetail::ScheduleLoopRuns(fence, runs, &WalkBindingJob, &jobs, UInt32(jobs.size()));
+        runs.Schedule(fence);
     else
     {
         for (DirectorBinding& binding : jobs)
@@ -659,17 +633,9 @@ void DirectorManager::AdvanceFrameGraphs()
     // One read of the clock's scale for every graph.
     m_AdvanceTimeScale = time->GetTimeScale();
     JobFence fence;
-    if (GetJobQueue() != nullptr)
-    {
-        DirectorManagerDetail::LoopRuns runs;
-        DirectorManagerDetail::ScheduleLoopRuns(fence, runs, &AdvanceGraphJob, this, UInt32(m_FrameGraphs.size()));
-        SyncFence(fence);
-    }
-    else
-    {
-        for (size_t i = 0; i < m_FrameGraphs.size(); ++i)
-            AdvanceGraphJob(this, UInt32(i));
-    }
+    ThreadPartRuns runs(&AdvanceGraphJob, this, UInt32(m_FrameGraphs.size()));
+    runs.Schedule(fence);
+    SyncFence(fence);
     m_AdvancingGraphs = nullptr;
 }
 
@@ -684,17 +650,9 @@ void DirectorManager::AdvanceFixedGraphs()
     m_AdvancingGraphs = &m_FixedGraphs;
     m_AdvanceTimeScale = time->GetTimeScale();
     JobFence fence;
-    if (GetJobQueue() != nullptr)
-    {
-        DirectorManagerDetail::LoopRuns runs;
-        DirectorManagerDetail::ScheduleLoopRuns(fence, runs, &AdvanceGraphJob, this, UInt32(m_FixedGraphs.size()));
-        SyncFence(fence);
-    }
-    else
-    {
-        for (size_t i = 0; i < m_FixedGraphs.size(); ++i)
-            AdvanceGraphJob(this, UInt32(i));
-    }
+    ThreadPartRuns runs(&AdvanceGraphJob, this, UInt32(m_FixedGraphs.size()));
+    runs.Schedule(fence);
+    SyncFence(fence);
     m_AdvancingGraphs = nullptr;
 }
 
