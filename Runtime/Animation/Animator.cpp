@@ -773,160 +773,199 @@ bool Animator::TakesPreparePass() const
 
 void Animator::UpdateBatch(dynamic_array<DirectorBinding>& bindings, bool prepare, bool process, bool force)
 {
-    float graphDelta = 0.0F;
+    BatchDeltas deltas;
     if (!bindings.empty() && bindings[0].graph != nullptr)
     {
         const FrameData& frame = bindings[0].graph->GetFrameData();
-        graphDelta = float(frame.time - frame.lastTime);
+        deltas.graph = float(frame.time - frame.lastTime);
     }
     const TimeManager* time = GetTimeManagerIfExists();
-    const float unscaledDelta = time != nullptr ? float(time->GetUnscaledDeltaTime()) : 0.0F;
+    deltas.unscaled = time != nullptr ? float(time->GetUnscaledDeltaTime()) : 0.0F;
 
     dynamic_array<Animator*> animators(kMemTempAlloc);
     if (prepare)
     {
-        for (const DirectorBinding& binding : bindings)
-        {
-            Animator* animator = static_cast<Animator*>(binding.player);
-            // (The root that is the current controller playable already needs no cast.)
-            if (binding.root != nullptr && binding.root != static_cast<Playable*>(animator->m_ControllerPlayable))
-                animator->SetControllerPlayable(dynamic_cast<AnimationPlayable*>(binding.root));
-            if ((animator->GetEnabled() || force) && animator->EnsureInitialized() && animator->TakesPreparePass())
-                animators.push_back(animator);
-        }
-        for (size_t i = 0; i < animators.size(); ++i)
-        {
-            PrefetchAhead(animators, i);
-            Animator* animator = animators[i];
-            animator->SetDeltaTime(animator->SelectDeltaTime(graphDelta, unscaledDelta));
-            if (!animator->m_JobFence.IsEmpty())
-                SyncFence(animator->m_JobFence);
-            if (animator->m_AvatarMemory != nullptr)
-                animator->m_AvatarMemory->m_SkeletonPoseOutputReady = false;
-        }
+        CollectPrepared(bindings, force, animators);
+        StartPrepare(animators, deltas);
         dynamic_array<UInt8> quiet(animators.size(), UInt8(1), kMemTempAlloc);
         RunJobs(animators, &Animator::PrepareJob, quiet.data());
-        {
-            // Animators the jobs left quiet are passed by until a first one dispatches: its handlers
-            // may change any animator, and from there on each is looked at again.
-            AnimatorDetail::DisallowImmediateDestruction disallow;
-            bool dispatched = false;
-            for (size_t i = 0; i < animators.size(); ++i)
-            {
-                if (!dispatched && quiet[i] != 0)
-                    continue;
-                PrefetchAhead(animators, i);
-                Animator* animator = animators[i];
-                if (!animator->IsInitializedAndBound())
-                    continue;
-                dispatched = true;
-                animator->DispatchClipEvents();
-                if (animator->IsInitializedAndBound())
-                    animator->FireStateMachineBehaviours(kStateMessageEnter | kStateMessageExit | kStateMessageUpdate);
-            }
-        }
-        for (size_t i = 0; i < animators.size(); ++i)
-        {
-            PrefetchAhead(animators, i);
-            Animator* animator = animators[i];
-            if (!animator->IsInitializedAndBound())
-                continue;
-            animator->ApplyRootMotion();
-            // The controllers' first update is over once its messages went out.
-            for (kinovar::IStateMachineBehaviourSender* sender : animator->m_Senders)
-            {
-                auto* playable = dynamic_cast<AnimatorControllerPlayable*>(sender);
-                kinovar::ControllerMemory* memory = playable != nullptr ? playable->GetControllerMemory() : nullptr;
-                if (playable != nullptr && playable->GetController() != nullptr && memory != nullptr &&
-                    memory->m_FirstEval == 1)
-                    memory->m_FirstEval = 2;
-            }
-        }
+        DispatchMessages(animators, quiet);
+        ApplyRootMotionAndEndFirstUpdates(animators);
         animators.clear();
     }
     if (process)
     {
-        int layerCount = 0;
         dynamic_array<Animator*> humanoids(kMemTempAlloc);
-        for (const DirectorBinding& binding : bindings)
-        {
-            Animator* animator = static_cast<Animator*>(binding.player);
-            if (!(animator->GetEnabled() || force) || !animator->EnsureInitialized() || !animator->m_Visible)
-                continue;
-            animators.push_back(animator);
-            for (kinovar::IStateMachineBehaviourSender* sender : animator->m_Senders)
-            {
-                if (auto* playable = dynamic_cast<AnimatorControllerPlayable*>(sender))
-                    layerCount = std::max(layerCount, playable->GetLayerCount());
-            }
-            kinovar::AvatarWorkspace& workspace = *animator->m_AvatarWorkspace;
-            if (animator->IsHuman())
-            {
-                humanoids.push_back(animator);
-                workspace.m_ComputeHints = true;
-                workspace.m_SkeletonOutputEnabled = true;
-            }
-            workspace.m_WriteOutput = true;
-            animator->m_HierarchyAnnounced = false;
-        }
+        const int layerCount = CollectProcessed(bindings, force, animators, humanoids);
         if (!humanoids.empty())
-        {
-            RunJobs(humanoids, &Animator::IKPrepareJob);
-            RunJobs(humanoids, &Animator::IKSolveJob);
-            RunJobs(humanoids, &Animator::WriteBackJob);
-            // The IK passes layer by layer: the callbacks on the main thread, then solve and write.
-            for (int layer = 0; layer < layerCount; ++layer)
-            {
-                for (Animator* humanoid : humanoids)
-                {
-                    const bool pass = humanoid->LayerRunsIKPass(layer);
-                    if (pass)
-                        humanoid->OnAnimatorIKPass(layer);
-                    if (humanoid->m_AvatarWorkspace == nullptr)
-                        continue;
-                    humanoid->m_AvatarWorkspace->m_ComputeHints = false;
-                    humanoid->m_AvatarWorkspace->m_SkeletonOutputEnabled = pass;
-                    humanoid->m_AvatarWorkspace->m_WriteOutput = pass;
-                }
-                RunJobs(humanoids, &Animator::IKSolveJob);
-                RunJobs(humanoids, &Animator::WriteBackJob);
-            }
-        }
+            RunIKPasses(humanoids, layerCount);
         // The humanoids cleared their flag when they wrote: nobody is written twice.
         RunJobs(animators, &Animator::WriteBackJob);
-        AnimatorDetail::DisallowImmediateDestruction disallow;
-        for (size_t i = 0; i < animators.size(); ++i)
+        WritePropertiesAndAnnounceHierarchies(animators);
+        RecordFrames(animators, deltas);
+    }
+}
+
+void Animator::CollectPrepared(dynamic_array<DirectorBinding>& bindings, bool force,
+                               dynamic_array<Animator*>& animators)
+{
+    for (const DirectorBinding& binding : bindings)
+    {
+        Animator* animator = static_cast<Animator*>(binding.player);
+        // (The root that is the current controller playable already needs no cast.)
+        if (binding.root != nullptr && binding.root != static_cast<Playable*>(animator->m_ControllerPlayable))
+            animator->SetControllerPlayable(dynamic_cast<AnimationPlayable*>(binding.root));
+        if ((animator->GetEnabled() || force) && animator->EnsureInitialized() && animator->TakesPreparePass())
+            animators.push_back(animator);
+    }
+}
+
+void Animator::StartPrepare(const dynamic_array<Animator*>& animators, const BatchDeltas& deltas)
+{
+    for (size_t i = 0; i < animators.size(); ++i)
+    {
+        PrefetchAhead(animators, i);
+        Animator* animator = animators[i];
+        animator->SetDeltaTime(animator->SelectDeltaTime(deltas.graph, deltas.unscaled));
+        if (!animator->m_JobFence.IsEmpty())
+            SyncFence(animator->m_JobFence);
+        if (animator->m_AvatarMemory != nullptr)
+            animator->m_AvatarMemory->m_SkeletonPoseOutputReady = false;
+    }
+}
+
+void Animator::DispatchMessages(const dynamic_array<Animator*>& animators, const dynamic_array<UInt8>& quiet)
+{
+    // Animators the jobs left quiet are passed by until a first one dispatches: its handlers may
+    // change any animator, and from there on each is looked at again.
+    AnimatorDetail::DisallowImmediateDestruction disallow;
+    bool dispatched = false;
+    for (size_t i = 0; i < animators.size(); ++i)
+    {
+        if (!dispatched && quiet[i] != 0)
+            continue;
+        PrefetchAhead(animators, i);
+        Animator* animator = animators[i];
+        if (!animator->IsInitializedAndBound())
+            continue;
+        dispatched = true;
+        animator->DispatchClipEvents();
+        if (animator->IsInitializedAndBound())
+            animator->FireStateMachineBehaviours(kStateMessageEnter | kStateMessageExit | kStateMessageUpdate);
+    }
+}
+
+void Animator::ApplyRootMotionAndEndFirstUpdates(const dynamic_array<Animator*>& animators)
+{
+    for (size_t i = 0; i < animators.size(); ++i)
+    {
+        PrefetchAhead(animators, i);
+        Animator* animator = animators[i];
+        if (!animator->IsInitializedAndBound())
+            continue;
+        animator->ApplyRootMotion();
+        // The controllers' first update is over once its messages went out.
+        for (kinovar::IStateMachineBehaviourSender* sender : animator->m_Senders)
         {
-            PrefetchAhead(animators, i);
-            Animator* animator = animators[i];
-            Orvex::GameObject* gameObject = animator->GetGameObjectPtr();
-            if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+            auto* playable = dynamic_cast<AnimatorControllerPlayable*>(sender);
+            kinovar::ControllerMemory* memory = playable != nullptr ? playable->GetControllerMemory() : nullptr;
+            if (playable != nullptr && playable->GetController() != nullptr && memory != nullptr &&
+                memory->m_FirstEval == 1)
+                memory->m_FirstEval = 2;
+        }
+    }
+}
+
+int Animator::CollectProcessed(dynamic_array<DirectorBinding>& bindings, bool force,
+                               dynamic_array<Animator*>& animators, dynamic_array<Animator*>& humanoids)
+{
+    int layerCount = 0;
+    for (const DirectorBinding& binding : bindings)
+    {
+        Animator* animator = static_cast<Animator*>(binding.player);
+        if (!(animator->GetEnabled() || force) || !animator->EnsureInitialized() || !animator->m_Visible)
+            continue;
+        animators.push_back(animator);
+        for (kinovar::IStateMachineBehaviourSender* sender : animator->m_Senders)
+        {
+            if (auto* playable = dynamic_cast<AnimatorControllerPlayable*>(sender))
+                layerCount = std::max(layerCount, playable->GetLayerCount());
+        }
+        kinovar::AvatarWorkspace& workspace = *animator->m_AvatarWorkspace;
+        if (animator->IsHuman())
+        {
+            humanoids.push_back(animator);
+            workspace.m_ComputeHints = true;
+            workspace.m_SkeletonOutputEnabled = true;
+        }
+        workspace.m_WriteOutput = true;
+        animator->m_HierarchyAnnounced = false;
+    }
+    return layerCount;
+}
+
+void Animator::RunIKPasses(dynamic_array<Animator*>& humanoids, int layerCount)
+{
+    RunJobs(humanoids, &Animator::IKPrepareJob);
+    RunJobs(humanoids, &Animator::IKSolveJob);
+    RunJobs(humanoids, &Animator::WriteBackJob);
+    // The IK passes layer by layer: the callbacks on the main thread, then solve and write.
+    for (int layer = 0; layer < layerCount; ++layer)
+    {
+        for (Animator* humanoid : humanoids)
+        {
+            const bool pass = humanoid->LayerRunsIKPass(layer);
+            if (pass)
+                humanoid->OnAnimatorIKPass(layer);
+            if (humanoid->m_AvatarWorkspace == nullptr)
                 continue;
-            const kinovar::ValueArray* values =
-                animator->m_AvatarOutput != nullptr ? animator->m_AvatarOutput->m_Values : nullptr;
-            if (animator->m_GenericBinding != nullptr && values != nullptr)
-            {
-                WriteFloatValues(*animator->m_GenericBinding, *values);
-                if (animator->IsInitializedAndBound())
-                    WritePPtrValues(*animator->m_GenericBinding, *values);
-            }
-            // Values written here may move transforms of the hierarchy again.
-            const bool wroteProperties =
-                animator->m_GenericBinding != nullptr && animator->m_GenericBinding->floatBindingCount != 0;
-            if (!animator->m_HierarchyAnnounced || wroteProperties)
-            {
-                if (Transform* root = gameObject->QueryTransform())
-                    NotifyTransformHierarchy(*root);
-            }
+            humanoid->m_AvatarWorkspace->m_ComputeHints = false;
+            humanoid->m_AvatarWorkspace->m_SkeletonOutputEnabled = pass;
+            humanoid->m_AvatarWorkspace->m_WriteOutput = pass;
         }
-        for (size_t i = 0; i < animators.size(); ++i)
+        RunJobs(humanoids, &Animator::IKSolveJob);
+        RunJobs(humanoids, &Animator::WriteBackJob);
+    }
+}
+
+void Animator::WritePropertiesAndAnnounceHierarchies(const dynamic_array<Animator*>& animators)
+{
+    AnimatorDetail::DisallowImmediateDestruction disallow;
+    for (size_t i = 0; i < animators.size(); ++i)
+    {
+        PrefetchAhead(animators, i);
+        Animator* animator = animators[i];
+        Orvex::GameObject* gameObject = animator->GetGameObjectPtr();
+        if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+            continue;
+        const kinovar::ValueArray* values =
+            animator->m_AvatarOutput != nullptr ? animator->m_AvatarOutput->m_Values : nullptr;
+        if (animator->m_GenericBinding != nullptr && values != nullptr)
         {
-            PrefetchAhead(animators, i);
-            Animator* animator = animators[i];
-            animator->RecordFrame(animator->SelectDeltaTime(graphDelta, unscaledDelta));
-            if (graphDelta != 0.0F && animator->m_AvatarMemory != nullptr)
-                animator->m_AvatarMemory->m_FirstEval = false;
+            WriteFloatValues(*animator->m_GenericBinding, *values);
+            if (animator->IsInitializedAndBound())
+                WritePPtrValues(*animator->m_GenericBinding, *values);
         }
+        // Values written here may move transforms of the hierarchy again.
+        const bool wroteProperties =
+            animator->m_GenericBinding != nullptr && animator->m_GenericBinding->floatBindingCount != 0;
+        if (!animator->m_HierarchyAnnounced || wroteProperties)
+        {
+            if (Transform* root = gameObject->QueryTransform())
+                NotifyTransformHierarchy(*root);
+        }
+    }
+}
+
+void Animator::RecordFrames(const dynamic_array<Animator*>& animators, const BatchDeltas& deltas)
+{
+    for (size_t i = 0; i < animators.size(); ++i)
+    {
+        PrefetchAhead(animators, i);
+        Animator* animator = animators[i];
+        animator->RecordFrame(animator->SelectDeltaTime(deltas.graph, deltas.unscaled));
+        if (deltas.graph != 0.0F && animator->m_AvatarMemory != nullptr)
+            animator->m_AvatarMemory->m_FirstEval = false;
     }
 }
 

@@ -231,6 +231,26 @@ public:
     // One pass over a batch of animator bindings; forced passes take disabled animators too (the
     // immediate update on becoming visible).
     static void UpdateBatch(dynamic_array<DirectorBinding>& bindings, bool prepare, bool process, bool force);
+    // The steps of a batch's pass. The graph's delta and the unscaled one, read once a batch.
+    struct BatchDeltas
+    {
+        float graph = 0.0F;
+        float unscaled = 0.0F;
+    };
+    // The prepare pass: the animators it takes (each bound to its root), their deltas and fences,
+    // the jobs, then on the main thread the messages and the root motion.
+    static void CollectPrepared(dynamic_array<DirectorBinding>& bindings, bool force,
+                                dynamic_array<Animator*>& animators);
+    static void StartPrepare(const dynamic_array<Animator*>& animators, const BatchDeltas& deltas);
+    static void DispatchMessages(const dynamic_array<Animator*>& animators, const dynamic_array<UInt8>& quiet);
+    static void ApplyRootMotionAndEndFirstUpdates(const dynamic_array<Animator*>& animators);
+    // The process pass: the visible animators and the humanoids among them (the answer is the most
+    // layers a controller has), the IK passes, the write-back, the properties and the recorder.
+    static int CollectProcessed(dynamic_array<DirectorBinding>& bindings, bool force,
+                                dynamic_array<Animator*>& animators, dynamic_array<Animator*>& humanoids);
+    static void RunIKPasses(dynamic_array<Animator*>& humanoids, int layerCount);
+    static void WritePropertiesAndAnnounceHierarchies(const dynamic_array<Animator*>& animators);
+    static void RecordFrames(const dynamic_array<Animator*>& animators, const BatchDeltas& deltas);
     // The delta of an animator in a batch: the unscaled delta for update mode 2 while playing,
     // else the graph delta.
     float SelectDeltaTime(float graphDelta, float unscaledDelta) const;
