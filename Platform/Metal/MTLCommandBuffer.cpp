@@ -114,31 +114,73 @@ MTLCommandQueue::~MTLCommandQueue()
         m_Thread.join();
     // Destroying the pool frees the buffers it still has.
     vkDestroyCommandPool(m_Device->GetVkDevice(), m_Pool, nullptr);
+    for (VkFence fence : m_Fences)
+        vkDestroyFence(m_Device->GetVkDevice(), fence, nullptr);
 }
 
 VkCommandBuffer MTLCommandQueue::Allocate()
 {
+    // Buffers the GPU has finished with are recorded again (beginning one resets it): a frame
+    // takes no new Vulkan command buffer once the first frames have made theirs.
     std::lock_guard<std::mutex> lock(m_PoolMutex);
+    if (!m_Discarded.empty())
+    {
+        vkFreeCommandBuffers(m_Device->GetVkDevice(), m_Pool, uint32_t(m_Discarded.size()), m_Discarded.data());
+        m_Discarded.clear();
+    }
+    if (!m_Finished.empty())
+    {
+        VkCommandBuffer commands = m_Finished.back();
+        m_Finished.pop_back();
+        return commands;
+    }
     VkCommandBufferAllocateInfo allocate{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
     allocate.commandPool = m_Pool;
     allocate.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
     allocate.commandBufferCount = 1;
     VkCommandBuffer commands = VK_NULL_HANDLE;
-    if (!m_Finished.empty())
-    {
-        vkFreeCommandBuffers(m_Device->GetVkDevice(), m_Pool, uint32_t(m_Finished.size()), m_Finished.data());
-        m_Finished.clear();
-    }
-    vkAllocateCommandBuffers(m_Device->GetVkDevice(), &allocate, &commands);
+    if (vkAllocateCommandBuffers(m_Device->GetVkDevice(), &allocate, &commands) != VK_SUCCESS)
+        return VK_NULL_HANDLE;
     return commands;
 }
 
-void MTLCommandQueue::Free(VkCommandBuffer commands)
+void MTLCommandQueue::Free(VkCommandBuffer commands, VkFence fence, bool executed)
 {
     // A buffer may go on the completion thread while the main thread records another one of the
-    // pool: it is freed by the next allocation, on the thread that records.
+    // pool: it waits here, unused, until the thread that records takes it again (one that was
+    // never committed, perhaps still recording, is freed then). The pool stays the recording
+    // thread's alone.
     std::lock_guard<std::mutex> lock(m_PoolMutex);
-    m_Finished.push_back(commands);
+    if (commands != VK_NULL_HANDLE)
+        (executed ? m_Finished : m_Discarded).push_back(commands);
+    if (fence != VK_NULL_HANDLE)
+        m_Fences.push_back(fence);
+}
+
+VkFence MTLCommandQueue::TakeFence()
+{
+    VkFence fence = VK_NULL_HANDLE;
+    {
+        std::lock_guard<std::mutex> lock(m_PoolMutex);
+        if (!m_Fences.empty())
+        {
+            fence = m_Fences.back();
+            m_Fences.pop_back();
+        }
+    }
+    VkDevice device = m_Device->GetVkDevice();
+    if (fence != VK_NULL_HANDLE)
+    {
+        // Nothing waits for a fence any more once its buffer is gone.
+        if (vkResetFences(device, 1, &fence) == VK_SUCCESS)
+            return fence;
+        vkDestroyFence(device, fence, nullptr);
+        fence = VK_NULL_HANDLE;
+    }
+    VkFenceCreateInfo info{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
+    if (vkCreateFence(device, &info, nullptr, &fence) != VK_SUCCESS)
+        return VK_NULL_HANDLE;
+    return fence;
 }
 
 std::shared_ptr<MTLCommandBuffer> MTLCommandQueue::commandBuffer()
@@ -195,10 +237,7 @@ MTLCommandBuffer::MTLCommandBuffer(std::shared_ptr<MTLCommandQueue> queue) : m_Q
 
 MTLCommandBuffer::~MTLCommandBuffer()
 {
-    VkDevice device = m_Queue->device()->GetVkDevice();
-    if (m_Fence != VK_NULL_HANDLE)
-        vkDestroyFence(device, m_Fence, nullptr);
-    m_Queue->Free(m_Commands);
+    m_Queue->Free(m_Commands, m_Fence, m_Status != MTLCommandBufferStatusNotEnqueued);
 }
 
 std::shared_ptr<MTLRenderCommandEncoder>
@@ -252,17 +291,18 @@ void MTLCommandBuffer::commit()
     }
     vkEndCommandBuffer(m_Commands);
     const std::shared_ptr<MTLDevice>& device = m_Queue->device();
-    VkFenceCreateInfo fenceInfo{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
-    vkCreateFence(device->GetVkDevice(), &fenceInfo, nullptr, &m_Fence);
+    m_Fence = m_Queue->TakeFence();
     VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
     submit.commandBufferCount = 1;
     submit.pCommandBuffers = &m_Commands;
     submit.signalSemaphoreCount = uint32_t(signal.size());
     submit.pSignalSemaphores = signal.data();
-    VkResult result;
+    VkResult result = VK_ERROR_INITIALIZATION_FAILED;
+    if (m_Commands != VK_NULL_HANDLE && m_Fence != VK_NULL_HANDLE)
     {
         std::lock_guard<std::mutex> lock(device->GetQueueMutex());
         result = vkQueueSubmit(device->GetVkQueue(), 1, &submit, m_Fence);
+        device->CountSubmission();
     }
     for (const std::shared_ptr<MTLWindowPresenter>& presenter : presenting)
     {
@@ -273,6 +313,7 @@ void MTLCommandBuffer::commit()
     }
     {
         std::lock_guard<std::mutex> lock(m_StatusMutex);
+        m_Submitted = result == VK_SUCCESS;
         m_Status = MTLCommandBufferStatusCommitted;
     }
     if (result != VK_SUCCESS)
@@ -304,9 +345,21 @@ void MTLCommandBuffer::waitUntilCompleted()
     std::unique_lock<std::mutex> lock(m_StatusMutex);
     if (m_Status == MTLCommandBufferStatusNotEnqueued)
         return;
-    m_Completed.wait(lock, [this] {
+    const auto done = [this] {
         return m_Status == MTLCommandBufferStatusCompleted || m_Status == MTLCommandBufferStatusError;
-    });
+    };
+    if (done())
+        return;
+    // The GPU's end is waited for here too, not only on the completion thread: both threads wake
+    // as the fence signals, so the completion's handlers have mostly run by the time this thread
+    // looks, instead of this thread waking only after the completion thread has woken and run them.
+    if (m_Submitted)
+    {
+        lock.unlock();
+        vkWaitForFences(m_Queue->device()->GetVkDevice(), 1, &m_Fence, VK_TRUE, UINT64_MAX);
+        lock.lock();
+    }
+    m_Completed.wait(lock, done);
 }
 
 MTLCommandBufferStatus MTLCommandBuffer::status() const

@@ -67,13 +67,20 @@ private:
     explicit MTLCommandQueue(std::shared_ptr<MTLDevice> device);
     void Submit(std::shared_ptr<MTLCommandBuffer> buffer);
     void CompletionLoop();
+    // The recording thread's: a command buffer to begin, one the GPU finished with when there is
+    // one; an unsignalled fence for a submission.
     VkCommandBuffer Allocate();
-    void Free(VkCommandBuffer buffer);
+    VkFence TakeFence();
+    // A buffer's command buffer and fence, once it has completed (executed) or was never
+    // committed.
+    void Free(VkCommandBuffer buffer, VkFence fence, bool executed);
 
     std::shared_ptr<MTLDevice> m_Device;
     VkCommandPool m_Pool = VK_NULL_HANDLE;
     std::mutex m_PoolMutex;
     std::vector<VkCommandBuffer> m_Finished;
+    std::vector<VkCommandBuffer> m_Discarded;
+    std::vector<VkFence> m_Fences;
     std::mutex m_Mutex;
     std::condition_variable m_Wake;
     std::deque<std::shared_ptr<MTLCommandBuffer>> m_InFlight;
@@ -133,6 +140,8 @@ private:
     mutable std::mutex m_StatusMutex;
     std::condition_variable m_Completed;
     MTLCommandBufferStatus m_Status = MTLCommandBufferStatusNotEnqueued;
+    // Set with the status at commit: the submission went to the GPU and its fence will signal.
+    bool m_Submitted = false;
 };
 
 class MTLRenderCommandEncoder

@@ -343,6 +343,7 @@ void MTLDevice::RunNow(const std::function<void(VkCommandBuffer)>& record)
         std::lock_guard<std::mutex> lock(m_QueueMutex);
         vkQueueSubmit(m_Queue, 1, &submit, fence);
     }
+    CountSubmission();
     vkWaitForFences(m_Device, 1, &fence, VK_TRUE, UINT64_MAX);
     vkDestroyFence(m_Device, fence, nullptr);
     vkFreeCommandBuffers(m_Device, m_TransferPool, 1, &commands);

@@ -19,6 +19,7 @@
 
 #include <vulkan/vulkan.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -265,6 +266,10 @@ public:
     uint32_t FindMemoryType(uint32_t typeBits, VkMemoryPropertyFlags properties) const;
     // Runs recorded commands at once and waits for them (texture creation and transfers).
     void RunNow(const std::function<void(VkCommandBuffer)>& record);
+    // Submissions to the Vulkan queue so far, command buffers and the above alike (each wakes the
+    // driver and is waited for on its own).
+    uint64_t GetSubmissionCount() const { return m_Submissions.load(std::memory_order_relaxed); }
+    void CountSubmission() { m_Submissions.fetch_add(1, std::memory_order_relaxed); }
     PFN_vkCmdPushDescriptorSetKHR GetPushDescriptor() const { return m_PushDescriptor; }
     // What stands in for a binding nothing was bound to.
     const std::shared_ptr<MTLBuffer>& GetPlaceholderBuffer();
@@ -282,6 +287,7 @@ private:
     VkQueue m_Queue = VK_NULL_HANDLE;
     uint32_t m_QueueFamily = 0;
     std::mutex m_QueueMutex;
+    std::atomic<uint64_t> m_Submissions{0};
     VkCommandPool m_TransferPool = VK_NULL_HANDLE;
     VkPhysicalDeviceMemoryProperties m_MemoryProperties{};
     VkSampleCountFlags m_SampleCounts = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <future>
@@ -287,6 +288,78 @@ TEST_F(MTLDeviceTest, CompletionHandlersRunInCommitOrder)
     buffers.back()->waitUntilCompleted();
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_EQ((std::vector<int>{0, 1, 2}), order);
+}
+
+// The queue records its finished Vulkan command buffers again and signals with its fences again:
+// each frame still draws and reads its own commands, also after a buffer that was dropped
+// uncommitted in the middle of a pass.
+TEST_F(MTLDeviceTest, CommandBuffersMadeAgainAfterCompletionDrawTheirOwnFrames)
+{
+    std::shared_ptr<MTLTexture> target = Target(4);
+    std::shared_ptr<MTLBuffer> read = device->newBuffer(4);
+    const uint64_t submissions = device->GetSubmissionCount();
+    for (uint32_t frame = 0; frame < 8; ++frame)
+    {
+        if (frame == 3)
+        {
+            // Left while recording, its encoder open: nothing of it reaches the GPU.
+            std::shared_ptr<MTLCommandBuffer> dropped = queue->commandBuffer();
+            MTLRenderPassDescriptor pass;
+            pass.colorAttachments[0].texture = target;
+            pass.colorAttachments[0].loadAction = MTLLoadActionClear;
+            pass.colorAttachments[0].clearColor = MTLClearColor{1.0, 1.0, 1.0, 1.0};
+            std::shared_ptr<MTLRenderCommandEncoder> encoder = dropped->renderCommandEncoder(pass);
+            ASSERT_NE(nullptr, encoder);
+        }
+        const uint8_t level = uint8_t(frame * 30);
+        MTLRenderPassDescriptor pass;
+        pass.colorAttachments[0].texture = target;
+        pass.colorAttachments[0].loadAction = MTLLoadActionClear;
+        pass.colorAttachments[0].storeAction = MTLStoreActionStore;
+        pass.colorAttachments[0].clearColor = MTLClearColor{level / 255.0, 0.0, 0.0, 1.0};
+        std::shared_ptr<MTLCommandBuffer> commands = queue->commandBuffer();
+        commands->renderCommandEncoder(pass)->endEncoding();
+        std::shared_ptr<MTLBlitCommandEncoder> blit = commands->blitCommandEncoder();
+        blit->copyFromTexture(target, 0, 0, MTLOrigin{2, 1, 0}, MTLSize{1, 1, 1}, read, 0, 4);
+        blit->endEncoding();
+        commands->commit();
+        commands->waitUntilCompleted();
+        ASSERT_EQ(MTLCommandBufferStatusCompleted, commands->status()) << frame;
+        const uint8_t* pixel = static_cast<const uint8_t*>(read->contents());
+        EXPECT_EQ(level, pixel[0]) << "frame " << frame;
+        EXPECT_EQ(0, pixel[1]) << "frame " << frame;
+    }
+    EXPECT_EQ(submissions + 8, device->GetSubmissionCount());
+}
+
+// Whoever waits for a buffer, on any thread, returns only once its handlers have run, however
+// late the completion thread runs them after the GPU has finished.
+TEST_F(MTLDeviceTest, EveryWaiterSeesTheHandlersDone)
+{
+    for (int round = 0; round < 4; ++round)
+    {
+        std::shared_ptr<MTLCommandBuffer> commands = queue->commandBuffer();
+        std::atomic<bool> handled{false};
+        commands->addCompletedHandler([&handled](MTLCommandBuffer&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            handled = true;
+        });
+        commands->commit();
+        std::vector<std::thread> waiters;
+        std::atomic<int> early{0};
+        for (int i = 0; i < 3; ++i)
+            waiters.emplace_back([&] {
+                commands->waitUntilCompleted();
+                if (!handled)
+                    ++early;
+            });
+        commands->waitUntilCompleted();
+        EXPECT_TRUE(handled) << "round " << round;
+        for (std::thread& waiter : waiters)
+            waiter.join();
+        EXPECT_EQ(0, early.load()) << "round " << round;
+        EXPECT_EQ(MTLCommandBufferStatusCompleted, commands->status());
+    }
 }
 
 // A queue whose last reference is its committed buffer's ends on its completion thread, with that
