@@ -215,6 +215,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
     m_Ring.Reset();
     m_Caches.Clear();
     m_DefaultAttributes.reset();
+    m_Readback.reset();
 }
 
 void GfxDeviceMetal::InvalidateState()

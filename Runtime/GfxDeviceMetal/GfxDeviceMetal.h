@@ -277,6 +277,10 @@ private:
     SInt64 m_BoundOffsets[kMaxVertexStreams] = {};
     std::shared_ptr<MTLRenderPipelineState> m_BoundPipeline;
     std::shared_ptr<MTLBuffer> m_DefaultAttributes;
+    // Where reads of surfaces land, kept for the next read up to this size (a frame's one-pixel
+    // or thumbnail reads reuse it; larger reads take a buffer of their own).
+    static constexpr size_t kKeptReadbackBytes = 1 << 20;
+    std::shared_ptr<MTLBuffer> m_Readback;
     RenderTargetSetup m_Targets;
     MetalPassState m_PassState = kMetalPassPending;
     UInt32 m_BackBufferFrame = UInt32(-1);
@@ -307,8 +311,8 @@ private:
                          int level = 0, int face = -1);
     void KeepTargetContents();
     // Ends the open encoder, commits the command buffer, waits for it and starts a new one; the
-    // pass is pending and the state invalid.
-    void FinishCommands();
+    // pass is pending and the state invalid. False when the commands failed.
+    bool FinishCommands();
     // The resolve texture of a multisampled colour surface, else the main texture.
     static const std::shared_ptr<MTLTexture>& SingleSampleTexture(RenderSurfaceBase* surface);
     // The one rule of every read and grab: a surface holds the rows the current projection draws

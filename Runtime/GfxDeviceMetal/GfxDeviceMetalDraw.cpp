@@ -189,7 +189,7 @@ void GfxDeviceMetal::ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSu
     InvalidateState();
 }
 
-void GfxDeviceMetal::FinishCommands()
+bool GfxDeviceMetal::FinishCommands()
 {
     MetalContext& context = MetalContext::Get();
     if (m_PassState == kMetalPassOpen)
@@ -199,14 +199,17 @@ void GfxDeviceMetal::FinishCommands()
         context.SetEncoder(nullptr);
     }
     std::shared_ptr<MTLCommandBuffer> commands = context.EndFrame();
+    bool completed = true;
     if (commands != nullptr)
     {
         commands->commit();
         commands->waitUntilCompleted();
+        completed = commands->status() == MTLCommandBufferStatusCompleted;
     }
     context.EnsureCommandBuffer();
     m_PassState = kMetalPassPending;
     InvalidateState();
+    return completed;
 }
 
 const std::shared_ptr<MTLTexture>& GfxDeviceMetal::SingleSampleTexture(RenderSurfaceBase* surface)
@@ -221,29 +224,62 @@ bool GfxDeviceMetal::ReadbackSurface(RenderSurfaceBase* surface, int x, int y, i
     if (surface == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0 || level < 0 || level >= 32)
         return false;
     KeepTargetContents();
-    FinishCommands();
     const std::shared_ptr<MTLTexture>& texture = SingleSampleTexture(surface);
-    if (texture == nullptr || uint32_t(level) >= texture->mipmapLevelCount())
-        return false;
     // A cube's face is its slice (-1, no face, reads the first); the level's rows are counted in
     // the level's own height.
     const uint32_t slice = uint32_t(std::clamp(face, 0, 5));
-    const uint32_t levelWidth = std::max(texture->width() >> level, 1U);
-    const uint32_t levelHeight = std::max(texture->height() >> level, 1U);
-    if (slice >= texture->arrayLength() || SInt64(x) + width > SInt64(levelWidth) ||
-        SInt64(y) + height > SInt64(levelHeight))
+    const uint32_t levelWidth = texture != nullptr ? std::max(texture->width() >> level, 1U) : 0;
+    const uint32_t levelHeight = texture != nullptr ? std::max(texture->height() >> level, 1U) : 0;
+    const TextureFormat format = texture != nullptr ? MetalReadbackFormat(texture->pixelFormat()) : kTexFormatNone;
+    if (texture == nullptr || uint32_t(level) >= texture->mipmapLevelCount() || texture->sampleCount() != 1 ||
+        slice >= texture->arrayLength() || SInt64(x) + width > SInt64(levelWidth) ||
+        SInt64(y) + height > SInt64(levelHeight) || format == kTexFormatNone)
+    {
+        // What was drawn is still finished, as for a read that succeeds.
+        FinishCommands();
         return false;
-    const TextureFormat format = MetalReadbackFormat(texture->pixelFormat());
-    if (format == kTexFormatNone)
-        return false;
+    }
+    // The region is copied into the device's readback buffer by the frame's own command buffer,
+    // which is then committed and waited for: one submission finishes the frame and the read.
+    const size_t rowBytes = size_t(width) * MTLPixelFormatBytesPerPixel(texture->pixelFormat());
+    const size_t bytes = rowBytes * size_t(height);
+    std::shared_ptr<MTLBuffer> readback = m_Readback;
+    if (readback == nullptr || readback->length() < bytes)
+    {
+        readback = m_Device->newBuffer(bytes);
+        // Small reads (a pixel, a thumbnail) keep their buffer for the next ones.
+        if (bytes <= kKeptReadbackBytes)
+            m_Readback = readback;
+    }
+    MetalContext& context = MetalContext::Get();
+    if (m_PassState == kMetalPassOpen)
+    {
+        if (context.GetEncoder() != nullptr)
+            context.GetEncoder()->endEncoding();
+        context.SetEncoder(nullptr);
+        m_PassState = kMetalPassPending;
+    }
+    bool copied = false;
+    if (MTLCommandBuffer* commands = readback != nullptr ? context.EnsureCommandBuffer() : nullptr)
+    {
+        if (std::shared_ptr<MTLBlitCommandEncoder> blit = commands->blitCommandEncoder())
+        {
+            // The engine's origin is at the bottom left, Metal's at the top left.
+            blit->copyFromTexture(texture, slice, uint32_t(level),
+                                  MTLOrigin{uint32_t(x), levelHeight - uint32_t(y + height), 0},
+                                  MTLSize{uint32_t(width), uint32_t(height), 1}, readback, 0, rowBytes);
+            blit->endEncoding();
+            copied = true;
+        }
+    }
+    const bool completed = FinishCommands();
     image.Reformat(width, height, format, true);
-    if (image.IsEmpty())
+    if (image.IsEmpty() || !copied || !completed)
         return false;
-    // The engine's origin is at the bottom left, Metal's at the top left.
-    texture->getBytes(
-        image.GetPixels(), size_t(image.GetRowBytes()),
-        MTLRegion{{uint32_t(x), levelHeight - uint32_t(y + height), 0}, {uint32_t(width), uint32_t(height), 1}},
-        uint32_t(level), slice);
+    const UInt8* rows = static_cast<const UInt8*>(readback->contents());
+    for (int row = 0; row < height; ++row)
+        std::memcpy(image.GetPixels() + size_t(row) * size_t(image.GetRowBytes()), rows + size_t(row) * rowBytes,
+                    rowBytes);
     return true;
 }
 

@@ -593,6 +593,46 @@ TEST_F(GfxDeviceMetalTest, ReadbackImageCopiesTheRegionBottomRowFirstAtTheDestin
     EXPECT_FALSE(device->ReadbackImage(image, 4, 4, 8, 8, 0, 0));
 }
 
+// A read of what a frame drew goes with the frame's own commands: one submission finishes both,
+// for a pixel or a region, frame after frame (a read of its own would wake the driver and be
+// waited for a second time).
+TEST_F(GfxDeviceMetalTest, AScreenshotOfAFrameIsOneSubmissionWithTheFrame)
+{
+    RenderSurfaceBase* target = Surface(true, 8, MTLPixelFormatRGBA8Unorm);
+    const MTLDevice& layer = *device->GetMTLDevice();
+    const struct
+    {
+        ColorRGBA colour;
+        int x, y, width, height;
+    } frames[] = {
+        {ColorRGBA(1.0F, 0.0F, 0.0F, 1.0F), 0, 0, 1, 1},
+        {ColorRGBA(0.0F, 1.0F, 0.0F, 1.0F), 3, 2, 4, 5},
+        {ColorRGBA(0.0F, 0.0F, 1.0F, 1.0F), 0, 0, 8, 8},
+        {ColorRGBA(1.0F, 1.0F, 0.0F, 1.0F), 7, 7, 1, 1},
+    };
+    for (const auto& frame : frames)
+    {
+        device->SetRenderTargets(TargetOf(target));
+        device->Clear(kGfxClearColor, frame.colour, 1.0F, 0);
+        const uint64_t before = layer.GetSubmissionCount();
+        std::vector<UInt8> shot(size_t(frame.width) * size_t(frame.height) * 4, 0);
+        ASSERT_TRUE(device->CaptureScreenshot(frame.x, frame.y, frame.width, frame.height, shot.data()));
+        EXPECT_EQ(before + 1, layer.GetSubmissionCount()) << frame.width << "x" << frame.height;
+        const UInt8 expected[4] = {UInt8(frame.colour.r * 255), UInt8(frame.colour.g * 255),
+                                   UInt8(frame.colour.b * 255), 255};
+        for (size_t i = 0; i < shot.size(); ++i)
+            ASSERT_EQ(expected[i % 4], shot[i]) << frame.width << "x" << frame.height << " byte " << i;
+    }
+    // A region past the target reads nothing, and the frame is finished all the same.
+    device->SetRenderTargets(TargetOf(target));
+    device->Clear(kGfxClearColor, ColorRGBA(0.0F, 0.0F, 0.0F, 1.0F), 1.0F, 0);
+    std::vector<UInt8> outside(4 * 4 * 4, 0);
+    EXPECT_FALSE(device->CaptureScreenshot(6, 6, 4, 4, outside.data()));
+    ASSERT_TRUE(device->CaptureScreenshot(0, 0, 1, 1, outside.data()));
+    EXPECT_EQ(0, outside[0]);
+    EXPECT_EQ(255, outside[3]);
+}
+
 // A render texture drawn with the projection inverted holds the engine's bottom row first, so it
 // is read without the flip a display surface needs.
 TEST_F(GfxDeviceMetalTest, ReadbackImageReadsARenderTextureTheWayTheProjectionDrawsIt)
