@@ -9,6 +9,7 @@
 #include "Runtime/Textures/ImagePNG.h"
 #include "Scripts/Map/Layers/SqliteDatabase.h"
 #include "Tools/TestSupport/LogCapture.h"
+#include "Tools/TestSupport/ProcessMemory.h"
 #include "Tools/TestSupport/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -49,18 +50,10 @@ std::string PNGHeaderHex(std::uint32_t width, std::uint32_t height)
 // The process's peak resident memory in kilobytes since the last ResetPeakResident.
 long PeakResidentKB()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
+    return long(testsupport::ProcessStatusBytes("VmHWM") / 1024);
 }
 
-void ResetPeakResident()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+using testsupport::ResetPeakResident;
 
 // Destroys what scripts destroy at once, as the player's scene services do.
 class DestroyingServices : public IPlayerSceneServices

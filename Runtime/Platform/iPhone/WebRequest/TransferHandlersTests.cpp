@@ -3,6 +3,8 @@
 #include "Runtime/Platform/iPhone/WebRequest/TransferHandlers.h"
 #include "Runtime/Platform/iPhone/WebRequest/WebForm.h"
 
+#include "Tools/TestSupport/ProcessMemory.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -82,28 +84,8 @@ TEST(DownloadHandlerBuffer, ProgressFollowsTheAnnouncedLengthAndReservesNoMoreTh
 
 namespace TransferHandlersTests
 {
-// A field of /proc/self/status in bytes (0 when absent).
-size_t StatusBytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line))
-    {
-        if (line.compare(0, prefix.size(), prefix) == 0)
-            return size_t(std::stoull(line.substr(prefix.size()))) * 1024;
-    }
-    return 0;
-}
-
-// Starts counting the peak resident memory afresh.
-bool ResetPeakResident()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    clear.close();
-    return !clear.fail();
-}
+using testsupport::ProcessStatusBytes;
+using testsupport::ResetPeakResident;
 } // namespace TransferHandlersTests
 
 // Bodies fed until refused (endless responses): the memory they hold at their peak stays within
@@ -130,7 +112,7 @@ TEST(DownloadHandlerBuffer, BodiesGrowInPlaceAndHoldNoMoreMemoryThanTheirCaps)
         SCOPED_TRACE(c.bodies);
         SetWebRequestMaxTotalBodySize(c.total);
         ResetPeakResident();
-        const size_t before = StatusBytes("VmRSS");
+        const size_t before = ProcessStatusBytes("VmRSS");
         std::vector<DownloadHandlerBuffer*> buffers;
         for (int i = 0; i < c.bodies; ++i)
             buffers.push_back(ORVEX_NEW(DownloadHandlerBuffer, kMemWebRequest)(c.cap));
@@ -159,7 +141,7 @@ TEST(DownloadHandlerBuffer, BodiesGrowInPlaceAndHoldNoMoreMemoryThanTheirCaps)
 #if !defined(ORVEX_SANITIZER_BUILD)
         // Sanitizers keep shadow memory beside what the program touches, so the process's peak says
         // nothing of the bodies there; the bytes' places above still show that none was copied.
-        const size_t peak = StatusBytes("VmHWM");
+        const size_t peak = ProcessStatusBytes("VmHWM");
         EXPECT_LE(peak - before, allowed + 16 * kMiB);
 #else
         (void)before;

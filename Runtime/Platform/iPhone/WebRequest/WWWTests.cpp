@@ -4,6 +4,7 @@
 #include "Runtime/Platform/iPhone/WebRequest/iPhoneWWW.h"
 #include "Tools/TestSupport/LogCapture.h"
 #include "Tools/TestSupport/LoopbackHTTPServer.h"
+#include "Tools/TestSupport/ProcessMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -33,28 +34,8 @@ std::string Body(WWW* www)
     return std::string(reinterpret_cast<const char*>(www->GetData()), www->GetSize());
 }
 
-// A field of /proc/self/status in bytes (VmRSS, VmHWM).
-size_t ProcessStatusBytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line))
-    {
-        if (line.compare(0, prefix.size(), prefix) == 0)
-            return size_t(std::stoull(line.substr(prefix.size()))) * 1024;
-    }
-    return 0;
-}
-
-// Makes VmHWM start again from the present resident size; false where the system does not let it.
-bool ResetPeakResident()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    clear.close();
-    return !clear.fail();
-}
+using testsupport::ProcessStatusBytes;
+using testsupport::ResetPeakResident;
 
 struct WWWTest : ::testing::Test
 {
