@@ -137,68 +137,6 @@ std::vector<SInt32> LoadFathers(const std::string& level, int fathers)
     return roots;
 }
 
-void BM_DestroyWideHierarchy(benchmark::State& state, int fathers)
-{
-    const std::string level = WriteScene(fathers, false);
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        const std::vector<SInt32> roots = LoadFathers(level, fathers);
-        state.ResumeTiming();
-        for (SInt32 root : roots)
-            DestroyObjectChecked(Object::IDToPointer(root));
-        state.PauseTiming();
-        if (Transform::GetLiveCount() >= size_t(kChildCount))
-            state.SkipWithError("the hierarchy was not destroyed");
-        DestroyLoadedObjects();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(SInt64(state.iterations()) * kChildCount);
-}
-
-void BM_LetChildrenGoOneByOne(benchmark::State& state, int fathers)
-{
-    const std::string level = WriteScene(fathers, false);
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        const std::vector<SInt32> roots = LoadFathers(level, fathers);
-        state.ResumeTiming();
-        for (SInt32 root : roots)
-        {
-            Transform* father = static_cast<Orvex::GameObject*>(Object::IDToPointer(root))->QueryTransform();
-            while (father->GetChildCount() > 0)
-                father->GetChild(0).SetParent(nullptr, Transform::kLinksOnly);
-        }
-        state.PauseTiming();
-        DestroyLoadedObjects();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(SInt64(state.iterations()) * kChildCount);
-}
-
-// Every other child: the one at each index goes, and the next one takes its index.
-void BM_LetEveryOtherChildGo(benchmark::State& state, int fathers)
-{
-    const std::string level = WriteScene(fathers, false);
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        const std::vector<SInt32> roots = LoadFathers(level, fathers);
-        state.ResumeTiming();
-        for (SInt32 root : roots)
-        {
-            Transform* father = static_cast<Orvex::GameObject*>(Object::IDToPointer(root))->QueryTransform();
-            for (int i = 0; i < father->GetChildCount(); ++i)
-                father->GetChild(i).SetParent(nullptr, Transform::kLinksOnly);
-        }
-        state.PauseTiming();
-        DestroyLoadedObjects();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(SInt64(state.iterations()) * kChildCount / 2);
-}
-
 // The children of every father in one shuffled order (the same for both shapes' children).
 std::vector<SInt32> ShuffledChildren(const std::vector<SInt32>& roots)
 {
@@ -213,40 +151,79 @@ std::vector<SInt32> ShuffledChildren(const std::vector<SInt32>& roots)
     return children;
 }
 
-void BM_LetChildrenGoShuffled(benchmark::State& state, int fathers)
+Transform* FatherOf(SInt32 root)
+{
+    return static_cast<Orvex::GameObject*>(Object::IDToPointer(root))->QueryTransform();
+}
+
+Transform* TransformOf(SInt32 child)
+{
+    return static_cast<Transform*>(Object::IDToPointer(child));
+}
+
+// Each iteration loads the fathers (untimed), picks what the removal works on (untimed: the
+// fathers, or their children shuffled), times the removal, and destroys what is left (untimed).
+// `destroyed` says that the removal destroys transforms: fewer than all children may stay alive.
+template<typename Pick, typename Remove>
+void TimeRemoval(benchmark::State& state, int fathers, SInt64 items, bool destroyed, Pick pick, Remove remove)
 {
     const std::string level = WriteScene(fathers, false);
     for (auto _ : state)
     {
         state.PauseTiming();
-        const std::vector<SInt32> children = ShuffledChildren(LoadFathers(level, fathers));
+        const std::vector<SInt32> picked = pick(LoadFathers(level, fathers));
         state.ResumeTiming();
-        for (SInt32 child : children)
-            static_cast<Transform*>(Object::IDToPointer(child))->SetParent(nullptr, Transform::kLinksOnly);
+        for (SInt32 id : picked)
+            remove(id);
         state.PauseTiming();
+        if (destroyed && Transform::GetLiveCount() >= size_t(kChildCount))
+            state.SkipWithError("the removal left every transform alive");
         DestroyLoadedObjects();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(SInt64(state.iterations()) * kChildCount);
+    state.SetItemsProcessed(SInt64(state.iterations()) * items);
+}
+
+std::vector<SInt32> TheFathers(std::vector<SInt32> roots)
+{
+    return roots;
+}
+
+void BM_DestroyWideHierarchy(benchmark::State& state, int fathers)
+{
+    TimeRemoval(state, fathers, kChildCount, true, TheFathers,
+                [](SInt32 root) { DestroyObjectChecked(Object::IDToPointer(root)); });
+}
+
+void BM_LetChildrenGoOneByOne(benchmark::State& state, int fathers)
+{
+    TimeRemoval(state, fathers, kChildCount, false, TheFathers, [](SInt32 root) {
+        Transform* father = FatherOf(root);
+        while (father->GetChildCount() > 0)
+            father->GetChild(0).SetParent(nullptr, Transform::kLinksOnly);
+    });
+}
+
+// Every other child: the one at each index goes, and the next one takes its index.
+void BM_LetEveryOtherChildGo(benchmark::State& state, int fathers)
+{
+    TimeRemoval(state, fathers, kChildCount / 2, false, TheFathers, [](SInt32 root) {
+        Transform* father = FatherOf(root);
+        for (int i = 0; i < father->GetChildCount(); ++i)
+            father->GetChild(i).SetParent(nullptr, Transform::kLinksOnly);
+    });
+}
+
+void BM_LetChildrenGoShuffled(benchmark::State& state, int fathers)
+{
+    TimeRemoval(state, fathers, kChildCount, false, ShuffledChildren,
+                [](SInt32 child) { TransformOf(child)->SetParent(nullptr, Transform::kLinksOnly); });
 }
 
 void BM_DestroyChildrenShuffled(benchmark::State& state, int fathers)
 {
-    const std::string level = WriteScene(fathers, false);
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        const std::vector<SInt32> children = ShuffledChildren(LoadFathers(level, fathers));
-        state.ResumeTiming();
-        for (SInt32 child : children)
-            DestroyObjectChecked(static_cast<Transform*>(Object::IDToPointer(child))->GetGameObjectPtr());
-        state.PauseTiming();
-        if (Transform::GetLiveCount() >= size_t(kChildCount))
-            state.SkipWithError("the children were not destroyed");
-        DestroyLoadedObjects();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(SInt64(state.iterations()) * kChildCount);
+    TimeRemoval(state, fathers, kChildCount, true, ShuffledChildren,
+                [](SInt32 child) { DestroyObjectChecked(TransformOf(child)->GetGameObjectPtr()); });
 }
 
 BENCHMARK_CAPTURE(BM_DestroyWideHierarchy, 1x200000, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
