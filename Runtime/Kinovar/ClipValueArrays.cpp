@@ -1,5 +1,6 @@
 #include "Runtime/Kinovar/ClipValueArrays.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -115,6 +116,27 @@ struct ValueLane
         if (i < maskCount)
             mask[i] = bit;
     }
+    // The run of values from the first that all have their Curves consecutive curves (mostly the
+    // whole lane): read straight from the samples, their mask bytes set at once. Returns where the
+    // run ends; the value-by-value loop takes over from there.
+    template<UInt32 Curves>
+    UInt32 SampledRun(const SInt16* index, const float* samples, UInt32 sampleCount, float last, UInt8 bit) const
+    {
+        if (index == nullptr)
+            return 0;
+        UInt32 i = 0;
+        for (; i < count; ++i)
+        {
+            const SInt16 c = index[i];
+            if (!HasCurves(c, Curves, sampleCount))
+                break;
+            const float* s = samples + c;
+            values[i] = F4(s[0], s[1], s[2], Curves == 4 ? s[3] : last);
+        }
+        if (mask != nullptr && i != 0)
+            std::memset(mask, bit, std::min(i, maskCount));
+        return i;
+    }
 };
 } // namespace ClipValueArraysDetail
 
@@ -130,7 +152,8 @@ void ValueArrayFromClipSamples(const ValueArray& defaults, const float* samples,
 
     const ValueLane<float4> positions(values.m_PositionCount, values.m_PositionValues, defaults.m_PositionCount,
                                       defaults.m_PositionValues, mask.m_PositionCount, mask.m_PositionValues);
-    for (UInt32 i = 0; i < positions.count; ++i)
+    for (UInt32 i = positions.SampledRun<3>(indices.m_PositionIndex, samples, sampleCount, 0.0F, sampled);
+         i < positions.count; ++i)
     {
         const SInt16 c = curveOf(indices.m_PositionIndex, i);
         if (HasCurves(c, 3, sampleCount))
@@ -140,7 +163,8 @@ void ValueArrayFromClipSamples(const ValueArray& defaults, const float* samples,
     }
     const ValueLane<float4> quaternions(values.m_QuaternionCount, values.m_QuaternionValues, defaults.m_QuaternionCount,
                                         defaults.m_QuaternionValues, mask.m_QuaternionCount, mask.m_QuaternionValues);
-    for (UInt32 i = 0; i < quaternions.count; ++i)
+    for (UInt32 i = quaternions.SampledRun<4>(indices.m_QuaternionIndex, samples, sampleCount, 0.0F, sampled);
+         i < quaternions.count; ++i)
     {
         const SInt16 q = curveOf(indices.m_QuaternionIndex, i);
         const SInt16 e = curveOf(indices.m_EulerIndex, i);
@@ -157,7 +181,8 @@ void ValueArrayFromClipSamples(const ValueArray& defaults, const float* samples,
     }
     const ValueLane<float4> scales(values.m_ScaleCount, values.m_ScaleValues, defaults.m_ScaleCount,
                                    defaults.m_ScaleValues, mask.m_ScaleCount, mask.m_ScaleValues);
-    for (UInt32 i = 0; i < scales.count; ++i)
+    for (UInt32 i = scales.SampledRun<3>(indices.m_ScaleIndex, samples, sampleCount, 1.0F, sampled); i < scales.count;
+         ++i)
     {
         const SInt16 c = curveOf(indices.m_ScaleIndex, i);
         if (HasCurves(c, 3, sampleCount))

@@ -386,9 +386,51 @@ namespace
 {
 // One kind of vectors of ValueArrayBlend, its arrays read out of their records once (the byte
 // stores of the ready mask could be to any record's fields).
+// Whether every one of count bytes is set, or none is (loops the compiler can widen).
+bool AllBytesSet(const UInt8* bytes, UInt32 count)
+{
+    UInt8 all = 1;
+    for (UInt32 i = 0; i < count; ++i)
+        all &= UInt8(bytes[i] != 0);
+    return all != 0;
+}
+
+bool NoByteSet(const UInt8* bytes, UInt32 count)
+{
+    UInt8 any = 0;
+    for (UInt32 i = 0; i < count; ++i)
+        any |= bytes[i];
+    return any == 0;
+}
+
 template<bool Quaternion>
 void BlendVectors(UInt32 count, float4* acc, float* weight, UInt8* ready, const float4* in, const UInt8* mask, float w)
 {
+    // Mostly the input has every value and the accumulator has either none yet or all of them:
+    // the same sums without a test per value.
+    if (count != 0 && AllBytesSet(mask, count))
+    {
+        if (NoByteSet(ready, count))
+        {
+            for (UInt32 i = 0; i < count; ++i)
+            {
+                weight[i] = 0.0F + w;
+                acc[i] = F4(0, 0, 0, 0) + in[i] * w;
+            }
+            std::memset(ready, 1, count);
+            return;
+        }
+        if (AllBytesSet(ready, count))
+        {
+            for (UInt32 i = 0; i < count; ++i)
+            {
+                weight[i] += w;
+                const float sign = Quaternion && Dot4(in[i], acc[i]) < 0.0F ? -w : w;
+                acc[i] = acc[i] + in[i] * sign;
+            }
+            return;
+        }
+    }
     for (UInt32 i = 0; i < count; ++i)
     {
         if (mask[i] == 0)

@@ -210,6 +210,55 @@ TEST(ValueArray, BlendAccumulatesByWeight)
     EXPECT_EQ(5.0F, acc.m_FloatValues[0]);
 }
 
+// Each value sums the inputs that have it, whether the other values of its kind are all there,
+// partly there or not yet in the sum.
+TEST(ValueArray, BlendSumsEachValueFromTheInputsThatHaveIt)
+{
+    const std::vector<UInt32> types = {kPositionType,   kPositionType,   kPositionType,
+                                       kQuaternionType, kQuaternionType, kQuaternionType};
+    ValueFixture fixture(types);
+    ValueArray& acc = fixture.Values();
+    ValueArrayWeight& weights = fixture.Weights();
+    ValueArrayMask& ready = fixture.Mask(false);
+    const float4 q = Normalize(F4(0.1F, 0.7F, 0.2F, 0.6F));
+    struct Input
+    {
+        float weight;
+        std::vector<UInt8> has; // per value, positions and rotations alike
+        float4 position;
+        float4 rotation;
+    };
+    // Partly there into an empty sum, all there into a partial sum, all there into a full one (its
+    // rotation in the other hemisphere).
+    const Input inputs[] = {{0.25F, {1, 0, 1}, F4(1, 0, 0, 0), q},
+                            {0.5F, {1, 1, 1}, F4(0, 2, 0, 0), q},
+                            {0.125F, {1, 1, 1}, F4(0, 0, 4, 0), -q}};
+    for (const Input& input : inputs)
+    {
+        ValueArray& values = fixture.Values();
+        ValueArrayMask& mask = fixture.Mask(false);
+        for (UInt32 i = 0; i < 3; ++i)
+        {
+            values.m_PositionValues[i] = input.position;
+            values.m_QuaternionValues[i] = input.rotation;
+            mask.m_PositionValues[i] = input.has[i];
+            mask.m_QuaternionValues[i] = input.has[i];
+        }
+        ValueArrayBlend(acc, weights, ready, values, mask, input.weight);
+    }
+    for (UInt32 i = 0; i < 3; ++i)
+    {
+        const bool first = i != 1;
+        const float4 position = (first ? F4(0.25F, 0, 0, 0) : F4(0, 0, 0, 0)) + F4(0, 1, 0.5F, 0);
+        const float weight = (first ? 0.25F : 0.0F) + 0.625F;
+        ExpectNear4(position, acc.m_PositionValues[i], 0.0F);
+        ExpectNear4(q * weight, acc.m_QuaternionValues[i], 1e-6F);
+        EXPECT_EQ(weight, weights.m_PositionValues[i]) << i;
+        EXPECT_EQ(weight, weights.m_QuaternionValues[i]) << i;
+        EXPECT_EQ(1, ready.m_PositionValues[i]) << i;
+    }
+}
+
 TEST(ValueArray, LayersOverrideOrAdd)
 {
     ValueFixture fixture(kOneOfEach);

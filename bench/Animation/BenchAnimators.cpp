@@ -150,6 +150,10 @@ struct Scene
         GetDirectorManager()->RunStage(3);
         GetDirectorManager()->RunStage(4);
     }
+
+    // The frames that are timed, apart from the first (which binds): a profiler can count them alone
+    // (callgrind --toggle-collect='BenchAnimators::Scene::TimedFrame()').
+    __attribute__((noinline)) void TimedFrame() { Frame(); }
 };
 
 // Whether every bone of every skeleton stands where the plain loop's sampling and blend put it at
@@ -189,7 +193,7 @@ void BM_AnimatorsThroughJobs(benchmark::State& state)
         return;
     }
     for (auto _ : state)
-        scene.Frame();
+        scene.TimedFrame();
     if (!PosesMatchThePlainLoop(scene))
         state.SkipWithError("the animators' poses differ from the plain loop's");
     benchmark::DoNotOptimize(scene.characters.back().root->QueryTransform()->GetLocalPosition());
