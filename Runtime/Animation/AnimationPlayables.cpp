@@ -310,6 +310,7 @@ void AnimationClipPlayable::SetTime(double time)
 
 void AnimationClipPlayable::ReleaseResources()
 {
+    m_EveryValueLayout = nullptr;
     FreeClipMemory();
     m_ContextSet = false;
     Playable::ReleaseResources();
@@ -342,6 +343,7 @@ void AnimationClipPlayable::SetEvaluationContext(const AnimatorEvaluationContext
                 continue;
             const Clip& clip = *m_Source.muscleClip->m_Clip.Get();
             m_ClipBinding = &record;
+            m_EveryValueLayout = nullptr;
             m_CurveCount = context.useCurvesNeeded ? record.m_CurvesNeeded : ClipCurveCount(clip);
             m_ClipConstant = m_Source.muscleClip;
             FreeClipMemory();
@@ -373,37 +375,17 @@ void AnimationClipPlayable::Evaluate(const AnimatorEvaluationContext& context, c
     }
     const ClipMuscleConstant& constant = *m_ClipConstant;
     const Clip& clip = *constant.m_Clip.Get();
-    const float length = ClipLength();
 
     ClipEvalInput evalInput;
-    evalInput.time = length != 0.0F ? m_Time / length : 0.0F;
-    evalInput.previousTime = length != 0.0F ? m_PreviousTime / length : 0.0F;
-    if (input.avatarInput != nullptr)
-    {
-        evalInput.targetIndex = std::clamp(input.avatarInput->m_TargetIndex, SInt32(0), SInt32(5));
-        evalInput.targetTime = input.avatarInput->m_TargetTime;
-    }
-    evalInput.speed = m_Speed;
-    evalInput.mirror = m_Mirror;
-    evalInput.cycleOffset = m_CycleOffset;
-
-    float normalized = 0.0F, cycles = 0.0F;
-    const float clipTime = ClipTimeFromNormalized(evalInput.time, constant.m_StartTime, constant.m_StopTime,
-                                                  evalInput.cycleOffset + constant.m_CycleOffset, constant.m_LoopTime,
-                                                  evalInput.speed, evalInput.time < 0.0F, &normalized, &cycles);
+    float normalized = 0.0F;
+    const float clipTime = ClipTimeNow(input, evalInput, normalized);
 
     if (context.motion && !context.humanoid && output.m_Motion != nullptr)
         EvaluateGenericMotion(constant, evalInput, *output.m_Motion, *m_ClipMemory);
 
-    // The curves at the clip time into the values. The samples on the stack start as a new buffer's.
-    float stackValues[kStackSampleCount];
-    ClipOutput stackSamples{stackValues, m_StackSampleCount};
-    ClipOutput* samples = m_ClipOutput;
-    if (m_SamplesOnStack)
-    {
-        std::memset(stackValues, 0, sizeof(float) * m_StackSampleCount);
-        samples = &stackSamples;
-    }
+    // The curves at the clip time into the values.
+    StackSamples stack;
+    ClipOutput* samples = SampleBuffer(stack);
     const ClipCurveIndexTable table = IndexTableOf(*m_ClipBinding);
     if (samples != nullptr && output.m_Values != nullptr && output.m_ValueMask != nullptr)
     {
@@ -471,7 +453,66 @@ void AnimationClipPlayable::Evaluate(const AnimatorEvaluationContext& context, c
             ValueArrayAddDelta(*start, *stop, *output.m_Values, w, *output.m_ValueMask);
         }
     }
-    (void)cycles;
+}
+
+ClipOutput* AnimationClipPlayable::SampleBuffer(StackSamples& stack) const
+{
+    if (!m_SamplesOnStack)
+        return m_ClipOutput;
+    // The samples on the stack start as a new buffer's.
+    std::memset(stack.values, 0, sizeof(float) * m_StackSampleCount);
+    stack.output = ClipOutput{stack.values, m_StackSampleCount};
+    return &stack.output;
+}
+
+float AnimationClipPlayable::ClipTimeNow(const AnimationNodeInput& input, ClipEvalInput& evalInput,
+                                         float& normalized) const
+{
+    const ClipMuscleConstant& constant = *m_ClipConstant;
+    const float length = ClipLength();
+    evalInput.time = length != 0.0F ? m_Time / length : 0.0F;
+    evalInput.previousTime = length != 0.0F ? m_PreviousTime / length : 0.0F;
+    if (input.avatarInput != nullptr)
+    {
+        evalInput.targetIndex = std::clamp(input.avatarInput->m_TargetIndex, SInt32(0), SInt32(5));
+        evalInput.targetTime = input.avatarInput->m_TargetTime;
+    }
+    evalInput.speed = m_Speed;
+    evalInput.mirror = m_Mirror;
+    evalInput.cycleOffset = m_CycleOffset;
+    float cycles = 0.0F;
+    return ClipTimeFromNormalized(evalInput.time, constant.m_StartTime, constant.m_StopTime,
+                                  evalInput.cycleOffset + constant.m_CycleOffset, constant.m_LoopTime, evalInput.speed,
+                                  evalInput.time < 0.0F, &normalized, &cycles);
+}
+
+bool AnimationClipPlayable::BlendInto(const AnimatorEvaluationContext& context, const AnimationNodeInput& input,
+                                      ValueArray& sum, ValueArrayWeight& weights, ValueArrayMask& readyMask, float w)
+{
+    // What Evaluate gives besides the values (motion, human poses, additive and loop deltas) takes
+    // the working output; so does a clip that leaves values to the defaults.
+    if (m_ClipConstant == nullptr || m_ClipMemory == nullptr || m_ClipBinding == nullptr || context.motion ||
+        context.humanoid || input.additive || (m_ClipConstant->m_LoopTime && m_ClipConstant->m_LoopBlend))
+        return false;
+    if (!m_SamplesOnStack && m_ClipOutput == nullptr)
+        return false;
+    const ClipCurveIndexTable table = IndexTableOf(*m_ClipBinding);
+    const UInt32 sampleCount = m_SamplesOnStack ? m_StackSampleCount : m_ClipOutput->m_Count;
+    if (m_EveryValueLayout != context.values)
+    {
+        m_SamplesEveryValue = ClipSamplesEveryValue(table, sum, sampleCount);
+        m_EveryValueLayout = context.values;
+    }
+    if (!m_SamplesEveryValue)
+        return false;
+    ClipEvalInput evalInput;
+    float normalized = 0.0F;
+    const float clipTime = ClipTimeNow(input, evalInput, normalized);
+    StackSamples stack;
+    ClipOutput* samples = SampleBuffer(stack);
+    SampleClip(*m_ClipConstant->m_Clip.Get(), *m_ClipMemory, clipTime, *samples);
+    BlendClipSamples(samples->m_Values, table, sum, weights, readyMask, w);
+    return true;
 }
 
 void AnimationClipPlayable::CollectClips(dynamic_array<AnimationClip*>& clips)
@@ -659,6 +700,13 @@ void AnimationMixerPlayable::Evaluate(const AnimatorEvaluationContext& context, 
         AnimationPlayable* node = GetAnimationInput(i);
         if (!(w > 0.0F) || node == nullptr)
             continue;
+        // A clip that has every value adds them to the sum itself, without the working output.
+        if (!motion && !context.humanoid && output.m_Values != nullptr && output.m_ValueMask != nullptr &&
+            node->BlendInto(context, input, *output.m_Values, *valueWeights, *output.m_ValueMask, w))
+        {
+            weightSum += w;
+            continue;
+        }
         if (temporary->m_ValueMask != nullptr)
             ClearValueMask(*temporary->m_ValueMask);
         node->Evaluate(context, input, *temporary);

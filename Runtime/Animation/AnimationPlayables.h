@@ -95,6 +95,15 @@ public:
     virtual void SetEvaluationContext(const AnimatorEvaluationContext& context);
     virtual void Evaluate(const AnimatorEvaluationContext& context, const AnimationNodeInput& input,
                           kinovar::AnimationNodeOutput& output) = 0;
+    // Adds this node's values to a blend's sum with weight w, as Evaluate into a working output and
+    // ValueArrayBlend of it would, when the node can do without the working output (it gives no
+    // motion or poses, and has every value); false, with nothing done, when it cannot.
+    virtual bool BlendInto(const AnimatorEvaluationContext& context, const AnimationNodeInput& input,
+                           kinovar::ValueArray& sum, kinovar::ValueArrayWeight& weights,
+                           kinovar::ValueArrayMask& readyMask, float w)
+    {
+        return false;
+    }
     virtual void CollectClips(dynamic_array<AnimationClip*>& clips);
     virtual void PrepareEvaluation(const AnimatorEvaluationContext& context,
                                    const kinovar::AnimationNodeOutput* source);
@@ -173,6 +182,8 @@ public:
     void SetEvaluationContext(const AnimatorEvaluationContext& context) override;
     void Evaluate(const AnimatorEvaluationContext& context, const AnimationNodeInput& input,
                   kinovar::AnimationNodeOutput& output) override;
+    bool BlendInto(const AnimatorEvaluationContext& context, const AnimationNodeInput& input, kinovar::ValueArray& sum,
+                   kinovar::ValueArrayWeight& weights, kinovar::ValueArrayMask& readyMask, float w) override;
     void CollectClips(dynamic_array<AnimationClip*>& clips) override;
     void CollectEvents(float weight, dynamic_array<ClipEventRecord>& events) override;
     void ReleaseMemory() override;
@@ -213,6 +224,11 @@ public:
 private:
     float ClipLength() const;
     void FreeClipMemory();
+    // The clip's time now, in seconds into the clip, and the evaluation input it comes from.
+    float ClipTimeNow(const AnimationNodeInput& input, kinovar::ClipEvalInput& evalInput, float& normalized) const;
+    // Where one evaluation's samples go: the stack buffer, cleared, or the clip's own buffer.
+    struct StackSamples;
+    kinovar::ClipOutput* SampleBuffer(StackSamples& stack) const;
 
     AnimationClipPlayableSource m_Source;
     const kinovar::ClipMuscleConstant* m_ClipConstant = nullptr;
@@ -225,6 +241,15 @@ private:
     kinovar::ClipOutput* m_ClipOutput = nullptr;
     bool m_SamplesOnStack = false;
     UInt32 m_StackSampleCount = 0;
+    struct StackSamples
+    {
+        float values[kStackSampleCount];
+        kinovar::ClipOutput output;
+    };
+    // Whether the clip samples every value of the layout m_EveryValueLayout (BlendInto's test,
+    // made once per layout).
+    const kinovar::ValueArrayConstant* m_EveryValueLayout = nullptr;
+    bool m_SamplesEveryValue = false;
     // The loop-blend and additive deltas' working arrays, for the value layout of m_DeltaValues.
     const kinovar::ValueArrayConstant* m_DeltaValues = nullptr;
     kinovar::ValueArray* m_DeltaArrays[3] = {};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace kinovar
 {
@@ -221,6 +222,52 @@ void ValueArrayFromClipSamples(const ValueArray& defaults, const float* samples,
         }
         ints.Defaulted(i, defaulted);
     }
+}
+
+bool ClipSamplesEveryValue(const ClipCurveIndexTable& table, const ValueArray& layout, UInt32 sampleCount)
+{
+    using namespace ClipValueArraysDetail;
+    auto all = [&](const SInt16* index, UInt32 count, UInt32 curves) {
+        if (count != 0 && index == nullptr)
+            return false;
+        for (UInt32 i = 0; i < count; ++i)
+            if (!HasCurves(index[i], curves, sampleCount))
+                return false;
+        return true;
+    };
+    return layout.m_IntCount == 0 && all(table.m_PositionIndex, layout.m_PositionCount, 3) &&
+           all(table.m_QuaternionIndex, layout.m_QuaternionCount, 4) &&
+           all(table.m_ScaleIndex, layout.m_ScaleCount, 3) && all(table.m_FloatIndex, layout.m_FloatCount, 1);
+}
+
+void BlendClipSamples(const float* samples, const ClipCurveIndexTable& table, ValueArray& sum,
+                      ValueArrayWeight& weights, ValueArrayMask& readyMask, float w)
+{
+    // The arrays are read out of their records once: the byte stores of the ready mask could be
+    // to any record's fields.
+    auto vectors = [&](auto quaternion, const SInt16* index, UInt32 count, float4* values, float* weight, UInt8* ready,
+                       float last) {
+        constexpr bool kQuaternion = decltype(quaternion)::value;
+        BlendVectorRun<kQuaternion>(count, values, weight, ready, w, [samples, index, last](UInt32 i) {
+            const float* s = samples + index[i];
+            return F4(s[0], s[1], s[2], kQuaternion ? s[3] : last);
+        });
+    };
+    vectors(std::false_type(), table.m_PositionIndex,
+            std::min({sum.m_PositionCount, weights.m_PositionCount, readyMask.m_PositionCount}),
+            sum.m_PositionValues.Get(), weights.m_PositionValues.Get(), readyMask.m_PositionValues.Get(), 0.0F);
+    vectors(std::true_type(), table.m_QuaternionIndex,
+            std::min({sum.m_QuaternionCount, weights.m_QuaternionCount, readyMask.m_QuaternionCount}),
+            sum.m_QuaternionValues.Get(), weights.m_QuaternionValues.Get(), readyMask.m_QuaternionValues.Get(), 0.0F);
+    vectors(std::false_type(), table.m_ScaleIndex,
+            std::min({sum.m_ScaleCount, weights.m_ScaleCount, readyMask.m_ScaleCount}), sum.m_ScaleValues.Get(),
+            weights.m_ScaleValues.Get(), readyMask.m_ScaleValues.Get(), 1.0F);
+    const UInt32 floats = std::min({sum.m_FloatCount, weights.m_FloatCount, readyMask.m_FloatCount});
+    float* values = sum.m_FloatValues.Get();
+    float* weight = weights.m_FloatValues.Get();
+    UInt8* ready = readyMask.m_FloatValues.Get();
+    for (UInt32 i = 0; i < floats; ++i)
+        BlendFloatValue(values[i], weight[i], ready[i], samples[table.m_FloatIndex[i]], w);
 }
 
 void ValueArrayFromClipDeltas(const ClipMuscleConstant& constant, const ClipCurveIndexTable& table,

@@ -49,6 +49,15 @@ float4 QuaternionFromEulerDegrees(float4 degrees, int order);
 void ValueArrayFromClipSamples(const ValueArray& defaults, const float* samples, UInt32 sampleCount,
                                const ClipCurveIndexTable& table, UInt32 integerStride, ValueArray& values,
                                ValueArrayMask& mask, bool defaultMaskValue);
+// Whether the clip's curves give every position, quaternion (by its four curves), scale and float
+// value of the layout within sampleCount samples, and the layout has no int values: a clip's
+// values are then all sampled, whatever the defaults, and BlendClipSamples may stand for
+// ValueArrayFromClipSamples into a working array followed by ValueArrayBlend of it.
+bool ClipSamplesEveryValue(const ClipCurveIndexTable& table, const ValueArray& layout, UInt32 sampleCount);
+// Adds the values of a clip that samples every value of the sum's layout (ClipSamplesEveryValue)
+// to a blend with weight w: the sums ValueArrayBlend makes of them.
+void BlendClipSamples(const float* samples, const ClipCurveIndexTable& table, ValueArray& sum,
+                      ValueArrayWeight& weights, ValueArrayMask& readyMask, float w);
 // For every masked position, quaternion, scale and float value: the clip's start, stop and
 // reference values (the start without a reference pose).
 void ValueArrayFromClipDeltas(const ClipMuscleConstant& constant, const ClipCurveIndexTable& table,

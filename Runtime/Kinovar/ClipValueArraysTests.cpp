@@ -241,3 +241,104 @@ TEST(ClipValueArrays, PosesMoveThroughTheirBindings)
     ExpectNear4(chain->m_XformArray[2].q, back.q[0], 0.0F);
     ExpectNear4(F4(0, 0, 0, 0), back.p[0], 0.0F); // node 1 is the stop
 }
+
+namespace
+{
+// A blend's sum: values, their ready mask and their weights, over vectors the fixture owns.
+struct Sum : Values
+{
+    Sum() : Values(2, 2, 1, 2, 0), wp(2, 0.0F), wq(2, 0.0F), ws(1, 0.0F), wf(2, 0.0F)
+    {
+        weights.m_PositionCount = 2;
+        weights.m_PositionValues = wp.data();
+        weights.m_QuaternionCount = 2;
+        weights.m_QuaternionValues = wq.data();
+        weights.m_ScaleCount = 1;
+        weights.m_ScaleValues = ws.data();
+        weights.m_FloatCount = 2;
+        weights.m_FloatValues = wf.data();
+    }
+    // Every array, bytes and weights alike, as one list of floats.
+    std::vector<float> All() const
+    {
+        std::vector<float> all;
+        for (const std::vector<float4>* vectors : {&p, &q, &s})
+            for (const float4& v : *vectors)
+                all.insert(all.end(), {v.x, v.y, v.z, v.w});
+        for (const std::vector<float>* floats : {&f, &wp, &wq, &ws, &wf})
+            all.insert(all.end(), floats->begin(), floats->end());
+        for (const std::vector<UInt8>* bytes : {&mp, &mq, &ms, &mf})
+            all.insert(all.end(), bytes->begin(), bytes->end());
+        return all;
+    }
+    std::vector<float> wp, wq, ws, wf;
+    ValueArrayWeight weights;
+};
+} // namespace
+
+// A clip whose curves give every value adds them to a blend straight from its samples: the same
+// sums, bit for bit, as its values in a working array blended in, whatever the sum held before.
+TEST(ClipValueArrays, AClipWithEveryValueBlendsAsItsValuesWould)
+{
+    // Curves: positions 3-5 and 0-2, rotations 6-9 and 10-13 (the second in the other hemisphere
+    // of a rotation already in the sum), scale 14-16, floats 18 and 17.
+    std::vector<float> samples(19);
+    for (size_t c = 0; c < samples.size(); ++c)
+        samples[c] = 0.5F + 0.25F * float(c);
+    const float4 q = Normalize(F4(0.1F, 0.2F, 0.3F, 0.9F));
+    std::memcpy(&samples[6], &q, sizeof(q));
+    const float4 flipped = -q;
+    std::memcpy(&samples[10], &flipped, sizeof(flipped));
+    const SInt16 positions[] = {3, 0}, quaternions[] = {6, 10}, scales[] = {14}, floats[] = {18, 17};
+    ClipCurveIndexTable table;
+    table.m_PositionIndex = positions;
+    table.m_QuaternionIndex = quaternions;
+    table.m_ScaleIndex = scales;
+    table.m_FloatIndex = floats;
+
+    Sum layout;
+    EXPECT_TRUE(ClipSamplesEveryValue(table, layout.array, 19));
+    {
+        // A curve past the samples, a value without a curve, a missing index list, an int value.
+        const SInt16 partly[] = {3, -1};
+        ClipCurveIndexTable without = table;
+        without.m_PositionIndex = partly;
+        ClipCurveIndexTable none = table;
+        none.m_FloatIndex = nullptr;
+        Values withInt(2, 2, 1, 2, 1);
+        EXPECT_FALSE(ClipSamplesEveryValue(table, layout.array, 18));
+        EXPECT_FALSE(ClipSamplesEveryValue(without, layout.array, 19));
+        EXPECT_FALSE(ClipSamplesEveryValue(none, layout.array, 19));
+        EXPECT_FALSE(ClipSamplesEveryValue(table, withInt.array, 19));
+    }
+
+    // The sum before: empty, with some values, with every value.
+    const std::vector<UInt8> readyBefore[] = {{0, 0}, {0, 1}, {1, 1}};
+    for (const std::vector<UInt8>& before : readyBefore)
+    {
+        Sum direct, through;
+        for (Sum* sum : {&direct, &through})
+        {
+            for (size_t i = 0; i < 2; ++i)
+            {
+                sum->mp[i] = sum->mq[i] = sum->mf[i] = before[i];
+                sum->p[i] = F4(1, 2, 3, 0);
+                sum->q[i] = q;
+                sum->f[i] = 4.0F;
+                sum->wp[i] = sum->wq[i] = sum->wf[i] = 0.5F;
+            }
+            sum->ms[0] = before[1];
+            sum->s[0] = F4(2, 2, 2, 1);
+            sum->ws[0] = 0.5F;
+        }
+        BlendClipSamples(samples.data(), table, direct.array, direct.weights, direct.mask, 0.375F);
+        Values working(2, 2, 1, 2, 0);
+        ValueArrayFromClipSamples(working.array, samples.data(), UInt32(samples.size()), table, sizeof(SInt32),
+                                  working.array, working.mask, false);
+        ValueArrayBlend(through.array, through.weights, through.mask, working.array, working.mask, 0.375F);
+        const std::vector<float> expected = through.All(), actual = direct.All();
+        ASSERT_EQ(expected.size(), actual.size());
+        EXPECT_EQ(0, std::memcmp(expected.data(), actual.data(), expected.size() * sizeof(float)))
+            << "sum before: " << int(before[0]) << int(before[1]);
+    }
+}

@@ -386,66 +386,18 @@ namespace
 {
 // One kind of vectors of ValueArrayBlend, its arrays read out of their records once (the byte
 // stores of the ready mask could be to any record's fields).
-// Whether every one of count bytes is set, or none is (loops the compiler can widen).
-bool AllBytesSet(const UInt8* bytes, UInt32 count)
-{
-    UInt8 all = 1;
-    for (UInt32 i = 0; i < count; ++i)
-        all &= UInt8(bytes[i] != 0);
-    return all != 0;
-}
-
-bool NoByteSet(const UInt8* bytes, UInt32 count)
-{
-    UInt8 any = 0;
-    for (UInt32 i = 0; i < count; ++i)
-        any |= bytes[i];
-    return any == 0;
-}
-
 template<bool Quaternion>
 void BlendVectors(UInt32 count, float4* acc, float* weight, UInt8* ready, const float4* in, const UInt8* mask, float w)
 {
-    // Mostly the input has every value and the accumulator has either none yet or all of them:
-    // the same sums without a test per value.
-    if (count != 0 && AllBytesSet(mask, count))
+    // Mostly the input has every value.
+    if (AllBytesSet(mask, count))
     {
-        if (NoByteSet(ready, count))
-        {
-            for (UInt32 i = 0; i < count; ++i)
-            {
-                weight[i] = 0.0F + w;
-                acc[i] = F4(0, 0, 0, 0) + in[i] * w;
-            }
-            std::memset(ready, 1, count);
-            return;
-        }
-        if (AllBytesSet(ready, count))
-        {
-            for (UInt32 i = 0; i < count; ++i)
-            {
-                weight[i] += w;
-                const float sign = Quaternion && Dot4(in[i], acc[i]) < 0.0F ? -w : w;
-                acc[i] = acc[i] + in[i] * sign;
-            }
-            return;
-        }
+        BlendVectorRun<Quaternion>(count, acc, weight, ready, w, [in](UInt32 i) { return in[i]; });
+        return;
     }
     for (UInt32 i = 0; i < count; ++i)
-    {
-        if (mask[i] == 0)
-            continue;
-        if (ready[i] == 0)
-        {
-            weight[i] = 0.0F;
-            acc[i] = F4(0, 0, 0, 0);
-            ready[i] = 1;
-        }
-        weight[i] += w;
-        // Rotations join the hemisphere of the running sum.
-        const float sign = Quaternion && Dot4(in[i], acc[i]) < 0.0F ? -w : w;
-        acc[i] = acc[i] + in[i] * sign;
-    }
+        if (mask[i] != 0)
+            BlendVectorValue<Quaternion>(acc[i], weight[i], ready[i], in[i], w);
 }
 } // namespace
 
@@ -477,18 +429,8 @@ void ValueArrayBlend(ValueArray& accumulator, ValueArrayWeight& weights, ValueAr
         const float* in = input.m_FloatValues.Get();
         const UInt8* mask = inputMask.m_FloatValues.Get();
         for (UInt32 i = 0; i < floats; ++i)
-        {
-            if (mask[i] == 0)
-                continue;
-            if (ready[i] == 0)
-            {
-                weight[i] = 0.0F;
-                acc[i] = 0.0F;
-                ready[i] = 1;
-            }
-            weight[i] += w;
-            acc[i] += w * in[i];
-        }
+            if (mask[i] != 0)
+                BlendFloatValue(acc[i], weight[i], ready[i], in[i], w);
     }
 
     // The heaviest input's int wins; on equal weights the earlier one stays.

@@ -117,8 +117,87 @@ void SetValueArrayWeight(ValueArrayWeight& weights, float value);
 
 // Adds one input of weight w to an accumulation; readyMask marks the entries already touched and
 // is cleared by the caller before the first input.
+//   ClearValueMask(ready);
+//   ValueArrayBlend(sum, weights, ready, walk, walkMask, 0.25F);
+//   ValueArrayBlend(sum, weights, ready, run, runMask, 0.75F);
+//   ValueArrayBlendEnd(sum, ready, weights, &defaults);
 void ValueArrayBlend(ValueArray& accumulator, ValueArrayWeight& weights, ValueArrayMask& readyMask,
                      const ValueArray& input, const ValueArrayMask& inputMask, float w);
+// ValueArrayBlend's step for one value the input has: value joins the sum's entry with weight w,
+// a rotation in the hemisphere of the sum so far.
+template<bool Quaternion>
+inline void BlendVectorValue(float4& sum, float& weight, UInt8& ready, float4 value, float w)
+{
+    using namespace math;
+    if (ready == 0)
+    {
+        weight = 0.0F;
+        sum = F4(0, 0, 0, 0);
+        ready = 1;
+    }
+    weight += w;
+    const float sign = Quaternion && Dot4(value, sum) < 0.0F ? -w : w;
+    sum = sum + value * sign;
+}
+// Whether every one of count bytes is set, or none is (loops the compiler can widen).
+inline bool AllBytesSet(const UInt8* bytes, UInt32 count)
+{
+    UInt8 all = 1;
+    for (UInt32 i = 0; i < count; ++i)
+        all &= UInt8(bytes[i] != 0);
+    return all != 0;
+}
+inline bool NoByteSet(const UInt8* bytes, UInt32 count)
+{
+    UInt8 any = 0;
+    for (UInt32 i = 0; i < count; ++i)
+        any |= bytes[i];
+    return any == 0;
+}
+// BlendVectorValue for each of count entries, value(i) giving entry i's input. Mostly the sum has
+// either none of them yet or all of them: then the same sums without a test per value.
+template<bool Quaternion, typename Value>
+inline void BlendVectorRun(UInt32 count, float4* sum, float* weight, UInt8* ready, float w, Value value)
+{
+    using namespace math;
+    if (count == 0)
+        return;
+    if (NoByteSet(ready, count))
+    {
+        for (UInt32 i = 0; i < count; ++i)
+        {
+            weight[i] = 0.0F + w;
+            sum[i] = F4(0, 0, 0, 0) + value(i) * w;
+        }
+        for (UInt32 i = 0; i < count; ++i)
+            ready[i] = 1;
+        return;
+    }
+    if (AllBytesSet(ready, count))
+    {
+        for (UInt32 i = 0; i < count; ++i)
+        {
+            const float4 v = value(i);
+            weight[i] += w;
+            const float sign = Quaternion && Dot4(v, sum[i]) < 0.0F ? -w : w;
+            sum[i] = sum[i] + v * sign;
+        }
+        return;
+    }
+    for (UInt32 i = 0; i < count; ++i)
+        BlendVectorValue<Quaternion>(sum[i], weight[i], ready[i], value(i), w);
+}
+inline void BlendFloatValue(float& sum, float& weight, UInt8& ready, float value, float w)
+{
+    if (ready == 0)
+    {
+        weight = 0.0F;
+        sum = 0.0F;
+        ready = 1;
+    }
+    weight += w;
+    sum += w * value;
+}
 // Fills what the inputs left of weight 1 from the defaults (when given) and normalises rotations.
 void ValueArrayBlendEnd(ValueArray& accumulator, const ValueArrayMask& mask, const ValueArrayWeight& weights,
                         const ValueArray* defaults);
