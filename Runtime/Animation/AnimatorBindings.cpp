@@ -858,7 +858,9 @@ void WriteTransformValues(const AnimatorGenericBindingConstant& constant, const 
     // The writes would wait on each transform in turn: their loads start here, all at once.
     for (UInt32 i = 0; i < count; ++i)
         if (const Transform* transform = writes[i].transform)
-            transform->PrefetchLocalValues();
+            transform->PrefetchLocalValue(writes[i].attribute == kAttributePosition ? Transform::kLocalPositionValue
+                                          : writes[i].attribute == kAttributeScale  ? Transform::kLocalScaleValue
+                                                                                    : Transform::kLocalRotationValue);
     // The arrays are read out of the value array once: a transform's byte stores could be to any
     // record's fields, so every write would read them again.
     const float4* positions = values.m_PositionValues.Get();

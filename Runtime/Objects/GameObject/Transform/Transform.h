@@ -156,11 +156,23 @@ class Transform : public Orvex::Component
     // on the main thread.
     bool FlushPendingChangesQuietly(bool (*mayEnter)(const Transform&) = nullptr);
     // Hints for a write of many transforms' local values, which would wait on each transform in
-    // turn: it starts loading (for writing) the values, the pending bits and the children list's
-    // version. It changes nothing.
-    void PrefetchLocalValues() const
+    // turn: it starts loading (for writing) the lines that a write of the one value and the
+    // announcement after it touch, and no other: the value's bytes, and the children list's version
+    // (the pending bits lie in one of those lines). It changes nothing.
+    enum LocalValue
     {
-        __builtin_prefetch(&m_LocalRotation, 1);
+        kLocalPositionValue,
+        kLocalRotationValue,
+        kLocalScaleValue
+    };
+    void PrefetchLocalValue(LocalValue value) const
+    {
+        const char* field = value == kLocalPositionValue   ? reinterpret_cast<const char*>(&m_LocalPosition)
+                            : value == kLocalRotationValue ? reinterpret_cast<const char*>(&m_LocalRotation)
+                                                           : reinterpret_cast<const char*>(&m_LocalScale);
+        const size_t bytes = value == kLocalRotationValue ? sizeof(Quaternionf) : sizeof(Vector3f);
+        __builtin_prefetch(field, 1);
+        __builtin_prefetch(field + bytes - 1, 1);
         __builtin_prefetch(reinterpret_cast<const char*>(&m_Children) + sizeof(UInt32) - 1, 1);
     }
 
