@@ -471,7 +471,15 @@ void FinishBlendVectors(UInt32 count, float4* acc, const float* weight, const UI
     count = std::min(count, maskCount);
     const UInt32 filled = fallback != nullptr ? std::min(count, fallbackCount) : 0;
     if (!Quaternion)
+    {
         count = filled; // past the defaults a position or scale keeps its sum
+        // Mostly the inputs gave every value its whole weight: nothing to fill.
+        UInt32 partial = 0;
+        for (UInt32 i = 0; i < count; ++i)
+            partial += weight[i] >= 1.0F ? 0 : 1;
+        if (partial == 0)
+            return;
+    }
     for (UInt32 i = 0; i < count; ++i)
     {
         if (bytes[i] == 0)

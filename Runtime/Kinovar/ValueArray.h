@@ -162,13 +162,13 @@ inline void BlendVectorRun(UInt32 count, float4* sum, float* weight, UInt8* read
     using namespace math;
     if (count == 0)
         return;
+    // (The weights and marks in loops of their own, which the compiler widens.)
     if (NoByteSet(ready, count))
     {
         for (UInt32 i = 0; i < count; ++i)
-        {
-            weight[i] = 0.0F + w;
             sum[i] = F4(0, 0, 0, 0) + value(i) * w;
-        }
+        for (UInt32 i = 0; i < count; ++i)
+            weight[i] = 0.0F + w;
         for (UInt32 i = 0; i < count; ++i)
             ready[i] = 1;
         return;
@@ -178,10 +178,11 @@ inline void BlendVectorRun(UInt32 count, float4* sum, float* weight, UInt8* read
         for (UInt32 i = 0; i < count; ++i)
         {
             const float4 v = value(i);
-            weight[i] += w;
             const float sign = Quaternion && Dot4(v, sum[i]) < 0.0F ? -w : w;
             sum[i] = sum[i] + v * sign;
         }
+        for (UInt32 i = 0; i < count; ++i)
+            weight[i] += w;
         return;
     }
     for (UInt32 i = 0; i < count; ++i)

@@ -170,9 +170,10 @@ class Transform : public Orvex::Component
         const char* field = value == kLocalPositionValue   ? reinterpret_cast<const char*>(&m_LocalPosition)
                             : value == kLocalRotationValue ? reinterpret_cast<const char*>(&m_LocalRotation)
                                                            : reinterpret_cast<const char*>(&m_LocalScale);
-        const size_t bytes = value == kLocalRotationValue ? sizeof(Quaternionf) : sizeof(Vector3f);
         __builtin_prefetch(field, 1);
-        __builtin_prefetch(field + bytes - 1, 1);
+        // The position and the rotation start on a 16-byte boundary and do not cross a line.
+        if (value == kLocalScaleValue)
+            __builtin_prefetch(field + sizeof(Vector3f) - 1, 1);
         __builtin_prefetch(reinterpret_cast<const char*>(&m_Children) + sizeof(UInt32) - 1, 1);
     }
 
@@ -321,6 +322,7 @@ private:
     void SetLocalScaleFromWorldMatrix(const Matrix3x3f& worldRotationAndScale);
     Transform* FindChildByPathNested(const char* path, bool onlyActive, void* failedSearches);
 
+    // (PrefetchLocalValue counts on the rotation and the position starting on 16-byte boundaries.)
     Quaternionf m_LocalRotation;
     Vector3f m_LocalPosition;
     Vector3f m_LocalScale;
