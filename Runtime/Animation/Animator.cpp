@@ -991,13 +991,29 @@ void Animator::PrefetchTargets() const
     }
 }
 
+void Animator::PrefetchRoot() const
+{
+    // (The class in the component list: the component's own header may not have arrived yet.)
+    const Orvex::GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || gameObject->GetComponentCount() == 0 ||
+        gameObject->GetComponentClassIDAtIndex(0) != ClassID(Transform))
+        return;
+    if (const Orvex::Component* first = gameObject->GetComponentPtrAtIndex(0))
+    {
+        __builtin_prefetch(first);
+        static_cast<const Transform*>(first)->PrefetchLocalValue(Transform::kLocalRotationValue);
+    }
+}
+
 void Animator::PrefetchAhead(const dynamic_array<Animator*>& animators, size_t index)
 {
-    const size_t kFieldsAhead = 8, kTargetsAhead = 4;
+    const size_t kFieldsAhead = 8, kTargetsAhead = 4, kRootAhead = 2;
     if (index + kFieldsAhead < animators.size())
         animators[index + kFieldsAhead]->PrefetchFields();
     if (index + kTargetsAhead < animators.size())
         animators[index + kTargetsAhead]->PrefetchTargets();
+    if (index + kRootAhead < animators.size())
+        animators[index + kRootAhead]->PrefetchRoot();
 }
 
 void Animator::RunJobs(dynamic_array<Animator*>& animators, JobFunc* job, UInt8* quiet)

@@ -347,6 +347,9 @@ private:
     static void PrefetchAhead(const dynamic_array<Animator*>& animators, size_t index);
     void PrefetchFields() const;
     void PrefetchTargets() const;
+    // The root transform's header and local values (its game object's first component, mostly),
+    // once PrefetchTargets has brought the component list in.
+    void PrefetchRoot() const;
     void Evaluate();
     void WriteBack();
     bool HasMotion() const;
