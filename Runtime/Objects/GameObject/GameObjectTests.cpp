@@ -391,13 +391,18 @@ TEST_F(GameObjectTest, ComponentsTakenBackInARepairArePostLoadedOnceTheListIsRep
             "Loaded", 0, true));
     }
     m_Roots.push_back(gameObject);
-    ListWalkingComponent* walker = ORVEX_NEW(ListWalkingComponent, kMemBaseObject)(kMemBaseObject);
-    Object::AllocateInstanceID(walker);
-    const std::vector<UInt8> link = WriteBytes(kNoTransferInstructionFlags, [&](auto& writer) {
-        ObjectPointerReference<Orvex::GameObject> reference(gameObject, "m_GameObject");
-        writer.Transfer(reference, "m_GameObject");
-    });
-    ReadBytes(link, kNoTransferInstructionFlags, [&](auto& reader) { walker->Transfer(reader); });
+    // A walking component read as naming the game object, which does not list it.
+    const auto readNaming = [](Orvex::GameObject* owner) {
+        ListWalkingComponent* component = ORVEX_NEW(ListWalkingComponent, kMemBaseObject)(kMemBaseObject);
+        Object::AllocateInstanceID(component);
+        const std::vector<UInt8> link = WriteBytes(kNoTransferInstructionFlags, [&](auto& writer) {
+            ObjectPointerReference<Orvex::GameObject> reference(owner, "m_GameObject");
+            writer.Transfer(reference, "m_GameObject");
+        });
+        ReadBytes(link, kNoTransferInstructionFlags, [&](auto& reader) { component->Transfer(reader); });
+        return component;
+    };
+    ListWalkingComponent* walker = readNaming(gameObject);
 
     PostLoadQueue queue(kMemTempAlloc);
     queue.Add(*gameObject);
@@ -415,13 +420,7 @@ TEST_F(GameObjectTest, ComponentsTakenBackInARepairArePostLoadedOnceTheListIsRep
 
     // Outside a repair the component is post-loaded as it is taken back.
     Orvex::GameObject* other = MakeRoot("Other", false);
-    ListWalkingComponent* second = ORVEX_NEW(ListWalkingComponent, kMemBaseObject)(kMemBaseObject);
-    Object::AllocateInstanceID(second);
-    const std::vector<UInt8> otherLink = WriteBytes(kNoTransferInstructionFlags, [&](auto& writer) {
-        ObjectPointerReference<Orvex::GameObject> reference(other, "m_GameObject");
-        writer.Transfer(reference, "m_GameObject");
-    });
-    ReadBytes(otherLink, kNoTransferInstructionFlags, [&](auto& reader) { second->Transfer(reader); });
+    ListWalkingComponent* second = readNaming(other);
     TestHookLog().clear();
     {
         LogCapture log;

@@ -156,7 +156,6 @@ void TransformChildList::CloseGaps()
             Settle(child, kept++);
     }
     m_Places.resize(kept);
-    m_Counts.clear();
     m_First = 0;
 }
 
