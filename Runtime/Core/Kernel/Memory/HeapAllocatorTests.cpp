@@ -159,6 +159,53 @@ TEST(OrvexDefaultAllocator, ReallocationAcrossAlignmentsKeepsTheBytes)
     }
 }
 
+// A heap's first chunks are system blocks of their own; its later ones are carved in turn from
+// 2 MB regions at 2 MB boundaries (on huge pages where the system has them), each counted as reserved
+// from when it is mapped. Blocks on either side keep their bytes, are the heap's, and go back.
+TEST(OrvexDefaultAllocator, ChunksPastTheFirstAreCarvedFromAlignedRegions)
+{
+    TestDefaultAllocator allocator("TEST_REGIONS");
+    const size_t kBlock = 1000;
+    const size_t kThreeRegions = SmallBlockHeap::kOwnChunkBytes + 3 * SmallBlockHeap::kRegionBytes;
+    std::vector<char*> blocks;
+    size_t lastRegionStart = 0;
+    // Until three regions were mapped, and then half a region's worth of blocks more.
+    while (allocator.GetReservedMemorySize() < kThreeRegions ||
+           blocks.size() < lastRegionStart + SmallBlockHeap::kRegionBytes / 2 / kBlock)
+    {
+        ASSERT_LT(blocks.size(), size_t(20000));
+        const size_t reserved = allocator.GetReservedMemorySize();
+        blocks.push_back(static_cast<char*>(allocator.Allocate(kBlock, 16)));
+        ASSERT_NE(nullptr, blocks.back());
+        FillPattern(blocks.back(), kBlock, unsigned(blocks.size()));
+        if (allocator.GetReservedMemorySize() != reserved)
+            lastRegionStart = blocks.size() - 1;
+    }
+    EXPECT_EQ(kThreeRegions, allocator.GetReservedMemorySize());
+    // Everything carved since the last region was mapped lies in that region.
+    const uintptr_t kRegionMask = ~uintptr_t(SmallBlockHeap::kRegionBytes - 1);
+    const uintptr_t region = reinterpret_cast<uintptr_t>(blocks[lastRegionStart]) & kRegionMask;
+    for (size_t i = lastRegionStart; i < blocks.size(); ++i)
+        ASSERT_EQ(region, reinterpret_cast<uintptr_t>(blocks[i]) & kRegionMask) << i;
+
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        ASSERT_TRUE(HasPattern(blocks[i], kBlock, unsigned(i + 1))) << i;
+        ASSERT_TRUE(allocator.Contains(blocks[i])) << i;
+    }
+    EXPECT_EQ(blocks.size(), allocator.GetNumberOfAllocations());
+    for (char* block : blocks)
+        allocator.Deallocate(block);
+    EXPECT_EQ(0u, allocator.GetNumberOfAllocations());
+    EXPECT_EQ(0u, allocator.GetAllocatedMemorySize());
+    // The chunks stay with the heap: the same blocks again take nothing new from the system.
+    for (char*& block : blocks)
+        block = static_cast<char*>(allocator.Allocate(kBlock, 16));
+    EXPECT_EQ(kThreeRegions, allocator.GetReservedMemorySize());
+    for (char* block : blocks)
+        allocator.Deallocate(block);
+}
+
 // A block freed twice or a pointer into a block is refused; the allocator stays usable and its
 // statistics stay true.
 TEST(OrvexDefaultAllocator, DoubleAndInteriorFreesAreRefused)

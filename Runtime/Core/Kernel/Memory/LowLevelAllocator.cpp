@@ -8,6 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <sys/mman.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define ORVEX_LEAK_CHECKED_REGIONS 1
+#endif
 
 thread_local constinit const LowLevelAllocatorHooks* t_LowLevelAllocatorHooks = nullptr;
 
@@ -59,6 +65,41 @@ void LowLevelAllocator::SleepBeforeRetry(double seconds)
     while (nanosleep(&duration, &duration) != 0 && errno == EINTR)
     {
     }
+}
+
+void* LowLevelAllocator::MapRegion(size_t size, size_t alignment)
+{
+    // Mapped with room to spare, the ends beyond the aligned region given back at once.
+    if (size == 0 || alignment == 0 || size > SIZE_MAX - alignment)
+        return nullptr;
+    const size_t span = size + alignment;
+    void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(mapped) + alignment - 1) & ~uintptr_t(alignment - 1);
+    const size_t head = start - reinterpret_cast<uintptr_t>(mapped);
+    if (head != 0)
+        munmap(mapped, head);
+    if (span - head > size)
+        munmap(reinterpret_cast<void*>(start + size), span - head - size);
+    void* region = reinterpret_cast<void*>(start);
+    // A hint: without huge pages (or with them turned off) the region has small ones.
+    madvise(region, size, MADV_HUGEPAGE);
+#if ORVEX_LEAK_CHECKED_REGIONS
+    // The leak checker looks for pointers in the blocks malloc gave; the region's are ours.
+    __lsan_register_root_region(region, size);
+#endif
+    return region;
+}
+
+void LowLevelAllocator::UnmapRegion(void* region, size_t size)
+{
+    if (region == nullptr)
+        return;
+#if ORVEX_LEAK_CHECKED_REGIONS
+    __lsan_unregister_root_region(region, size);
+#endif
+    munmap(region, size);
 }
 
 void LowLevelAllocator::SetHooksForCurrentThread(const LowLevelAllocatorHooks* hooks)

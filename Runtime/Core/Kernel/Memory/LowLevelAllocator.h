@@ -27,6 +27,11 @@ public:
     // Zeroed memory; a count * size that wraps is refused with "Overflow in memory allocator.".
     static void* Calloc(size_t count, size_t size);
     static void SleepBeforeRetry(double seconds);
+    // A region of its own from the system: size bytes, zeroed, at a multiple of alignment (both
+    // powers of two, at least the page size), backed by huge pages where the system has them; null
+    // when there is no room. UnmapRegion gives the whole region back.
+    static void* MapRegion(size_t size, size_t alignment);
+    static void UnmapRegion(void* region, size_t size);
 
     // Test seam: the hooks stay in effect for the calling thread until reset with null.
     static void SetHooksForCurrentThread(const LowLevelAllocatorHooks* hooks);

@@ -81,7 +81,7 @@ const size_t kThreadCacheBytes = sizeof(SmallBlockHeap::ThreadCache) + alignof(S
 SmallBlockHeap::SmallBlockHeap(BaseAllocator& owner, const AllocatorStatistic& otherBytes)
     : m_Owner(owner), m_OtherBytes(otherBytes), m_Slot(-1), m_Identity(owner.GetAllocatorIdentifier()),
       m_CentralLists(), m_CentralCounts(), m_Unused(), m_UnusedEnd(), m_CarvedSlots(), m_Chunks(nullptr),
-      m_Caches(nullptr)
+      m_Regions(nullptr), m_RegionNext(nullptr), m_RegionEnd(nullptr), m_Caches(nullptr)
 {
     SmallBlockHeapDetail::SlotLock lock;
     for (int slot = 0; slot < SmallBlockHeapDetail::kMaxHeaps; ++slot)
@@ -111,7 +111,15 @@ SmallBlockHeap::~SmallBlockHeap()
         Chunk* chunk = m_Chunks;
         m_Chunks = chunk->next;
         SmallBlockHeapDetail::SetChunk(reinterpret_cast<uintptr_t>(chunk), nullptr);
-        LowLevelAllocator::Free(chunk->systemBlock, 2 * kChunkBytes);
+        if (chunk->systemBlock != nullptr)
+            LowLevelAllocator::Free(chunk->systemBlock, 2 * kChunkBytes);
+    }
+    while (m_Regions != nullptr)
+    {
+        Region* region = m_Regions;
+        m_Regions = region->next;
+        LowLevelAllocator::UnmapRegion(region->memory, kRegionBytes);
+        LowLevelAllocator::Free(region, sizeof(Region));
     }
     while (m_Caches != nullptr)
     {
@@ -210,11 +218,10 @@ void SmallBlockHeap::Flush(ThreadCache* cache, size_t sizeClass, UInt32 keep)
 // Under m_Mutex: a new chunk for the class, its slots all unused.
 bool SmallBlockHeap::AddChunk(size_t sizeClass)
 {
-    // Twice the chunk size, so that a chunk-aligned chunk fits: the chunk map knows it by its base.
-    void* systemBlock = LowLevelAllocator::Malloc(2 * kChunkBytes);
-    if (systemBlock == nullptr)
+    void* systemBlock = nullptr;
+    const uintptr_t base = TakeChunkMemory(systemBlock);
+    if (base == 0)
         return false;
-    const uintptr_t base = (reinterpret_cast<uintptr_t>(systemBlock) + kChunkBytes - 1) & ~uintptr_t(kChunkBytes - 1);
     Chunk* chunk = reinterpret_cast<Chunk*>(base);
     chunk->heap = this;
     chunk->owner = &m_Owner;
@@ -233,15 +240,55 @@ bool SmallBlockHeap::AddChunk(size_t sizeClass)
     chunk->systemBlock = systemBlock;
     if (!SmallBlockHeapDetail::SetChunk(base, chunk))
     {
-        LowLevelAllocator::Free(systemBlock, 2 * kChunkBytes);
+        // (A region's chunk stays where it is, for the next try.)
+        if (systemBlock != nullptr)
+            LowLevelAllocator::Free(systemBlock, 2 * kChunkBytes);
         return false;
     }
+    if (systemBlock == nullptr)
+        m_RegionNext += kChunkBytes;
+    else
+        m_ReservedBytes += kChunkBytes;
     chunk->next = m_Chunks;
     m_Chunks = chunk;
     m_Unused[sizeClass] = chunk->slots;
     m_UnusedEnd[sizeClass] = chunk->slotsEnd;
-    m_ReservedBytes += kChunkBytes;
     m_BookKeepingBytes += kChunkBytes - slotCount * SmallBlockHeapDetail::ClassSize(sizeClass);
+    return true;
+}
+
+// Under m_Mutex.
+uintptr_t SmallBlockHeap::TakeChunkMemory(void*& systemBlock)
+{
+    systemBlock = nullptr;
+    if (m_ReservedBytes >= kOwnChunkBytes && (m_RegionNext != m_RegionEnd || AddRegion()))
+        return reinterpret_cast<uintptr_t>(m_RegionNext);
+    // Twice the chunk size, so that a chunk-aligned chunk fits: the chunk map knows it by its base.
+    // (Also when no region could be had: a smaller request may still be met.)
+    systemBlock = LowLevelAllocator::Malloc(2 * kChunkBytes);
+    if (systemBlock == nullptr)
+        return 0;
+    return (reinterpret_cast<uintptr_t>(systemBlock) + kChunkBytes - 1) & ~uintptr_t(kChunkBytes - 1);
+}
+
+// Under m_Mutex: a new region, every chunk of it unused. The region's bytes count as reserved at
+// once: on huge pages, its first touch takes the system's memory for all of it.
+bool SmallBlockHeap::AddRegion()
+{
+    auto* region = static_cast<Region*>(LowLevelAllocator::Malloc(sizeof(Region)));
+    if (region == nullptr)
+        return false;
+    region->memory = LowLevelAllocator::MapRegion(kRegionBytes, kRegionBytes);
+    if (region->memory == nullptr)
+    {
+        LowLevelAllocator::Free(region, sizeof(Region));
+        return false;
+    }
+    region->next = m_Regions;
+    m_Regions = region;
+    m_RegionNext = static_cast<char*>(region->memory);
+    m_RegionEnd = m_RegionNext + kRegionBytes;
+    m_ReservedBytes += kRegionBytes;
     return true;
 }
 

@@ -2,7 +2,10 @@
 // The general allocator's small blocks (up to 32 KB, alignment up to 16), served without a lock.
 //
 // Blocks are slots of 44 size classes (16-byte steps up to 256 bytes, then four per power of two)
-// carved from 256 KB chunks that each hold one class. Every thread keeps its own lists of free
+// carved from 256 KB chunks that each hold one class. A heap's first 2 MB of chunks are system blocks
+// of their own; its later chunks are carved from 2 MB regions on huge pages (where the system has
+// them), so that a heap of many blocks, walked block by block, needs few address translations and
+// the first chunks of a small heap cost no more than they use. Every thread keeps its own lists of free
 // slots per class, so allocating and freeing is a few loads and stores; threads exchange slots
 // with the heap's central lists in batches under its mutex, and a thread's slots go back to the
 // central lists when the thread ends. Chunks go back to the system only with the heap.
@@ -35,6 +38,9 @@ public:
         kMaxAlignment = 16,
         kClassCount = 44,
         kChunkBytes = 256 * 1024,
+        kRegionBytes = 2 * 1024 * 1024,
+        // Chunks of their own a heap takes before it carves regions.
+        kOwnChunkBytes = kRegionBytes,
     };
 
     // owner is what FindOwner answers for the heap's blocks; otherBytes are the owner's bytes in
@@ -86,6 +92,7 @@ public:
 
     struct Chunk;
     struct ThreadCache;
+    struct Region;
 
 private:
     ThreadCache* GetThreadCache();
@@ -95,6 +102,10 @@ private:
     void* Refill(ThreadCache* cache, size_t sizeClass);
     void Flush(ThreadCache* cache, size_t sizeClass, UInt32 keep);
     bool AddChunk(size_t sizeClass);
+    // Where the next chunk goes (chunk-aligned), with the system block to free with it (null for a
+    // chunk of a region); 0 when the system has no room.
+    uintptr_t TakeChunkMemory(void*& systemBlock);
+    bool AddRegion();
     void RaisePeakLocked();
     size_t SumOfThreadBytes();
     void CountGrowth(ThreadCache* cache);
@@ -114,6 +125,10 @@ private:
     // a thread's) are the live blocks.
     size_t m_CarvedSlots[kClassCount];
     Chunk* m_Chunks;
+    // The regions chunks are carved from, and what is left of the newest one.
+    Region* m_Regions;
+    char* m_RegionNext;
+    char* m_RegionEnd;
     ThreadCache* m_Caches;
     AllocatorStatistic m_Peak;
     AllocatorStatistic m_ReservedBytes;
@@ -141,8 +156,14 @@ struct SmallBlockHeap::Chunk
     size_t sizeClass;
     char* slots;
     char* slotsEnd;
-    void* systemBlock;
+    void* systemBlock; // null for a chunk of a region
     Chunk* next;
+};
+
+struct SmallBlockHeap::Region
+{
+    void* memory;
+    Region* next;
 };
 
 // On cache lines of its own: the lists and counters one thread writes at every allocation and free
