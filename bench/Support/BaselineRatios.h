@@ -1,7 +1,9 @@
 #pragma once
 // Prints, after the usual table, each engine benchmark's time as a ratio of its baseline measured
 // in the same run, beside the ratio the engine aims for (and, where one is set, the tighter ratio of
-// the next step). With --benchmark_repetitions the medians are compared, otherwise the single runs.
+// the next step). With --benchmark_repetitions the medians are compared, otherwise the single runs;
+// the repetitions of all the program's benchmarks then run in a random order, unless
+// --benchmark_enable_random_interleaving=false is given.
 //
 //   int main(int argc, char** argv)
 //   {
@@ -13,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -67,10 +70,36 @@ private:
     std::map<std::string, std::vector<double>> m_Singles;
 };
 
+// Whether the arguments ask for more than one repetition and leave their order to the program.
+inline bool RepeatsInDefaultOrder(int argc, char** argv)
+{
+    bool repeated = false;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string argument = argv[i];
+        const std::string repetitions = "--benchmark_repetitions=";
+        if (argument.rfind(repetitions, 0) == 0)
+            repeated = std::atoi(argument.c_str() + repetitions.size()) > 1;
+        else if (argument.rfind("--benchmark_enable_random_interleaving", 0) == 0)
+            return false;
+    }
+    return repeated;
+}
+
 inline int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<BaselineRatio>& ratios)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    // Repetitions run in a random order of all the program's benchmarks unless the arguments say
+    // otherwise: a spell of load from elsewhere then falls on an engine benchmark and its baseline
+    // alike, instead of on whichever ran through it, and the medians compare what each costs.
+    static char s_Interleave[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> arguments(argv, argv + argc);
+    const bool interleaved = RepeatsInDefaultOrder(argc, argv);
+    if (interleaved)
+        arguments.push_back(s_Interleave);
+    arguments.push_back(nullptr);
+    int count = int(arguments.size()) - 1;
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data()))
         return 1;
     BaselineRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -97,8 +126,9 @@ inline int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<Base
             std::printf("%-44s %-36s %7.2fx %8s\n", ratio.engine.c_str(), ratio.baseline.c_str(), value, "-");
     }
     // Ratios from different machines, or one machine pinned differently, are not to be mixed.
-    std::printf("(on %s, processors: %s; load average %s)\n", BenchmarkProcessorModel().c_str(),
-                BenchmarkProcessorCount().c_str(), BenchmarkLoadAverage().c_str());
+    std::printf("(on %s, processors: %s; load average %s%s)\n", BenchmarkProcessorModel().c_str(),
+                BenchmarkProcessorCount().c_str(), BenchmarkLoadAverage().c_str(),
+                interleaved ? "; repetitions in random order" : "");
     benchmark::Shutdown();
     return 0;
 }
