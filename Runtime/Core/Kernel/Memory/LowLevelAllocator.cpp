@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Memory/MemoryDiagnostics.h"
+#include "Runtime/Core/Kernel/Sanitizers.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -10,15 +11,7 @@
 #include <ctime>
 #include <sys/mman.h>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORVEX_LEAK_CHECKED_REGIONS 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define ORVEX_LEAK_CHECKED_REGIONS 1
-#endif
-#if defined(ORVEX_LEAK_CHECKED_REGIONS)
+#if defined(ORVEX_ADDRESS_SANITIZED)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -92,7 +85,7 @@ void* LowLevelAllocator::MapRegion(size_t size, size_t alignment)
     void* region = reinterpret_cast<void*>(start);
     // A hint: without huge pages (or with them turned off) the region has small ones.
     madvise(region, size, MADV_HUGEPAGE);
-#if defined(ORVEX_LEAK_CHECKED_REGIONS)
+#if defined(ORVEX_ADDRESS_SANITIZED)
     // The leak checker looks for pointers in the blocks malloc gave; the region's are ours.
     __lsan_register_root_region(region, size);
 #endif
@@ -103,7 +96,7 @@ void LowLevelAllocator::UnmapRegion(void* region, size_t size)
 {
     if (region == nullptr)
         return;
-#if defined(ORVEX_LEAK_CHECKED_REGIONS)
+#if defined(ORVEX_ADDRESS_SANITIZED)
     __lsan_unregister_root_region(region, size);
 #endif
     munmap(region, size);

@@ -1,19 +1,12 @@
 #include "Runtime/Platform/iPhone/SystemFonts/SystemFonts.h"
 
+#include "Runtime/Core/Kernel/Sanitizers.h"
+
 #include <fontconfig/fontconfig.h>
 
 #include <cstring>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORVEX_SYSTEM_FONTS_LEAK_CHECKED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define ORVEX_SYSTEM_FONTS_LEAK_CHECKED 1
-#endif
-
-#if defined(ORVEX_SYSTEM_FONTS_LEAK_CHECKED)
+#if defined(ORVEX_ADDRESS_SANITIZED)
 // fontconfig loses a few blocks while it parses the system's configuration files, once per process
 // on first use (nothing of ours is in those allocations): the leak checker of sanitized builds is
 // told so, for every program that looks fonts up.
