@@ -175,6 +175,11 @@ TEST(RakPeerHostile, AConnectedSystemCannotSendTheNoticesOfConnections)
     RawEndpoint idle(false, 1);
     ASSERT_TRUE(idle.IsValid());
     ASSERT_TRUE(ServiceUntil(idle, server, ids, [&] { return Contains(ids, ID_NEW_INCOMING_CONNECTION); }));
+    // The server reports the connection when it sends its welcome; the client can send once the
+    // welcome has arrived.
+    std::vector<unsigned char> atClient;
+    ASSERT_TRUE(
+        ServiceUntil(idle, client, atClient, [&] { return Contains(atClient, ID_CONNECTION_REQUEST_ACCEPTED); }));
     ids.clear();
     const std::vector<std::vector<unsigned char>> messages = {
         {ID_CONNECTION_REQUEST_ACCEPTED},
@@ -222,7 +227,9 @@ TEST(RakPeerHostile, ConnectionsThatNeverGreetDoNotKeepTheSlotsOfRealClients)
         return Contains(atClient, ID_CONNECTION_REQUEST_ACCEPTED) || Contains(atClient, ID_CONNECTION_ATTEMPT_FAILED);
     }));
     EXPECT_TRUE(Contains(atClient, ID_CONNECTION_REQUEST_ACCEPTED));
-    EXPECT_EQ(2, squatter.disconnects);
+    // The second silent connection may be let go after the client's slot was freed.
+    EXPECT_TRUE(ServiceUntil(squatter, client, atClient, [&] { return squatter.disconnects == 2; }))
+        << squatter.disconnects;
     // The silent connections were never reported: they never became connections.
     EXPECT_FALSE(Contains(atServer, ID_CONNECTION_LOST));
     EXPECT_EQ(1, server.NumberOfConnections());
