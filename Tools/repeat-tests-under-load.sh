@@ -35,7 +35,10 @@ if [ "${ORVEX_LOAD:-stress}" = build ]; then
 else
   command -v stress-ng >/dev/null || { echo "stress-ng is missing: run Tools/setup/install-deps.sh"; exit 2; }
   echo "== load: stress-ng, CPU, memory and scheduler workers on $cores cores"
-  setsid stress-ng --cpu "$cores" --vm "$cores" --vm-bytes 64M --switch "$cores" --timeout 0 --quiet &
+  # Its own complaints when it is stopped (counters of workers killed mid-update) go to a log of
+  # their own, away from the tests' output.
+  setsid stress-ng --cpu "$cores" --vm "$cores" --vm-bytes 64M --switch "$cores" --timeout 0 --quiet \
+    2>"build/$preset/load-generator.log" &
 fi
 load_pid=$!
 
