@@ -12,12 +12,15 @@
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
+
+#include <unistd.h>
 
 namespace Kestro
 {
@@ -60,10 +63,20 @@ struct FinalizerState
 {
     std::mutex mutex;
     std::condition_variable wake;
+    // Told when the thread has left its loop.
+    std::condition_variable ended;
     std::thread* thread = nullptr;
+    // The process that started the thread: a child forked from it has no finalizer thread.
+    pid_t process = 0;
     bool pending = false;
     bool stop = false;
+    bool running = false;
 };
+
+// Set once the process exits: finalizers that are still queued are not run.
+std::atomic<bool> s_Exiting{false};
+// How long an exiting process waits for the finalizer that is running to return.
+constexpr std::chrono::seconds kExitWaitForFinalizer{5};
 
 FinalizerState& Finalizers()
 {
@@ -84,23 +97,63 @@ void NotifyFinalizersPending()
 
 void FinalizerThreadMain()
 {
-    ScopedThreadAttach attach(GetRootDomain());
-    FinalizerState& state = Finalizers();
-    std::unique_lock<std::mutex> lock(state.mutex);
-    for (;;)
     {
-        state.wake.wait(lock, [&] { return state.pending || state.stop; });
-        if (state.stop)
-            break;
-        state.pending = false;
-        lock.unlock();
-        GC_invoke_finalizers();
-        lock.lock();
+        ScopedThreadAttach attach(GetRootDomain());
+        FinalizerState& state = Finalizers();
+        std::unique_lock<std::mutex> lock(state.mutex);
+        for (;;)
+        {
+            state.wake.wait(lock, [&] { return state.pending || state.stop; });
+            if (state.stop)
+                break;
+            state.pending = false;
+            lock.unlock();
+            GC_invoke_finalizers();
+            lock.lock();
+        }
     }
+    FinalizerState& state = Finalizers();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.running = false;
+    state.ended.notify_all();
+}
+
+// A process that exits without shutting the runtime down destroys its statics (the images and
+// their classes among them) while the finalizer thread may be running a finalizer that reads
+// them. Registered when the thread first starts, after the statics it reads were made, so it runs
+// before they are destroyed: it stops the thread and waits, boundedly, for the finalizer that is
+// running to return. Finalizers still queued are not run.
+void StopFinalizerThreadAtExit()
+{
+    s_Exiting.store(true);
+    FinalizerState& state = Finalizers();
+    // A forked child has the parent's state but not its thread (nor perhaps a usable mutex).
+    if (state.process != getpid())
+        return;
+    std::unique_lock<std::mutex> lock(state.mutex);
+    std::thread* thread = state.thread;
+    // A finalizer that exits the process is left to finish its own thread's work.
+    if (thread == nullptr || thread->get_id() == std::this_thread::get_id())
+        return;
+    state.stop = true;
+    state.wake.notify_one();
+    if (!state.ended.wait_for(lock, kExitWaitForFinalizer, [&] { return !state.running; }))
+    {
+        // A finalizer that does not return (waiting on what the exiting thread holds, say) does
+        // not keep the process from exiting.
+        ErrorString("The process exits while a finalizer is still running.");
+        return;
+    }
+    state.thread = nullptr;
+    lock.unlock();
+    thread->join();
+    delete thread;
 }
 
 void RunFinalizer(void* memory, void*)
 {
+    if (s_Exiting.load(std::memory_order_relaxed))
+        return;
     Object* object = static_cast<Object*>(memory);
     Method* finalize = object->GetClass()->FindMethod("Finalize", 0, kMethodFilterInstanceOnly);
     if (finalize == nullptr)
@@ -222,7 +275,11 @@ void StartFinalizerThread()
     std::lock_guard<std::mutex> lock(state.mutex);
     if (state.thread != nullptr)
         return;
+    static std::once_flag s_AtExit;
+    std::call_once(s_AtExit, [] { std::atexit(&StopFinalizerThreadAtExit); });
     state.stop = false;
+    state.running = true;
+    state.process = getpid();
     state.thread = new std::thread(&FinalizerThreadMain);
 }
 

@@ -6,15 +6,36 @@
 #include "Platform/Kestro/String.h"
 #include "Platform/Kestro/Testing/KestroTestSupport.h"
 #include "Platform/Kestro/Thread.h"
+#include "Runtime/Core/Kernel/Sanitizers.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace GarbageCollectorTests
+{
+// Set in a forked child, whose leak check would count as lost what the parent's threads (which
+// the child does not have) hold.
+volatile int s_InForkedChild = 0;
+} // namespace GarbageCollectorTests
+
+#if defined(ORVEX_ADDRESS_SANITIZED)
+extern "C" int __lsan_is_turned_off()
+{
+    return GarbageCollectorTests::s_InForkedChild;
+}
+#endif
 
 namespace GarbageCollectorTests
 {
@@ -43,6 +64,29 @@ struct Tracked : Kestro::Object
     }
 };
 
+// A finalizer that takes a while, and says when it has begun and when it returns.
+std::mutex s_SlowMutex;
+std::condition_variable s_SlowBegun;
+bool s_SlowHasBegun = false;
+
+struct SlowToFinalize : Kestro::Object
+{
+    void Finalize()
+    {
+        {
+            std::lock_guard<std::mutex> lock(s_SlowMutex);
+            if (s_SlowHasBegun)
+                return;
+            s_SlowHasBegun = true;
+            s_SlowBegun.notify_all();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Reads the runtime's classes, as every finalizer's call does.
+        std::fprintf(stderr, "the finalizer of %s returned\n", GetClass()->GetFullName().c_str());
+        std::fflush(stderr);
+    }
+};
+
 KESTRO_CLASS(Cell, Kestro::Object, KestroTest::kTestImage, "GC", "Cell")
 {
     c.Field("m_Next", &Cell::m_Next);
@@ -51,6 +95,10 @@ KESTRO_CLASS(Cell, Kestro::Object, KestroTest::kTestImage, "GC", "Cell")
 KESTRO_CLASS(Tracked, Kestro::Object, KestroTest::kTestImage, "GC", "Tracked")
 {
     c.Finalizer<&Tracked::Finalize>();
+}
+KESTRO_CLASS(SlowToFinalize, Kestro::Object, KestroTest::kTestImage, "GC", "SlowToFinalize")
+{
+    c.Finalizer<&SlowToFinalize::Finalize>();
 }
 
 Cell* NewCell(std::int64_t value, Cell* next = nullptr)
@@ -197,6 +245,59 @@ TEST_F(GarbageCollectorTest, FinalizersRunOnTheFinalizerThread)
     EXPECT_GE(s_Finalized, kExpected);
     EXPECT_LE(s_Finalized, kCount);
     EXPECT_TRUE(s_FinalizedOnOtherThread);
+}
+
+// Exits the process while a finalizer is running, the runtime not shut down.
+void ExitDuringAFinalizer()
+{
+    OnAttachedThread([] {
+        for (int i = 0; i < 4; ++i)
+            Kestro::Object::New(ClassOf<SlowToFinalize>());
+    });
+    Kestro::GCCollect();
+    std::unique_lock<std::mutex> lock(s_SlowMutex);
+    if (!s_SlowBegun.wait_for(lock, std::chrono::seconds(10), [] { return s_SlowHasBegun; }))
+    {
+        std::fprintf(stderr, "no finalizer ran\n");
+        std::_Exit(3);
+    }
+    lock.unlock();
+    std::exit(0);
+}
+
+// The process's statics (the runtime's images and classes among them) are destroyed only once the
+// finalizer that is running has returned.
+TEST_F(GarbageCollectorTest, AnExitingProcessWaitsForTheFinalizerThatIsRunning)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ExitDuringAFinalizer(), ::testing::ExitedWithCode(0), "the finalizer of GC.SlowToFinalize returned");
+}
+
+// A child forked from a process with a finalizer thread has none: its exit does not wait for one.
+TEST_F(GarbageCollectorTest, AForkedChildExitsWithoutWaitingForTheParentsFinalizerThread)
+{
+#if defined(ORVEX_THREAD_SANITIZED)
+    GTEST_SKIP() << "ThreadSanitizer does not follow the locks of the threads a forked child lacks";
+#endif
+    pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0)
+    {
+        s_InForkedChild = 1;
+        std::exit(0);
+    }
+    int status = 0;
+    pid_t ended = 0;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (ended == 0)
+    {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    EXPECT_EQ(child, ended) << "the child did not exit";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 TEST_F(GarbageCollectorTest, ThreadsAttachOnceAndDetachThemselves)
