@@ -17,9 +17,16 @@ file(REMOVE_RECURSE ${work})
 file(MAKE_DIRECTORY ${work})
 message("== ${name} (${seconds} s)")
 execute_process(COMMAND ${PROGRAM} -max_total_time=${seconds} ${OPTIONS} RESULT_VARIABLE status
-                WORKING_DIRECTORY ${work})
+                WORKING_DIRECTORY ${work} OUTPUT_VARIABLE output ERROR_VARIABLE output ECHO_OUTPUT_VARIABLE
+                ECHO_ERROR_VARIABLE)
 if(NOT status EQUAL 0)
-  message(FATAL_ERROR "${name} failed (${status}): the input that failed is saved beside the corpus ${CORPUS}")
+  # The report's first lines again at the end, where a shortened log still shows them.
+  string(REGEX MATCH "==[0-9]+==ERROR[^\n]*(\n[^\n]*)?(\n[^\n]*)?(\n[^\n]*)?(\n[^\n]*)?(\n[^\n]*)?" report
+         "${output}")
+  string(REGEX MATCHALL "(SUMMARY|Test unit written|ERROR: libFuzzer)[^\n]*" lines "${output}")
+  list(JOIN lines "\n" lines)
+  message(FATAL_ERROR "${name} failed (${status}): the input that failed is saved beside the corpus ${CORPUS}\n"
+                      "${report}\n${lines}")
 endif()
 file(GLOB_RECURSE left RELATIVE ${work} LIST_DIRECTORIES true ${work}/*)
 file(REMOVE_RECURSE ${work})
