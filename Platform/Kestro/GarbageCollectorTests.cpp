@@ -10,6 +10,7 @@
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -17,9 +18,11 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -273,31 +276,53 @@ TEST_F(GarbageCollectorTest, AnExitingProcessWaitsForTheFinalizerThatIsRunning)
     EXPECT_EXIT(ExitDuringAFinalizer(), ::testing::ExitedWithCode(0), "the finalizer of GC.SlowToFinalize returned");
 }
 
-// A child forked from a process with a finalizer thread has none: its exit does not wait for one.
+// A child forked from a process with a finalizer thread has none: its exit does not wait for one
+// (and so does not give up waiting, which it would say).
 TEST_F(GarbageCollectorTest, AForkedChildExitsWithoutWaitingForTheParentsFinalizerThread)
 {
 #if defined(ORVEX_THREAD_SANITIZED)
     GTEST_SKIP() << "ThreadSanitizer does not follow the locks of the threads a forked child lacks";
 #endif
+    int output[2];
+    ASSERT_EQ(0, pipe(output));
+    std::fflush(nullptr);
     pid_t child = fork();
     ASSERT_NE(-1, child);
     if (child == 0)
     {
         s_InForkedChild = 1;
+        dup2(output[1], STDOUT_FILENO);
+        dup2(output[1], STDERR_FILENO);
+        close(output[0]);
+        close(output[1]);
         std::exit(0);
     }
-    int status = 0;
-    pid_t ended = 0;
+    close(output[1]);
+    // What the child says, until its exit closes the pipe (or the wait gives up on it).
+    std::string said;
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (ended == 0)
+    for (;;)
     {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
+        pollfd readable{output[0], POLLIN, 0};
+        if (poll(&readable, 1, 100) < 0 && errno != EINTR)
+            break;
+        char buffer[512];
+        const ssize_t count = (readable.revents & (POLLIN | POLLHUP)) ? read(output[0], buffer, sizeof(buffer)) : -1;
+        if (count == 0)
+            break;
+        if (count > 0)
+            said.append(buffer, size_t(count));
+        if (std::chrono::steady_clock::now() >= end)
+        {
+            kill(child, SIGKILL);
+            break;
+        }
     }
-    EXPECT_EQ(child, ended) << "the child did not exit";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    close(output[0]);
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "; said: " << said;
+    EXPECT_EQ(std::string::npos, said.find("finalizer")) << said;
 }
 
 TEST_F(GarbageCollectorTest, ThreadsAttachOnceAndDetachThemselves)
