@@ -10,6 +10,7 @@
 #include "Platform/Kestro/Thread.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Sanitizers.h"
 
 #include <atomic>
 #include <chrono>
@@ -130,24 +131,22 @@ void StopFinalizerThreadAtExit()
     // A forked child has the parent's state but not its thread (nor perhaps a usable mutex).
     if (state.process != getpid())
         return;
-    std::unique_lock<std::mutex> lock(state.mutex);
-    std::thread* thread = state.thread;
-    // A finalizer that exits the process is left to finish its own thread's work.
-    if (thread == nullptr || thread->get_id() == std::this_thread::get_id())
-        return;
-    state.stop = true;
-    state.wake.notify_one();
-    if (!state.ended.wait_for(lock, kExitWaitForFinalizer, [&] { return !state.running; }))
     {
-        // A finalizer that does not return (waiting on what the exiting thread holds, say) does
-        // not keep the process from exiting.
-        ErrorString("The process exits while a finalizer is still running.");
-        return;
+        std::unique_lock<std::mutex> lock(state.mutex);
+        // A finalizer that exits the process is left to finish its own thread's work.
+        if (state.thread == nullptr || state.thread->get_id() == std::this_thread::get_id())
+            return;
+        state.stop = true;
+        state.wake.notify_one();
+        if (!state.ended.wait_for(lock, kExitWaitForFinalizer, [&] { return !state.running; }))
+        {
+            // A finalizer that does not return (waiting on what the exiting thread holds, say)
+            // does not keep the process from exiting.
+            ErrorString("The process exits while a finalizer is still running.");
+            return;
+        }
     }
-    state.thread = nullptr;
-    lock.unlock();
-    thread->join();
-    delete thread;
+    Heap::StopFinalizerThread();
 }
 
 void RunFinalizer(void* memory, void*)
@@ -214,7 +213,9 @@ void Initialize()
 {
     static std::once_flag s_Once;
     std::call_once(s_Once, [] {
-#if defined(KESTRO_THREAD_SANITIZER)
+#if defined(ORVEX_THREAD_SANITIZED)
+        // ThreadSanitizer builds: the collector's stop and restart signals and the process's lock
+        // waits are arranged so that the sanitizer's runtime delivers them (SanitizedLockWaits.cpp).
         // The sanitizer holds an asynchronous signal back until its thread reaches one of its
         // interception points. A restart signal held back while its thread waits in the stop
         // handler would be handled from inside the handler's own wait, and the sanitizer's runtime

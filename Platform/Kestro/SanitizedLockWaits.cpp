@@ -11,9 +11,9 @@
 // signal comes through. The sanitizer still sees a lock (the operation is annotated as one, so its
 // lock-order checks keep working); only the way the thread waits changes.
 
-#include "Platform/Kestro/CollectorApi.h"
+#include "Runtime/Core/Kernel/Sanitizers.h"
 
-#if defined(KESTRO_THREAD_SANITIZER)
+#if defined(ORVEX_THREAD_SANITIZED)
 
 #include <atomic>
 #include <cerrno>
