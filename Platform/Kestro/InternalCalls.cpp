@@ -6,6 +6,9 @@
 
 namespace Kestro
 {
+// Starts at one: a wrapper's count starts at zero, so its first call resolves.
+std::atomic<std::uint32_t> g_InternalCallRegistrations{1};
+
 namespace
 {
 // Ordered by the name text. Written before scripts run and read afterwards; the lock keeps late
@@ -28,10 +31,8 @@ InternalCallRegistry& Registry()
     return s_Registry;
 }
 
-InternalCallEntry FindInternalCall(std::string_view signature)
+InternalCallEntry FindInternalCallLocked(InternalCallRegistry& registry, std::string_view signature)
 {
-    InternalCallRegistry& registry = Registry();
-    std::lock_guard<std::mutex> lock(registry.mutex);
     auto found = registry.functions.find(signature);
     if (found == registry.functions.end())
     {
@@ -44,6 +45,13 @@ InternalCallEntry FindInternalCall(std::string_view signature)
     }
     return found->second;
 }
+
+InternalCallEntry FindInternalCall(std::string_view signature)
+{
+    InternalCallRegistry& registry = Registry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    return FindInternalCallLocked(registry, signature);
+}
 } // namespace
 
 void RegisterInternalCallFunction(std::string_view name, InternalCallFunction function, const std::type_info& signature)
@@ -51,6 +59,9 @@ void RegisterInternalCallFunction(std::string_view name, InternalCallFunction fu
     InternalCallRegistry& registry = Registry();
     std::lock_guard<std::mutex> lock(registry.mutex);
     registry.functions.insert_or_assign(std::string(name), InternalCallEntry{function, &signature});
+    // Any wrapper may resolve to this name (by its exact text or the text before its "("): all
+    // resolve again at their next call.
+    g_InternalCallRegistrations.fetch_add(1, std::memory_order_release);
 }
 
 InternalCallFunction ResolveInternalCall(std::string_view signature)
@@ -70,5 +81,27 @@ InternalCallFunction ResolveInternalCallAs(std::string_view signature, const std
                                       ".");
     }
     return entry.function;
+}
+
+InternalCallFunction InternalCallSlot::ResolveAndKeep(std::string_view signature, const std::type_info& expected)
+{
+    {
+        InternalCallRegistry& registry = Registry();
+        // Found and kept under the lock: a registration between the two cannot be overwritten
+        // with what it replaced.
+        std::lock_guard<std::mutex> lock(registry.mutex);
+        InternalCallEntry entry = FindInternalCallLocked(registry, signature);
+        if (entry.function != nullptr && *entry.signature == expected)
+        {
+            // The function first, then the count it belongs to: a call that reads this count reads
+            // this function or a later one.
+            m_Function.store(entry.function, std::memory_order_relaxed);
+            m_Registrations.store(g_InternalCallRegistrations.load(std::memory_order_relaxed),
+                                  std::memory_order_release);
+            return entry.function;
+        }
+    }
+    // Nothing of this type: raises outside the lock.
+    return ResolveInternalCallAs(signature, expected);
 }
 } // namespace Kestro

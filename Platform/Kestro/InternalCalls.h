@@ -16,6 +16,7 @@
 #include "Platform/Kestro/Exception.h"
 
 #include <atomic>
+#include <cstdint>
 #include <string_view>
 #include <typeinfo>
 
@@ -48,13 +49,43 @@ InternalCallFunction ResolveInternalCall(std::string_view signature);
 // it would read its arguments and result as the wrong types).
 InternalCallFunction ResolveInternalCallAs(std::string_view signature, const std::type_info& expected);
 
-// A script-side internal-call wrapper: resolves its function on the first call and keeps it; when
-// no function of its type is registered every call raises MissingMethodException.
+// Counts the registrations so far: a wrapper that resolved before the last one resolves again.
+extern std::atomic<std::uint32_t> g_InternalCallRegistrations;
+
+// What every wrapper keeps: the function it resolved and the registration count it resolved at. A
+// stand-in registered over a function that wrappers have already resolved is so called from then
+// on, as is a function registered after a wrapper found none. A call reads the count and the kept
+// function; only the first call after a registration looks the signature up again.
+class InternalCallSlot
+{
+protected:
+    constexpr InternalCallSlot() = default;
+    InternalCallSlot(const InternalCallSlot&) = delete;
+    InternalCallSlot& operator=(const InternalCallSlot&) = delete;
+
+    InternalCallFunction Kept() const
+    {
+        if (m_Registrations.load(std::memory_order_acquire) !=
+            g_InternalCallRegistrations.load(std::memory_order_acquire))
+            return nullptr;
+        return m_Function.load(std::memory_order_relaxed);
+    }
+    // Resolves as ResolveInternalCallAs and keeps what it found.
+    InternalCallFunction ResolveAndKeep(std::string_view signature, const std::type_info& expected);
+
+private:
+    std::atomic<InternalCallFunction> m_Function{nullptr};
+    std::atomic<std::uint32_t> m_Registrations{0};
+};
+
+// A script-side internal-call wrapper: resolves its function on its first call (and its first call
+// after a registration) and keeps it; when no function of its type is registered every call raises
+// MissingMethodException.
 template<typename Signature>
 class InternalCall;
 
 template<typename R, typename... A>
-class InternalCall<R(A...)>
+class InternalCall<R(A...)> : private InternalCallSlot
 {
 public:
     typedef R (*Function)(A...);
@@ -65,17 +96,13 @@ public:
 
     Function Resolve()
     {
-        Function function = m_Function.load(std::memory_order_relaxed);
+        InternalCallFunction function = Kept();
         if (function == nullptr)
-        {
-            function = reinterpret_cast<Function>(ResolveInternalCallAs(m_Signature, typeid(R(A...))));
-            m_Function.store(function, std::memory_order_relaxed);
-        }
-        return function;
+            function = ResolveAndKeep(m_Signature, typeid(R(A...)));
+        return reinterpret_cast<Function>(function);
     }
 
 private:
     const char* m_Signature;
-    std::atomic<Function> m_Function{nullptr};
 };
 } // namespace Kestro

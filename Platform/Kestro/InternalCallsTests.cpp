@@ -4,6 +4,10 @@
 #include "Platform/Kestro/String.h"
 #include "Platform/Kestro/Testing/KestroTestSupport.h"
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace InternalCallsTests
 {
 using Kestro::ClassOf;
@@ -38,6 +42,15 @@ float HalfNative(float value)
     return value / 2;
 }
 
+std::int32_t PaceOne()
+{
+    return 1;
+}
+std::int32_t PaceTwo()
+{
+    return 2;
+}
+
 // Script-side wrappers of the calls above.
 struct Animation : Kestro::Object
 {
@@ -57,6 +70,17 @@ struct Animation : Kestro::Object
     {
         static Kestro::InternalCall<float(float)> s_Half("KestroTests.Animation::Half(System.Single)");
         return s_Half(value);
+    }
+    // Resolves by its exact text or by the name before the "(", as registered.
+    static std::int32_t Pace()
+    {
+        static Kestro::InternalCall<std::int32_t()> s_Pace("KestroTests.Animation::get_pace()");
+        return s_Pace();
+    }
+    static std::int32_t Stride()
+    {
+        static Kestro::InternalCall<std::int32_t()> s_Stride("KestroTests.Animation::get_stride()");
+        return s_Stride();
     }
     bool GetEnabled()
     {
@@ -150,5 +174,51 @@ TEST_F(InternalCallsTest, AWrapperOfAnotherFunctionTypeIsRefusedAtEveryCall)
     }
     // The wrapper of the registered type calls it.
     EXPECT_EQ(4.5f, animation->Half(9.0f));
+}
+// A stand-in registered over a function that a wrapper has called is called from then on, under
+// the name before the "(" or the exact text, while other threads go on calling.
+TEST_F(InternalCallsTest, AWrapperCallsTheFunctionRegisteredLastEvenAfterItHasCalledAnother)
+{
+    struct Case
+    {
+        const char* registeredAs;
+        std::int32_t (*call)();
+    };
+    const Case cases[] = {
+        {"KestroTests.Animation::get_pace", &Animation::Pace},
+        {"KestroTests.Animation::get_stride()", &Animation::Stride},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.registeredAs);
+        Kestro::RegisterInternalCall(c.registeredAs, &PaceOne);
+        EXPECT_EQ(1, c.call());
+        Kestro::RegisterInternalCall(c.registeredAs, &PaceTwo);
+        EXPECT_EQ(2, c.call());
+        Kestro::RegisterInternalCall("KestroTests.Animation::unrelated", &StopNative);
+        EXPECT_EQ(2, c.call()) << "another name's registration changes nothing";
+
+        std::atomic<bool> done{false};
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> callers;
+        for (int t = 0; t < 2; ++t)
+        {
+            callers.emplace_back([&] {
+                while (!done.load())
+                {
+                    const std::int32_t value = c.call();
+                    if (value != 1 && value != 2)
+                        wrong.fetch_add(1);
+                }
+            });
+        }
+        for (int i = 0; i < 200; ++i)
+            Kestro::RegisterInternalCall(c.registeredAs, i % 2 == 0 ? &PaceOne : &PaceTwo);
+        done.store(true);
+        for (std::thread& caller : callers)
+            caller.join();
+        EXPECT_EQ(0, wrong.load());
+        EXPECT_EQ(2, c.call()) << "the last registration holds";
+    }
 }
 } // namespace InternalCallsTests
