@@ -175,6 +175,7 @@ TEST_F(InternalCallsTest, AWrapperOfAnotherFunctionTypeIsRefusedAtEveryCall)
     // The wrapper of the registered type calls it.
     EXPECT_EQ(4.5f, animation->Half(9.0f));
 }
+
 // A stand-in registered over a function that a wrapper has called is called from then on, under
 // the name before the "(" or the exact text, while other threads go on calling.
 TEST_F(InternalCallsTest, AWrapperCallsTheFunctionRegisteredLastEvenAfterItHasCalledAnother)
