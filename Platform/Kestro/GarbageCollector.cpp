@@ -66,12 +66,15 @@ struct FinalizerState
     std::condition_variable wake;
     // Told when the thread has left its loop.
     std::condition_variable ended;
+    // Told when the thread is attached to the runtime (and so registered with the collector).
+    std::condition_variable attached;
     std::thread* thread = nullptr;
     // The process that started the thread: a child forked from it has no finalizer thread.
     pid_t process = 0;
     bool pending = false;
     bool stop = false;
     bool running = false;
+    bool isAttached = false;
 };
 
 // Set once the process exits: finalizers that are still queued are not run.
@@ -102,6 +105,8 @@ void FinalizerThreadMain()
         ScopedThreadAttach attach(GetRootDomain());
         FinalizerState& state = Finalizers();
         std::unique_lock<std::mutex> lock(state.mutex);
+        state.isAttached = true;
+        state.attached.notify_all();
         for (;;)
         {
             state.wake.wait(lock, [&] { return state.pending || state.stop; });
@@ -116,6 +121,7 @@ void FinalizerThreadMain()
     FinalizerState& state = Finalizers();
     std::lock_guard<std::mutex> lock(state.mutex);
     state.running = false;
+    state.isAttached = false;
     state.ended.notify_all();
 }
 
@@ -273,7 +279,7 @@ void RegisterFinalizer(Object* object)
 void StartFinalizerThread()
 {
     FinalizerState& state = Finalizers();
-    std::lock_guard<std::mutex> lock(state.mutex);
+    std::unique_lock<std::mutex> lock(state.mutex);
     if (state.thread != nullptr)
         return;
     static std::once_flag s_AtExit;
@@ -282,6 +288,9 @@ void StartFinalizerThread()
     state.running = true;
     state.process = getpid();
     state.thread = new std::thread(&FinalizerThreadMain);
+    // The thread's registration with the collector allocates its record in the heap: it is done
+    // when the runtime has started, not at some moment of the caller's work after.
+    state.attached.wait(lock, [&] { return state.isAttached || !state.running; });
 }
 
 void StopFinalizerThread()

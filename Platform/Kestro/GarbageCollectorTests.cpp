@@ -2,6 +2,7 @@
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/GCHandle.h"
 #include "Platform/Kestro/GarbageCollector.h"
+#include "Platform/Kestro/Heap.h"
 #include "Platform/Kestro/Invoke.h"
 #include "Platform/Kestro/String.h"
 #include "Platform/Kestro/Testing/KestroTestSupport.h"
@@ -248,6 +249,22 @@ TEST_F(GarbageCollectorTest, FinalizersRunOnTheFinalizerThread)
     EXPECT_GE(s_Finalized, kExpected);
     EXPECT_LE(s_Finalized, kCount);
     EXPECT_TRUE(s_FinalizedOnOtherThread);
+}
+
+// The finalizer thread's registration with the collector allocates its record in the heap: it is
+// done by the time the start returns, so a caller counting its own allocations from then on (a
+// test of an allocation-free path, say) counts none of the thread's.
+TEST_F(GarbageCollectorTest, TheFinalizerThreadIsRegisteredWhenItsStartReturns)
+{
+    for (int start = 0; start < 3; ++start)
+    {
+        Kestro::Heap::StopFinalizerThread();
+        Kestro::GCRunPendingFinalizers();
+        Kestro::Heap::StartFinalizerThread();
+        const std::uint64_t started = Kestro::GCGetTotalAllocatedBytes();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(started, Kestro::GCGetTotalAllocatedBytes()) << "start " << start;
+    }
 }
 
 // Exits the process while a finalizer is running, the runtime not shut down.
