@@ -8,10 +8,10 @@
 #include "Platform/Kestro/Testing/KestroTestSupport.h"
 #include "Platform/Kestro/Thread.h"
 #include "Runtime/Core/Kernel/Sanitizers.h"
+#include "Tools/TestSupport/CapturedProgramRun.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -23,7 +23,6 @@
 #include <thread>
 #include <vector>
 
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -300,46 +299,15 @@ TEST_F(GarbageCollectorTest, AForkedChildExitsWithoutWaitingForTheParentsFinaliz
 #if defined(ORVEX_THREAD_SANITIZED)
     GTEST_SKIP() << "ThreadSanitizer does not follow the locks of the threads a forked child lacks";
 #endif
-    int output[2];
-    ASSERT_EQ(0, pipe(output));
-    std::fflush(nullptr);
-    pid_t child = fork();
-    ASSERT_NE(-1, child);
-    if (child == 0)
-    {
-        s_InForkedChild = 1;
-        dup2(output[1], STDOUT_FILENO);
-        dup2(output[1], STDERR_FILENO);
-        close(output[0]);
-        close(output[1]);
-        std::exit(0);
-    }
-    close(output[1]);
-    // What the child says, until its exit closes the pipe (or the wait gives up on it).
-    std::string said;
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (;;)
-    {
-        pollfd readable{output[0], POLLIN, 0};
-        if (poll(&readable, 1, 100) < 0 && errno != EINTR)
-            break;
-        char buffer[512];
-        const ssize_t count = (readable.revents & (POLLIN | POLLHUP)) ? read(output[0], buffer, sizeof(buffer)) : -1;
-        if (count == 0)
-            break;
-        if (count > 0)
-            said.append(buffer, size_t(count));
-        if (std::chrono::steady_clock::now() >= end)
-        {
-            kill(child, SIGKILL);
-            break;
-        }
-    }
-    close(output[0]);
-    int status = 0;
-    ASSERT_EQ(child, waitpid(child, &status, 0));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "; said: " << said;
-    EXPECT_EQ(std::string::npos, said.find("finalizer")) << said;
+    const CapturedRun child = RunCapturedChild(
+        [] {
+            s_InForkedChild = 1;
+            std::exit(0);
+        },
+        20);
+    EXPECT_FALSE(child.stalled) << "the child did not exit";
+    EXPECT_TRUE(child.exited && child.status == 0) << "status " << child.status << "; said: " << child.output;
+    EXPECT_EQ(std::string::npos, child.output.find("finalizer")) << child.output;
 }
 
 TEST_F(GarbageCollectorTest, ThreadsAttachOnceAndDetachThemselves)

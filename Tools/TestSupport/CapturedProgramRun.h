@@ -1,8 +1,10 @@
 #pragma once
-// Test helper: runs a program to its end with its standard output and error captured together,
-// killed when it runs past a time limit (a hang fails the test instead of stalling the run).
+// Test helper: runs a program (or a function in a forked child) to its end with its standard output
+// and error captured together, killed when it runs past a time limit (a hang fails the test
+// instead of stalling the run).
 //   CapturedRun run = RunCapturedProgram({program, "-batchmode"}, 120, [] { unsetenv("DISPLAY"); });
 //   ASSERT_TRUE(run.exited && !run.stalled) << run.output;
+//   CapturedRun child = RunCapturedChild([] { std::exit(0); }, 20);
 
 #include <poll.h>
 #include <signal.h>
@@ -12,6 +14,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,29 +30,32 @@ struct CapturedRun
     long peakResidentKB = 0; // the program's largest resident memory (kilobytes)
 };
 
-// `inChild` runs in the child before the program starts (its environment, say).
-inline CapturedRun RunCapturedProgram(std::vector<std::string> arguments, int stallSeconds,
-                                      const std::function<void()>& inChild = {})
+// Runs `body` in a forked child of this process to its end, with the child's standard output and
+// error captured together, killed when it runs past a time limit. The child has this process's
+// memory but only the calling thread; it ends when `body` exits (or with status 0 when it returns).
+inline CapturedRun RunCapturedChild(const std::function<void()>& body, int stallSeconds)
 {
     CapturedRun run;
     int pipeEnds[2];
-    if (arguments.empty() || pipe(pipeEnds) != 0)
+    if (pipe(pipeEnds) != 0)
         return run;
+    // Output this process has buffered would otherwise be written again by the child's exit.
+    std::fflush(nullptr);
     const pid_t child = fork();
+    if (child < 0)
+    {
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        return run;
+    }
     if (child == 0)
     {
         dup2(pipeEnds[1], STDOUT_FILENO);
         dup2(pipeEnds[1], STDERR_FILENO);
         close(pipeEnds[0]);
         close(pipeEnds[1]);
-        if (inChild)
-            inChild();
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        body();
+        std::exit(0);
     }
     close(pipeEnds[1]);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(stallSeconds);
@@ -80,4 +87,24 @@ inline CapturedRun RunCapturedProgram(std::vector<std::string> arguments, int st
     run.status = run.exited ? WEXITSTATUS(status) : -1;
     run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return run;
+}
+
+// `inChild` runs in the child before the program starts (its environment, say).
+inline CapturedRun RunCapturedProgram(std::vector<std::string> arguments, int stallSeconds,
+                                      const std::function<void()>& inChild = {})
+{
+    if (arguments.empty())
+        return CapturedRun{};
+    return RunCapturedChild(
+        [&] {
+            if (inChild)
+                inChild();
+            std::vector<char*> argv;
+            for (std::string& argument : arguments)
+                argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        },
+        stallSeconds);
 }
