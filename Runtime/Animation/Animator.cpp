@@ -73,7 +73,7 @@ void RunPassJob(void* userData, UInt32 index)
     const PassJob& pass = *static_cast<const PassJob*>(userData);
     pass.job(pass.animators, index);
     if (pass.quiet != nullptr)
-        pass.quiet[pass.places[index]] = (*pass.animators)[index]->HasMessagesDue() ? 0 : 1;
+        pass.quiet[pass.places[index]] = (*pass.animators)[index]->QuietAfterPrepare();
 }
 
 // Whether the change announcement of an animator's hierarchy may walk below a transform that
@@ -785,12 +785,17 @@ void Animator::UpdateBatch(dynamic_array<DirectorBinding>& bindings, bool prepar
     dynamic_array<Animator*> animators(kMemTempAlloc);
     if (prepare)
     {
-        CollectPrepared(bindings, force, animators);
-        StartPrepare(animators, deltas);
-        dynamic_array<UInt8> quiet(animators.size(), UInt8(1), kMemTempAlloc);
+        CollectPrepared(bindings, force, deltas, animators);
+        dynamic_array<UInt8> quiet(animators.size(), UInt8(kQuietNoMessages | kQuietRootMotionDone), kMemTempAlloc);
         RunJobs(animators, &Animator::PrepareJob, quiet.data());
-        DispatchMessages(animators, quiet);
-        ApplyRootMotionAndEndFirstUpdates(animators);
+        const bool dispatched = DispatchMessages(animators, quiet);
+        // While no code ran since the jobs, the root motion they applied stands; else every
+        // animator's is applied again, in the order of the list, from where its object is now.
+        const bool rootMotionDone = !dispatched && std::all_of(quiet.begin(), quiet.end(), [](UInt8 entry) {
+            return (entry & kQuietRootMotionDone) != 0;
+        });
+        if (!rootMotionDone)
+            ApplyRootMotionAndEndFirstUpdates(animators);
         animators.clear();
     }
     if (process)
@@ -806,7 +811,7 @@ void Animator::UpdateBatch(dynamic_array<DirectorBinding>& bindings, bool prepar
     }
 }
 
-void Animator::CollectPrepared(dynamic_array<DirectorBinding>& bindings, bool force,
+void Animator::CollectPrepared(dynamic_array<DirectorBinding>& bindings, bool force, const BatchDeltas& deltas,
                                dynamic_array<Animator*>& animators)
 {
     for (const DirectorBinding& binding : bindings)
@@ -816,25 +821,24 @@ void Animator::CollectPrepared(dynamic_array<DirectorBinding>& bindings, bool fo
         if (binding.root != nullptr && binding.root != static_cast<Playable*>(animator->m_ControllerPlayable))
             animator->SetControllerPlayable(dynamic_cast<AnimationPlayable*>(binding.root));
         if ((animator->GetEnabled() || force) && animator->EnsureInitialized() && animator->TakesPreparePass())
+        {
+            // Started while its data is at hand.
+            animator->StartPrepare(deltas);
             animators.push_back(animator);
+        }
     }
 }
 
-void Animator::StartPrepare(const dynamic_array<Animator*>& animators, const BatchDeltas& deltas)
+void Animator::StartPrepare(const BatchDeltas& deltas)
 {
-    for (size_t i = 0; i < animators.size(); ++i)
-    {
-        PrefetchAhead(animators, i);
-        Animator* animator = animators[i];
-        animator->SetDeltaTime(animator->SelectDeltaTime(deltas.graph, deltas.unscaled));
-        if (!animator->m_JobFence.IsEmpty())
-            SyncFence(animator->m_JobFence);
-        if (animator->m_AvatarMemory != nullptr)
-            animator->m_AvatarMemory->m_SkeletonPoseOutputReady = false;
-    }
+    SetDeltaTime(SelectDeltaTime(deltas.graph, deltas.unscaled));
+    if (!m_JobFence.IsEmpty())
+        SyncFence(m_JobFence);
+    if (m_AvatarMemory != nullptr)
+        m_AvatarMemory->m_SkeletonPoseOutputReady = false;
 }
 
-void Animator::DispatchMessages(const dynamic_array<Animator*>& animators, const dynamic_array<UInt8>& quiet)
+bool Animator::DispatchMessages(const dynamic_array<Animator*>& animators, const dynamic_array<UInt8>& quiet)
 {
     // Animators the jobs left quiet are passed by until a first one dispatches: its handlers may
     // change any animator, and from there on each is looked at again.
@@ -842,7 +846,7 @@ void Animator::DispatchMessages(const dynamic_array<Animator*>& animators, const
     bool dispatched = false;
     for (size_t i = 0; i < animators.size(); ++i)
     {
-        if (!dispatched && quiet[i] != 0)
+        if (!dispatched && (quiet[i] & kQuietNoMessages) != 0)
             continue;
         PrefetchAhead(animators, i);
         Animator* animator = animators[i];
@@ -853,6 +857,7 @@ void Animator::DispatchMessages(const dynamic_array<Animator*>& animators, const
         if (animator->IsInitializedAndBound())
             animator->FireStateMachineBehaviours(kStateMessageEnter | kStateMessageExit | kStateMessageUpdate);
     }
+    return dispatched;
 }
 
 void Animator::ApplyRootMotionAndEndFirstUpdates(const dynamic_array<Animator*>& animators)
@@ -1049,6 +1054,7 @@ void Animator::PrepareJob(void* userData, UInt32 index)
     animator.Evaluate();
     if (animator.m_ControllerPlayable != nullptr && (animator.m_Flags & kFlagDispatchingEvents) == 0)
         animator.m_ControllerPlayable->CollectEvents(1.0F, animator.m_ClipEvents);
+    animator.m_RootMotionApplied = animator.ApplyRootMotionQuietly();
 }
 
 void Animator::WriteBackJob(void* userData, UInt32 index)
@@ -1280,6 +1286,24 @@ void Animator::ApplyRootMotion()
         AnimatorDetail::WriteWorldTransform(*transform, kTransformPositionChanged | kTransformRotationChanged,
                                             m_AvatarMemory->m_AvatarX);
     m_Flags &= ~UInt32(kFlagRootMotion);
+}
+
+bool Animator::ApplyRootMotionQuietly()
+{
+    Orvex::GameObject* gameObject = GetGameObjectPtr();
+    Transform* transform = gameObject != nullptr ? gameObject->QueryTransform() : nullptr;
+    if (transform == nullptr)
+        return true;
+    if (!m_Senders.empty() || InPlayback() || m_ApplyRootMotion ||
+        (gameObject->GetSupportedMessages() & AnimatorDetail::kAnimatorMoveReceiverMask) != 0)
+        return false;
+    const kinovar::ValueArray* values = m_AvatarOutput != nullptr ? m_AvatarOutput->m_Values : nullptr;
+    if (m_GenericBinding != nullptr && values != nullptr && WritesRootTransform(*m_GenericBinding, false))
+        return false;
+    if (m_AvatarInitialized && m_AvatarMemory != nullptr)
+        AnimatorDetail::WriteWorldTransform(*transform, kTransformPositionChanged | kTransformRotationChanged,
+                                            m_AvatarMemory->m_AvatarX);
+    return true;
 }
 
 void Animator::OnBecameVisible()

@@ -237,12 +237,22 @@ public:
         float graph = 0.0F;
         float unscaled = 0.0F;
     };
-    // The prepare pass: the animators it takes (each bound to its root), their deltas and fences,
-    // the jobs, then on the main thread the messages and the root motion.
-    static void CollectPrepared(dynamic_array<DirectorBinding>& bindings, bool force,
+    // The prepare pass: the animators it takes (each bound to its root), each started on its delta
+    // and with its fence synced as it is taken, the jobs, then on the main thread the messages and
+    // the root motion.
+    static void CollectPrepared(dynamic_array<DirectorBinding>& bindings, bool force, const BatchDeltas& deltas,
                                 dynamic_array<Animator*>& animators);
-    static void StartPrepare(const dynamic_array<Animator*>& animators, const BatchDeltas& deltas);
-    static void DispatchMessages(const dynamic_array<Animator*>& animators, const dynamic_array<UInt8>& quiet);
+    void StartPrepare(const BatchDeltas& deltas);
+    // The bits of an animator's quiet entry after the prepare jobs (both for one not run).
+    enum : UInt8
+    {
+        // Nothing to dispatch: HasMessagesDue was false.
+        kQuietNoMessages = 1,
+        // Its job applied the root motion, which runs no code for it (ApplyRootMotionQuietly).
+        kQuietRootMotionDone = 2
+    };
+    // True when an animator's messages went out (a handler may have changed any animator).
+    static bool DispatchMessages(const dynamic_array<Animator*>& animators, const dynamic_array<UInt8>& quiet);
     static void ApplyRootMotionAndEndFirstUpdates(const dynamic_array<Animator*>& animators);
     // The process pass: the visible animators and the humanoids among them (the answer is the most
     // layers a controller has), the IK passes, the write-back, the properties and the recorder.
@@ -260,6 +270,11 @@ public:
     bool HasMessagesDue() const
     {
         return !m_ClipEvents.empty() || (m_ControllerPlayable != nullptr && !m_Senders.empty());
+    }
+    // The animator's quiet entry once its prepare job ran.
+    UInt8 QuietAfterPrepare() const
+    {
+        return UInt8((HasMessagesDue() ? 0 : kQuietNoMessages) | (m_RootMotionApplied ? kQuietRootMotionDone : 0));
     }
     // Whether the prepare pass takes the animator: not culled completely, unless its first
     // evaluation is still due.
@@ -287,6 +302,13 @@ public:
     // game object goes where the evaluation moved the character. Then the root's own bound values
     // are written, and the character starts the next evaluation from where the object is.
     void ApplyRootMotion();
+    // ApplyRootMotion of an animator for which it runs no code and writes no transform (no
+    // behaviour senders, no playback, no "OnAnimatorMove" receivers, root motion not applied, no
+    // root values bound): the character starts the next evaluation from where the object is. It
+    // reads the root transform and those above it and writes only the animator's own memory, so the
+    // prepare job may run it, while no transform moves. False, changing nothing, when the main
+    // thread's ApplyRootMotion must run.
+    bool ApplyRootMotionQuietly();
     // Sends the state-machine behaviours of the controller playables among the animator's senders
     // the state messages of the mask that their last update left (7 after the clip events, 8 in the
     // root-motion step, 16 in an IK pass); senders added meanwhile wait for the next call, and an
@@ -338,8 +360,7 @@ private:
     bool LayerRunsIKPass(int layer) const;
     // Runs the job over the initialised and bound animators of the list, in one job group of a few
     // runs of animators per thread. With quiet (one entry per animator of the list), each entry
-    // tells afterwards whether the animator has nothing for the main thread to dispatch: 1 when it
-    // was not run or when HasMessagesDue was false after its job.
+    // that was run becomes the animator's QuietAfterPrepare; the others keep what they had.
     static void RunJobs(dynamic_array<Animator*>& animators, JobFunc* job, UInt8* quiet = nullptr);
     // Hints for the main thread's passes over a batch, which would wait on each animator's data in
     // turn: the animators a few places ahead start loading, their own fields first and, once those
@@ -390,6 +411,8 @@ private:
     // Set by the write-back job when it announced the hierarchy's changes itself, through the walk
     // of the hierarchy it keeps from frame to frame.
     bool m_HierarchyAnnounced = false;
+    // Set by the prepare job when it applied the root motion itself (ApplyRootMotionQuietly).
+    bool m_RootMotionApplied = false;
     TransformSubtreeFlush m_HierarchyFlush{kMemAnimation};
     JobFence m_JobFence;
 

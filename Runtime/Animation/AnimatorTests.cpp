@@ -1137,4 +1137,45 @@ TEST_F(AnimatorEvaluation, RootMotionMovesTheGameObjectByTheClipsMotionOnlyWhenA
         node->DestroyTree(m_Heap);
     }
 }
+// The character starts the next frame from where its object stands once the batch's messages are
+// out: a root below a father, read by its own job while no code runs, and a root whose father a
+// clip event's handler (of another animator of the batch) moved.
+TEST_F(AnimatorEvaluation, TheNextEvaluationStartsFromWhereTheObjectStandsAfterTheBatchsMessages)
+{
+    FiredEvents fired;
+    Orvex::GameObject* carrier = Make("Carrier");
+    carrier->QueryTransform()->SetPosition(Vector3f(3, 0, 0));
+    Orvex::GameObject* walker = Make("Walker", carrier);
+    walker->QueryTransform()->SetLocalPosition(Vector3f(1, 0, 0));
+    Orvex::GameObject* walkerBone = Make("Bone", walker);
+    Animator* animator = AddAnimator(*walker);
+    AnimationClip* clip = NewMovingClip("Bone", Vector3f(0, 0, 0), Vector3f(1, 0, 0), {});
+    m_Assets.push_back(clip->GetInstanceID());
+    AnimationClipPlayable* node = CreateAnimationPlayable<AnimationClipPlayable>(m_Heap, clip);
+    node->SetPlayState(Playable::kPlaying);
+    animator->Play(node, nullptr);
+    PlayClip(NewMovingClip("Bone", Vector3f(0, 0, 0), Vector3f(1, 0, 0), {0.3F}));
+    // (Silently: no change announcement tells the walker's animator.)
+    fired.then = [&] { carrier->QueryTransform()->SetPositionSilently(Vector3f(8, 0, 0)); };
+    const auto frame = [&] {
+        for (Animator* each : {m_Animator, animator})
+            each->GetGraph()->AdvanceTime(0.25);
+        GetDirectorManager()->RunStage(3);
+        GetDirectorManager()->RunStage(4);
+    };
+    frame();
+    ASSERT_TRUE(animator->IsInitializedAndBound());
+    EXPECT_TRUE(fired.names.empty());
+    EXPECT_NEAR(4.0F, animator->GetAvatarMemory()->m_AvatarX.t.x, 1e-5F) << "where the walker stands in the world";
+    frame();
+    EXPECT_EQ(std::vector<std::string>({"OnStep@30"}), fired.names);
+    EXPECT_NEAR(9.0F, animator->GetAvatarMemory()->m_AvatarX.t.x, 1e-5F) << "where the handler moved the walker";
+    EXPECT_NEAR(0.5F, walkerBone->QueryTransform()->GetLocalPosition().x, 1e-5F);
+    EXPECT_EQ(0U, animator->GetFlags()) << "no step left in progress";
+    animator->Stop();
+    GetDirectorManager()->RunStage(3);
+    animator->SetControllerPlayable(nullptr);
+    ReleaseResourcesRecursive(node);
+    node->DestroyTree(m_Heap);
+}
 } // namespace AnimatorTests
