@@ -4,8 +4,9 @@
 // the plain baseline: the same sampling of two clips, the blend and the local-to-global of the 60
 // bones, as straight loops on one thread per core. The ratio of the two is printed (target 1.5x).
 //
-// The animators' frame is the director's prepare and process passes (stages 3 and 4) after every
-// graph's clock moved a 60th of a second; their transforms' world matrices are not asked for.
+// The animators' frame is the player's: the director's clock moves every graph a 60th of a second,
+// then its prepare and process passes (stages 3 and 4) run; the transforms' world matrices are not
+// asked for.
 
 #include "Platform/Posix/ProcessorCount.h"
 #include "Runtime/Animation/AnimationPlayables.h"
@@ -143,10 +144,10 @@ struct Scene
 
     void Frame()
     {
-        // The director's frame clock: the time scale read once for every graph.
-        const float timeScale = GetTimeManager().GetTimeScale();
-        for (Character& character : characters)
-            character.animator->GetGraph()->AdvanceTime(kFrameTime, timeScale);
+        // The player's frame clock: the time steps a 60th of a second (the capture rate) and the
+        // director advances every playing graph by it.
+        GetTimeManager().Update();
+        GetDirectorManager()->AdvanceFrameGraphs();
         GetDirectorManager()->RunStage(3);
         GetDirectorManager()->RunStage(4);
     }
@@ -185,6 +186,11 @@ void BM_AnimatorsThroughJobs(benchmark::State& state)
     if (!scene.characters[0].animator->IsInitializedAndBound())
     {
         state.SkipWithError("the animators did not bind their clips");
+        return;
+    }
+    if (!(scene.characters.back().animator->GetGraph()->GetFrameData().time > 0.0))
+    {
+        state.SkipWithError("the animators' clock did not move");
         return;
     }
     if (!PosesMatchThePlainLoop(scene))
@@ -303,6 +309,7 @@ int main(int argc, char** argv)
     time->InitializeDefaults();
     SetManagerInTable(TimeManager::kManagerTableSlot, time);
     time->ResetTime(true);
+    time->SetCaptureFramerate(60);
     const int status = RunBenchmarksWithRatios(
         argc, argv,
         {{"BenchAnimators::BM_AnimatorsThroughJobs/real_time", "BenchAnimators::BM_PlainLoopPerCore/real_time", 1.5}});
