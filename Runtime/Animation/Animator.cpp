@@ -63,9 +63,11 @@ struct PassJob
 {
     dynamic_array<Animator*>* animators;
     JobFunc* job;
-    // Optional: where each animator's quiet entry goes (by its place in the pass's list).
+    // Optional: where each animator's quiet entry goes (by its place in the pass's list), and what
+    // it is.
     UInt8* quiet;
     const UInt32* places;
+    Animator::QuietFunc* quietOf;
 };
 
 void RunPassJob(void* userData, UInt32 index)
@@ -73,7 +75,7 @@ void RunPassJob(void* userData, UInt32 index)
     const PassJob& pass = *static_cast<const PassJob*>(userData);
     pass.job(pass.animators, index);
     if (pass.quiet != nullptr)
-        pass.quiet[pass.places[index]] = (*pass.animators)[index]->QuietAfterPrepare();
+        pass.quiet[pass.places[index]] = pass.quietOf(*(*pass.animators)[index]);
 }
 
 // Whether the change announcement of an animator's hierarchy may walk below a transform that
@@ -787,7 +789,7 @@ void Animator::UpdateBatch(dynamic_array<DirectorBinding>& bindings, bool prepar
     {
         CollectPrepared(bindings, force, deltas, animators);
         dynamic_array<UInt8> quiet(animators.size(), UInt8(kQuietNoMessages | kQuietRootMotionDone), kMemTempAlloc);
-        RunJobs(animators, &Animator::PrepareJob, quiet.data());
+        RunJobs(animators, &Animator::PrepareJob, quiet.data(), &Animator::QuietAfterPrepare);
         const bool dispatched = DispatchMessages(animators, quiet);
         // While no code ran since the jobs, the root motion they applied stands; else every
         // animator's is applied again, in the order of the list, from where its object is now.
@@ -805,8 +807,9 @@ void Animator::UpdateBatch(dynamic_array<DirectorBinding>& bindings, bool prepar
         if (!humanoids.empty())
             RunIKPasses(humanoids, layerCount);
         // The humanoids cleared their flag when they wrote: nobody is written twice.
-        RunJobs(animators, &Animator::WriteBackJob);
-        WritePropertiesAndAnnounceHierarchies(animators);
+        dynamic_array<UInt8> quiet(animators.size(), UInt8(0), kMemTempAlloc);
+        RunJobs(animators, &Animator::WriteBackJob, quiet.data(), &Animator::QuietAfterWriteBack);
+        WritePropertiesAndAnnounceHierarchies(animators, quiet);
         RecordFrames(animators, deltas);
     }
 }
@@ -933,11 +936,15 @@ void Animator::RunIKPasses(dynamic_array<Animator*>& humanoids, int layerCount)
     }
 }
 
-void Animator::WritePropertiesAndAnnounceHierarchies(const dynamic_array<Animator*>& animators)
+void Animator::WritePropertiesAndAnnounceHierarchies(const dynamic_array<Animator*>& animators,
+                                                     const dynamic_array<UInt8>& quiet)
 {
     AnimatorDetail::DisallowImmediateDestruction disallow;
     for (size_t i = 0; i < animators.size(); ++i)
     {
+        // Its job announced its hierarchy, and it binds nothing else.
+        if (quiet[i] != 0)
+            continue;
         PrefetchAhead(animators, i);
         Animator* animator = animators[i];
         Orvex::GameObject* gameObject = animator->GetGameObjectPtr();
@@ -1021,7 +1028,7 @@ void Animator::PrefetchAhead(const dynamic_array<Animator*>& animators, size_t i
         animators[index + kRootAhead]->PrefetchRoot();
 }
 
-void Animator::RunJobs(dynamic_array<Animator*>& animators, JobFunc* job, UInt8* quiet)
+void Animator::RunJobs(dynamic_array<Animator*>& animators, JobFunc* job, UInt8* quiet, QuietFunc* quietOf)
 {
     // The animators that have what they evaluate, all in one job group.
     dynamic_array<Animator*> bound(kMemTempAlloc);
@@ -1039,7 +1046,7 @@ void Animator::RunJobs(dynamic_array<Animator*>& animators, JobFunc* job, UInt8*
         return;
     // The walk of the director before the prepare pass dealt the same parts of the same list to the
     // same threads.
-    AnimatorDetail::PassJob pass{&bound, job, quiet, places.data()};
+    AnimatorDetail::PassJob pass{&bound, job, quietOf != nullptr ? quiet : nullptr, places.data(), quietOf};
     ThreadPartRuns runs(&AnimatorDetail::RunPassJob, &pass, UInt32(bound.size()));
     JobFence fence;
     runs.Schedule(fence);

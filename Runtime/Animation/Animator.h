@@ -251,6 +251,8 @@ public:
         // Its job applied the root motion, which runs no code for it (ApplyRootMotionQuietly).
         kQuietRootMotionDone = 2
     };
+    // What a pass's job tells of an animator afterwards, for the main thread's steps after it.
+    typedef UInt8 QuietFunc(const Animator& animator);
     // True when an animator's messages went out (a handler may have changed any animator).
     static bool DispatchMessages(const dynamic_array<Animator*>& animators, const dynamic_array<UInt8>& quiet);
     static void ApplyRootMotionAndEndFirstUpdates(const dynamic_array<Animator*>& animators);
@@ -259,7 +261,10 @@ public:
     static int CollectProcessed(dynamic_array<DirectorBinding>& bindings, bool force,
                                 dynamic_array<Animator*>& animators, dynamic_array<Animator*>& humanoids);
     static void RunIKPasses(dynamic_array<Animator*>& humanoids, int layerCount);
-    static void WritePropertiesAndAnnounceHierarchies(const dynamic_array<Animator*>& animators);
+    // Passes by the animators whose write-back job left nothing for the main thread (quiet, one
+    // entry per animator: QuietAfterWriteBack).
+    static void WritePropertiesAndAnnounceHierarchies(const dynamic_array<Animator*>& animators,
+                                                      const dynamic_array<UInt8>& quiet);
     static void RecordFrames(const dynamic_array<Animator*>& animators, const BatchDeltas& deltas);
     // The delta of an animator in a batch: the unscaled delta for update mode 2 while playing,
     // else the graph delta.
@@ -272,9 +277,20 @@ public:
         return !m_ClipEvents.empty() || (m_ControllerPlayable != nullptr && !m_Senders.empty());
     }
     // The animator's quiet entry once its prepare job ran.
-    UInt8 QuietAfterPrepare() const
+    static UInt8 QuietAfterPrepare(const Animator& animator)
     {
-        return UInt8((HasMessagesDue() ? 0 : kQuietNoMessages) | (m_RootMotionApplied ? kQuietRootMotionDone : 0));
+        return UInt8((animator.HasMessagesDue() ? 0 : kQuietNoMessages) |
+                     (animator.m_RootMotionApplied ? kQuietRootMotionDone : 0));
+    }
+    // 1 once its write-back job ran when the job announced the hierarchy's changes and the animator
+    // binds no other properties: the main thread has nothing to write or announce for it.
+    static UInt8 QuietAfterWriteBack(const Animator& animator)
+    {
+        const AnimatorGenericBindingConstant* binding = animator.m_GenericBinding;
+        return animator.m_HierarchyAnnounced &&
+                       (binding == nullptr || (binding->floatBindingCount == 0 && binding->pptrBindingCount == 0))
+                   ? 1
+                   : 0;
     }
     // Whether the prepare pass takes the animator: not culled completely, unless its first
     // evaluation is still due.
@@ -359,9 +375,10 @@ private:
     // Whether a layer of the animator's controllers asks for an IK pass.
     bool LayerRunsIKPass(int layer) const;
     // Runs the job over the initialised and bound animators of the list, in one job group of a few
-    // runs of animators per thread. With quiet (one entry per animator of the list), each entry
-    // that was run becomes the animator's QuietAfterPrepare; the others keep what they had.
-    static void RunJobs(dynamic_array<Animator*>& animators, JobFunc* job, UInt8* quiet = nullptr);
+    // runs of animators per thread. With quiet (one entry per animator of the list), the entry of
+    // each animator that was run becomes quietOf of it, in the job; the others keep what they had.
+    static void RunJobs(dynamic_array<Animator*>& animators, JobFunc* job, UInt8* quiet = nullptr,
+                        QuietFunc* quietOf = nullptr);
     // Hints for the main thread's passes over a batch, which would wait on each animator's data in
     // turn: the animators a few places ahead start loading, their own fields first and, once those
     // are in, what those fields point to. They change nothing.
