@@ -817,8 +817,10 @@ void Animator::UpdateBatch(dynamic_array<DirectorBinding>& bindings, bool prepar
 void Animator::CollectPrepared(dynamic_array<DirectorBinding>& bindings, bool force, const BatchDeltas& deltas,
                                dynamic_array<Animator*>& animators)
 {
-    for (const DirectorBinding& binding : bindings)
+    for (size_t i = 0; i < bindings.size(); ++i)
     {
+        PrefetchAhead(bindings, i);
+        const DirectorBinding& binding = bindings[i];
         Animator* animator = static_cast<Animator*>(binding.player);
         // (The root that is the current controller playable already needs no cast.)
         if (binding.root != nullptr && binding.root != static_cast<Playable*>(animator->m_ControllerPlayable))
@@ -888,9 +890,10 @@ int Animator::CollectProcessed(dynamic_array<DirectorBinding>& bindings, bool fo
                                dynamic_array<Animator*>& animators, dynamic_array<Animator*>& humanoids)
 {
     int layerCount = 0;
-    for (const DirectorBinding& binding : bindings)
+    for (size_t i = 0; i < bindings.size(); ++i)
     {
-        Animator* animator = static_cast<Animator*>(binding.player);
+        PrefetchAhead(bindings, i);
+        Animator* animator = static_cast<Animator*>(bindings[i].player);
         if (!(animator->GetEnabled() || force) || !animator->EnsureInitialized() || !animator->m_Visible)
             continue;
         animators.push_back(animator);
@@ -985,7 +988,8 @@ void Animator::PrefetchFields() const
 {
     for (const void* field : {static_cast<const void*>(this), static_cast<const void*>(&m_AvatarMemory),
                               static_cast<const void*>(&m_Senders), static_cast<const void*>(&m_ClipEvents),
-                              static_cast<const void*>(&m_GenericBinding), static_cast<const void*>(&m_Flags)})
+                              static_cast<const void*>(&m_GenericBinding), static_cast<const void*>(&m_Flags),
+                              static_cast<const void*>(&m_AvatarInput)})
         __builtin_prefetch(field);
 }
 
@@ -995,6 +999,8 @@ void Animator::PrefetchTargets() const
         __builtin_prefetch(&m_AvatarMemory->m_AvatarX);
     if (m_AvatarWorkspace != nullptr)
         __builtin_prefetch(m_AvatarWorkspace);
+    if (m_AvatarInput != nullptr)
+        __builtin_prefetch(m_AvatarInput);
     if (const Orvex::GameObject* gameObject = GetGameObjectPtr())
     {
         __builtin_prefetch(gameObject);
@@ -1026,6 +1032,15 @@ void Animator::PrefetchAhead(const dynamic_array<Animator*>& animators, size_t i
         animators[index + kTargetsAhead]->PrefetchTargets();
     if (index + kRootAhead < animators.size())
         animators[index + kRootAhead]->PrefetchRoot();
+}
+
+void Animator::PrefetchAhead(const dynamic_array<DirectorBinding>& bindings, size_t index)
+{
+    const size_t kFieldsAhead = 8, kTargetsAhead = 4;
+    if (index + kFieldsAhead < bindings.size())
+        static_cast<const Animator*>(bindings[index + kFieldsAhead].player)->PrefetchFields();
+    if (index + kTargetsAhead < bindings.size())
+        static_cast<const Animator*>(bindings[index + kTargetsAhead].player)->PrefetchTargets();
 }
 
 void Animator::RunJobs(dynamic_array<Animator*>& animators, JobFunc* job, UInt8* quiet, QuietFunc* quietOf)

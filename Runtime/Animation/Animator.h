@@ -383,6 +383,8 @@ private:
     // turn: the animators a few places ahead start loading, their own fields first and, once those
     // are in, what those fields point to. They change nothing.
     static void PrefetchAhead(const dynamic_array<Animator*>& animators, size_t index);
+    // The same over a batch's bindings, whose players are animators.
+    static void PrefetchAhead(const dynamic_array<DirectorBinding>& bindings, size_t index);
     void PrefetchFields() const;
     void PrefetchTargets() const;
     // The root transform's header and local values (its game object's first component, mostly),
