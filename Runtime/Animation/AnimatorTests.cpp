@@ -766,11 +766,7 @@ protected:
     {
         if (m_Node != nullptr)
         {
-            m_Animator->Stop();
-            GetDirectorManager()->RunStage(3);
-            m_Animator->SetControllerPlayable(nullptr);
-            ReleaseResourcesRecursive(m_Node);
-            m_Node->DestroyTree(m_Heap);
+            StopPlaying(*m_Animator, m_Node);
         }
         AnimatorComponent::TearDown();
     }
@@ -782,6 +778,15 @@ protected:
         m_Node->SetPlayState(Playable::kPlaying);
         m_Animator->Play(m_Node, nullptr);
         return m_Node;
+    }
+    // Stops an animator and lets the graph it played go.
+    void StopPlaying(Animator& animator, AnimationPlayable* root)
+    {
+        animator.Stop();
+        GetDirectorManager()->RunStage(3);
+        animator.SetControllerPlayable(nullptr);
+        ReleaseResourcesRecursive(root);
+        root->DestroyTree(m_Heap);
     }
     // One frame of the given delta: the graph clock, then the two passes.
     void Frame(double delta)
@@ -928,11 +933,7 @@ TEST_F(AnimatorEvaluation, TheRootsOwnValuesMoveItUnlessRootMotionOrAScriptTakes
         // The next evaluation starts from where the object is.
         EXPECT_NEAR(c.x, animator->GetAvatarMemory()->m_AvatarX.t.x, 1e-5F);
         EXPECT_EQ(0U, animator->GetFlags()) << "no step left in progress";
-        animator->Stop();
-        GetDirectorManager()->RunStage(3);
-        animator->SetControllerPlayable(nullptr);
-        ReleaseResourcesRecursive(node);
-        node->DestroyTree(m_Heap);
+        StopPlaying(*animator, node);
     }
 }
 
@@ -1078,11 +1079,7 @@ TEST_F(AnimatorEvaluation, AClipAddedToThePlayedGraphIsBoundAtTheNextWalk)
     EXPECT_NEAR(1.5F, BonePosition().x, 1e-5F);
     EXPECT_NEAR(1.0F, arm->QueryTransform()->GetLocalPosition().y, 1e-5F) << "the new clip is a quarter in";
 
-    m_Animator->Stop();
-    GetDirectorManager()->RunStage(3);
-    m_Animator->SetControllerPlayable(nullptr);
-    ReleaseResourcesRecursive(layers);
-    layers->DestroyTree(m_Heap);
+    StopPlaying(*m_Animator, layers);
 }
 
 // A clip whose motion channels carry the character from x = 0 at time 0 to x = `distance` at time
@@ -1130,11 +1127,7 @@ TEST_F(AnimatorEvaluation, RootMotionMovesTheGameObjectByTheClipsMotionOnlyWhenA
         EXPECT_NEAR(apply ? 6.0F : 5.0F, rider->QueryTransform()->GetPosition().x, 1e-4F) << apply;
         EXPECT_NEAR(apply ? 6.0F : 5.0F, animator->GetAvatarMemory()->m_AvatarX.t.x, 1e-4F)
             << "the character starts the next frame where the object is";
-        animator->Stop();
-        GetDirectorManager()->RunStage(3);
-        animator->SetControllerPlayable(nullptr);
-        ReleaseResourcesRecursive(node);
-        node->DestroyTree(m_Heap);
+        StopPlaying(*animator, node);
     }
 }
 // The character starts the next frame from where its object stands once the batch's messages are
@@ -1172,10 +1165,6 @@ TEST_F(AnimatorEvaluation, TheNextEvaluationStartsFromWhereTheObjectStandsAfterT
     EXPECT_NEAR(9.0F, animator->GetAvatarMemory()->m_AvatarX.t.x, 1e-5F) << "where the handler moved the walker";
     EXPECT_NEAR(0.5F, walkerBone->QueryTransform()->GetLocalPosition().x, 1e-5F);
     EXPECT_EQ(0U, animator->GetFlags()) << "no step left in progress";
-    animator->Stop();
-    GetDirectorManager()->RunStage(3);
-    animator->SetControllerPlayable(nullptr);
-    ReleaseResourcesRecursive(node);
-    node->DestroyTree(m_Heap);
+    StopPlaying(*animator, node);
 }
 } // namespace AnimatorTests
