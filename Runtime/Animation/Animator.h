@@ -282,8 +282,9 @@ public:
         return UInt8((animator.HasMessagesDue() ? 0 : kQuietNoMessages) |
                      (animator.m_RootMotionApplied ? kQuietRootMotionDone : 0));
     }
-    // 1 once its write-back job ran when the job announced the hierarchy's changes and the animator
-    // binds no other properties: the main thread has nothing to write or announce for it.
+    // The animator's quiet entry once its write-back job ran: 1 when the job announced the
+    // hierarchy's changes and the animator binds no other properties, so that the main thread has
+    // nothing to write or announce for it.
     static UInt8 QuietAfterWriteBack(const Animator& animator)
     {
         const AnimatorGenericBindingConstant* binding = animator.m_GenericBinding;
