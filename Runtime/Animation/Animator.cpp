@@ -57,8 +57,12 @@ struct DisallowImmediateDestruction
     bool previous;
 };
 
+// How many places ahead the main thread's passes start loading an animator's own fields, what they
+// point to, and its root transform (PrefetchAhead).
+const size_t kFieldsAhead = 8, kTargetsAhead = 4, kRootAhead = 2;
+
 // A pass's job function over one animator, which also notes, while the animator is in this
-// thread's cache, whether the main thread will find anything to dispatch for it.
+// thread's cache, what the main thread will find to do for it (its quiet entry).
 struct PassJob
 {
     dynamic_array<Animator*>* animators;
@@ -1025,7 +1029,7 @@ void Animator::PrefetchRoot() const
 
 void Animator::PrefetchAhead(const dynamic_array<Animator*>& animators, size_t index)
 {
-    const size_t kFieldsAhead = 8, kTargetsAhead = 4, kRootAhead = 2;
+    using AnimatorDetail::kFieldsAhead, AnimatorDetail::kTargetsAhead, AnimatorDetail::kRootAhead;
     if (index + kFieldsAhead < animators.size())
         animators[index + kFieldsAhead]->PrefetchFields();
     if (index + kTargetsAhead < animators.size())
@@ -1036,7 +1040,8 @@ void Animator::PrefetchAhead(const dynamic_array<Animator*>& animators, size_t i
 
 void Animator::PrefetchAhead(const dynamic_array<DirectorBinding>& bindings, size_t index)
 {
-    const size_t kFieldsAhead = 8, kTargetsAhead = 4;
+    // (The passes over bindings do not read the roots.)
+    using AnimatorDetail::kFieldsAhead, AnimatorDetail::kTargetsAhead;
     if (index + kFieldsAhead < bindings.size())
         static_cast<const Animator*>(bindings[index + kFieldsAhead].player)->PrefetchFields();
     if (index + kTargetsAhead < bindings.size())
@@ -1048,12 +1053,13 @@ void Animator::RunJobs(dynamic_array<Animator*>& animators, JobFunc* job, UInt8*
     // The animators that have what they evaluate, all in one job group.
     dynamic_array<Animator*> bound(kMemTempAlloc);
     dynamic_array<UInt32> places(kMemTempAlloc);
+    const bool tellsQuiet = quiet != nullptr && quietOf != nullptr;
     for (size_t i = 0; i < animators.size(); ++i)
     {
         if (animators[i]->IsInitializedAndBound())
         {
             bound.push_back(animators[i]);
-            if (quiet != nullptr)
+            if (tellsQuiet)
                 places.push_back(UInt32(i));
         }
     }
@@ -1061,7 +1067,7 @@ void Animator::RunJobs(dynamic_array<Animator*>& animators, JobFunc* job, UInt8*
         return;
     // The walk of the director before the prepare pass dealt the same parts of the same list to the
     // same threads.
-    AnimatorDetail::PassJob pass{&bound, job, quietOf != nullptr ? quiet : nullptr, places.data(), quietOf};
+    AnimatorDetail::PassJob pass{&bound, job, tellsQuiet ? quiet : nullptr, places.data(), quietOf};
     ThreadPartRuns runs(&AnimatorDetail::RunPassJob, &pass, UInt32(bound.size()));
     JobFence fence;
     runs.Schedule(fence);
