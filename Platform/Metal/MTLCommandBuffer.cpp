@@ -398,11 +398,10 @@ MTLRenderCommandEncoder::MTLRenderCommandEncoder(std::shared_ptr<MTLCommandBuffe
     m_Width = width == UINT32_MAX ? 1 : width;
     m_Height = height == UINT32_MAX ? 1 : height;
 
-    VkRenderingAttachmentInfo colors[kMTLMaxColorAttachments];
     for (uint32_t i = 0; i < colorCount; ++i)
     {
         const MTLRenderPassColorAttachmentDescriptor& a = descriptor.colorAttachments[i];
-        VkRenderingAttachmentInfo& info = colors[i];
+        VkRenderingAttachmentInfo& info = m_Colors[i];
         info = VkRenderingAttachmentInfo{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
         if (a.texture == nullptr)
             continue;
@@ -427,8 +426,10 @@ MTLRenderCommandEncoder::MTLRenderCommandEncoder(std::shared_ptr<MTLCommandBuffe
     const auto& stencilTexture = descriptor.stencilAttachment.texture;
     m_HasDepth = depthTexture != nullptr;
     m_HasStencil = stencilTexture != nullptr;
-    VkRenderingAttachmentInfo depth{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
-    VkRenderingAttachmentInfo stencil{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+    VkRenderingAttachmentInfo& depth = m_DepthInfo;
+    VkRenderingAttachmentInfo& stencil = m_StencilInfo;
+    depth = VkRenderingAttachmentInfo{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+    stencil = VkRenderingAttachmentInfo{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
     if (m_HasDepth)
     {
         depth.imageView = depthTexture->GetAttachmentView(descriptor.depthAttachment.level,
@@ -452,14 +453,15 @@ MTLRenderCommandEncoder::MTLRenderCommandEncoder(std::shared_ptr<MTLCommandBuffe
         stencil.clearValue.depthStencil.depth = float(descriptor.depthAttachment.clearDepth);
         stencil.clearValue.depthStencil.stencil = descriptor.stencilAttachment.clearStencil;
     }
-    VkRenderingInfo rendering{VK_STRUCTURE_TYPE_RENDERING_INFO};
-    rendering.renderArea = {{0, 0}, {m_Width, m_Height}};
-    rendering.layerCount = 1;
-    rendering.colorAttachmentCount = colorCount;
-    rendering.pColorAttachments = colors;
-    rendering.pDepthAttachment = m_HasDepth ? &depth : nullptr;
-    rendering.pStencilAttachment = m_HasStencil ? &stencil : nullptr;
-    vkCmdBeginRendering(m_Vk, &rendering);
+    m_Rendering = VkRenderingInfo{VK_STRUCTURE_TYPE_RENDERING_INFO};
+    m_Rendering.renderArea = {{0, 0}, {m_Width, m_Height}};
+    m_Rendering.layerCount = 1;
+    m_Rendering.colorAttachmentCount = colorCount;
+    m_Rendering.pColorAttachments = m_Colors;
+    m_Rendering.pDepthAttachment = m_HasDepth ? &m_DepthInfo : nullptr;
+    m_Rendering.pStencilAttachment = m_HasStencil ? &m_StencilInfo : nullptr;
+    // The pass itself begins with its first draw, once that draw's pipeline is bound (BeginPass);
+    // the dynamic state below holds across the pass's start.
     setViewport(MTLViewport{0.0, 0.0, double(m_Width), double(m_Height), 0.0, 1.0});
     setScissorRect(MTLScissorRect{0, 0, m_Width, m_Height});
     vkCmdSetDepthBias(m_Vk, 0.0F, 0.0F, 0.0F);
@@ -469,6 +471,18 @@ MTLRenderCommandEncoder::MTLRenderCommandEncoder(std::shared_ptr<MTLCommandBuffe
 MTLRenderCommandEncoder::~MTLRenderCommandEncoder()
 {
     endEncoding();
+}
+
+void MTLRenderCommandEncoder::BeginPass()
+{
+    // Begun with the first draw's pipeline already bound, the pass starts with everything the
+    // driver needs to know of its drawing (its sample count among them), so the load actions'
+    // clears join the pass's first draws as one piece of work. A driver that learns the sample
+    // count only at the draw starts the drawing over: it finishes the clears on their own first.
+    if (m_Begun)
+        return;
+    m_Begun = true;
+    vkCmdBeginRendering(m_Vk, &m_Rendering);
 }
 
 void MTLRenderCommandEncoder::setRenderPipelineState(const std::shared_ptr<MTLRenderPipelineState>& state)
@@ -594,6 +608,7 @@ bool MTLRenderCommandEncoder::PrepareDraw(MTLPrimitiveType type)
         return false;
     vkCmdBindPipeline(m_Vk, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
     m_Commands->Retain(m_Pipeline);
+    BeginPass();
 
     for (uint32_t set = 0; set < 2; ++set)
     {
@@ -723,6 +738,8 @@ void MTLRenderCommandEncoder::endEncoding()
     if (m_Ended)
         return;
     m_Ended = true;
+    // A pass without draws still performs its load and store actions.
+    BeginPass();
     vkCmdEndRendering(m_Vk);
     MTLRecordFullBarrier(m_Vk);
     m_Commands->EncoderEnded();

@@ -183,7 +183,8 @@ private:
     friend class MTLCommandBuffer;
     MTLRenderCommandEncoder(std::shared_ptr<MTLCommandBuffer> commands, const MTLRenderPassDescriptor& descriptor);
     bool PrepareDraw(MTLPrimitiveType type);
-    void ResolveAttachments();
+    // Records the start of the pass the first time it is called.
+    void BeginPass();
 
     struct StageBindings
     {
@@ -203,8 +204,14 @@ private:
     MTLCullMode m_CullMode = MTLCullModeNone;
     MTLWinding m_Winding = MTLWindingClockwise;
     MTLTriangleFillMode m_FillMode = MTLTriangleFillModeFill;
+    // The pass's start as BeginPass records it; the attachments' records it points at.
+    VkRenderingInfo m_Rendering{};
+    VkRenderingAttachmentInfo m_Colors[kMTLMaxColorAttachments] = {};
+    VkRenderingAttachmentInfo m_DepthInfo{};
+    VkRenderingAttachmentInfo m_StencilInfo{};
     bool m_HasDepth = false;
     bool m_HasStencil = false;
+    bool m_Begun = false;
     bool m_Ended = false;
     uint32_t m_Width = 0;
     uint32_t m_Height = 0;
