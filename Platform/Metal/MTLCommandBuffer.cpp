@@ -190,11 +190,39 @@ std::shared_ptr<MTLCommandBuffer> MTLCommandQueue::commandBuffer()
 
 void MTLCommandQueue::Submit(std::shared_ptr<MTLCommandBuffer> buffer)
 {
+    const bool forTheThread = !buffer->m_CompletedByCommitter;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_InFlight.push_back(std::move(buffer));
     }
-    m_Wake.notify_all();
+    if (forTheThread)
+        m_Wake.notify_all();
+}
+
+void MTLCommandQueue::PopCompleted()
+{
+    bool next = false;
+    bool committers = false;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_InFlight.pop_front();
+        next = !m_InFlight.empty();
+        committers = next && m_InFlight.front()->m_CompletedByCommitter;
+    }
+    if (committers)
+        m_Turn.notify_all();
+    else if (next)
+        m_Wake.notify_all();
+}
+
+void MTLCommandQueue::CompleteInTurn(const std::shared_ptr<MTLCommandBuffer>& buffer, bool failed)
+{
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_Turn.wait(lock, [&] { return m_InFlight.front() == buffer; });
+    }
+    buffer->Complete(failed);
+    PopCompleted();
 }
 
 void MTLCommandQueue::CompletionLoop()
@@ -206,17 +234,18 @@ void MTLCommandQueue::CompletionLoop()
         std::shared_ptr<MTLCommandBuffer> next;
         {
             std::unique_lock<std::mutex> lock(m_Mutex);
-            m_Wake.wait(lock, [this] { return m_Stopping || !m_InFlight.empty(); });
-            if (m_InFlight.empty())
+            // The buffers its committers complete are theirs: the thread waits behind them.
+            m_Wake.wait(lock, [this] {
+                return m_Stopping || (!m_InFlight.empty() && !m_InFlight.front()->m_CompletedByCommitter);
+            });
+            // Stopping: nothing is in flight any more (each buffer holds the queue).
+            if (m_InFlight.empty() || m_InFlight.front()->m_CompletedByCommitter)
                 return;
             next = m_InFlight.front();
         }
         const VkResult waited = vkWaitForFences(m_Device->GetVkDevice(), 1, &next->m_Fence, VK_TRUE, UINT64_MAX);
-        {
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            m_InFlight.pop_front();
-        }
         next->Complete(waited != VK_SUCCESS);
+        PopCompleted();
         next.reset();
         if (destroyed)
             return;
@@ -276,8 +305,26 @@ void MTLCommandBuffer::presentDrawable(std::shared_ptr<MTLDrawable> drawable)
 
 void MTLCommandBuffer::commit()
 {
+    Commit(false);
+}
+
+void MTLCommandBuffer::commitAndWaitUntilCompleted()
+{
     if (m_Status != MTLCommandBufferStatusNotEnqueued)
+    {
+        waitUntilCompleted();
         return;
+    }
+    if (!Commit(true))
+        return;
+    const VkResult waited = vkWaitForFences(m_Queue->device()->GetVkDevice(), 1, &m_Fence, VK_TRUE, UINT64_MAX);
+    m_Queue->CompleteInTurn(shared_from_this(), waited != VK_SUCCESS);
+}
+
+bool MTLCommandBuffer::Commit(bool completedByCommitter)
+{
+    if (m_Status != MTLCommandBufferStatusNotEnqueued)
+        return false;
     // Drawables shown in a window close the buffer with the copy into the window's next image,
     // and are presented once it is submitted.
     std::vector<std::shared_ptr<MTLWindowPresenter>> presenting;
@@ -319,9 +366,11 @@ void MTLCommandBuffer::commit()
     if (result != VK_SUCCESS)
     {
         Complete(true);
-        return;
+        return false;
     }
+    m_CompletedByCommitter = completedByCommitter;
     m_Queue->Submit(shared_from_this());
+    return true;
 }
 
 void MTLCommandBuffer::Complete(bool failed)

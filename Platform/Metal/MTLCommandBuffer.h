@@ -3,7 +3,9 @@
 // records one Vulkan command buffer; at most one encoder is open on it at a time. A render
 // encoder is one pass of dynamic rendering over the descriptor's attachments with their load and
 // store actions; a blit encoder records copies. Committing submits the buffer; its completion
-// handlers run on the queue's completion thread once the GPU has finished it, in commit order.
+// handlers run on the queue's completion thread once the GPU has finished it, in commit order. A
+// buffer committed with commitAndWaitUntilCompleted has them run by the thread that committed it,
+// still in commit order, and the completion thread is not woken for it.
 //
 //   std::shared_ptr<MTLCommandBuffer> commands = queue->commandBuffer();
 //   std::shared_ptr<MTLRenderCommandEncoder> pass = commands->renderCommandEncoder(descriptor);
@@ -65,8 +67,15 @@ private:
     friend class MTLDevice;
     friend class MTLCommandBuffer;
     explicit MTLCommandQueue(std::shared_ptr<MTLDevice> device);
+    // Adds a committed buffer to those in flight; the completion thread is woken only for a buffer
+    // it completes.
     void Submit(std::shared_ptr<MTLCommandBuffer> buffer);
     void CompletionLoop();
+    // The committer's completion of a buffer in flight whose GPU work has finished: waits until every
+    // buffer committed before it has completed, then completes it on this thread.
+    void CompleteInTurn(const std::shared_ptr<MTLCommandBuffer>& buffer, bool failed);
+    // Takes the completed first buffer in flight off the list and wakes whoever completes the next.
+    void PopCompleted();
     // The recording thread's: a command buffer to begin, one the GPU finished with when there is
     // one; an unsignalled fence for a submission.
     VkCommandBuffer Allocate();
@@ -82,7 +91,10 @@ private:
     std::vector<VkCommandBuffer> m_Discarded;
     std::vector<VkFence> m_Fences;
     std::mutex m_Mutex;
+    // The completion thread waits on m_Wake, committers that complete their own buffers on m_Turn.
     std::condition_variable m_Wake;
+    std::condition_variable m_Turn;
+    // In commit order; a buffer leaves only after its handlers have run.
     std::deque<std::shared_ptr<MTLCommandBuffer>> m_InFlight;
     bool m_Stopping = false;
     // Set by the completion thread as it starts, used only on it: a flag of its own that the
@@ -117,6 +129,10 @@ public:
     void presentDrawable(std::shared_ptr<MTLDrawable> drawable);
     void commit();
     void waitUntilCompleted();
+    // commit and waitUntilCompleted in one, with the handlers run by this thread once the GPU has
+    // finished (after those of every buffer committed before): the way to wait for a buffer as
+    // soon as it is committed, without a hand-off to the completion thread and back.
+    void commitAndWaitUntilCompleted();
     MTLCommandBufferStatus status() const;
 
     VkCommandBuffer GetVkCommandBuffer() const { return m_Commands; }
@@ -129,6 +145,8 @@ private:
     friend class MTLCommandQueue;
     explicit MTLCommandBuffer(std::shared_ptr<MTLCommandQueue> queue);
     void Complete(bool failed);
+    // The commit; false when the buffer did not reach the GPU (it has then completed with an error).
+    bool Commit(bool completedByCommitter);
 
     std::shared_ptr<MTLCommandQueue> m_Queue;
     VkCommandBuffer m_Commands = VK_NULL_HANDLE;
@@ -142,6 +160,9 @@ private:
     MTLCommandBufferStatus m_Status = MTLCommandBufferStatusNotEnqueued;
     // Set with the status at commit: the submission went to the GPU and its fence will signal.
     bool m_Submitted = false;
+    // Set at commit, before the buffer is in flight: its committer completes it, not the queue's
+    // completion thread (read under the queue's mutex).
+    bool m_CompletedByCommitter = false;
 };
 
 class MTLRenderCommandEncoder

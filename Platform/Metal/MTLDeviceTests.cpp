@@ -290,6 +290,67 @@ TEST_F(MTLDeviceTest, CompletionHandlersRunInCommitOrder)
     EXPECT_EQ((std::vector<int>{0, 1, 2}), order);
 }
 
+// A buffer committed and waited for at once has its handlers run by its committer, still after
+// those of every buffer committed before it (by the completion thread or by other committers),
+// and the completion thread goes on with the buffers committed after it.
+TEST_F(MTLDeviceTest, ACommitterThatWaitsRunsItsHandlersInCommitOrder)
+{
+    for (int round = 0; round < 20; ++round)
+    {
+        std::mutex mutex;
+        std::vector<int> order;
+        std::vector<std::thread::id> threads(5);
+        auto make = [&](int i) {
+            std::shared_ptr<MTLCommandBuffer> commands = queue->commandBuffer();
+            commands->addCompletedHandler([&, i](MTLCommandBuffer&) {
+                // The first one is slow, so that the committers behind it must wait for their turn.
+                if (i == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                std::lock_guard<std::mutex> lock(mutex);
+                order.push_back(i);
+                threads[size_t(i)] = std::this_thread::get_id();
+            });
+            return commands;
+        };
+        // 0 and 3 go to the completion thread; 1 and 2 are committed by a thread each and waited
+        // for at once, and so is 4, committed last, by this thread.
+        std::shared_ptr<MTLCommandBuffer> first = make(0);
+        first->commit();
+        std::shared_ptr<MTLCommandBuffer> second = make(1);
+        std::shared_ptr<MTLCommandBuffer> third = make(2);
+        std::thread::id secondThread, thirdThread;
+        std::thread a([&] {
+            secondThread = std::this_thread::get_id();
+            second->commitAndWaitUntilCompleted();
+        });
+        // The second commits before the third: commit order is what the handlers follow.
+        while (second->status() == MTLCommandBufferStatusNotEnqueued)
+            std::this_thread::yield();
+        std::thread b([&] {
+            thirdThread = std::this_thread::get_id();
+            third->commitAndWaitUntilCompleted();
+        });
+        while (third->status() == MTLCommandBufferStatusNotEnqueued)
+            std::this_thread::yield();
+        std::shared_ptr<MTLCommandBuffer> fourth = make(3);
+        fourth->commit();
+        std::shared_ptr<MTLCommandBuffer> fifth = make(4);
+        fifth->commitAndWaitUntilCompleted();
+        a.join();
+        b.join();
+        fourth->waitUntilCompleted();
+        for (const auto& commands : {first, second, third, fourth, fifth})
+            EXPECT_EQ(MTLCommandBufferStatusCompleted, commands->status()) << "round " << round;
+        std::lock_guard<std::mutex> lock(mutex);
+        ASSERT_EQ((std::vector<int>{0, 1, 2, 3, 4}), order) << "round " << round;
+        EXPECT_EQ(secondThread, threads[1]);
+        EXPECT_EQ(thirdThread, threads[2]);
+        EXPECT_EQ(std::this_thread::get_id(), threads[4]);
+        EXPECT_NE(std::this_thread::get_id(), threads[0]) << "the completion thread runs the plain commits";
+        EXPECT_EQ(threads[0], threads[3]);
+    }
+}
+
 // The queue records its finished Vulkan command buffers again and signals with its fences again:
 // each frame still draws and reads its own commands, also after a buffer that was dropped
 // uncommitted in the middle of a pass.

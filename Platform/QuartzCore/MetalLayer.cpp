@@ -41,7 +41,8 @@ int CAMetalLayer::GetPresentCount() const
 
 void CAMetalDrawable::OnPresented()
 {
-    // Runs on the queue's thread once the frame's commands are done.
+    // Runs once the frame's commands are done: on the queue's completion thread, or on the thread
+    // that committed the frame and waited for it.
     std::lock_guard<std::mutex> lock(m_Shown->mutex);
     m_Shown->texture = m_Texture;
     ++m_Shown->count;

@@ -202,8 +202,8 @@ bool GfxDeviceMetal::FinishCommands()
     bool completed = true;
     if (commands != nullptr)
     {
-        commands->commit();
-        commands->waitUntilCompleted();
+        // Waited for at once: this thread runs the buffer's handlers.
+        commands->commitAndWaitUntilCompleted();
         completed = commands->status() == MTLCommandBufferStatusCompleted;
     }
     context.EnsureCommandBuffer();

@@ -47,7 +47,8 @@ std::shared_ptr<MTLCommandBuffer> MetalContext::EndFrame()
     if (buffer != nullptr)
     {
         const UInt32 frame = GetFrameNumber();
-        // The handler runs on the queue's thread; the counter outlives the context's users.
+        // The handler runs on the queue's completion thread, or on the thread that waits for the
+        // buffer as it commits it; the counter outlives the context's users.
         std::shared_ptr<std::atomic<SInt32>> completed = m_Completed;
         buffer->addCompletedHandler([completed, frame](MTLCommandBuffer&) { completed->store(SInt32(frame)); });
     }
