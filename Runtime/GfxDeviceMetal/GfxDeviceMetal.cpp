@@ -664,13 +664,12 @@ void* GfxDeviceMetal::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t 
 
 void GfxDeviceMetal::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
 {
-    (void)bytesWritten;
     if (buffer == nullptr)
         return;
     if (buffer->GetKind() == kGfxBufferIndex)
-        static_cast<IndexBufferMetal*>(buffer)->EndWrite();
+        static_cast<IndexBufferMetal*>(buffer)->EndWrite(bytesWritten);
     else
-        static_cast<VertexBufferMetal*>(buffer)->EndWrite();
+        static_cast<VertexBufferMetal*>(buffer)->EndWrite(bytesWritten);
 }
 
 void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)

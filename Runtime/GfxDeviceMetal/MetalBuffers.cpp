@@ -189,18 +189,29 @@ void* BufferMetalImpl<Base>::BeginWrite(MTLDevice& device, const MetalFrameClock
         entry.frameTag = frame;
     }
     Entry& entry = m_Entries[m_Index];
-    if (entry.buffer == nullptr || offset + size > entry.buffer->length())
+    if (entry.buffer == nullptr || offset > entry.buffer->length() || size > entry.buffer->length() - offset)
         return nullptr; // nothing is written through a missing or short buffer
+    const size_t bytes = size != 0 ? size : entry.buffer->length() - offset;
     entry.writeOffset = SInt64(offset);
-    entry.writeSize = SInt64(size);
-    return static_cast<UInt8*>(entry.buffer->contents()) + offset;
+    entry.writeSize = SInt64(bytes);
+    if (!m_Dynamic)
+        return static_cast<UInt8*>(entry.buffer->contents()) + offset;
+    if (m_Staging.size() < offset + bytes)
+        m_Staging.resize_uninitialized(offset + bytes);
+    return m_Staging.data() + offset;
 }
 
 template<typename Base>
-void BufferMetalImpl<Base>::EndWrite()
+void BufferMetalImpl<Base>::EndWrite(size_t bytesWritten)
 {
-    m_Entries[m_Index].writeOffset = -1;
-    m_Entries[m_Index].writeSize = -1;
+    Entry& entry = m_Entries[m_Index];
+    // Nothing past the range that was handed out was written.
+    if (m_Dynamic && entry.buffer != nullptr && entry.writeOffset >= 0 &&
+        size_t(entry.writeOffset) + size_t(entry.writeSize) <= m_Staging.size())
+        std::memcpy(static_cast<UInt8*>(entry.buffer->contents()) + entry.writeOffset,
+                    m_Staging.data() + entry.writeOffset, std::min(bytesWritten, size_t(entry.writeSize)));
+    entry.writeOffset = -1;
+    entry.writeSize = -1;
 }
 
 template class BufferMetalImpl<IndexBuffer>;

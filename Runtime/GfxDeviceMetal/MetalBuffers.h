@@ -4,7 +4,9 @@
 // ring of four large buffers (one per frame in flight) with a fresh block for every draw, and
 // index and vertex buffers that change keep four copies that rotate once per frame. A copy the GPU
 // may still be reading (its frame tag is newer than the last completed frame) is replaced by a new
-// buffer instead of waited for.
+// buffer instead of waited for. Writes into a buffer that changes go to memory of its own first and
+// are copied into the frame's copy as they end: written straight into shared memory, whose lines
+// the GPU's threads have read on other cores, every store would wait for those lines.
 //
 //   ring.NextFrame();                      // every frame start
 //   ring.BeginBlock();                     // a program change
@@ -14,6 +16,7 @@
 //   ring.AdvanceBlock();                   // after the draw: the next block starts as a copy
 
 #include "Platform/Metal/MTLCommandBuffer.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 #include <functional>
@@ -97,9 +100,11 @@ public:
     // Usage 0 static, 1 dynamic, 2 stream; data may be null (a buffer of that size, zeroed).
     void Update(MTLDevice& device, const MetalFrameClock& clock, int usage, int updateMode, size_t size,
                 const void* data);
-    // The CPU address of the range in this frame's copy.
+    // Where the range of this frame's copy is written (size 0: up to the buffer's end): the copy
+    // itself for a static buffer, else the buffer's own staging memory, whose first bytesWritten
+    // bytes EndWrite copies into the frame's copy. One write is open at a time.
     void* BeginWrite(MTLDevice& device, const MetalFrameClock& clock, size_t offset, size_t size);
-    void EndWrite();
+    void EndWrite(size_t bytesWritten);
 
     const std::shared_ptr<MTLBuffer>& GetCurrent() const { return m_Entries[m_Index].buffer; }
     const Entry& GetEntry(int index) const { return m_Entries[index]; }
@@ -110,6 +115,8 @@ public:
 
 private:
     Entry m_Entries[4];
+    // The writes of a buffer that changes, at the offsets they have in the buffer.
+    dynamic_array<UInt8> m_Staging{kMemGfxDevice};
     bool m_Dynamic = false;
     int m_Index = 0;
     UInt32 m_LastFrame = UInt32(-1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -119,16 +120,34 @@ TEST_F(MetalBuffersTest, WritesOfOneFrameGoToOneCopyAndTheNextFrameToTheNext)
     UInt8* first = static_cast<UInt8*>(buffer.BeginWrite(*device, clock, 4, 4));
     ASSERT_NE(nullptr, first);
     const int index = buffer.GetIndex();
-    buffer.EndWrite();
+    const UInt8* copy = static_cast<const UInt8*>(buffer.GetEntry(index).buffer->contents());
+    std::memset(first, 7, 4);
+    buffer.EndWrite(4);
+    EXPECT_EQ((std::vector<UInt8>{7, 7, 7, 7}), std::vector<UInt8>(copy + 4, copy + 8)) << "the write reaches the copy";
     EXPECT_EQ(first, buffer.BeginWrite(*device, clock, 4, 4));
     EXPECT_EQ(index, buffer.GetIndex());
     EXPECT_EQ(4, buffer.GetEntry(index).writeOffset) << "the write is open";
-    buffer.EndWrite();
+    std::memset(first, 9, 4);
+    EXPECT_EQ(7, copy[4]) << "nothing lands before the write ends";
+    // Only what the writer says it wrote is copied, and never past the range handed out.
+    buffer.EndWrite(2);
+    EXPECT_EQ((std::vector<UInt8>{9, 9, 7, 7}), std::vector<UInt8>(copy + 4, copy + 8));
     EXPECT_EQ(-1, buffer.GetEntry(index).writeOffset);
+    std::memset(buffer.BeginWrite(*device, clock, 8, 4), 5, 4);
+    buffer.EndWrite(100);
+    EXPECT_EQ((std::vector<UInt8>{9, 9, 7, 7, 5, 5, 5, 5, 0, 0, 0, 0}), std::vector<UInt8>(copy + 4, copy + 16));
     frame = 3;
-    buffer.BeginWrite(*device, clock, 0, 4);
+    // Size 0 hands out the rest of the buffer.
+    UInt8* next = static_cast<UInt8*>(buffer.BeginWrite(*device, clock, 0, 0));
+    ASSERT_NE(nullptr, next);
     EXPECT_EQ((index + 1) % 4, buffer.GetIndex());
+    std::memset(next, 3, 16);
+    buffer.EndWrite(16);
+    const UInt8* nextCopy = static_cast<const UInt8*>(buffer.GetEntry(buffer.GetIndex()).buffer->contents());
+    EXPECT_EQ(std::vector<UInt8>(16, 3), std::vector<UInt8>(nextCopy, nextCopy + 16)) << "the next frame's copy";
+    EXPECT_EQ(9, copy[4]) << "the last frame's copy is left alone";
     EXPECT_EQ(nullptr, buffer.BeginWrite(*device, clock, 12, 8)) << "past the end nothing is written";
+    EXPECT_EQ(nullptr, buffer.BeginWrite(*device, clock, 17, 0));
 }
 } // namespace
 
