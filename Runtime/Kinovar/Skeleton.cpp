@@ -117,6 +117,32 @@ void CopyMatrix(float4x4& destination, const float4x4& source)
     destination = source;
 }
 
+// Skeletons up to this many nodes are composed in the order of their depth.
+const UInt32 kDepthOrderedNodes = 256;
+
+// The nodes 1 .. count-1 by depth, each depth's in index order: the nodes of one depth do not
+// depend on each other. Depth 0 holds the nodes whose parent is outside the skeleton (they copy their
+// local transform), is the node itself or comes after it. Depth 0 comes first, so the last two read
+// their parent's global as it was before the walk, as in index order.
+void OrderByDepth(const SkeletonNode* nodes, UInt32 count, UInt16* order)
+{
+    UInt16 depth[kDepthOrderedNodes];
+    UInt16 start[kDepthOrderedNodes + 1] = {};
+    depth[0] = 0;
+    UInt32 deepest = 0;
+    for (UInt32 i = 1; i < count; ++i)
+    {
+        const SInt32 parent = nodes[i].m_ParentIndex;
+        depth[i] = parent >= 0 && UInt32(parent) < i ? UInt16(depth[parent] + 1) : 0;
+        deepest = std::max<UInt32>(deepest, depth[i]);
+        ++start[depth[i] + 1];
+    }
+    for (UInt32 d = 1; d <= deepest; ++d)
+        start[d] = UInt16(start[d] + start[d - 1]);
+    for (UInt32 i = 1; i < count; ++i)
+        order[start[depth[i]]++] = UInt16(i);
+}
+
 template<typename Pose, typename Compose>
 void WholeGlobal(const Skeleton& skeleton, const Pose& local, Pose& global, Compose compose)
 {
@@ -126,15 +152,27 @@ void WholeGlobal(const Skeleton& skeleton, const Pose& local, Pose& global, Comp
     auto* source = Elements(local);
     auto* destination = Elements(global);
     const SkeletonNode* nodes = skeleton.m_NodeArray.Get();
-    destination[0] = source[0];
-    for (UInt32 i = 1; i < count; ++i)
-    {
+    const auto composeNode = [&](UInt32 i) {
         const SInt32 parent = nodes[i].m_ParentIndex;
         if (parent < 0 || UInt32(parent) >= count)
             destination[i] = source[i];
         else
             destination[i] = compose(destination[parent], source[i]);
+    };
+    destination[0] = source[0];
+    // Each composition waits for its parent's. Taken depth by depth, a skeleton's branches (a spine
+    // and its limbs) are composed side by side, and the processor runs one node's maths while the
+    // next one's waits, instead of walking each branch to its end before the next one starts.
+    if (count <= kDepthOrderedNodes)
+    {
+        UInt16 order[kDepthOrderedNodes];
+        OrderByDepth(nodes, count, order);
+        for (UInt32 k = 0; k + 1 < count; ++k)
+            composeNode(order[k]);
+        return;
     }
+    for (UInt32 i = 1; i < count; ++i)
+        composeNode(i);
 }
 } // namespace
 

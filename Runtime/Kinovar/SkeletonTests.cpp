@@ -263,3 +263,66 @@ TEST(SkeletonPoseSpace, ParentsOutsideTheSkeletonReadNothingOutside)
     SkeletonPoseComputeLocalChain(skeleton, *global, *local, 1, 0);
     SkeletonPoseComputeGlobalChain(skeleton, *local, *global, 9, 0);
 }
+
+TEST(SkeletonPoseSpace, TheWholePoseHasTheBitsOfANodeByNodeWalkInIndexOrder)
+{
+    // The whole pose is composed depth by depth where it can be. Each case is checked against a walk
+    // in index order over the same starting globals, bit for bit, the nodes the walk reads before
+    // it writes them included.
+    std::vector<SInt32> limbs(60);
+    for (SInt32 i = 0; i < 60; ++i)
+        limbs[size_t(i)] = i == 0 ? -1 : (i == 20 || i == 40 ? 10 : i - 1);
+    std::vector<SInt32> deep(300); // beyond the depth-ordered size: index order throughout
+    for (SInt32 i = 0; i < 300; ++i)
+        deep[size_t(i)] = i == 0 ? -1 : (i % 3 == 0 ? i / 2 : i - 1);
+    const struct
+    {
+        const char* name;
+        std::vector<SInt32> parents;
+    } cases[] = {
+        {"a spine with two limbs from its middle", limbs},
+        {"branches interleaved in index order", {-1, 0, 0, 1, 2, 3, 4, 1, 7, 2}},
+        {"parents outside the skeleton start over", {-1, 0, -1, 2, 70, 4, 1, -5}},
+        {"a second root first", {7, 0, 1, 2}},
+        {"a parent after its child", {-1, 0, 3, 1, 2}},
+        {"a node its own parent", {-1, 0, 2, 2}},
+        {"a parent after its child, read before it is copied", {-1, 2, -1, 1}},
+        {"a single node", {-1}},
+        {"three hundred nodes", deep},
+    };
+    memory::KinovarAllocator heap(kMemAnimation);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SkeletonBuilder builder(c.parents);
+        const Skeleton& skeleton = builder.Get();
+        PosePtr local = MakePose(skeleton, heap);
+        PosePtr global = MakePose(skeleton, heap);
+        PosePtr walked = MakePose(skeleton, heap);
+        FillChainPose(*local);
+        const UInt32 count = skeleton.m_NodeCount;
+        for (UInt32 i = 0; i < count; ++i)
+        {
+            const float f = float(i);
+            global->m_XformArray[i] = walked->m_XformArray[i] =
+                xform{F4(f, 2, 3, 0), Normalize(F4(0.3F, 0.1F * f, -0.4F, 0.8F)), F4(2, 2, 2, 1)};
+        }
+        const auto walk = [&](xform* w, const xform* l) {
+            w[0] = l[0];
+            for (UInt32 i = 1; i < count; ++i)
+            {
+                const SInt32 parent = skeleton.m_NodeArray[i].m_ParentIndex;
+                w[i] = parent < 0 || UInt32(parent) >= count ? l[i] : Compose(w[parent], l[i]);
+            }
+        };
+        SkeletonPoseComputeGlobal(skeleton, *local, *global);
+        walk(walked->m_XformArray.Get(), local->m_XformArray.Get());
+        EXPECT_EQ(0, std::memcmp(walked->m_XformArray.Get(), global->m_XformArray.Get(), count * sizeof(xform)));
+        // In place: each node's local transform is still there when its turn comes.
+        SkeletonPoseCopy(*local, *global);
+        SkeletonPoseComputeGlobal(skeleton, *global, *global);
+        SkeletonPoseCopy(*local, *walked);
+        walk(walked->m_XformArray.Get(), walked->m_XformArray.Get());
+        EXPECT_EQ(0, std::memcmp(walked->m_XformArray.Get(), global->m_XformArray.Get(), count * sizeof(xform)));
+    }
+}
