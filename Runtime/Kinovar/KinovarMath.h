@@ -186,32 +186,6 @@ inline void Store(float4& f, v4 v)
 {
     simde_mm_store_ps(&f.x, v);
 }
-// The software estimate of math::rsqrtEstimate, four lanes at a time: the same bits in every lane.
-inline v4 RsqrtEstimate(v4 x)
-{
-    const simde__m128i u = simde_mm_castps_si128(x);
-    const simde__m128i byte = simde_mm_set1_epi32(0xFF);
-    const simde__m128i exponent = simde_mm_and_si128(simde_mm_srli_epi32(u, 23), byte);
-    alignas(16) UInt32 index[4];
-    simde_mm_store_si128(reinterpret_cast<simde__m128i*>(index), simde_mm_and_si128(simde_mm_srli_epi32(u, 16), byte));
-    const simde__m128i fraction =
-        simde_mm_setr_epi32(kRsqrtEstimateFractions[index[0]], kRsqrtEstimateFractions[index[1]],
-                            kRsqrtEstimateFractions[index[2]], kRsqrtEstimateFractions[index[3]]);
-    const simde__m128i estimate = simde_mm_or_si128(
-        simde_mm_slli_epi32(simde_mm_srli_epi32(simde_mm_sub_epi32(simde_mm_set1_epi32(380), exponent), 1), 23),
-        simde_mm_slli_epi32(fraction, 15));
-    const simde__m128i magnitude = simde_mm_and_si128(u, simde_mm_set1_epi32(0x7FFFFFFF));
-    const simde__m128i negativeOrNaN =
-        simde_mm_or_si128(simde_mm_srai_epi32(u, 31), simde_mm_cmpgt_epi32(magnitude, simde_mm_set1_epi32(0x7F800000)));
-    const simde__m128i top = simde_mm_or_si128(simde_mm_cmpeq_epi32(exponent, byte), negativeOrNaN);
-    const simde__m128i zero = simde_mm_cmpeq_epi32(exponent, simde_mm_setzero_si128());
-    const simde__m128i special = simde_mm_and_si128(negativeOrNaN, simde_mm_set1_epi32(0x7FC00000));
-    const simde__m128i signedInfinity = simde_mm_or_si128(simde_mm_and_si128(u, simde_mm_set1_epi32(int(0x80000000u))),
-                                                          simde_mm_set1_epi32(0x7F800000));
-    simde__m128i r = simde_mm_or_si128(simde_mm_and_si128(top, special), simde_mm_andnot_si128(top, estimate));
-    r = simde_mm_or_si128(simde_mm_and_si128(zero, signedInfinity), simde_mm_andnot_si128(zero, r));
-    return simde_mm_castsi128_ps(r);
-}
 #define ORVEX_KINOVAR_SWIZZLE(v, a, b, c, d) simde_mm_shuffle_ps((v), (v), SIMDE_MM_SHUFFLE(d, c, b, a))
 // Cross product of the xyz parts; w is 0 for finite input.
 inline v4 Cross(v4 a, v4 b)
@@ -234,12 +208,17 @@ inline v4 Normalize(v4 q)
     v4 d = simde_mm_mul_ps(q, q);
     d = simde_mm_add_ps(d, ORVEX_KINOVAR_SWIZZLE(d, 2, 3, 0, 1));
     d = simde_mm_add_ps(d, ORVEX_KINOVAR_SWIZZLE(d, 1, 0, 3, 2));
-    const v4 estimate = RsqrtEstimate(d);
+    // Every lane holds the same sum (each lane adds the same two pairs, and addition commutes), so
+    // one lane's estimate serves all four.
+    const v4 estimate = simde_mm_castsi128_ps(
+        simde_mm_set1_epi32(int(RsqrtEstimateBits(UInt32(simde_mm_cvtsi128_si32(simde_mm_castps_si128(d)))))));
+    // Each step is r (3 - d r r) / 2, written as (r / 2)(3 - d r r): r / 2 is exact and taken
+    // beside r r, so the step is one product shorter and the product r (3 - d r r) halved has the
+    // same bits as before (it is never small enough to lose any in halving).
     const v4 three = simde_mm_set1_ps(3.0F), half = simde_mm_set1_ps(0.5F);
-    v4 r = simde_mm_mul_ps(
-        simde_mm_mul_ps(estimate, simde_mm_sub_ps(three, simde_mm_mul_ps(d, simde_mm_mul_ps(estimate, estimate)))),
-        half);
-    r = simde_mm_mul_ps(simde_mm_mul_ps(r, simde_mm_sub_ps(three, simde_mm_mul_ps(d, simde_mm_mul_ps(r, r)))), half);
+    v4 r = simde_mm_mul_ps(simde_mm_mul_ps(estimate, half),
+                           simde_mm_sub_ps(three, simde_mm_mul_ps(d, simde_mm_mul_ps(estimate, estimate))));
+    r = simde_mm_mul_ps(simde_mm_mul_ps(r, half), simde_mm_sub_ps(three, simde_mm_mul_ps(d, simde_mm_mul_ps(r, r))));
     // At 0 the refinement would give NaN: the estimate (+inf) stays.
     const v4 zero = simde_mm_cmpeq_ps(d, simde_mm_setzero_ps());
     r = simde_mm_or_ps(simde_mm_and_ps(zero, estimate), simde_mm_andnot_ps(zero, r));

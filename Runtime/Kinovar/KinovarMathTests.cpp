@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <limits>
 #include <utility>
+#include <vector>
 
 using namespace kinovar;
 using namespace kinovar::math;
@@ -89,14 +92,6 @@ UInt32 ManualRsqrtEstimateBits(UInt32 u)
     return (((380u - exponent) / 2) << 23) | ((s - 256u) << 15);
 }
 
-UInt32 VectorEstimateBits(UInt32 u)
-{
-    alignas(16) float lanes[4] = {0.0F, BitsFloat(u), 3.0F, BitsFloat(u)};
-    simde_mm_store_ps(lanes, simd::RsqrtEstimate(simde_mm_load_ps(lanes)));
-    EXPECT_EQ(FloatBits(lanes[1]), FloatBits(lanes[3]));
-    EXPECT_EQ(0x7F800000u, FloatBits(lanes[0]));
-    return FloatBits(lanes[1]);
-}
 } // namespace
 
 TEST(KinovarMath, TheReciprocalSquareRootEstimateHasTheDevicesBits)
@@ -137,11 +132,10 @@ TEST(KinovarMath, TheReciprocalSquareRootEstimateHasTheDevicesBits)
     {
         SCOPED_TRACE(testing::Message() << std::hex << p.first);
         EXPECT_EQ(p.second, FloatBits(rsqrtEstimate(BitsFloat(p.first))));
-        EXPECT_EQ(p.second, VectorEstimateBits(p.first));
         EXPECT_EQ(p.second, ManualRsqrtEstimateBits(p.first));
     }
-    // Every entry of the table against the manual's arithmetic, and the scalar and four-lane forms
-    // against it over a sweep of bit patterns (every exponent, both signs, NaNs and denormals).
+    // Every entry of the table against the manual's arithmetic, and the estimate against it over a
+    // sweep of bit patterns (every exponent, both signs, NaNs and denormals).
     for (UInt32 index = 0; index < 256; ++index)
     {
         const UInt32 u = ((index & 0x80u) != 0 ? 127u << 23 : 128u << 23) | ((index & 0x7Fu) << 16);
@@ -152,7 +146,70 @@ TEST(KinovarMath, TheReciprocalSquareRootEstimateHasTheDevicesBits)
     {
         const UInt32 expected = ManualRsqrtEstimateBits(UInt32(u));
         differing += FloatBits(rsqrtEstimate(BitsFloat(UInt32(u)))) != expected;
-        differing += VectorEstimateBits(UInt32(u)) != expected;
+    }
+    EXPECT_EQ(0, differing);
+}
+
+TEST(KinovarMath, TheFourLaneNormaliseHasTheBitsOfTwoPlainRefinementSteps)
+{
+    // The devices' steps: the estimate of the squared length, refined twice as r (3 - d r r) / 2,
+    // the estimate kept at 0, the squares summed as the four lanes sum them.
+    const auto firstForm = [](const float q[4], UInt32 out[4]) {
+        const float d = (q[0] * q[0] + q[2] * q[2]) + (q[1] * q[1] + q[3] * q[3]);
+        float r = rsqrtEstimate(d);
+        if (d != 0.0F)
+        {
+            r = (r * (3.0F - d * (r * r))) * 0.5F;
+            r = (r * (3.0F - d * (r * r))) * 0.5F;
+        }
+        for (int i = 0; i < 4; ++i)
+            out[i] = FloatBits(q[i] * r);
+    };
+    std::vector<std::array<float, 4>> quaternions = {
+        {0, 0, 0, 0},
+        {0, 0, 0, 1},
+        {-0.0F, 0, 0, 0},
+        {std::ldexp(1.5F, -75), 0, 0, 0},                     // a squared length of the smallest denormal
+        {std::ldexp(1.0F, -75), 0, 0, 0},                     // one that rounds to 0
+        {std::ldexp(1.0F, -70), 0, 0, std::ldexp(1.0F, -71)}, // denormal squared lengths
+        {std::ldexp(1.0F, -64), 0, 0, 0},                     // the smallest normal one
+        {1e19F, 0, 0, 0},
+        {1.8e19F, 1e19F, 0, 0}, // an infinite squared length
+        {std::numeric_limits<float>::infinity(), 0, 0, 0},
+        {std::numeric_limits<float>::quiet_NaN(), 0, 0, 1},
+    };
+    // Lengths from 2^-80 to 2^70, every lane a different size and sign.
+    UInt32 state = 12345;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state;
+    };
+    for (int n = 0; n < 200000; ++n)
+    {
+        std::array<float, 4> q;
+        for (float& lane : q)
+        {
+            const UInt32 bits = next();
+            lane = std::ldexp(1.0F + float(bits & 0xFFFFFu) / 1048576.0F, int((bits >> 20) % 151u) - 80);
+            if ((bits >> 31) != 0)
+                lane = -lane;
+        }
+        quaternions.push_back(q);
+    }
+    int differing = 0;
+    for (const std::array<float, 4>& q : quaternions)
+    {
+        UInt32 expected[4];
+        firstForm(q.data(), expected);
+        alignas(16) float lanes[4];
+        simde_mm_store_ps(lanes, simd::Normalize(simde_mm_loadu_ps(q.data())));
+        for (int i = 0; i < 4; ++i)
+        {
+            const bool bothNaN = std::isnan(lanes[i]) && std::isnan(BitsFloat(expected[i]));
+            if (!bothNaN && FloatBits(lanes[i]) != expected[i] && ++differing <= 5)
+                ADD_FAILURE() << "lane " << i << " of (" << q[0] << ", " << q[1] << ", " << q[2] << ", " << q[3]
+                              << "): " << std::hex << FloatBits(lanes[i]) << " against " << expected[i];
+        }
     }
     EXPECT_EQ(0, differing);
 }
