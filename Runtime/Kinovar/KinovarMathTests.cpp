@@ -172,7 +172,7 @@ TEST(KinovarMath, TheFourLaneNormaliseHasTheBitsOfTwoPlainRefinementSteps)
         {std::ldexp(1.5F, -75), 0, 0, 0},                     // a squared length of the smallest denormal
         {std::ldexp(1.0F, -75), 0, 0, 0},                     // one that rounds to 0
         {std::ldexp(1.0F, -70), 0, 0, std::ldexp(1.0F, -71)}, // denormal squared lengths
-        {std::ldexp(1.0F, -64), 0, 0, 0},                     // the smallest normal one
+        {std::ldexp(1.0F, -63), 0, 0, 0},                     // the smallest normal one
         {1e19F, 0, 0, 0},
         {1.8e19F, 1e19F, 0, 0}, // an infinite squared length
         {std::numeric_limits<float>::infinity(), 0, 0, 0},
