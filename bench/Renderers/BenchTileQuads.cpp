@@ -8,8 +8,10 @@
 // (colour and depth) with textures sampled like the engine's (a mip chain). Both wait for GL every
 // frame, and the engine's frames end as the player's do (see EndFrame). The same engine scene is drawn once more by the
 // Metal device over Vulkan (lavapipe, headless), beside the engine on OpenGL ES: a second set of the scene's objects
-// made while the Metal device is current, on a layer of its own that only its camera sees; each frame waits for the
-// Metal device's commands (a one-pixel read of the target commits and waits for them).
+// made while the Metal device is current, on a layer of its own that only its camera sees. Each Metal frame ends as
+// the shell ends one (the device's frame, its present, the frame's command buffer taken and committed) and is waited
+// for, as glFinish waits for the OpenGL ES frame. A read of a pixel would wait too, but it is a copy more: the driver
+// finishes drawing before it copies, and wakes once more to hand back the copy.
 
 #include "Runtime/Core/Files/Async/AsyncReadManager.h"
 #include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
@@ -305,14 +307,15 @@ void BM_MetalTileQuads(benchmark::State& state)
     }
     GetGraphicsCaps() = s_MetalCaps;
     SetGfxDevice(s_MetalDevice);
-    UInt8 pixel[4];
     for (auto _ : state)
     {
         CullResults results;
         s_MetalScene->camera->Cull(results);
         s_MetalScene->camera->Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
-        s_MetalDevice->CaptureScreenshot(0, 0, 1, 1, pixel);
         EndFrame(*s_MetalDevice);
+        s_MetalDevice->PresentToScreen();
+        if (std::shared_ptr<MTLCommandBuffer> frame = MetalEndFrame())
+            frame->commitAndWaitUntilCompleted();
     }
     RenderTexture::BindTarget(nullptr);
     UseGLESDevice();
